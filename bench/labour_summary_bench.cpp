@@ -10,6 +10,7 @@
 
 #include "app/screens/assessments/tender/widgets/labour_summary_tab.h"
 #include "bench/bench_goal.h"
+#include "bench/frame_timing.h"
 #include "engine/state/container.h"
 #include "engine/state/scopes.h"
 #include "engine/ui/virtual_list.h"
@@ -114,37 +115,27 @@ void BM_OpenATradeOf500Tasks(benchmark::State& state) {
     stage.untilPainted();
     drain();
     for (auto _ : state) {
-        stage.painted = false;
-        view->toggleExpanded("trade_0");
-        stage.untilPainted();
-        state.PauseTiming();
+        state.SetIterationTime(quillory::bench::workSeconds(*view, [&] { view->toggleExpanded("trade_0"); }));
         view->toggleExpanded("trade_0");
         drain();
-        state.ResumeTiming();
     }
 }
-BENCHMARK(BM_OpenATradeOf500Tasks)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+BENCHMARK(BM_OpenATradeOf500Tasks)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 
 void BM_ShowAll500Tasks(benchmark::State& state) {
     quillory::bench::goalMs(state, 50);
     Stage stage;
     const auto summary = summaryOf(5, 1, 100);
     for (auto _ : state) {
-        state.PauseTiming();
         auto* view = stage.place(summary);
         stage.untilPainted();
         view->toggleExpanded("trade_0");
         drain();
-        stage.painted = false;
-        state.ResumeTiming();
-        view->showAllTasks("trade_0");
-        stage.untilPainted();
-        state.PauseTiming();
+        state.SetIterationTime(quillory::bench::workSeconds(*view, [&] { view->showAllTasks("trade_0"); }));
         stage.clear();
-        state.ResumeTiming();
     }
 }
-BENCHMARK(BM_ShowAll500Tasks)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_ShowAll500Tasks)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
 }  // namespace
 

@@ -232,12 +232,16 @@ void BM_GridAfterSearch(benchmark::State& state) {
     // Narrowing and widening in turn, so every query changes the cards shown.
     const char* texts[] = {"Clause 3", "Clause 1", "tender note 1"};
     int n = 0;
+    const std::size_t builtBefore = view->cardsBuilt();
     for (auto _ : state) {
         field->set_text(texts[n++ % 3]);
         state.SetIterationTime(quillory::bench::workSeconds(
             *view, [&] { (*clock).advance(std::chrono::milliseconds(300)); }));
     }
     state.counters["shown"] = static_cast<double>(view->shownIds().size());
+    // Cards made a search; the others moved to their new rows as they were.
+    state.counters["cards_built_per_search"] =
+        static_cast<double>(view->cardsBuilt() - builtBefore) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_GridAfterSearch)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(30);
 

@@ -48,6 +48,7 @@ const engine::FutureProviderFamily<std::vector<Memory>, MemoryQuery> memoriesPro
         [](engine::Ref& ref, const MemoryQuery& query) {
             return fetchMemories(ref.read(memoriesApiProvider.future()), query);
         })
+        .retry(noRetry)
         .userScoped();
 
 const engine::FutureProvider<MemoryAccess> memoryAccessProvider =

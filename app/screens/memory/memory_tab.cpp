@@ -62,7 +62,7 @@ MemoryTab::MemoryTab(engine::Ref ref, MemoryScope initialScope, std::optional<st
     titleText_ = Gtk::manage(new Gtk::Label(vondi::label(activeScope_)));
     titleText_->set_name("memory-title");
     titleText_->set_xalign(0);
-    titleText_->get_style_context()->add_class("title-medium");
+    titleText_->get_style_context()->add_class("text-title-medium");
     auto attributes = Pango::AttrList();
     auto weight = Pango::Attribute::create_attr_weight(Pango::WEIGHT_SEMIBOLD);
     attributes.insert(weight);

@@ -5,6 +5,7 @@
 #include "vondi_common/models/line_item.h"
 #include "vondi_common/models/quote_request.h"
 
+#include <algorithm>
 #include <string_view>
 #include <utility>
 
@@ -36,20 +37,31 @@ std::vector<const vondi::ContractorQuote*> comparedQuotes(const vondi::QuoteRequ
     return compared;
 }
 
-QuoteLineLookup::QuoteLineLookup(const std::vector<const vondi::ContractorQuote*>& columns) {
-    columns_.resize(columns.size());
-    for (std::size_t c = 0; c < columns.size(); ++c) {
-        auto& lines = columns_[c];
-        lines.reserve(columns[c]->quoteLines.size());
-        for (const auto& line : columns[c]->quoteLines) lines[std::string_view(line.sourceLineItemId)] = &line;
+QuoteLineLookup::QuoteLineLookup(const std::vector<const vondi::ContractorQuote*>& columns)
+    : columnCount_(columns.size()) {
+    std::size_t most = 0;
+    for (const auto* quote : columns) most = std::max(most, quote->quoteLines.size());
+    ids_.reserve(most);
+    table_.reserve(most * columnCount_);
+    for (std::size_t c = 0; c < columnCount_; ++c) {
+        for (const auto& line : columns[c]->quoteLines) {
+            auto [at, added] = ids_.try_emplace(std::string_view(line.sourceLineItemId), table_.size() / columnCount_);
+            if (added) table_.resize(table_.size() + columnCount_, nullptr);
+            // A repeated id in one quote: its last line counts.
+            table_[at->second * columnCount_ + c] = &line;
+        }
     }
 }
 
+const vondi::QuoteLine* const* QuoteLineLookup::lines(const std::string& lineItemId) const {
+    auto found = ids_.find(std::string_view(lineItemId));
+    return found == ids_.end() ? nullptr : table_.data() + found->second * columnCount_;
+}
+
 const vondi::QuoteLine* QuoteLineLookup::line(std::size_t column, const std::string& lineItemId) const {
-    if (column >= columns_.size()) return nullptr;
-    const auto& lines = columns_[column];
-    auto found = lines.find(std::string_view(lineItemId));
-    return found == lines.end() ? nullptr : found->second;
+    if (column >= columnCount_) return nullptr;
+    const auto* cells = lines(lineItemId);
+    return cells ? cells[column] : nullptr;
 }
 
 std::vector<ComparisonRow> comparisonRows(const vondi::QuoteRequest& request, const QuoteLineLookup& lookup,
@@ -76,8 +88,10 @@ std::vector<ComparisonRow> comparisonRows(const vondi::QuoteRequest& request, co
                 if (*child) stack.emplace_back(child->get(), depth + 1);
             }
         } else {
+            const vondi::QuoteLine* const* cells = lookup.lines(item->id);
+            const std::size_t priced = cells ? std::min(columnCount, lookup.columnCount()) : 0;
             for (std::size_t c = 0; c < columnCount; ++c) {
-                const vondi::QuoteLine* line = lookup.line(c, item->id);
+                const vondi::QuoteLine* line = c < priced ? cells[c] : nullptr;
                 if (line) row.totals[c] = quoteLineTotal(*line);
                 // Among equal totals the first stays; every cell equal to it is marked alike.
                 if (row.totals[c] && (!row.lowest || *row.totals[c] < *row.lowest)) row.lowest = row.totals[c];

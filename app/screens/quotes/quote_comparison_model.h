@@ -32,10 +32,16 @@ class QuoteLineLookup {
 public:
     explicit QuoteLineLookup(const std::vector<const vondi::ContractorQuote*>& columns);
     const vondi::QuoteLine* line(std::size_t column, const std::string& lineItemId) const;
+    // Every column's line for one line item (null where a column has none), or null when no column prices it.
+    const vondi::QuoteLine* const* lines(const std::string& lineItemId) const;
+    std::size_t columnCount() const { return columnCount_; }
 
 private:
+    // One id table for all columns: a row's cells cost one lookup, not one per column.
     // Keys view the lines' own ids: the request outlives its lookup.
-    std::vector<std::unordered_map<std::string_view, const vondi::QuoteLine*>> columns_;
+    std::size_t columnCount_ = 0;
+    std::unordered_map<std::string_view, std::size_t> ids_;
+    std::vector<const vondi::QuoteLine*> table_;  // an id's columns side by side
 };
 
 struct ComparisonRow {

@@ -205,8 +205,19 @@ void MarkdownRichEditor::layOut(int width) {
     const int ends = compact ? 8 : 12;
     text_->set_left_margin(sides);
     text_->set_right_margin(sides);
-    text_->set_top_margin(ends);
-    text_->set_bottom_margin(ends);
+    // Above and below the text view, not its own top and bottom margins: with
+    // those, its first frame lays out every line of a long text, not only
+    // those shown.
+    text_->set_margin_top(ends);
+    text_->set_margin_bottom(ends);
+}
+
+// A style sheet loaded again, even the same, lays out the whole text again.
+void MarkdownRichEditor::restyle(Gtk::Widget& widget, const char* slot, const std::string& css) {
+    std::string& loaded = sheets_[slot];
+    if (loaded == css) return;
+    loaded = css;
+    vondi::setOwnStylesheet(widget, slot, css);
 }
 
 void MarkdownRichEditor::style() {
@@ -220,19 +231,19 @@ void MarkdownRichEditor::style() {
     text_->set_pixels_below_lines(leading - leading / 2);
     text_->set_pixels_inside_wrap(leading);
     const vondi::Argb fill = scheme.dark || !scheme.surfaceContainerLowest ? scheme.surface : scheme.surfaceContainerLowest;
-    vondi::setOwnStylesheet(*text_, "markdown-rich-editor-text",
-                            "textview { font-size: " + std::to_string(static_cast<int>(body)) +
+    restyle(*text_, "markdown-rich-editor-text",
+                            "textview { background-color: transparent; font-size: " + std::to_string(static_cast<int>(body)) +
                                 "px; } text { background-color: transparent; color: " + vondi::cssColor(scheme.onSurface) +
                                 "; caret-color: " + vondi::cssColor(scheme.primary) +
                                 "; } text selection { background-color: " +
                                 vondi::cssColor(withAlpha(scheme.primary, 0.25)) + "; }");
-    vondi::setOwnStylesheet(*frame_, "markdown-rich-editor-frame",
+    restyle(*frame_, "markdown-rich-editor-frame",
                             "scrolledwindow { border: 1px solid " + vondi::cssColor(withAlpha(scheme.outline, 0.5)) +
                                 "; border-radius: " + std::to_string(static_cast<int>(vondi::AppShape::sm)) +
                                 "px; background-color: " + vondi::cssColor(fill) + "; }");
     if (!toolbar_) return;
     const auto decorations = vondi::dec(*this);
-    vondi::setOwnStylesheet(*toolbar_->get_parent(), "markdown-toolbar",
+    restyle(*toolbar_->get_parent(), "markdown-toolbar",
                             "scrolledwindow { " +
                                 vondi::boxDecorationCss(decorations->solidSurface(scheme.surfaceContainerLow)) + " }");
     const std::string buttons =

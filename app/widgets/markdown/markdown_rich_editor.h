@@ -9,6 +9,7 @@
 #include <glibmm/refptr.h>
 #include <gtkmm/box.h>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -71,6 +72,7 @@ private:
     struct Item;
     void onMount() override;
     void style();
+    void restyle(Gtk::Widget& widget, const char* slot, const std::string& css);
     void showActive();
     void layOut(int width);
 
@@ -84,6 +86,8 @@ private:
     Gtk::Box* toolbar_ = nullptr;
     std::vector<Item> items_;
     std::vector<Gtk::Widget*> dividers_;
+    // The style sheets loaded, by slot.
+    std::map<std::string, std::string> sheets_;
 };
 
 }  // namespace quillory

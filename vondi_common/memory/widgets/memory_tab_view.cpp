@@ -2,6 +2,7 @@
 
 #include "engine/ui/overlay_layer.h"
 #include "engine/ui/virtual_list.h"
+#include "engine/ui/widget_signals.h"
 #include "vondi_common/memory/widgets/memory_view_layout.h"
 #include "vondi_common/memory/widgets/memory_widget_parts.h"
 #include "vondi_common/theme/app_theme.h"
@@ -9,10 +10,11 @@
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/widgets/cards/app_card.h"
 
+#include <atkmm/object.h>
 #include <glibmm/main.h>
+#include <gtkmm/adjustment.h>
 #include <gtkmm/button.h>
 #include <gtkmm/entry.h>
-#include <gtkmm/flowbox.h>
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/separator.h>
@@ -65,7 +67,9 @@ Gtk::Label* centred(Gtk::Label* label) {
 }  // namespace
 
 MemoryTabView::MemoryTabView(engine::Ref ref, MemoryTabViewParams params)
-    : View(std::move(ref), Gtk::ORIENTATION_VERTICAL, 0), params_(std::move(params)) {
+    : View(std::move(ref), Gtk::ORIENTATION_VERTICAL, 0),
+      params_(std::move(params)),
+      hover_(std::make_shared<memory_widgets::HoverGate>()) {
     set_name("memory-tab-view");
     buildTopBar();
 
@@ -108,7 +112,7 @@ MemoryTabView::MemoryTabView(engine::Ref ref, MemoryTabViewParams params)
     auto* errorIcon = icon("error_outline", 48);
     role(*errorIcon, ThemeRole::error);
     error->pack_start(*errorIcon, false, false);
-    error->pack_start(*styled(centred(textLabel("Failed to load memories", "memory-error-title")), "title-medium"),
+    error->pack_start(*styled(centred(textLabel("Failed to load memories", "memory-error-title")), "text-title-medium"),
                       false, false);
     errorText_ = centred(textLabel("", "memory-error-text", 6));
     role(*errorText_, ThemeRole::error);
@@ -146,6 +150,7 @@ MemoryTabView::MemoryTabView(engine::Ref ref, MemoryTabViewParams params)
         this->ref(), [this](std::size_t index) { return buildRow(index); }, {.estimatedRowHeight = 190}));
     grid_->set_name("memory-grid");
     scroller_->add(*grid_);
+    scroller_->get_vadjustment()->signal_value_changed().connect([this] { hover_->moved(); });
     body_->add(*scroller_, "grid");
     pack_start(*body_, true, true);
 
@@ -176,7 +181,7 @@ void MemoryTabView::buildTopBar() {
         heading_ = params_.titleView;
     } else {
         auto* title = textLabel(params_.title, "memory-title");
-        title->get_style_context()->add_class("title-medium");
+        title->get_style_context()->add_class("text-title-medium");
         auto attributes = Pango::AttrList();
         auto weight = Pango::Attribute::create_attr_weight(Pango::WEIGHT_SEMIBOLD);
         attributes.insert(weight);
@@ -266,6 +271,8 @@ void MemoryTabView::searchChanged() {
 void MemoryTabView::applyQuery(std::string query) {
     appliedQuery_ = std::move(query);
     clear_->set_visible(!appliedQuery_.empty());
+    // The cards a search brings come under a still pointer as a scroll would bring them.
+    hover_->moved();
     refreshBody();
 }
 
@@ -286,6 +293,9 @@ void MemoryTabView::refreshBody() {
     if (!search_text_ || searchFor_ != memories) {
         search_text_ = std::make_shared<MemorySearchText>(memorySearchText(*memories, params_.hiddenNames));
         searchFor_ = memories;
+        versions_.clear();
+        versions_.reserve(memories->size());
+        for (const Memory& memory : *memories) versions_.push_back(memoryCardVersion(memory));
     }
     shown_ = filterMemories(*search_text_, appliedQuery_);
     shownIds_.clear();
@@ -307,6 +317,7 @@ void MemoryTabView::relayRows() {
     const auto* memories = params_.memories.valueOrNull();
     if (!memories) return;
     const int columns = std::max(1, columns_ ? columns_ : memoryGridColumns(get_allocated_width()));
+    forgetGoneCards();
     rows_.clear();
     rowKeys_.clear();
     for (std::size_t start = 0; start < shown_.size(); start += columns) {
@@ -316,9 +327,11 @@ void MemoryTabView::relayRows() {
             const Memory& memory = (*memories)[shown_[i]];
             row.push_back(shown_[i]);
             // A card that changed gets a new row; the others keep theirs.
-            key += "|" + memory.id + "@" + memory.updatedAtText + (params_.busyIds.contains(memory.id) ? "*" : "") +
-                   std::to_string(std::hash<std::string>{}(memory.name + '\x1f' + memory.content +
-                                                           '\x1f' + memory.description));
+            key += '|';
+            key += memory.id;
+            key += '@';
+            key += std::to_string(versions_[shown_[i]]);
+            if (params_.busyIds.contains(memory.id)) key += '*';
         }
         key += params_.canEdit && params_.onDelete ? "e" : "r";
         rows_.push_back(std::move(row));
@@ -340,7 +353,7 @@ Gtk::Widget* MemoryTabView::buildRow(std::size_t index) {
     int placed = 0;
     if (memories && index < rows_.size()) {
         for (std::size_t i : rows_[index]) {
-            row->pack_start(*buildCard((*memories)[i]), true, true);
+            row->pack_start(*cardFor((*memories)[i]), true, true);
             ++placed;
         }
     }
@@ -350,65 +363,54 @@ Gtk::Widget* MemoryTabView::buildRow(std::size_t index) {
     return row;
 }
 
-Gtk::Widget* MemoryTabView::buildCard(const Memory& memory) {
+Gtk::Widget* MemoryTabView::cardFor(const Memory& memory) {
     const bool busy = params_.busyIds.contains(memory.id);
-    auto* content = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 6));
-
-    auto* name = textLabel(memory.name, "memory-card-name");
-    auto attributes = Pango::AttrList();
-    auto bold = Pango::Attribute::create_attr_weight(Pango::WEIGHT_BOLD);
-    attributes.insert(bold);
-    name->set_attributes(attributes);
-    content->pack_start(*name, false, false);
-
-    auto* chips = Gtk::manage(new Gtk::FlowBox());
-    chips->set_selection_mode(Gtk::SELECTION_NONE);
-    chips->set_column_spacing(6);
-    chips->set_row_spacing(4);
-    chips->set_max_children_per_line(20);
-    auto* origin = textLabel(memoryOriginLabel(memory.origin), "memory-card-origin");
-    role(*origin, ThemeRole::primaryContainer);
-    setOwnStylesheet(*origin, "memory-chip", "* { padding: 2px 8px; border-radius: 999px; font-size: smaller; }");
-    chips->add(*origin);
-    if (params_.tagsBuilder) {
-        if (Gtk::Widget* tags = params_.tagsBuilder(memory)) chips->add(*tags);
+    const bool editable = params_.canEdit && params_.onDelete;
+    // A card whose row went (the rows were re-laid, or a search changed them) moves to its new row
+    // as it is, unless what it shows changed.
+    const auto kept = cards_.find(memory.id);
+    if (kept != cards_.end() && *kept->second.alive && kept->second.busy == busy &&
+        kept->second.editable == editable && kept->second.memory == memory) {
+        Gtk::Widget* card = kept->second.widget;
+        if (Gtk::Container* parent = card->get_parent()) {
+            card->reference();
+            parent->remove(*card);
+            card->unreference();
+        }
+        // Its old row ended what ran in it as it left; the card carries on in its new row.
+        engine::ui::remountEndedViews(*card);
+        return card;
     }
-    content->pack_start(*chips, false, false);
+    Gtk::Widget* card = buildCard(memory, busy, editable);
+    ++cardsBuilt_;
+    auto alive = std::make_shared<bool>(true);
+    engine::Subscription gone = engine::ui::onWidgetDestroy(*card, [alive] { *alive = false; });
+    cards_.insert_or_assign(memory.id, KeptCard{card, memory, busy, editable, std::move(alive), std::move(gone)});
+    return card;
+}
 
-    if (memory.name == "JOB_BRIEF" && memory.refreshedThrough) {
-        auto* asOf = textLabel("As of " + memoryDateText(*memory.refreshedThrough), "memory-card-as-of");
-        role(*asOf, ThemeRole::onSurfaceVariant);
-        content->pack_start(*asOf, false, false);
-    }
-    if (!memory.description.empty()) {
-        auto* description = textLabel(memory.description, "memory-card-description", 2);
-        role(*description, ThemeRole::onSurfaceVariant);
-        description->get_style_context()->add_class("body-small");
-        content->pack_start(*description, false, false);
-    }
-    auto* text = textLabel(memory.content, "memory-card-content", 4);
-    memory_widgets::setLineHeight(*text, 1.35);
-    role(*text, ThemeRole::onSurfaceVariant);
-    content->pack_start(*text, false, false);
+void MemoryTabView::forgetGoneCards() {
+    std::erase_if(cards_, [](const auto& item) { return !*item.second.alive; });
+}
 
-    auto* footer = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
-    auto* updated = textLabel("Updated " + memoryDateText(memory.updatedAt), "memory-card-updated");
-    role(*updated, ThemeRole::outline);
-    footer->pack_start(*updated, true, true);
+Gtk::Widget* MemoryTabView::buildCard(const Memory& memory, bool busy, bool editable) {
+    Gtk::Widget* tags = params_.tagsBuilder ? params_.tagsBuilder(memory) : nullptr;
+    Gtk::Widget* action = nullptr;
     if (busy) {
-        footer->pack_end(*spinner(16, "memory-card-spinner"), false, false);
-    } else if (params_.canEdit && params_.onDelete) {
+        action = spinner(16, "memory-card-spinner");
+    } else if (editable) {
         auto* trash = Gtk::manage(new Gtk::Button());
-        trash->set_name("memory-delete-" + memory.id);
+        engine::ui::setTestKey(*trash, "memory-delete-" + memory.id);
+        trash->set_name("memory-delete");
         trash->set_tooltip_text("Delete memory");
         trash->set_relief(Gtk::RELIEF_NONE);
         auto* trashIcon = icon("delete_outline", 18);
         role(*trashIcon, ThemeRole::error);
         trash->add(*trashIcon);
         trash->signal_clicked().connect([this, memory] { confirmDelete(memory); });
-        footer->pack_end(*trash, false, false);
+        action = trash;
     }
-    content->pack_start(*footer, false, false);
+    Gtk::Widget* face = memory_widgets::memoryCardFace(memoryCardTexts(memory), tags, action);
 
     AppCard::Options options;
     options.padding = EdgeInsets::all(12);
@@ -418,9 +420,13 @@ Gtk::Widget* MemoryTabView::buildCard(const Memory& memory) {
             if (params_.onOpen) params_.onOpen(memory);
         };
     }
-    auto* card = Gtk::manage(new AppCard(*content, options));
-    card->set_name("memory-card-" + memory.id);
-    return memory_widgets::withMarkdownHoverPreview(*card, memory.content);
+    auto* card = Gtk::manage(new AppCard(*face, options));
+    // Named for tests by a key, not a widget name: cards named apart would each compute their own style.
+    card->set_name("memory-card");
+    engine::ui::setTestKey(*card, "memory-card-" + memory.id);
+    card->get_accessible()->set_name(memory.name);
+    memory_widgets::attachMarkdownHoverPreview(*card, memory.content, hover_);
+    return card;
 }
 
 void MemoryTabView::confirmDelete(Memory memory) {

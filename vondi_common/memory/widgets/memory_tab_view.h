@@ -4,6 +4,7 @@
 // and every action; the view itself never writes to the server.
 
 #include "engine/async/future.h"
+#include "engine/async/subscription.h"
 #include "engine/async/timer.h"
 #include "engine/state/async_value.h"
 #include "engine/ui/view.h"
@@ -15,6 +16,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace Gtk {
@@ -32,6 +34,10 @@ class VirtualList;
 namespace vondi {
 
 struct MemorySearchText;
+
+namespace memory_widgets {
+class HoverGate;
+}
 
 struct MemoryTabViewParams {
     engine::AsyncValue<std::vector<Memory>> memories = engine::AsyncValue<std::vector<Memory>>::loading();
@@ -66,6 +72,8 @@ public:
     // The ids of the cards shown, in order.
     const std::vector<std::string>& shownIds() const { return shownIds_; }
     engine::ui::VirtualList& grid() { return *grid_; }
+    // Cards built since the view was made (a card moved to another row is not built again).
+    std::size_t cardsBuilt() const { return cardsBuilt_; }
 
 private:
     struct Card;
@@ -74,7 +82,10 @@ private:
     void refreshBody();
     void relayRows();
     Gtk::Widget* buildRow(std::size_t index);
-    Gtk::Widget* buildCard(const Memory& memory);
+    // The card kept for the memory when it still shows the same, else a new one.
+    Gtk::Widget* cardFor(const Memory& memory);
+    Gtk::Widget* buildCard(const Memory& memory, bool busy, bool editable);
+    void forgetGoneCards();
     void searchChanged();
     void applyQuery(std::string query);
     void confirmDelete(Memory memory);
@@ -84,6 +95,8 @@ private:
     // The search text of the list shown, made when a new list arrives.
     const std::vector<Memory>* searchFor_ = nullptr;
     std::shared_ptr<MemorySearchText> search_text_;
+    // What each card of the list shows, as a number its row keys carry.
+    std::vector<std::size_t> versions_;
     std::string appliedQuery_;
     engine::Timer debounce_;
     int columns_ = 0;
@@ -94,6 +107,18 @@ private:
     // Cards per row key.
     std::vector<std::vector<std::size_t>> rows_;
     std::vector<std::string> rowKeys_;
+    // The cards built, by memory id, with what they show; a card goes with its row.
+    struct KeptCard {
+        Gtk::Widget* widget;
+        Memory memory;
+        bool busy;
+        bool editable;
+        std::shared_ptr<bool> alive;
+        engine::Subscription gone;
+    };
+    std::unordered_map<std::string, KeptCard> cards_;
+    std::size_t cardsBuilt_ = 0;
+    std::shared_ptr<memory_widgets::HoverGate> hover_;
 
     Gtk::Box* bar_ = nullptr;
     Gtk::Box* actions_ = nullptr;

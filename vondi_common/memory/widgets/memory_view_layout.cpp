@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace vondi {
 
@@ -36,6 +37,32 @@ double memoryCardWidth(double availableWidth, int columns) {
 }
 
 std::string memoryDateText(const DateTime& time) { return formatMonthDayYearTime12(time); }
+
+MemoryCardTexts memoryCardTexts(const Memory& memory) {
+    MemoryCardTexts texts;
+    texts.name = memory.name;
+    texts.origin = memoryOriginLabel(memory.origin);
+    if (memory.name == "JOB_BRIEF" && memory.refreshedThrough) texts.asOf = "As of " + memoryDateText(*memory.refreshedThrough);
+    texts.description = memory.description;
+    texts.content = memory.content;
+    texts.updated = "Updated " + memoryDateText(memory.updatedAt);
+    return texts;
+}
+
+std::size_t memoryCardVersion(const Memory& memory) {
+    std::size_t seed = 0;
+    const auto mix = [&seed](std::string_view text) {
+        seed ^= std::hash<std::string_view>{}(text) + 0x9e3779b97f4a7c15ull + (seed << 6) + (seed >> 2);
+    };
+    for (std::string_view text : {std::string_view(memory.updatedAtText), std::string_view(memory.name),
+                                  std::string_view(memory.content), std::string_view(memory.description),
+                                  std::string_view(memory.origin)}) {
+        mix(text);
+    }
+    for (const std::string& tag : memory.tags) mix(tag);
+    mix(memory.refreshedThrough ? std::to_string(memory.refreshedThrough->microsecondsSinceEpoch()) : "");
+    return seed;
+}
 
 std::string memorySearchQuery(std::string_view fieldText) {
     return lowerCaseForMatching(trimWhitespace(fieldText));

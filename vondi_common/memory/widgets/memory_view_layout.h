@@ -27,6 +27,21 @@ double memoryCardWidth(double availableWidth, int columns);
 // "MMM d, yyyy h:mm a" in local time.
 std::string memoryDateText(const DateTime& time);
 
+// What a grid card shows, all plain text.
+struct MemoryCardTexts {
+    std::string name;
+    std::string origin;
+    // "As of <date>" for the job brief with a refreshed-through time, else empty.
+    std::string asOf;
+    std::string description;
+    std::string content;
+    std::string updated;
+};
+MemoryCardTexts memoryCardTexts(const Memory& memory);
+// A hash of what a card shows of the memory (its texts, origin, tags and
+// time): a row whose cards keep theirs keeps its widget.
+std::size_t memoryCardVersion(const Memory& memory);
+
 // The search field's text as the filter applies it: trimmed, lower-cased.
 std::string memorySearchQuery(std::string_view fieldText);
 // The lower-cased names and contents of a list and which of its names are

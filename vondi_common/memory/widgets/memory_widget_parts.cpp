@@ -1,5 +1,6 @@
 #include "vondi_common/memory/widgets/memory_widget_parts.h"
 
+#include "engine/async/timer.h"
 #include "engine/ui/overlay_layer.h"
 #include "engine/ui/widget_signals.h"
 #include "vondi_common/memory/widgets/memory_view_layout.h"
@@ -12,8 +13,8 @@
 #include <gtkmm/eventbox.h>
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
-#include <pangomm/attrlist.h>
 
+#include <chrono>
 #include <cstdio>
 
 namespace vondi::memory_widgets {
@@ -35,13 +36,6 @@ Gtk::Label* textLabel(const std::string& text, const std::string& name, int line
     return label;
 }
 
-void setLineHeight(Gtk::Label& label, double factor) {
-    Pango::AttrList list;
-    PangoAttribute* attribute = pango_attr_line_height_new(factor);
-    pango_attr_list_insert(list.gobj(), attribute);
-    label.set_attributes(list);
-}
-
 Gtk::Widget* icon(const char* name, int size) { return Gtk::manage(Glib::wrap(materialIcon(name, size))); }
 
 std::string cssColor(std::uint32_t argb, double opacity) {
@@ -53,43 +47,76 @@ std::string cssColor(std::uint32_t argb, double opacity) {
 
 namespace {
 
-// The panel over the overlay layer; the holder takes it down with itself.
-class HoverPreview : public Gtk::EventBox {
+// The grid has rested once it stood this long.
+constexpr auto kScrollRest = std::chrono::milliseconds(150);
+
+}  // namespace
+
+struct HoverGate::State {
+    engine::Timer rest;
+    // The preview whose card the pointer is over, and the one open.
+    HoverPreview* hovered = nullptr;
+    HoverPreview* open = nullptr;
+};
+
+// The panel over the overlay layer for one card; the card owns it and it
+// takes the panel down with itself.
+class HoverPreview : public sigc::trackable {
 public:
-    HoverPreview(Gtk::Widget& card, std::string content) : card_(card), content_(std::move(content)) {
-        set_visible_window(false);
-        add(card);
+    HoverPreview(Gtk::Widget& card, std::string content, std::shared_ptr<HoverGate> gate)
+        : card_(card), content_(std::move(content)), gate_(std::move(gate)) {
         card.add_events(Gdk::ENTER_NOTIFY_MASK | Gdk::LEAVE_NOTIFY_MASK);
         card.signal_enter_notify_event().connect(
             [this](GdkEventCrossing*) {
-                open();
+                entered();
                 return false;
             },
             false);
         card.signal_leave_notify_event().connect(
             [this](GdkEventCrossing* event) {
                 // Crossing into a child of the card is still over it.
-                if (event->detail != GDK_NOTIFY_INFERIOR) close();
+                if (event->detail != GDK_NOTIFY_INFERIOR) left();
                 return false;
             },
             false);
-        signal_unmap().connect([this] { close(); });
+        card.signal_unmap().connect([this] { left(); });
+        // The card's own end takes the panel down before its windows go.
+        cardGone_ = engine::ui::onWidgetDestroy(card, [this] { left(); });
     }
-    ~HoverPreview() override { close(); }
+    ~HoverPreview() { left(); }
+
+    // Once the grid rested, the card under the pointer shows its preview.
+    static void rested(HoverGate& gate) {
+        if (HoverPreview* hovered = gate.state_->hovered) hovered->open();
+    }
+    static void moved(HoverGate& gate) {
+        if (HoverPreview* open = gate.state_->open) open->close();
+    }
 
 private:
+    void entered() {
+        if (gate_) gate_->state_->hovered = this;
+        if (gate_ && gate_->moving()) return;
+        open();
+    }
+
+    void left() {
+        if (gate_ && gate_->state_->hovered == this) gate_->state_->hovered = nullptr;
+        close();
+    }
+
     void open() {
         if (panel_) return;
-        auto* layer = engine::ui::OverlayLayer::of(*this);
-        if (!layer || !get_realized()) return;
+        auto* layer = engine::ui::OverlayLayer::of(card_);
+        if (!layer || !card_.get_realized()) return;
         int x = 0, y = 0;
-        if (!translate_coordinates(*layer, 0, 0, x, y)) return;
-        const MemoryPreviewRect rect{double(x), double(y), double(get_allocated_width()),
-                                     double(get_allocated_height())};
+        if (!card_.translate_coordinates(*layer, 0, 0, x, y)) return;
+        const MemoryPreviewRect rect{double(x), double(y), double(card_.get_allocated_width()),
+                                     double(card_.get_allocated_height())};
         const MemoryPreviewPlacement place =
             placeMemoryPreview(rect, layer->get_allocated_width(), layer->get_allocated_height());
 
-        const AppThemeData& theme = appThemeOf(*this);
+        const AppThemeData& theme = appThemeOf(card_);
         MarkdownViewOptions options;
         options.namePrefix = "memory-preview";
         options.styleSheet.p = theme.textTheme.bodySmall;
@@ -125,14 +152,17 @@ private:
         layer->add_overlay(*panel_);
         layer->set_overlay_pass_through(*panel_, true);
         layer_ = layer;
+        if (gate_) gate_->state_->open = this;
         layerGone_ = engine::ui::onWidgetDestroy(*layer, [this] {
             delete panel_;
             panel_ = nullptr;
             layer_ = nullptr;
+            if (gate_ && gate_->state_->open == this) gate_->state_->open = nullptr;
         });
     }
 
     void close() {
+        if (gate_ && gate_->state_->open == this) gate_->state_->open = nullptr;
         if (!panel_) return;
         layerGone_.cancel();
         if (layer_) static_cast<Gtk::Container*>(layer_)->remove(*panel_);
@@ -143,15 +173,27 @@ private:
 
     Gtk::Widget& card_;
     std::string content_;
+    std::shared_ptr<HoverGate> gate_;
     Gtk::EventBox* panel_ = nullptr;
     engine::ui::OverlayLayer* layer_ = nullptr;
     engine::Subscription layerGone_;
+    engine::Subscription cardGone_;
 };
 
-}  // namespace
+HoverGate::HoverGate() : state_(std::make_unique<State>()) {}
+HoverGate::~HoverGate() = default;
 
-Gtk::Widget* withMarkdownHoverPreview(Gtk::Widget& card, std::string content) {
-    return Gtk::manage(new HoverPreview(card, std::move(content)));
+bool HoverGate::moving() const { return state_->rest.isActive(); }
+
+void HoverGate::moved() {
+    HoverPreview::moved(*this);
+    state_->rest.start(kScrollRest, [this] { HoverPreview::rested(*this); });
+}
+
+void attachMarkdownHoverPreview(Gtk::Widget& card, std::string content, std::shared_ptr<HoverGate> gate) {
+    static const Glib::Quark key("memory-hover-preview");
+    auto* preview = new HoverPreview(card, std::move(content), std::move(gate));
+    card.set_data(key, preview, [](void* data) { delete static_cast<HoverPreview*>(data); });
 }
 
 }  // namespace vondi::memory_widgets

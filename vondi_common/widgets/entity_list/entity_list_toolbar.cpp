@@ -313,7 +313,7 @@ EntityListToolbar::EntityListToolbar(engine::Ref ref, const std::string& searchH
     setScopeTabs(scopeTabs);
     setActions(actions);
     buildFilterButtons();
-    buildFiltersMenu();
+    refreshFiltersMenu();
     applyForm(Form::wide);
 }
 
@@ -326,6 +326,7 @@ EntityListToolbar::Form EntityListToolbar::formFor(int width) const {
 
 void EntityListToolbar::applyForm(Form form) {
     form_ = form;
+    if (form != Form::wide && filtersMenuStale_) buildFiltersMenu();
     if (form == Form::wide) {
         moveTo(*leading_, *wide_, 0);
         moveTo(*searchBox_, *wide_, 1);
@@ -390,8 +391,23 @@ void EntityListToolbar::setActions(const std::vector<Gtk::Widget*>& actions) {
 void EntityListToolbar::setFilters(std::vector<EntityListFilterModel> filters) {
     filters_ = std::move(filters);
     buildFilterButtons();
-    buildFiltersMenu();
+    refreshFiltersMenu();
     filtersButton_->set_visible(!filters_.empty());
+}
+
+Gtk::Menu* EntityListToolbar::filtersMenu() {
+    if (filtersMenuStale_) buildFiltersMenu();
+    return filtersMenu_;
+}
+
+void EntityListToolbar::refreshFiltersMenu() {
+    // The menu is reached only from the compact row: a wide toolbar builds it when it next turns compact.
+    if (form_ == Form::wide && !filters_.empty()) {
+        filtersMenuStale_ = true;
+        styleFiltersButton();
+        return;
+    }
+    buildFiltersMenu();
 }
 
 void EntityListToolbar::buildFilterButtons() {
@@ -407,6 +423,7 @@ void EntityListToolbar::buildFilterButtons() {
 }
 
 void EntityListToolbar::buildFiltersMenu() {
+    filtersMenuStale_ = false;
     if (filters_.empty()) {
         filtersMenu_ = nullptr;
         filtersButton_->unset_popup();

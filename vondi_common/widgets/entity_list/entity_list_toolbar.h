@@ -45,7 +45,8 @@ public:
     Form form() const { return form_; }
     bool searchOpen() const { return searchOpen_; }
     // The compact "Filters" menu (rebuilt with the filters), or null without filters.
-    Gtk::Menu* filtersMenu() const { return filtersMenu_; }
+    // Built on first use while the toolbar is wide.
+    Gtk::Menu* filtersMenu();
 
     // Each replaces only its own part; the search text and _searchOpen stay.
     void setFilters(std::vector<EntityListFilterModel> filters);
@@ -58,6 +59,7 @@ protected:
 private:
     Form formFor(int width) const;
     void applyForm(Form form);
+    void refreshFiltersMenu();
     void buildFilterButtons();
     void buildFiltersMenu();
     void clearFilters(std::vector<EntityListFilterModel> filters);
@@ -71,6 +73,7 @@ private:
     Gtk::Widget* scopeTabs_ = nullptr;
     bool searchOpen_ = false;
     Form form_ = Form::wide;
+    bool filtersMenuStale_ = false;
 
     Gtk::Entry* search_;
     Gtk::Box* searchBox_;       // the field and, in the compact search, its close button

@@ -26,8 +26,15 @@ cmark_node* underlineCloser(cmark_node* opening);
 // and tables become lines of text.
 std::vector<RichBlock> importRichMarkdown(std::string_view markdown);
 
-// Empty blocks are left out: markdown has no empty paragraph.
+// Empty blocks are left out: markdown has no empty paragraph. Blocks that a
+// reader might take otherwise are read back and, where they would be, written
+// with less styling: the text is kept, and markdown read and written again
+// comes out the same.
 std::string exportRichMarkdown(const std::vector<RichBlock>& blocks);
+
+// Whether a block's markdown certainly reads back as the block, blanks at its
+// ends unstyled, so that export need not read it back.
+bool richBlockReadsBackAsWritten(const RichBlock& block);
 
 // The blocks' text, the non-empty ones one a line: what a round trip keeps.
 std::string richDocumentText(const std::vector<RichBlock>& blocks);

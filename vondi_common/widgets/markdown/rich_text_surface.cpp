@@ -10,6 +10,7 @@
 #include <gtkmm/textview.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <utility>
 
@@ -326,6 +327,11 @@ bool RichTextSurface::lineShortcut(int index) {
 void RichTextSurface::applyTheme(const AppThemeData& theme) {
     const auto& scheme = theme.colorScheme;
     const double body = theme.textTheme.bodyMedium.fontSize.value_or(14);
+    // A tag's property set, even to its value, lays out again all the text it covers.
+    const std::array<double, 6> used{body, double(scheme.primary), double(scheme.surfaceContainerHighest),
+                                     double(scheme.surface), double(scheme.onSurfaceVariant), double(scheme.onSurface)};
+    if (themed_ && used == themed_) return;
+    themed_ = used;
     auto table = buffer_->get_tag_table();
     table->lookup("bold")->property_weight() = 700;
     table->lookup("italic")->property_style() = Pango::STYLE_ITALIC;

@@ -12,6 +12,8 @@
 #include <glibmm/refptr.h>
 #include <sigc++/connection.h>
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -74,6 +76,8 @@ private:
     };
     std::optional<PendingDelete> deleting_;
     // The theme's colours for what is drawn in the margin, as ARGB.
+    // The theme's values the tags were last given.
+    std::optional<std::array<double, 6>> themed_;
     std::uint32_t markerColor_ = 0xFF606060u;
     std::uint32_t accentColor_ = 0xFF3B82F6u;
 };

@@ -88,10 +88,9 @@ TEST_F(DetailScreenTest, LoadingErrorRetryAndTheWorkingPage) {
     EXPECT_EQ(find("assessment-tab-pages"), nullptr);
 
     backend.releasePending(Reply::json(400, Json::object({{"error", "boom"}})));
-    ASSERT_TRUE(pumpUntil([&] {
-        clock->advance(std::chrono::seconds(1));
-        return text("assessment-detail-error-title") == "Error loading assessment";
-    }));
+    // No clock advance: each step of the virtual clock brings the request's own timeout nearer, and on a
+    // loaded machine the released reply could arrive after it.
+    ASSERT_TRUE(pumpUntil([&] { return text("assessment-detail-error-title") == "Error loading assessment"; }));
     // The failure's words, not its error class or code.
     EXPECT_NE(text("assessment-detail-error-text").find("boom"), std::string::npos) << text("assessment-detail-error-text");
     for (const char* raw : {"Error:", "code:", "HTTP_400"}) {
@@ -314,15 +313,19 @@ TEST_F(DetailScreenTest, TheTeamPageShowsTheLoadedAssessmentsTeam) {
     auto* page = open();
     ASSERT_TRUE(pumpUntil([&] { return find("assessment-tab-pages") != nullptr; }));
     page->tabController()->setIndex(6);
-    ASSERT_TRUE(pumpUntil([&] { return find("assessment-team-not-loaded") == nullptr; }));
-    auto* team = testing_support::findByType<quillory::AssessmentTeamTab>(*find("assessment-tab-Team"));
-    ASSERT_NE(team, nullptr);
+    auto teamTab = [&]() -> quillory::AssessmentTeamTab* {
+        Gtk::Widget* slot = find("assessment-tab-Team");
+        return slot ? testing_support::findByType<quillory::AssessmentTeamTab>(*slot) : nullptr;
+    };
+    // The page is built on its first show: until then neither the tab nor its loading text is there.
+    ASSERT_TRUE(pumpUntil([&] { return teamTab() && find("assessment-team-not-loaded") == nullptr; }));
+    auto* team = teamTab();
     // Away and back: the same tab, with whatever it holds.
     page->tabController()->setIndex(0);
     settle();
     page->tabController()->setIndex(6);
     settle();
-    EXPECT_EQ(testing_support::findByType<quillory::AssessmentTeamTab>(*find("assessment-tab-Team")), team);
+    EXPECT_EQ(teamTab(), team);
 }
 
 }  // namespace

@@ -77,6 +77,15 @@ protected:
         std::vector<std::pair<int, std::string>> found;
         Gtk::Widget* row = find("contractor-card-actions-" + id);
         if (!row) return {"<no row>"};
+        // On a loaded machine the row can be laid out only after the settle; the order read before is the labels'.
+        waitFor([&] {
+            for (Gtk::Widget* w : testing_support::widgetTree(*row)) {
+                auto* button = dynamic_cast<Gtk::Button*>(w);
+                if (button && button->is_visible() && (!button->get_mapped() || button->get_allocated_width() <= 1))
+                    return false;
+            }
+            return true;
+        });
         for (Gtk::Widget* w : testing_support::widgetTree(*row)) {
             auto* button = dynamic_cast<Gtk::Button*>(w);
             if (!button) continue;

@@ -230,7 +230,8 @@ TEST_F(EditorTest, InsetsFollowTheWidthAndReadOnlyShowsNoToolbar) {
         show(controller, c.editable, c.width, 200);
         EXPECT_EQ(editor->compact(), c.compact);
         EXPECT_EQ(editor->textView().get_left_margin(), c.sides);
-        EXPECT_EQ(editor->textView().get_top_margin(), c.ends);
+        EXPECT_EQ(editor->textView().get_margin_top(), c.ends);
+        EXPECT_EQ(editor->textView().get_margin_bottom(), c.ends);
         EXPECT_EQ(editor->textView().get_editable(), c.editable);
         EXPECT_EQ(findByName(*editor, "markdown_toolbar") != nullptr, c.editable);
         auto* frame = findByName(*editor, "markdown_rich_editor_frame");

@@ -1,9 +1,12 @@
 // The memory grid under a display: the search debounce, the filter's states,
 // the top bar's rights, columns by width, busy cards and the hover preview.
 #include "vondi_common/memory/widgets/memory_tab_view.h"
+#include "vondi_common/memory/widgets/memory_view_layout.h"
+#include "vondi_common/memory/widgets/memory_widget_parts.h"
 #include "vondi_common/memory/widgets/tests/memory_view_fixture.h"
 
 #include "engine/ui/virtual_list.h"
+#include "engine/ui/widget_signals.h"
 
 #include <set>
 
@@ -12,6 +15,16 @@ namespace {
 
 using testing_support::tap;
 using testing_support::typeInto;
+
+// A host's tag component that is a view of its own.
+class TagProbe : public engine::ui::View<Gtk::Box> {
+public:
+    explicit TagProbe(engine::Ref ref) : View(std::move(ref)) {}
+    int mounts = 0;
+
+private:
+    void onMount() override { ++mounts; }
+};
 
 class MemoryTabViewTest : public MemoryViewTest {
 protected:
@@ -36,6 +49,12 @@ protected:
         return *view_;
     }
     Gtk::Label& label(std::string_view name) { return *dynamic_cast<Gtk::Label*>(find(name)); }
+    static const MemoryCardTexts* faceTexts(Gtk::Widget& card) {
+        for (Gtk::Widget* widget : testing_support::widgetTree(card)) {
+            if (const auto* texts = memory_widgets::memoryCardFaceTexts(*widget)) return texts;
+        }
+        return nullptr;
+    }
 
     MemoryTabView* view_ = nullptr;
 };
@@ -211,6 +230,108 @@ TEST_F(MemoryTabViewTest, HoverPreviewOpensAboveNearTheBottomAndAtLeast280Wide) 
     ASSERT_NE(preview, nullptr);
     low.translate_coordinates(*layer_, 0, 0, cardX, cardY);
     EXPECT_LE(preview->get_margin_top() + preview->get_allocated_height(), cardY);
+}
+
+TEST_F(MemoryTabViewTest, ASearchMovesTheCardsItKeepsAndRebuildsOnlyChangedOnes) {
+    std::vector<Memory> memories;
+    for (int i = 0; i < 8; ++i) memories.push_back(memory(std::to_string(i), "Note " + std::to_string(i)));
+    memories[5].name = "Roof 5";
+    memories[6].name = "Roof 6";
+    auto p = params(memories);
+    p.tagsBuilder = [this](const Memory& m) -> Gtk::Widget* {
+        auto* probe = Gtk::manage(new TagProbe(scope_->ref()));
+        engine::ui::setTestKey(*probe, "tag-probe-" + m.id);
+        return probe;
+    };
+    auto& view = open(p, 1460, 700);
+    for (const char* id : {"memory-card-5", "memory-card-6"}) testing_support::markWidget(*find(id), "first");
+
+    // Narrowed: both roof cards move to the first row as they were.
+    typeInto(*dynamic_cast<Gtk::Entry*>(find("memory-search-field")), "roof");
+    advance(300);
+    ASSERT_EQ(view.shownIds(), (std::vector<std::string>{"5", "6"}));
+    EXPECT_TRUE(testing_support::hasMark(*find("memory-card-5"), "first"));
+    EXPECT_TRUE(testing_support::hasMark(*find("memory-card-6"), "first"));
+    EXPECT_TRUE(shown("memory-card-5"));
+    auto* tags = dynamic_cast<TagProbe*>(find("tag-probe-5"));
+    ASSERT_NE(tags, nullptr);
+    EXPECT_FALSE(tags->scopes().ended()) << "a view in a moved card carries on";
+    EXPECT_GE(tags->mounts, 1);
+
+    // A newer copy of one, and a busy mark on the other, are built again.
+    p.memories = engine::AsyncValue<std::vector<Memory>>::data([&] {
+        auto changed = memories;
+        changed[5].content = "Pitch 30";
+        changed[5].updatedAtText = "2026-01-07T10:00:00Z";
+        return changed;
+    }());
+    p.busyIds = {"6"};
+    view.setParams(p);
+    settle();
+    EXPECT_FALSE(testing_support::hasMark(*find("memory-card-5"), "first"));
+    EXPECT_FALSE(testing_support::hasMark(*find("memory-card-6"), "first"));
+    const MemoryCardTexts* texts = faceTexts(*find("memory-card-5"));
+    ASSERT_NE(texts, nullptr);
+    EXPECT_EQ(texts->content, "Pitch 30");
+    EXPECT_NE(find("memory-card-spinner"), nullptr);
+}
+
+TEST_F(MemoryTabViewTest, PreviewsWaitWhileTheGridScrollsUnderAStillPointer) {
+    std::vector<Memory> memories;
+    for (int i = 0; i < 40; ++i) memories.push_back(memory(std::to_string(i), "Note " + std::to_string(i)));
+    auto& view = open(params(memories), 1460, 600);
+    Gtk::Widget& first = *find("memory-card-0");
+    auto input = testing_support::InputDriver::of(first);
+    const testing_support::WindowPoint point = input.at(first);
+    input.move(point);
+    settle();
+    ASSERT_NE(find("memory-preview"), nullptr);
+
+    view.grid().scrollToOffset(view.grid().rowTop(2));
+    settle();
+    EXPECT_EQ(find("memory-preview"), nullptr) << "the open preview closes as the grid moves";
+    // Into the card now under the pointer, while the grid is still moving.
+    input.move({point.x + 1, point.y});
+    settle();
+    EXPECT_EQ(find("memory-preview"), nullptr);
+
+    advance(150);
+    Gtk::Widget* preview = find("memory-preview");
+    ASSERT_NE(preview, nullptr) << "once scrolling rests, the card under the pointer shows its own";
+    Gtk::Widget* under = nullptr;
+    for (const std::string& id : view.shownIds()) {
+        Gtk::Widget* card = find("memory-card-" + id);
+        if (!card || !card->get_mapped()) continue;
+        const auto at = input.at(*card, 0, 0);
+        if (point.x + 1 >= at.x && point.x + 1 < at.x + card->get_allocated_width() && point.y >= at.y &&
+            point.y < at.y + card->get_allocated_height()) {
+            under = card;
+        }
+    }
+    ASSERT_NE(under, nullptr);
+    EXPECT_NE(under, &first);
+    int cardX = 0, cardY = 0;
+    under->translate_coordinates(*layer_, 0, 0, cardX, cardY);
+    EXPECT_GE(preview->get_margin_top(), cardY + under->get_allocated_height());
+}
+
+TEST_F(MemoryTabViewTest, CardTextsStayWithinTheirLineLimitsWhateverTheirLineBreaks) {
+    const auto faceHeight = [](const std::string& content, const std::string& description) {
+        Memory m = memory("1", "Roof", content, description);
+        Gtk::Widget* face = memory_widgets::memoryCardFace(memoryCardTexts(m), nullptr, nullptr);
+        face->reference();
+        face->show();
+        int minimum = 0, natural = 0;
+        face->get_preferred_height_for_width(300, minimum, natural);
+        face->unreference();
+        return natural;
+    };
+    const std::string lines10 = "a\nb\nc\nd\ne\nf\ng\nh\ni\nj";
+    EXPECT_GT(faceHeight("a\nb\nc\nd", ""), faceHeight("a\nb\nc", ""));
+    EXPECT_EQ(faceHeight(lines10, ""), faceHeight("a\nb\nc\nd", "")) << "content: at most 4 lines";
+    EXPECT_EQ(faceHeight("a", "x\ny\nz"), faceHeight("a", "x\ny")) << "description: at most 2 lines";
+    EXPECT_GT(faceHeight("a", "x\ny"), faceHeight("a", "x"));
+    EXPECT_EQ(faceHeight(std::string(4000, 'w'), ""), faceHeight(lines10, "")) << "one long paragraph too";
 }
 
 }  // namespace

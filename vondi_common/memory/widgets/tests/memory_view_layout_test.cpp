@@ -40,6 +40,30 @@ TEST(MemoryGrid, TheFilterDropsHiddenNamesAndMatchesNameOrContentOnly) {
     EXPECT_TRUE(filterMemories(memories, hidden, "material").empty());
 }
 
+TEST(MemoryGrid, CardTextsNameTheOriginAndDateOnlyTheJobBrief) {
+    const struct {
+        const char* name;
+        const char* origin;
+        bool refreshed;
+        const char* originLabel;
+        bool asOf;
+    } cases[] = {{"JOB_BRIEF", "SYSTEM", true, "System", true}, {"JOB_BRIEF", "DREAM", false, "Inferred", false},
+                 {"Job brief", "HUMAN", true, "You", false}, {"Rates", "AGENT_V2", true, "Agent", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name + std::string(" ") + c.origin);
+        Memory m = memory("1", c.name, "<b>not markup</b>");
+        m.origin = c.origin;
+        m.updatedAt = DateTime::utc(2026, 1, 6, 10);
+        if (c.refreshed) m.refreshedThrough = DateTime::utc(2026, 1, 9, 4, 45);
+        const MemoryCardTexts texts = memoryCardTexts(m);
+        EXPECT_EQ(texts.origin, c.originLabel);
+        EXPECT_EQ(texts.asOf.empty(), !c.asOf);
+        if (c.asOf) EXPECT_EQ(texts.asOf, "As of " + memoryDateText(*m.refreshedThrough));
+        EXPECT_EQ(texts.updated, "Updated " + memoryDateText(m.updatedAt));
+        EXPECT_EQ(texts.content, "<b>not markup</b>");
+    }
+}
+
 TEST(MemoryPreview, OpensBelowUnlessTheRoomBelowIsTheSmaller) {
     const struct {
         const char* what;

@@ -105,5 +105,72 @@ TEST(RichMarkdownCodec, WhatCannotBeWrittenStyledIsWrittenPlainWithItsText) {
     EXPECT_EQ(exportRichMarkdown(importRichMarkdown(once)), once);
 }
 
+// Markdown the reader takes in another way than it reads, found by the fuzz
+// target: read, written, read and written again, the same text and markdown.
+TEST(RichMarkdownCodec, MarkdownReadOtherwiseIsWrittenSoItReadsTheSame) {
+    const struct {
+        const char* markdown;
+        const char* written;
+    } cases[] = {
+        // Autolinking takes "scheme://" and "www." as written, escapes and all.
+        {"*\"http://1**", "\"http&#58;//1\\*\n"},
+        {"*http://*1**", "*http&#58;//1*\n"},
+        {"http://c\x05", "http&#58;//c&#5;\n"},
+        {"**www.a.b_c**", "**&#119;ww.a.b\\_c**\n"},
+        {"see https://example.com/a_b now", "see <https://example.com/a_b> now\n"},
+        {"visit www.example.com today", "visit [www.example.com](http://www.example.com) today\n"},
+        {"mail bob@example.com please", "mail bob@example.com please\n"},
+        // A reader drops a byte order mark at the very start.
+        {"#\n\n\xEF\xBB\xBF" "a", "&#65279;a\n"},
+        {"R&D and AT&T; x &amp; y", "R\\&D and AT\\&T; x & y\n"},
+        {"2*www.a.b_h*", "2&#119;ww.a.b\\_h\n"},
+        // An address found in styled text reads back as a link: written as one.
+        {"*-@*a.b**", "[*-@a.b*](mailto:-@a.b)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.markdown);
+        const auto blocks = importRichMarkdown(c.markdown);
+        const std::string written = exportRichMarkdown(blocks);
+        EXPECT_EQ(written, c.written);
+        const auto again = importRichMarkdown(written);
+        EXPECT_EQ(richDocumentText(again), richDocumentText(blocks));
+        EXPECT_EQ(exportRichMarkdown(again), written);
+    }
+}
+
+// Which blocks export writes without reading them back, and that they read back as written.
+TEST(RichMarkdownCodec, OnlyBlocksThatSurelyReadBackAreWrittenWithoutReadingThem) {
+    const auto block = [](std::vector<RichSpan> delta) { return RichBlock{.delta = std::move(delta)}; };
+    const struct {
+        const char* what;
+        RichBlock block;
+        bool plainly;
+    } cases[] = {
+        {"styled words", block({{"The "}, {"north", richBold}, {" and "}, {"tiles", richItalic}, {" near "}, {"ridge()", richCode},
+                                {" and "}, {"moss", richUnderline}, {" at "}, {"eaves", richStrikethrough}, {"."}}),
+         true},
+        {"blanks at the ends", block({{"  lead "}, {"bold", richBold}, {" trail  "}}), true},
+        {"a style ending in punctuation", block({{"now "}, {"go!", richBold}}), false},
+        {"two styles side by side", block({{"a", richBold}, {"b", richItalic}}), false},
+        {"two styles at once", block({{"ab", richBold | richItalic}}), false},
+        {"a link", block({{"site", 0, "https://x.y"}}), false},
+        {"an ampersand", block({{"R&D"}}), false},
+        {"an address", block({{"a@b.cd"}}), false},
+        {"a control character", block({{"a\x01"}}), false},
+        {"code with a backtick", block({{"a`b", richCode}}), false},
+        {"code with a blank at an end", block({{"a "}, {" b", richCode}}), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(richBlockReadsBackAsWritten(c.block), c.plainly);
+        if (!c.plainly) continue;
+        const auto read = importRichMarkdown(exportRichMarkdown({c.block}));
+        ASSERT_EQ(read.size(), 1u);
+        EXPECT_EQ(richDocumentText(read), richDocumentText({c.block}));
+    }
+    const auto read = importRichMarkdown(exportRichMarkdown({cases[0].block}));
+    EXPECT_EQ(read.front(), cases[0].block);
+}
+
 }  // namespace
 }  // namespace vondi
