@@ -339,13 +339,32 @@ struct Triggers : Service {
     }
 };
 
+// Pause and resume of one trigger through the loopback: from the list's new value
+// reaching the manager to the frame that shows it (the request itself not counted).
 void BM_TriggerStateChangeInListOf50(benchmark::State& state) {
     quillory::bench::goalMs(state, 16);
     Triggers t;
+    using List = engine::AsyncValue<std::vector<vondi::AgentSessionTrigger>>;
+    std::optional<Clock::time_point> changedAt, renderedAt;
+    std::optional<vondi::AgentTriggerState> awaited;
+    const auto shows = [&](const List& list) {
+        if (!awaited || !list.hasValue()) return false;
+        for (const auto& trigger : list.value()) {
+            if (trigger.id == "t20") return trigger.state == *awaited;
+        }
+        return false;
+    };
+    // Called before the manager's own listener, and after it.
+    const engine::Subscription before = t.container->listen(vondi::goAgentTriggersControllerProvider(kKey), [&](const List& list) {
+        if (shows(list) && !changedAt) changedAt = Clock::now();
+    });
     Gtk::Widget* manager =
         vondi::makeChatTriggerManager(t.scope->ref(), {kKey, vondi::ChatDeliveryImmediate{}, false, {}});
     t.host->pack_start(*manager, true, true);
     manager->show_all();
+    const engine::Subscription after = t.container->listen(vondi::goAgentTriggersControllerProvider(kKey), [&](const List& list) {
+        if (shows(list) && changedAt && !renderedAt) renderedAt = Clock::now();
+    });
     testing_support::pumpUntil(
         [&] {
             auto* seg = dynamic_cast<Gtk::ToggleButton*>(testing_support::findByName(t.window, "chat_trigger_view_active"));
@@ -356,16 +375,43 @@ void BM_TriggerStateChangeInListOf50(benchmark::State& state) {
     testing_support::pumpUntil([&] { return testing_support::findByName(t.window, "trigger_row_t49") != nullptr; },
                                std::chrono::seconds(30));
     quillory::bench::painted(*manager);
+    auto* subtitle = dynamic_cast<Gtk::Label*>(
+        testing_support::findByName(*testing_support::findByName(t.window, "trigger_row_t20"), "trigger_row_subtitle"));
     int step = 0;
+    bool changed = true;
     for (auto _ : state) {
         const bool pause = step++ % 2 == 0;
-        state.SetIterationTime(quillory::bench::workSeconds(t.window, [&] {
-            t.controller->applyServerState("t20", pause ? vondi::AgentTriggerState::paused : vondi::AgentTriggerState::active);
-        }));
+        awaited = pause ? vondi::AgentTriggerState::paused : vondi::AgentTriggerState::active;
+        changedAt.reset();
+        renderedAt.reset();
+        GdkFrameClock* frames = gtk_widget_get_frame_clock(GTK_WIDGET(t.window.gobj()));
+        std::optional<Clock::time_point> frameAt;
+        auto onFrame = +[](GdkFrameClock*, gpointer data) {
+            auto* at = static_cast<std::optional<Clock::time_point>*>(data);
+            *at = Clock::now();
+        };
+        const gulong frame = g_signal_connect(frames, "before-paint", G_CALLBACK(onFrame), &frameAt);
+        auto done = t.controller->updateTrigger(
+            "t20", vondi::AgentTriggerUpdateRequest{pause ? vondi::AgentTriggerUpdateAction::pause : vondi::AgentTriggerUpdateAction::resume,
+                                                     {}, {}});
+        testing_support::pumpUntil([&] { return renderedAt.has_value(); }, std::chrono::seconds(30));
+        frameAt.reset();
+        const Clock::time_point paintedAt = quillory::bench::painted(t.window);
+        g_signal_handler_disconnect(frames, frame);
+        if (!changedAt || !renderedAt) {
+            changed = false;
+            break;
+        }
+        const Clock::time_point frameStart = frameAt && *frameAt > *renderedAt ? *frameAt : *renderedAt;
+        state.SetIterationTime(seconds((*renderedAt - *changedAt) + (paintedAt - frameStart)));
+        changed = changed && subtitle->get_text().find(pause ? "paused" : "active") != Glib::ustring::npos;
+        state.PauseTiming();
+        testing_support::runUntilComplete(done, std::chrono::seconds(30));
+        testing_support::pumpUntilIdle();
+        state.ResumeTiming();
     }
+    if (!changed) state.SkipWithError("the row did not show the new state");
     state.counters["rows"] = static_cast<double>(testing_support::findAllByName(t.window, "trigger_row_title").size());
-    Gtk::Widget* row = testing_support::findByName(t.window, "trigger_row_t20");
-    state.counters["row_shown"] = row && row->get_mapped() ? 1 : 0;
 }
 BENCHMARK(BM_TriggerStateChangeInListOf50)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(40);
 
