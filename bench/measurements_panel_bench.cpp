@@ -129,6 +129,9 @@ struct Screen {
         window->show_all();
         for (int i = 0; i < 50 && panel->list().rowCount() == 0; ++i) settle();
         quillory::bench::painted(*panel);
+        // The margin's rows come at idle turns after the first frame: built before any frame is timed.
+        settle();
+        quillory::bench::painted(*panel);
     }
     static void settle() {
         engine::runLoopUntilIdle();

@@ -94,8 +94,10 @@ void BM_TaskListReplyToList(benchmark::State& state) {
         std::vector<LineItemPtr> tasks = vondi::decodeIssueList(text);
         benchmark::DoNotOptimize(tasks.data());
         // Freeing the previous list is not the reply's cost (the bare parse frees in one go).
+        // The list's own block goes too: freed after the pause, it had the allocator merge
+        // the tasks' freed blocks inside the timed part.
         state.PauseTiming();
-        tasks.clear();
+        tasks = {};
         state.ResumeTiming();
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));

@@ -13,5 +13,5 @@ endif()
 if(TARGET vondi_uploads AND TARGET quillory_testing)
   quillory_bench(upload_proxy_bench
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/upload_proxy_bench.cpp
-    DEPS vondi_uploads quillory_testing)
+    DEPS vondi_uploads quillory_testing PkgConfig::SOUP)
 endif()

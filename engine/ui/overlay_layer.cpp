@@ -118,6 +118,8 @@ struct OverlayLayer::Dialog {
     Gtk::EventBox* scrim = nullptr;  // takes the clicks meant for the content below
     PopupKind kind = PopupKind::dialog;
     bool escapeCloses = true;
+    // The content below is insensitive while this entry is open.
+    bool disablesContent = true;
     std::function<void()> dismissed;
     Subscription openerGone;
     Subscription openerPageLeft;
@@ -230,15 +232,16 @@ std::uint64_t OverlayLayer::openEntry(Gtk::Widget& opener, Gtk::Widget& content,
             },
             false);
     }
-    track(id, opener, *scrim, options.kind, std::move(dismissed));
+    track(id, opener, *scrim, options.kind, std::move(dismissed), !options.contentStaysSensitive);
     dialogs_.at(id)->escapeCloses = options.barrierDismissible;
     return id;
 }
 
 void OverlayLayer::track(std::uint64_t id, Gtk::Widget& opener, Gtk::EventBox& scrim, PopupKind kind,
-                         std::function<void()> dismissed) {
+                         std::function<void()> dismissed, bool disablesContent) {
     auto dialog = std::make_unique<Dialog>();
     dialog->kind = kind;
+    dialog->disablesContent = disablesContent;
     dialog->dismissed = std::move(dismissed);
     dialog->scrim = &scrim;
     // Closed with the page that opened it: the router takes a page off its
@@ -263,7 +266,7 @@ void OverlayLayer::track(std::uint64_t id, Gtk::Widget& opener, Gtk::EventBox& s
     if (dialogs_.empty()) rememberFocus();  // before the content turns insensitive and drops it
     add_overlay(scrim);
     scrim.show_all();
-    if (auto* content = get_child()) content->set_sensitive(false);
+    if (auto* content = get_child(); content && disablesContent) content->set_sensitive(false);
     scrim.set_can_focus(true);
     focusInto(scrim);
     dialogs_.emplace(id, std::move(dialog));
@@ -282,14 +285,30 @@ void OverlayLayer::close(std::uint64_t id, bool chosen) {
     dialog->openerTooltip.reset();
     // The button's own handler may be running in it.
     if (dialog->scrim) destroyOnIdle(*dialog->scrim);
+    if (auto* content = get_child(); content && !content->is_sensitive() && !disablingContent())
+        content->set_sensitive(true);
     if (dialogs_.empty()) {
-        if (auto* content = get_child()) content->set_sensitive(true);
         restoreFocus();
     } else if (auto* below = dialogs_.rbegin()->second->scrim; below && !comingDown()) {
         focusInto(*below);
     }
     detail::notifyPopup(this, id, dialog->kind, false);
     if (!chosen && dialog->dismissed) dialog->dismissed();
+}
+
+bool OverlayLayer::disablingContent() const {
+    for (const auto& [id, dialog] : dialogs_)
+        if (dialog->disablesContent) return true;
+    return false;
+}
+
+// Over a content that stays sensitive, focus moves (Tab, arrows) stay inside the newest entry.
+bool OverlayLayer::on_focus(Gtk::DirectionType direction) {
+    if (dialogs_.empty() || disablingContent()) return Gtk::Overlay::on_focus(direction);
+    Gtk::EventBox* top = dialogs_.rbegin()->second->scrim;
+    if (!top) return Gtk::Overlay::on_focus(direction);
+    if (!top->child_focus(direction)) top->grab_focus();
+    return true;
 }
 
 // The focus moves into the newest entry unless its content took it already: the content

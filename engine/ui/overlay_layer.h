@@ -56,6 +56,10 @@ struct OverlayEntryOptions {
     bool barrierDismissible = true;          // a tap on the barrier or Escape closes the entry
     std::string barrierLabel{};              // the barrier's accessible name
     PopupKind kind = PopupKind::dialog;      // how popup listeners hear of it (an anchored panel is a popover)
+    // The content below keeps its sensitivity: for a short-lived entry that takes its keys at the window.
+    // Its barrier still takes every press and the focus moves only within the entry; the content is
+    // spared restyling every widget twice (as insensitive and back).
+    bool contentStaysSensitive = false;
 };
 
 // The layer above the routed content that holds dialogs. A dialog is modal
@@ -120,7 +124,9 @@ private:
               std::vector<Choice> choices, std::function<void()> dismissed);
     void close(std::uint64_t id, bool chosen);
     void track(std::uint64_t id, Gtk::Widget& opener, Gtk::EventBox& scrim, PopupKind kind,
-               std::function<void()> dismissed);
+               std::function<void()> dismissed, bool disablesContent = true);
+    bool disablingContent() const;
+    bool on_focus(Gtk::DirectionType direction) override;
 
     void focusInto(Gtk::Widget& scrim);
     void rememberFocus();

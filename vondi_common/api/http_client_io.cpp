@@ -232,6 +232,8 @@ struct Exchange {
     bool keepLimitForBody = false;
     std::optional<std::string> firstOrigin;
     std::optional<std::string> bodyFile;
+    // The request's bytes, held once for every hop and handed to libsoup uncopied.
+    SharedBytes body;
     int redirectsLeft = 0;
     bool ownConnection = false;
     SoupMessage* msg = nullptr;
@@ -272,8 +274,10 @@ struct Exchange {
             if (foreignHop && (equalsIgnoringAsciiCase(name, "Authorization") || equalsIgnoringAsciiCase(name, "Cookie"))) continue;
             soup_message_headers_replace(headers, name.c_str(), value.c_str());
         }
-        if (request.body) {
-            GBytes* bytes = g_bytes_new(request.body->data(), request.body->size());
+        if (body) {
+            GBytes* bytes = g_bytes_new_with_free_func(
+                body->data(), body->size(), [](gpointer held) { delete static_cast<SharedBytes*>(held); },
+                new SharedBytes(body));
             soup_message_set_request_body_from_bytes(
                 msg, request.bodyContentType ? request.bodyContentType->c_str() : nullptr, bytes);
             g_bytes_unref(bytes);
@@ -373,7 +377,7 @@ struct Exchange {
             bool toGet = status == 303 || ((status == 301 || status == 302) && request.method == "POST");
             if (toGet && request.method != "HEAD") {
                 request.method = "GET";
-                request.body.reset();
+                body.reset();
                 bodyFile.reset();
                 request.bodyContentType.reset();
             }
@@ -429,6 +433,12 @@ engine::Future<OpenReply> openWith(Session session, Request request, std::shared
                                    const Options& options) {
     auto exchange = std::make_shared<Exchange>();
     exchange->bodyFile = options.bodyFile;
+    if (request.body) {
+        exchange->body = shareBytes(std::move(*request.body));
+        request.body.reset();
+    } else {
+        exchange->body = options.sharedBody;
+    }
     exchange->ownConnection = options.ownConnection;
     exchange->session = std::move(session);
     exchange->firstOrigin = urlOrigin(request.url);

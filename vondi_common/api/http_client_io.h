@@ -94,6 +94,9 @@ struct Options {
     // In place of Request::body: the body is read from this file as it is
     // sent, never held whole in memory.
     std::optional<std::string> bodyFile;
+    // In place of Request::body: bytes the caller holds, sent as they are on
+    // every hop, never copied (the upload of a large file).
+    SharedBytes sharedBody;
     // send: a longer reply body fails with ReplyTooLargeError once the cap is
     // passed (or at once, when its declared length passes it); nothing of it is kept.
     std::size_t maxBodyBytes = maxRecordReplyBytes;

@@ -31,16 +31,20 @@ Bytes textBytes(const std::string& text) { return Bytes(text.begin(), text.end()
 
 Bytes jsonBytes(const Json& value) { return textBytes(value.dump()); }
 
+SharedBytes held(Bytes bytes) { return shareBytes(std::move(bytes)); }
+
 // post: text unchanged, anything else JSON-encoded.
-Bytes encodeJsonOrText(const HttpBody& body) {
-    if (auto* text = std::get_if<std::string>(&body)) return textBytes(*text);
-    if (auto* json = std::get_if<Json>(&body)) return jsonBytes(*json);
-    return jsonBytes(Json(std::get<Bytes>(body)));
+SharedBytes encodeJsonOrText(const HttpBody& body) {
+    if (auto* text = std::get_if<std::string>(&body)) return held(textBytes(*text));
+    if (auto* json = std::get_if<Json>(&body)) return held(jsonBytes(*json));
+    if (auto* shared = std::get_if<SharedBytes>(&body)) return held(jsonBytes(Json(*shared ? **shared : Bytes())));
+    return held(jsonBytes(Json(std::get<Bytes>(body))));
 }
 
-// put: bytes also go out raw.
-Bytes encodeWithRawBytes(const HttpBody& body) {
-    if (auto* bytes = std::get_if<Bytes>(&body)) return *bytes;
+// put: bytes also go out raw, handed on rather than copied (an upload may be hundreds of megabytes).
+SharedBytes encodeWithRawBytes(HttpBody body) {
+    if (auto* bytes = std::get_if<Bytes>(&body)) return held(std::move(*bytes));
+    if (auto* shared = std::get_if<SharedBytes>(&body)) return *shared ? std::move(*shared) : held(Bytes());
     return encodeJsonOrText(body);
 }
 
@@ -241,9 +245,10 @@ engine::Future<HttpResponse> HttpClientWrapper::sendOnce(Attempt attempt) {
     auto self = shared_from_this();
     auto building = buildHeaders(attempt.url, true, attempt.headers);
     HeaderList headers = co_await std::move(building);
-    http_io::Request request{attempt.method, attempt.url, std::move(headers), attempt.body, std::nullopt,
+    http_io::Request request{attempt.method, attempt.url, std::move(headers), std::nullopt, std::nullopt,
                              attempt.maxRedirects};
     http_io::Options options;
+    options.sharedBody = attempt.body;
     options.timeout = attempt.timeout;
     options.maxBodyBytes = attempt.maxReplyBytes;
     auto exchanging =
@@ -287,14 +292,14 @@ engine::Future<HttpResponse> HttpClientWrapper::run(Attempt attempt, RetryConfig
 }
 
 engine::Future<HttpResponse> HttpClientWrapper::get(std::string url, GetOptions options) {
-    Attempt attempt{"GET", url, std::nullopt, {}, options.timeout.value_or(defaultTimeout), 5,
+    Attempt attempt{"GET", url, nullptr, {}, options.timeout.value_or(defaultTimeout), 5,
                     options.operationName.value_or(defaultOperationName("GET", url)), options.loggedUrl,
                     options.maxReplyBytes, options.bodyText};
     return run(std::move(attempt), options.retryConfig.value_or(RetryConfig{}));
 }
 
 engine::Future<HttpResponse> HttpClientWrapper::post(std::string url, PostOptions options) {
-    std::optional<Bytes> body;
+    SharedBytes body;
     if (options.body) body = encodeJsonOrText(*options.body);
     Attempt attempt{"POST", url, std::move(body), std::move(options.headers), options.timeout.value_or(defaultTimeout),
                     0, options.operationName.value_or(defaultOperationName("POST", url))};
@@ -302,8 +307,8 @@ engine::Future<HttpResponse> HttpClientWrapper::post(std::string url, PostOption
 }
 
 engine::Future<HttpResponse> HttpClientWrapper::put(std::string url, PutOptions options) {
-    std::optional<Bytes> body;
-    if (options.body) body = encodeWithRawBytes(*options.body);
+    SharedBytes body;
+    if (options.body) body = encodeWithRawBytes(std::move(*options.body));
     Attempt attempt{"PUT", url, std::move(body), std::move(options.headers), defaultTimeout, 0,
                     options.operationName.value_or(defaultOperationName("PUT", url))};
     return run(std::move(attempt), RetryConfig{});
@@ -311,15 +316,15 @@ engine::Future<HttpResponse> HttpClientWrapper::put(std::string url, PutOptions 
 
 engine::Future<HttpResponse> HttpClientWrapper::patch(std::string url, std::optional<HttpBody> body,
                                                       PatchOptions options) {
-    Bytes encoded = body ? encodeJsonOrText(*body) : textBytes("null");
+    SharedBytes encoded = body ? encodeJsonOrText(*body) : held(textBytes("null"));
     Attempt attempt{"PATCH", url, std::move(encoded), {}, defaultTimeout, 0,
                     options.operationName.value_or(defaultOperationName("PATCH", url))};
     return run(std::move(attempt), withPredicate(options.retryConfig, RetryConfig::retryRejectedTokenOnly));
 }
 
 engine::Future<HttpResponse> HttpClientWrapper::del(std::string url, DeleteOptions options) {
-    std::optional<Bytes> body;
-    if (options.body) body = jsonBytes(*options.body);
+    SharedBytes body;
+    if (options.body) body = held(jsonBytes(*options.body));
     Attempt attempt{"DELETE", url, std::move(body), {}, defaultTimeout, 0,
                     options.operationName.value_or(defaultOperationName("DELETE", url))};
     return run(std::move(attempt), options.retryConfig.value_or(RetryConfig{}));
@@ -341,7 +346,8 @@ engine::Future<HttpResponse> HttpClientWrapper::sendMultipartOnce(std::string ur
     SoupMultipart* multipart = soup_multipart_new(SOUP_FORM_MIME_TYPE_MULTIPART);
     for (const auto& [name, value] : fields) soup_multipart_append_form_string(multipart, name.c_str(), value.c_str());
     for (const auto& part : parts) {
-        GBytes* bytes = g_bytes_new(part.bytes.data(), part.bytes.size());
+        // Not copied: the multipart is encoded and freed while parts still holds them.
+        GBytes* bytes = g_bytes_new_static(part.bytes.data(), part.bytes.size());
         soup_multipart_append_form_file(multipart, part.field.c_str(),
                                         part.filename ? part.filename->c_str() : nullptr, part.contentType.c_str(),
                                         bytes);

@@ -24,8 +24,9 @@ namespace vondi {
 
 // A request body: text goes out unchanged (as UTF-8), JSON is encoded, bytes
 // go out raw where the verb allows them (put); elsewhere bytes are
-// JSON-encoded as a list of numbers.
-using HttpBody = std::variant<std::string, Json, Bytes>;
+// JSON-encoded as a list of numbers. Shared bytes are bytes the caller keeps
+// holding: a put sends them without a copy (a large upload).
+using HttpBody = std::variant<std::string, Json, Bytes, SharedBytes>;
 
 // Gives a bearer token, or none when there is none to give.
 using TokenSource = std::function<engine::Future<std::optional<std::string>>()>;
@@ -167,7 +168,8 @@ private:
     struct Attempt {
         std::string method;
         std::string url;
-        std::optional<Bytes> body;
+        // Shared by every attempt and the I/O layer, never copied.
+        SharedBytes body;
         HeaderList headers;
         engine::Duration timeout = defaultTimeout;
         int maxRedirects = 0;

@@ -6,9 +6,22 @@
 #include <glib.h>
 
 #include <exception>
+#include <thread>
 #include <vector>
 
 namespace vondi {
+
+SharedBytes shareBytes(Bytes bytes) {
+    constexpr std::size_t largeBytes = std::size_t{8} << 20;
+    if (bytes.size() < largeBytes) return std::make_shared<const Bytes>(std::move(bytes));
+    return SharedBytes(new Bytes(std::move(bytes)), [](const Bytes* held) noexcept {
+        try {
+            std::thread([held] { delete held; }).detach();
+        } catch (...) {
+            delete held;  // no thread to be had: here, late rather than never
+        }
+    });
+}
 
 namespace {
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,11 @@ namespace vondi {
 class JsonElementSink;
 
 using Bytes = std::vector<std::uint8_t>;
+// Bytes held once and handed on by reference: a large upload body.
+using SharedBytes = std::shared_ptr<const Bytes>;
+// Holds bytes once. Bytes of many megabytes are let go on a thread of their
+// own: returning their pages to the system takes tens of milliseconds.
+SharedBytes shareBytes(Bytes bytes);
 // Request headers in order; names compare without regard to case when merged.
 using HeaderList = std::vector<std::pair<std::string, std::string>>;
 

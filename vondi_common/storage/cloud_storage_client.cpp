@@ -7,6 +7,7 @@
 #include "vondi_common/identity/user_pool_client.h"
 #include "vondi_common/storage/signature_v4.h"
 #include "vondi_common/storage/storage_wire.h"
+#include "vondi_common/utils/sha256.h"
 
 #include <glib.h>
 
@@ -26,6 +27,8 @@ namespace {
 constexpr std::string_view service = "s3";
 constexpr engine::Duration transferLimit = std::chrono::seconds(300);
 constexpr std::size_t maxKeyBytes = 1024;
+// A body this large is hashed on a worker: a megabyte hashes in about a millisecond.
+constexpr std::size_t hashOffLoopBytes = std::size_t{1} << 20;
 
 bool isLowerAlnum(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
 
@@ -174,19 +177,30 @@ struct CloudStorageClient::Impl : std::enable_shared_from_this<CloudStorageClien
                                         engine::AbortSignal abort = {},
                                         std::size_t maxReplyBytes = http_io::maxRecordReplyBytes) {
         auto keep = shared_from_this();
+        // Held once: signed, then handed to the HTTP layer without a copy.
+        const SharedBytes held = body ? shareBytes(std::move(*body)) : nullptr;
+        body.reset();
         const sigv4::Credentials key = co_await credentials->current();
         abort.throwIfAborted();
+        std::string payloadHash;
+        if (file) {
+            payloadHash = file->sha256Hex;
+        } else if (held && held->size() >= hashOffLoopBytes) {
+            payloadHash = co_await engine::runOnWorker([held] { return sha256Hex(*held); });
+            abort.throwIfAborted();
+        } else {
+            payloadHash = held ? sha256Hex(*held) : sha256Hex({});
+        }
         const std::string date = sigv4::amzDate(engine::Clock::current().wallNowMicros() / 1000000);
         sigv4::Request toSign;
         toSign.method = method;
         toSign.canonicalUri = where.path;
-        toSign.payloadHash =
-            file ? file->sha256Hex : identity::toHex(identity::sha256(body ? bodyText(*body) : std::string()));
+        toSign.payloadHash = std::move(payloadHash);
         toSign.headers = {{"Host", where.host},
                           {"x-amz-content-sha256", toSign.payloadHash},
                           {"x-amz-date", date},
                           {"x-amz-security-token", key.sessionToken}};
-        if (body || file) toSign.headers.emplace_back("Content-Type", contentType);
+        if (held || file) toSign.headers.emplace_back("Content-Type", contentType);
 
         http_io::Request request;
         request.method = method;
@@ -194,13 +208,13 @@ struct CloudStorageClient::Impl : std::enable_shared_from_this<CloudStorageClien
         request.headers = toSign.headers;
         request.headers.emplace_back("Authorization",
                                      sigv4::authorizationHeader(key, toSign, date, where.region, service));
-        if (body) {
-            request.body = std::move(*body);
+        http_io::Options options;
+        if (held) {
+            options.sharedBody = held;
             request.bodyContentType = contentType;
         } else if (file) {
             request.bodyContentType = contentType;
         }
-        http_io::Options options;
         options.timeout = transferLimit;
         options.abort = abort;
         if (file) options.bodyFile = file->path;

@@ -166,11 +166,18 @@ const std::shared_ptr<CloudObjectStore>& CloudObjectStore::shared() {
 
 std::string CloudObjectStore::name() const { return "CloudObjectStore"; }
 
-engine::Future<StoredObject> CloudObjectStore::putBytes(Bytes bytes, std::string contentType, std::string hash) {
+engine::Future<StoredObject> ObjectStore::putBytes(Bytes bytes, std::string contentType, std::string hash) {
+    return putBytes(shareBytes(std::move(bytes)), std::move(contentType), std::move(hash));
+}
+
+engine::Future<StoredObject> CloudObjectStore::putBytes(SharedBytes bytes, std::string contentType, std::string hash) {
     std::string key = contentAddressedKeyFor(hash);
     auto client = StorageClient::instance();
     std::string path = key;
-    co_await client->uploadData(std::move(path), std::move(bytes), std::move(contentType));
+    // The storage client takes its own bytes; this copy is made only on this route.
+    Bytes copy = bytes ? *bytes : Bytes();
+    bytes.reset();
+    co_await client->uploadData(std::move(path), std::move(copy), std::move(contentType));
     co_return StoredObject{Config::bucket(), key, std::nullopt};
 }
 
@@ -237,11 +244,13 @@ SignedReadUrl BrokeredObjectStore::signedReadUrlFromResponse(const Json& reply) 
     return SignedReadUrl{std::move(*url), DateTime::nowUtc().add(whole)};
 }
 
-engine::Future<StoredObject> BrokeredObjectStore::putBytes(Bytes bytes, std::string contentType, std::string hash) {
+engine::Future<StoredObject> BrokeredObjectStore::putBytes(SharedBytes bytes, std::string contentType,
+                                                           std::string hash) {
+    if (!bytes) bytes = std::make_shared<const Bytes>();
     Json intent = Json::object();
     intent["fileHash"] = hash;
     intent["contentType"] = contentType;
-    intent["size"] = static_cast<std::int64_t>(bytes.size());
+    intent["size"] = static_cast<std::int64_t>(bytes->size());
     std::vector<std::string> intentPath{"s3-objects", "upload-intent"};
     Json reply = co_await post(std::move(intentPath), std::move(intent));
 
@@ -276,14 +285,14 @@ engine::Future<StoredObject> BrokeredObjectStore::putBytes(Bytes bytes, std::str
     co_return StoredObject{std::move(*bucket), std::move(*key), std::nullopt};
 }
 
-engine::Future<void> BrokeredObjectStore::putToStorage(std::string url, HeaderList headers, Bytes bytes) {
+engine::Future<void> BrokeredObjectStore::putToStorage(std::string url, HeaderList headers, SharedBytes bytes) {
     requireHttpAddress(url);
     http_io::Request request;
     request.method = "PUT";
     request.url = std::move(url);
     request.headers = std::move(headers);
-    request.body = std::move(bytes);
     http_io::Options options;
+    options.sharedBody = std::move(bytes);
     http_io::Session session = plainClient_;
     http_io::Reply reply = co_await http_io::send(session, std::move(request), std::move(options));
     if (reply.status < 200 || reply.status > 299) {
@@ -541,10 +550,12 @@ bool ObjectStoreRouter::isLegacyBucket(const std::string& bucket) {
 }
 
 engine::Future<StoredObject> ObjectStoreRouter::putBytes(Bytes bytes, std::string contentType, std::string hash) {
-    // Kept for the fallback: the brokered put consumes its own copy.
-    Bytes copy = bytes;
+    return putBytes(shareBytes(std::move(bytes)), std::move(contentType), std::move(hash));
+}
+
+engine::Future<StoredObject> ObjectStoreRouter::putBytes(SharedBytes bytes, std::string contentType, std::string hash) {
     try {
-        StoredObject stored = co_await brokered_->putBytes(std::move(copy), contentType, hash);
+        StoredObject stored = co_await brokered_->putBytes(bytes, contentType, hash);
         co_return stored;
     } catch (const ApiError& error) {
         if (!isNotFound(error)) throw;

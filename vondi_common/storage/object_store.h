@@ -59,7 +59,9 @@ std::string contentAddressedKeyFor(const std::string& hash);
 class ObjectStore {
 public:
     virtual ~ObjectStore() = default;
-    virtual engine::Future<StoredObject> putBytes(Bytes bytes, std::string contentType, std::string hash) = 0;
+    // The bytes are held, not copied, until the put ends.
+    virtual engine::Future<StoredObject> putBytes(SharedBytes bytes, std::string contentType, std::string hash) = 0;
+    engine::Future<StoredObject> putBytes(Bytes bytes, std::string contentType, std::string hash);
     virtual engine::Future<SignedReadUrl> previewUrl(std::string bucket, std::string key,
                                                      PreviewUrlOptions options = {}) = 0;
 };
@@ -74,7 +76,8 @@ public:
     // The one shared instance.
     static const std::shared_ptr<CloudObjectStore>& shared();
 
-    engine::Future<StoredObject> putBytes(Bytes bytes, std::string contentType, std::string hash) override;
+    using ObjectStore::putBytes;
+    engine::Future<StoredObject> putBytes(SharedBytes bytes, std::string contentType, std::string hash) override;
     engine::Future<Bytes> getBytes(std::string bucket, std::string key);
     engine::Future<std::string> signedUrl(std::string bucket, std::string key);
     // The signed URL reported to expire in an hour, or when its credentials
@@ -93,7 +96,8 @@ public:
 
     BrokeredObjectStore();
 
-    engine::Future<StoredObject> putBytes(Bytes bytes, std::string contentType, std::string hash) override;
+    using ObjectStore::putBytes;
+    engine::Future<StoredObject> putBytes(SharedBytes bytes, std::string contentType, std::string hash) override;
     engine::Future<Bytes> getScopedBytes(std::string bucket, std::string key,
                                          std::optional<std::string> assessmentFileId = std::nullopt,
                                          std::optional<std::string> assessmentImageId = std::nullopt,
@@ -119,7 +123,7 @@ private:
                                                std::optional<std::string> assessmentFileId,
                                                std::optional<std::string> assessmentImageId,
                                                std::optional<std::string> reportId);
-    engine::Future<void> putToStorage(std::string url, HeaderList headers, Bytes bytes);
+    engine::Future<void> putToStorage(std::string url, HeaderList headers, SharedBytes bytes);
     static engine::Future<std::vector<Json>> resolvePreviewBatch(std::vector<PreviewPrefetchRequest> batch);
     static engine::Future<SignedReadUrl> resolvePreviewWithoutBatch(PreviewPrefetchRequest request);
     static Json previewRequestBody(const PreviewPrefetchRequest& request);
@@ -137,6 +141,9 @@ public:
     // Empty after trimming, or the configured bucket.
     static bool isLegacyBucket(const std::string& bucket);
 
+    // One hold of the bytes serves the brokered put and, when the broker is
+    // missing, the legacy one: nothing is copied up front.
+    engine::Future<StoredObject> putBytes(SharedBytes bytes, std::string contentType, std::string hash);
     engine::Future<StoredObject> putBytes(Bytes bytes, std::string contentType, std::string hash);
     engine::Future<Bytes> getScopedBytes(std::string bucket, std::string key,
                                          std::optional<std::string> assessmentFileId = std::nullopt,

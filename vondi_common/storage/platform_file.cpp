@@ -13,13 +13,18 @@ std::optional<std::string> PlatformFile::extension() const {
     return fileName.substr(dot + 1);
 }
 
+engine::Future<SharedBytes> PlatformFile::readAsSharedBytes() const {
+    Bytes bytes = co_await readAsBytes();
+    co_return shareBytes(std::move(bytes));
+}
+
 std::shared_ptr<LocalPlatformFile> LocalPlatformFile::fromBytes(Bytes bytes, std::string name,
                                                                 std::optional<std::string> path) {
     return std::make_shared<LocalPlatformFile>(std::move(bytes), std::move(name), std::move(path));
 }
 
 LocalPlatformFile::LocalPlatformFile(Bytes bytes, std::string name, std::optional<std::string> path)
-    : bytes_(std::make_shared<const Bytes>(std::move(bytes))), name_(std::move(name)), path_(std::move(path)) {
+    : bytes_(shareBytes(std::move(bytes))), name_(std::move(name)), path_(std::move(path)) {
     if (path_ && path_->empty()) path_.reset();
 }
 
@@ -30,6 +35,8 @@ engine::Future<std::int64_t> LocalPlatformFile::length() const {
 engine::Future<Bytes> LocalPlatformFile::readAsBytes() const {
     return engine::makeReadyFuture(*bytes_);
 }
+
+engine::Future<SharedBytes> LocalPlatformFile::readAsSharedBytes() const { return engine::makeReadyFuture(bytes_); }
 
 std::string LocalPlatformFile::uri() const {
     if (path_) {

@@ -26,6 +26,8 @@ public:
 
     virtual engine::Future<std::int64_t> length() const = 0;
     virtual engine::Future<Bytes> readAsBytes() const = 0;
+    // The bytes to hand on without copying them (an upload); by default a read.
+    virtual engine::Future<SharedBytes> readAsSharedBytes() const;
 };
 
 using PlatformFilePtr = std::shared_ptr<const PlatformFile>;
@@ -44,6 +46,8 @@ public:
     const std::optional<std::string>& path() const override { return path_; }
     engine::Future<std::int64_t> length() const override;
     engine::Future<Bytes> readAsBytes() const override;
+    // The record's own bytes, not a copy.
+    engine::Future<SharedBytes> readAsSharedBytes() const override;
     // "file://…" of the path when there is one, else a "data:" URI of the bytes.
     std::string uri() const;
 

@@ -128,13 +128,17 @@ engine::Future<Bytes> BaseUploadService::readFileBytes(const PlatformFile& file)
 }
 
 engine::Future<S3Object> BaseUploadService::uploadBytesToS3(Bytes bytes, std::string contentType) {
+    return uploadBytesToS3(shareBytes(std::move(bytes)), std::move(contentType));
+}
+
+engine::Future<S3Object> BaseUploadService::uploadBytesToS3(SharedBytes held, std::string contentType) {
     requireConfiguredBucket();
-    auto held = std::make_shared<const Bytes>(std::move(bytes));
+    if (!held) held = std::make_shared<const Bytes>();
     std::string hash = co_await computeSha256HexOffLoop(held);
     std::optional<S3Object> known = co_await S3Object::getByHash(hash);
     if (known) co_return std::move(*known);
     const auto size = static_cast<std::int64_t>(held->size());
-    StoredObject stored = co_await objectStore().putBytes(*held, contentType, hash);
+    StoredObject stored = co_await objectStore().putBytes(held, contentType, hash);
     held.reset();
     if (stored.existing) co_return S3Object::fromJson(*stored.existing);
     co_return co_await S3Object::create(
@@ -145,8 +149,11 @@ engine::Future<S3Object> BaseUploadService::uploadToS3(std::string contentType,
                                                        std::shared_ptr<const PlatformFile> file, std::string key,
                                                        bool useContentAddressedKey) {
     requireConfiguredBucket();
+    if (useContentAddressedKey) {
+        SharedBytes content = co_await file->readAsSharedBytes();
+        co_return co_await uploadBytesToS3(std::move(content), std::move(contentType));
+    }
     Bytes bytes = co_await readFileBytes(*file);
-    if (useContentAddressedKey) co_return co_await uploadBytesToS3(std::move(bytes), std::move(contentType));
     auto held = std::make_shared<Bytes>(std::move(bytes));
     std::string hash = co_await computeSha256HexOffLoop(held);
     const auto size = static_cast<std::int64_t>(held->size());
@@ -165,10 +172,11 @@ engine::Future<S3Object> BaseUploadService::uploadToS3(std::string contentType,
 engine::Future<UploadedS3Data> BaseUploadService::uploadFileBytesToS3(std::string contentType,
                                                                       std::shared_ptr<const PlatformFile> file) {
     requireConfiguredBucket();
-    auto bytes = std::make_shared<const Bytes>(co_await readFileBytes(*file));
+    SharedBytes bytes = co_await file->readAsSharedBytes();
+    if (!bytes) bytes = std::make_shared<const Bytes>();
     std::string hash = co_await computeSha256HexOffLoop(bytes);
     const auto size = static_cast<std::int64_t>(bytes->size());
-    StoredObject stored = co_await objectStore().putBytes(*bytes, contentType, hash);
+    StoredObject stored = co_await objectStore().putBytes(bytes, contentType, hash);
     bytes.reset();
     co_return uploadedData(std::move(stored), std::move(contentType), size, std::move(hash));
 }

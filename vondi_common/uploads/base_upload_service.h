@@ -58,6 +58,8 @@ public:
     // StateError "S3 bucket cannot be empty" without a configured bucket;
     // every other failure passes on.
     static engine::Future<S3Object> uploadBytesToS3(Bytes bytes, std::string contentType);
+    // The same for bytes held elsewhere: hashed and sent without a copy.
+    static engine::Future<S3Object> uploadBytesToS3(SharedBytes bytes, std::string contentType);
     // Content-addressed: the file's bytes through uploadBytesToS3, key unused.
     // Otherwise the bytes go through the cloud storage client to key in the
     // default bucket (no lookup by hash, no broker) and a new record is made

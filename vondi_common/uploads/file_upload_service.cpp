@@ -28,13 +28,14 @@ engine::Future<std::optional<std::string>> FileUploadService::uploadAndIndexFile
     std::optional<std::string> assessmentId, std::shared_ptr<HttpClientWrapper> client, bool createRecord,
     std::shared_ptr<const PlatformFile> file, RegisterUploadedFile registerFile,
     std::optional<std::string> contentType) {
-    Bytes bytes = co_await BaseUploadService::readFileBytes(*file);
+    SharedBytes bytes = co_await file->readAsSharedBytes();
+    if (!bytes) bytes = std::make_shared<const Bytes>();
     const std::string type = contentType ? *contentType
                                          : BaseUploadService::getContentType(file->extension().value_or(""));
     UploadedFileData data;
     data.name = file->name();
     data.contentType = type;
-    data.size = static_cast<std::int64_t>(bytes.size());
+    data.size = static_cast<std::int64_t>(bytes->size());
     // Either way the bytes are handed on, not copied, and let go once stored.
     if (createRecord) {
         S3Object object = co_await BaseUploadService::uploadBytesToS3(std::move(bytes), type);
@@ -43,9 +44,9 @@ engine::Future<std::optional<std::string>> FileUploadService::uploadAndIndexFile
         data.fileHash = object.fileHash.value_or("");
         data.s3Object = std::make_shared<const S3Object>(std::move(object));
     } else {
-        auto held = std::make_shared<const Bytes>(std::move(bytes));
+        SharedBytes held = std::move(bytes);
         std::string hash = co_await BaseUploadService::computeSha256HexOffLoop(held);
-        StoredObject stored = co_await objectStore().putBytes(*held, type, hash);
+        StoredObject stored = co_await objectStore().putBytes(held, type, hash);
         held.reset();
         data.bucket = std::move(stored.bucket);
         data.key = std::move(stored.key);

@@ -4,6 +4,7 @@
 #include "vondi_common/utils/date_patterns.h"
 #include "vondi_common/utils/text.h"
 
+#include <fmt/compile.h>
 #include <fmt/format.h>
 
 #include <cmath>
@@ -78,7 +79,8 @@ RecordItem RecordItem::fromAssessmentFile(const vondi::AssessmentFilePtr& file) 
     item.speakerCount = file->speakerCount;
     item.durationSec = file->durationSec;
     item.errorMessage = file->errorMessage;
-    for (const auto& [speaker, label] : file->speakerLabels) item.speakerLabels.insert_or_assign(speaker, label);
+    // The file's labels have one entry per speaker.
+    for (const auto& [speaker, label] : file->speakerLabels) item.speakerLabels.emplace_hint(item.speakerLabels.end(), speaker, label);
     return item;
 }
 
@@ -103,7 +105,8 @@ std::string formatRecordDate(const vondi::DateTime& time) {
     const vondi::DateTime::Day day = wall.calendarDay();
     const int hour = wall.hour();
     const int hour12 = hour % 12 == 0 ? 12 : hour % 12;
-    return fmt::format("{} {}, {} \u00b7 {}:{:02} {}", vondi::englishMonthAbbreviation(day.month), day.day,
+    // Formats compiled once: a list formats every record's texts.
+    return fmt::format(FMT_COMPILE("{} {}, {} \u00b7 {}:{:02} {}"), vondi::englishMonthAbbreviation(day.month), day.day,
                        vondi::fourDigitYear(day.year), hour12, wall.minute(), hour < 12 ? "AM" : "PM");
 }
 
@@ -117,15 +120,15 @@ std::string RecordItem::displayDuration() const {
     const double rounded = std::round(*durationSec);
     if (!(rounded < 9223372036854775808.0)) return "";
     const auto total = static_cast<std::int64_t>(rounded);
-    return fmt::format("{:02}:{:02}", total / 60, total % 60);
+    return fmt::format(FMT_COMPILE("{:02}:{:02}"), total / 60, total % 60);
 }
 
 std::string RecordItem::displaySize() const {
     if (!sizeBytes) return "";
     const double kilobytes = static_cast<double>(*sizeBytes) / 1024.0;
     // + 0.0: a small negative size would round to "-0".
-    if (kilobytes < 1024) return fmt::format("{:.0f} KB", std::round(kilobytes) + 0.0);
-    return fmt::format("{:.1f} MB", kilobytes / 1024.0);
+    if (kilobytes < 1024) return fmt::format(FMT_COMPILE("{:.0f} KB"), std::round(kilobytes) + 0.0);
+    return fmt::format(FMT_COMPILE("{:.1f} MB"), kilobytes / 1024.0);
 }
 
 bool RecordItem::hasMindmap() const { return mindmap && !vondi::trimWhitespace(*mindmap).empty(); }

@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <numeric>
 #include <utility>
 
 namespace quillory {
@@ -29,22 +28,26 @@ const vondi::DateTime& unknownCreation() {
 
 vondi::DateTime creationOf(const RecordItem& record) { return record.createdAt.value_or(unknownCreation()); }
 
-void sortNewestFirst(std::vector<RecordItem>& records) {
-    const auto newer = [](const RecordItem& a, const RecordItem& b) { return creationOf(a) > creationOf(b); };
+bool hasStoredKey(const vondi::AssessmentFilePtr& file) { return file && file->file && !file->file->key.empty(); }
+
+// The records of the files, newest first. The files are ordered as pointers
+// before any record is made: a record is large to move.
+std::vector<RecordItem> recordsNewestFirst(std::vector<vondi::AssessmentFilePtr> files) {
+    const auto creation = [](const vondi::AssessmentFilePtr& file) -> const vondi::DateTime& {
+        return file->createdAt ? *file->createdAt : unknownCreation();
+    };
+    const auto newer = [&](const vondi::AssessmentFilePtr& a, const vondi::AssessmentFilePtr& b) {
+        return creation(a) > creation(b);
+    };
     // The service lists newest first already.
-    if (std::is_sorted(records.begin(), records.end(), newer)) return;
-    // Sorted as positions, then each record moved once: a record is large to move.
-    std::vector<std::size_t> order(records.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return newer(records[a], records[b]); });
-    std::vector<RecordItem> sorted;
-    sorted.reserve(records.size());
-    for (std::size_t index : order) sorted.push_back(std::move(records[index]));
-    records = std::move(sorted);
+    if (!std::is_sorted(files.begin(), files.end(), newer)) std::stable_sort(files.begin(), files.end(), newer);
+    std::vector<RecordItem> records;
+    records.reserve(files.size());
+    for (const auto& file : files) records.push_back(RecordItem::fromAssessmentFile(file));
+    return records;
 }
 
-// A record of every object entry that has a stored key, as the parser hands the entries over.
+// The files of the object entries that have a stored key, as the parser hands the entries over.
 class RecordFileSink final : public vondi::JsonElementSink {
 public:
     void element(const vondi::JsonTapeValue& element) override {
@@ -53,14 +56,13 @@ public:
     void element(vondi::Json& element) override {
         if (element.is_object()) add(vondi::AssessmentFile::fromJson(element));
     }
-    void restart() override { records.clear(); }
+    void restart() override { files.clear(); }
 
-    std::vector<RecordItem> records;
+    std::vector<vondi::AssessmentFilePtr> files;
 
 private:
-    void add(const vondi::AssessmentFilePtr& file) {
-        if (!file || !file->file || file->file->key.empty()) return;
-        records.push_back(RecordItem::fromAssessmentFile(file));
+    void add(vondi::AssessmentFilePtr file) {
+        if (hasStoredKey(file)) files.push_back(std::move(file));
     }
 };
 
@@ -91,13 +93,10 @@ void sortEventsNewestFirst(std::vector<vondi::EventPtr>& events) {
 
 std::vector<RecordItem> decodeRecordList(const vondi::Json& body) {
     vondi::requireObject(body);
-    std::vector<RecordItem> records;
-    for (auto& file : vondi::readObjectListSkipping(body, "records", &vondi::AssessmentFile::fromJson)) {
-        if (!file || !file->file || file->file->key.empty()) continue;
-        records.push_back(RecordItem::fromAssessmentFile(file));
-    }
-    sortNewestFirst(records);
-    return records;
+    std::vector<vondi::AssessmentFilePtr> files =
+        vondi::readObjectListSkipping(body, "records", &vondi::AssessmentFile::fromJson);
+    std::erase_if(files, [](const vondi::AssessmentFilePtr& file) { return !hasStoredKey(file); });
+    return recordsNewestFirst(std::move(files));
 }
 
 std::vector<RecordItem> decodeRecordListText(std::string_view body) {
@@ -105,9 +104,7 @@ std::vector<RecordItem> decodeRecordListText(std::string_view body) {
     bool listRead = false;
     const vondi::Json reply = vondi::HttpResponse::parseJsonWithList(body, "records", sink, listRead);
     if (!listRead) return decodeRecordList(reply);
-    std::vector<RecordItem> records = std::move(sink.records);
-    sortNewestFirst(records);
-    return records;
+    return recordsNewestFirst(std::move(sink.files));
 }
 
 std::vector<RecordItem> filterAndSortRecords(std::vector<RecordItem> records, std::optional<vondi::DateTime> from,

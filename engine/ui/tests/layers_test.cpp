@@ -150,6 +150,51 @@ TEST_F(LayersTest, ADialogClosesWithThePageThatOpenedItAndWithTheWindow) {
     EXPECT_FALSE(testing_support::runUntilComplete(fromWindow).has_value());
 }
 
+TEST_F(LayersTest, AnEntryOverASensitiveContentStillTakesItsPressesAndKeepsTheFocus) {
+    Gtk::Window window;
+    window.set_default_size(400, 300);
+    ui::OverlayLayer layer;
+    Gtk::Box content;
+    Gtk::Button below("below");
+    below.set_name("below");
+    int pressed = 0;
+    below.signal_clicked().connect([&] { ++pressed; });
+    content.pack_start(below, true, true);
+    layer.setContent(content);
+    window.add(layer);
+    window.show_all();
+    pumpUntilIdle();
+
+    auto* card = Gtk::manage(new Gtk::Box());
+    auto* inside = Gtk::manage(new Gtk::Button("inside"));
+    card->pack_start(*inside, false, false);
+    const auto light = layer.openEntry(content, *card, {.name = "light", .contentStaysSensitive = true}, [] {});
+    pumpUntilIdle();
+    EXPECT_TRUE(content.is_sensitive());
+    // Tab and arrows stay in the entry.
+    for (auto direction : {Gtk::DIR_TAB_FORWARD, Gtk::DIR_TAB_BACKWARD, Gtk::DIR_DOWN}) {
+        window.child_focus(direction);
+        Gtk::Widget* focus = window.get_focus();
+        Gtk::Widget* scrim = findByName(window, "light-scrim");
+        ASSERT_NE(focus, nullptr);
+        EXPECT_TRUE(focus == scrim || focus->is_ancestor(*scrim)) << focus->get_name();
+    }
+    // A modal dialog above it makes the content insensitive until it closes.
+    auto answer = ui::showDialog<int>(content, {.title = "Sure?", .buttons = {{"OK", "dialog-ok", 1}}});
+    pumpUntilIdle();
+    EXPECT_FALSE(content.is_sensitive());
+    testing_support::click(window, "dialog-ok");
+    EXPECT_TRUE(content.is_sensitive());
+    // The barrier takes the press meant for the button below, and closes the entry.
+    auto driver = testing_support::InputDriver::of(window);
+    driver.click(driver.at(below, 10, 10));
+    pumpUntilIdle();
+    EXPECT_EQ(pressed, 0);
+    EXPECT_EQ(layer.openDialogs(), 0u);
+    layer.closeEntry(light);
+    EXPECT_TRUE(content.is_sensitive());
+}
+
 TEST_F(LayersTest, AnEntryClosesOnABarrierTapOnlyWhenDismissible) {
     auto popups = std::make_shared<RecordingPopups>();
     auto registration = ui::addPopupListener(popups);

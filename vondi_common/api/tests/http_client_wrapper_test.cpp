@@ -196,6 +196,45 @@ TEST_F(HttpClientWrapperTest, BodiesOfEachVerb) {
     EXPECT_EQ(log[3].body, "");
 }
 
+// An upload's bytes are held once: sent raw on every attempt and every hop,
+// never consumed, and let go by the client once the request is over.
+TEST_F(HttpClientWrapperTest, HeldBytesGoOutWholeOnEveryAttemptAndHopAndAreLetGo) {
+    int calls = 0;
+    backend.on("PUT", "/go-api/blob", [&](const LoggedRequest&) {
+        return ++calls == 1 ? Reply::text(503, "busy") : Reply::empty(204);
+    });
+    backend.on("POST", "/go-api/list", Reply::empty(201));
+    backend.on("PUT", "/moved", Reply::empty(307).withHeader("Location", "/go-api/blob"));
+    const std::string raw("\x00\xFF\x10", 3);
+    auto held = std::make_shared<const Bytes>(raw.begin(), raw.end());
+    auto client = makeClient();
+    {
+        auto put = client->put(url("/go-api/blob"), {.body = SharedBytes(held)});
+        ASSERT_TRUE(backend.waitForRequests(1));
+        advanceWhenDue(1s);
+        EXPECT_EQ(runUntilComplete(put).statusCode, 204);
+        runUntilComplete(client->post(url("/go-api/list"), {.body = SharedBytes(held)}));
+        http_io::Request redirected{"PUT", url("/moved"), {}, std::nullopt, std::nullopt, 1};
+        http_io::Options options;
+        options.sharedBody = held;
+        EXPECT_EQ(
+            runUntilComplete(http_io::send(http_io::createPlatformClient(), std::move(redirected), std::move(options)))
+                .status,
+            204);
+    }
+    const auto& log = backend.requests();
+    ASSERT_EQ(log.size(), 5u);
+    EXPECT_EQ(log[0].body, raw);
+    EXPECT_EQ(log[1].body, raw);
+    // Elsewhere held bytes are JSON numbers, as bytes are.
+    EXPECT_EQ(log[2].body, "[0,255,16]");
+    EXPECT_EQ(log[3].path, "/moved");
+    EXPECT_EQ(log[3].body, raw);
+    EXPECT_EQ(log[4].body, raw);
+    EXPECT_EQ(std::string(held->begin(), held->end()), raw);
+    EXPECT_TRUE(pumpUntil([&] { return held.use_count() == 1; })) << held.use_count() << " holders left";
+}
+
 TEST_F(HttpClientWrapperTest, StickyCookiesAreStoredReplacedRemovedAndYieldToTheCallers) {
     int calls = 0;
     backend.on("GET", "/go-api/ping", [&](const LoggedRequest&) {

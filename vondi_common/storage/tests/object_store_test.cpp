@@ -461,12 +461,17 @@ TEST_F(ObjectStoreTest, UploadFallsBackToTheLegacyStoreWhenTheBrokerIsMissing) {
     EXPECT_EQ(textOf(storage->objects[contentAddressedKeyFor(kHash)]), "data");
     EXPECT_TRUE(logged("[ObjectStore] upload-intent unavailable; falling back to CloudObjectStore"));
 
-    // So does a 404 of the proxy PUT; other failures pass on.
+    // So does a 404 of the proxy PUT, with the very bytes the proxy was sent
+    // (held once, not used up by the failed try); other failures pass on.
     script("POST", "/go-api/s3-objects/upload-intent",
                Reply::json(200, Json{{"bucket", "b1"}, {"key", "k1"}, {"mode", "proxy"}}));
     script("PUT", "/go-api/s3-objects/upload-proxy/:hash", Reply::json(404, Json{{"error", "gone"}}));
-    runUntilComplete(router->putBytes(bytesOf("data"), "image/png", kHash));
+    auto held = std::make_shared<const Bytes>(bytesOf("more"));
+    runUntilComplete(router->putBytes(held, "image/png", kHash));
     EXPECT_EQ(storage->calls.size(), 2u);
+    EXPECT_EQ(backend.requests().back().body, "more");
+    EXPECT_EQ(textOf(storage->objects[contentAddressedKeyFor(kHash)]), "more");
+    EXPECT_EQ(textOf(*held), "more");
 
     script("POST", "/go-api/s3-objects/upload-intent", Reply::json(400, Json{{"error", "bad hash"}}));
     EXPECT_THROW(runUntilComplete(router->putBytes(bytesOf("data"), "image/png", kHash)), ApiError);

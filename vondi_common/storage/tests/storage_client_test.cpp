@@ -238,16 +238,21 @@ protected:
 
 TEST_F(StorageClientTest, AnUploadReadsBackByteForByte) {
     Bytes bytes;
-    for (int i = 0; i < 70000; ++i) bytes.push_back(static_cast<std::uint8_t>((i * 7) % 256));
-    const std::string key = "uploads/ann/räksmörgås & co+1.bin";
-    runUntilComplete(client->uploadData(key, bytes, "application/x-test"));
+    // A body of a few megabytes is signed from a worker thread; both sign alike.
+    for (const std::size_t size : {std::size_t{70000}, (std::size_t{3} << 20) + 1}) {
+        bytes.clear();
+        for (std::size_t i = 0; i < size; ++i) bytes.push_back(static_cast<std::uint8_t>((i * 7) % 256));
+        const std::string key = "uploads/ann/räksmörgås & co+1.bin";
+        runUntilComplete(client->uploadData(key, bytes, "application/x-test"));
 
-    EXPECT_EQ(storage.object(bucket, key), asText(bytes));
-    EXPECT_EQ(storage.contentTypeOf(bucket, key), "application/x-test");
-    const auto& put = storage.backend().requests().back();
-    EXPECT_EQ(put.method, "PUT");
-    EXPECT_EQ(put.path, "/quillory-test-files/uploads/ann/r%C3%A4ksm%C3%B6rg%C3%A5s%20%26%20co%2B1.bin");
-    EXPECT_EQ(put.header("x-amz-content-sha256"), identity::toHex(identity::sha256(asText(bytes))));
+        EXPECT_EQ(storage.object(bucket, key), asText(bytes));
+        EXPECT_EQ(storage.contentTypeOf(bucket, key), "application/x-test");
+        const auto& put = storage.backend().requests().back();
+        EXPECT_EQ(put.method, "PUT");
+        EXPECT_EQ(put.path, "/quillory-test-files/uploads/ann/r%C3%A4ksm%C3%B6rg%C3%A5s%20%26%20co%2B1.bin");
+        EXPECT_EQ(put.header("x-amz-content-sha256"), identity::toHex(identity::sha256(asText(bytes))));
+    }
+    const std::string key = "uploads/ann/räksmörgås & co+1.bin";
 
     EXPECT_EQ(runUntilComplete(client->downloadData(key, std::nullopt)), bytes);
     // Another bucket is signed for its own region.

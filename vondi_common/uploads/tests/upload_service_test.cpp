@@ -298,6 +298,18 @@ TEST_F(FileUploadServiceTest, NewBytesAreStoredThenGetARecord) {
                                      R"("})");
 }
 
+// A picked file's bytes are handed on, not copied: they go out whole and the
+// file still reads the same afterwards.
+TEST_F(FileUploadServiceTest, AFileUploadSendsTheFilesOwnBytesAndLeavesThemIntact) {
+    const PlatformFilePtr file = plan();
+    S3Object object = settle(BaseUploadService::uploadToS3("application/pdf", file));
+    EXPECT_EQ(object.id, "obj-new");
+    auto puts = requests("PUT", "/go-api/s3-objects/upload-proxy/" + kPlanHash);
+    ASSERT_EQ(puts.size(), 1u);
+    EXPECT_EQ(puts[0].body, "plan bytes");
+    EXPECT_EQ(settle(file->readAsBytes()), bytesOf("plan bytes"));
+}
+
 TEST_F(FileUploadServiceTest, BrokerHoldingTheBytesGivesItsRecordWithoutCreatingOne) {
     brokerExisting = objectRecord("obj-held", kPlanHash);
     S3Object object = settle(BaseUploadService::uploadBytesToS3(bytesOf("plan bytes"), "application/pdf"));

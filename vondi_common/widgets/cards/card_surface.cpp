@@ -5,12 +5,14 @@
 
 #include <fmt/format.h>
 #include <gtkmm/cssprovider.h>
+#include <gdkmm/screen.h>
 #include <gtkmm/stylecontext.h>
 
 #include <algorithm>
 #include <cmath>
 #include <list>
 #include <string>
+#include <unordered_map>
 
 namespace vondi {
 
@@ -57,19 +59,53 @@ bool paintsWholePixels(const Cairo::RefPtr<Cairo::Context>& cr) {
     return m.xx == 1 && m.yy == 1 && m.xy == 0 && m.yx == 0 && m.x0 == std::floor(m.x0) && m.y0 == std::floor(m.y0);
 }
 
+// One screen-wide sheet with a class for each decoration and padding in use.
+// A sheet of a card's own would style the card apart, and every widget inside
+// it too (GTK shares computed styles only between widgets of one sheet set).
+struct CardSheet {
+    Glib::RefPtr<Gtk::CssProvider> provider = Gtk::CssProvider::create();
+    std::string css;
+    std::unordered_map<std::string, std::string> classes;
+    CardSheet() {
+        // Above the theme's sheets, as a card's own sheet was.
+        Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), provider,
+                                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
+    }
+};
+
+CardSheet& cardSheet() {
+    static CardSheet* sheet = new CardSheet();
+    return *sheet;
+}
+
+// The class whose rule holds these declarations; a new one is added to the sheet.
+const std::string& cardClassFor(const std::string& declarations) {
+    CardSheet& sheet = cardSheet();
+    auto [at, added] = sheet.classes.try_emplace(declarations);
+    if (added) {
+        at->second = fmt::format("card-surface-{}", sheet.classes.size());
+        sheet.css += "." + at->second + " { " + declarations + " }\n";
+        sheet.provider->load_from_data(sheet.css);
+    }
+    return at->second;
+}
+
 }  // namespace
 
-CardSurface::CardSurface()
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL), css_(Gtk::CssProvider::create()), clip_(CardClip::antiAlias) {
-    get_style_context()->add_provider(css_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
-}
+CardSurface::CardSurface() : Gtk::Box(Gtk::ORIENTATION_VERTICAL), clip_(CardClip::antiAlias) {}
 
 void CardSurface::setDecoration(const BoxDecoration& decoration, const std::optional<EdgeInsets>& padding) {
     decoration_ = decoration;
     const EdgeInsets p = padding.value_or(EdgeInsets{});
-    cssText_ = fmt::format("* {{ {}padding: {}px {}px {}px {}px; }}", boxDecorationCss(decoration), p.top, p.right,
-                           p.bottom, p.left);
-    css_->load_from_data(cssText_);
+    cssText_ = fmt::format("{}padding: {}px {}px {}px {}px;", boxDecorationCss(decoration), p.top, p.right, p.bottom,
+                           p.left);
+    const std::string& name = cardClassFor(cssText_);
+    if (name != cssClass_) {
+        auto style = get_style_context();
+        if (!cssClass_.empty()) style->remove_class(cssClass_);
+        style->add_class(name);
+        cssClass_ = name;
+    }
     queue_draw();
 }
 

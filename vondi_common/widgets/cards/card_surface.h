@@ -36,8 +36,9 @@ protected:
 private:
     void paintBackground(const Cairo::RefPtr<Cairo::Context>& cr);
 
-    Glib::RefPtr<Gtk::CssProvider> css_;
     std::string cssText_;
+    // The shared sheet's class naming this card's decoration and padding.
+    std::string cssClass_;
     BoxDecoration decoration_;
     Argb highlight_ = 0;
     CardClip clip_;

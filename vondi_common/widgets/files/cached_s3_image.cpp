@@ -60,7 +60,11 @@ void roundedRect(const Cairo::RefPtr<Cairo::Context>& cr, double width, double h
 // Draws one decoded picture into the box with the fit, clipped to the corners.
 class CachedS3Image::Picture : public Gtk::DrawingArea {
 public:
-    explicit Picture(const CachedS3ImageParams& params) : params_(&params) { set_name("cached-s3-image-picture"); }
+    explicit Picture(const CachedS3ImageParams& params) : params_(&params) {
+        set_name("cached-s3-image-picture");
+        // Drawn on its parent's window: a page of previews makes no window each.
+        set_has_window(false);
+    }
 
     // bound: the longest side the picture was decoded within (none: its full size).
     void setImage(engine::ui::DecodedImage image, int bound = 0) {

@@ -19,6 +19,8 @@ void setSource(const Cairo::RefPtr<Cairo::Context>& cr, std::uint32_t argb, doub
 }  // namespace
 
 FileIconBadge::FileIconBadge(char32_t icon, std::uint32_t color, int size) : icon_(icon), color_(color), size_(size) {
+    // Drawn on its parent's window, as a label is.
+    set_has_window(false);
     set_size_request(size, size);
     set_halign(Gtk::ALIGN_CENTER);
     set_valign(Gtk::ALIGN_CENTER);

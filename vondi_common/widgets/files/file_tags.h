@@ -45,9 +45,28 @@ struct FileTagChips {
 
     // The chips in order, the overflow chip last.
     std::vector<Chip> chips() const;
-    // A new managed widget; an empty box when there are no tags.
+    // A new managed widget drawing every chip; an empty box when there are no tags.
     Gtk::Widget* build() const;
 };
+
+// Where a built chip field drew one chip, in the field's own coordinates.
+struct FileTagChipPlace {
+    FileTagChips::Chip chip;
+    // The text as laid out: plain, never read as markup.
+    std::string drawnText;
+    bool overflow = false;
+    bool ellipsized = false;
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// The chips of a field that FileTagChips::build made, as last allocated;
+// empty for any other widget.
+std::vector<FileTagChipPlace> fileTagChipPlaces(const Gtk::Widget& field);
+// The tooltip of the chip under (x, y) in the field's coordinates, if any.
+std::optional<std::string> fileTagChipTooltipAt(const Gtk::Widget& field, int x, int y);
 
 // The horizontally scrolled row of tag filters above the listing.
 struct FilesTagFilterBar {

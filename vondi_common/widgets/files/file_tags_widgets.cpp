@@ -6,6 +6,7 @@
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/theme/tokens/argb.h"
 #include "vondi_common/theme/tokens/box_decoration.h"
+#include "vondi_common/widgets/files/file_tag_chip_field.h"
 #include "vondi_common/widgets/files/files_text.h"
 
 #include <glibmm/main.h>
@@ -55,33 +56,6 @@ Gtk::Label* plainLabel(const std::string& text, const char* name) {
     return label;
 }
 
-Gtk::Widget* tagChipWidget(const FileTagChips::Chip& chip, bool overflow, bool shrinkable) {
-    auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 3));
-    box->set_name(overflow ? "file_tag_overflow" : "file_tag_chip");
-    box->set_valign(Gtk::ALIGN_CENTER);
-    const AppThemeData& theme = appThemeOf(*box);
-    const Argb primary = theme.colorScheme.primary;
-    setSharedStylesheet(*box, "file_tag_chip",
-                        "* { padding: 2px 6px;" + boxDecorationCss(dec(*box)->tintedSurface(primary)) + "}");
-    if (chip.icon != FileTagChips::Icon::none) {
-        const bool manual = chip.icon == FileTagChips::Icon::manual;
-        auto* icon = Gtk::manage(Glib::wrap(materialIcon(manual ? "person" : "auto_awesome", 12)));
-        icon->set_name(manual ? "file_tag_icon_manual" : "file_tag_icon_inferred");
-        setSharedStylesheet(*icon, "file_tag_icon", "* { color: " + cssColor(primary) + "; }");
-        box->pack_start(*icon, Gtk::PACK_SHRINK);
-    }
-    auto* label = plainLabel(chip.text, "file_tag_text");
-    label->set_lines(1);
-    label->set_single_line_mode(true);
-    label->set_ellipsize(Pango::ELLIPSIZE_END);
-    if (!shrinkable) label->set_max_width_chars(40);
-    setSharedStylesheet(*label, "file_tag_text",
-                        "* {" + tagTextCss(theme.textTheme.labelSmall.withWeight(600).withColor(primary)) + "}");
-    box->pack_start(*label, Gtk::PACK_EXPAND_WIDGET);
-    box->set_tooltip_text(chip.tooltip);
-    return box;
-}
-
 // A filter chip without a check mark: a toggle that shows `selected` and
 // leaves the choice to the callback, since the owner rebuilds it.
 Gtk::ToggleButton* filterChip(const std::string& text, const std::string& name, bool selected,
@@ -106,40 +80,20 @@ Gtk::ToggleButton* filterChip(const std::string& text, const std::string& name, 
 }  // namespace
 
 Gtk::Widget* FileTagChips::build() const {
-    const auto all = chips();
+    auto all = chips();
     if (all.empty()) {
         auto* empty = Gtk::manage(new Gtk::Box());
         empty->set_name("file_tag_chips");
         return empty;
     }
     const bool overflowed = maxVisible && static_cast<std::size_t>(std::max(*maxVisible, 0)) < tags.size();
-    if (!maxVisible) {
-        auto* flow = Gtk::manage(new Gtk::FlowBox());
-        flow->set_name("file_tag_chips");
-        flow->set_selection_mode(Gtk::SELECTION_NONE);
-        flow->set_column_spacing(4);
-        flow->set_row_spacing(2);
-        flow->set_homogeneous(false);
-        flow->set_max_children_per_line(64);
-        flow->set_valign(Gtk::ALIGN_START);
-        for (const auto& chip : all) {
-            // Each chip at its own width, not its column's.
-            auto* widget = tagChipWidget(chip, false, false);
-            widget->set_halign(Gtk::ALIGN_START);
-            flow->add(*widget);
-        }
-        return flow;
-    }
-    // Natural widths while they fit; short of room the tag chips give way
-    // (ellipsised), the overflow chip keeps its text.
-    auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4));
-    row->set_name("file_tag_chips");
-    row->set_halign(Gtk::ALIGN_START);
-    for (std::size_t i = 0; i < all.size(); ++i) {
-        const bool isOverflow = overflowed && i + 1 == all.size();
-        row->pack_start(*tagChipWidget(all[i], isOverflow, !isOverflow), Gtk::PACK_SHRINK);
-    }
-    return row;
+    // With a limit: one line, the tag chips giving way short of room and the
+    // overflow chip keeping its text; without: every chip, wrapping.
+    auto* field = makeFileTagChipField(std::move(all), maxVisible.has_value(), overflowed);
+    field->set_halign(Gtk::ALIGN_START);
+    field->set_valign(maxVisible ? Gtk::ALIGN_CENTER : Gtk::ALIGN_START);
+    if (!maxVisible) field->set_hexpand(false);
+    return field;
 }
 
 Gtk::Widget* FilesTagFilterBar::build() const {

@@ -21,12 +21,13 @@
 #include <gtkmm/button.h>
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/label.h>
-#include <gtkmm/overlay.h>
 #include <gtkmm/popover.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/spinner.h>
 #include <gtkmm/tooltip.h>
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace vondi {
@@ -207,11 +208,47 @@ Gtk::Widget* thumbnailPreview(const AssessmentFile& file, SupportedFileType type
     return placeholderView(type);
 }
 
+// The badge's circle, border and soft shadow painted by the box itself: a
+// stylesheet of its own would style it apart from every other widget.
+class StatusBadgeCircle : public Gtk::Box {
+public:
+    StatusBadgeCircle(Argb fill, Argb border) : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), fill_(fill), border_(border) {}
+
+protected:
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
+        const double w = get_allocated_width();
+        const double h = get_allocated_height();
+        const double r = std::min(w, h) / 2;
+        auto source = [&](Argb c, double scale = 1) {
+            cr->set_source_rgba(redOf(c) / 255.0, greenOf(c) / 255.0, blueOf(c) / 255.0, alphaOf(c) / 255.0 * scale);
+        };
+        // A soft shadow 2 px below: rings fading outwards.
+        for (int ring = 3; ring >= 1; --ring) {
+            cr->arc(w / 2, h / 2 + 2, r - 1 + ring, 0, 2 * M_PI);
+            cr->set_source_rgba(0, 0, 0, 0.04);
+            cr->fill();
+        }
+        cr->arc(w / 2, h / 2, r, 0, 2 * M_PI);
+        source(fill_);
+        cr->fill();
+        cr->arc(w / 2, h / 2, r - 0.5, 0, 2 * M_PI);
+        cr->set_line_width(1);
+        source(border_);
+        cr->stroke();
+        return Gtk::Box::on_draw(cr);
+    }
+
+private:
+    Argb fill_;
+    Argb border_;
+};
+
 Gtk::Widget* statusBadge(ProcessingStatus status) {
     const AppThemeData& theme = tileTheme();
     const ColorScheme& scheme = theme.colorScheme;
     const FileStatusLook look = fileStatusLook(status);
-    auto* badge = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
+    auto* badge = Gtk::manage(
+        new StatusBadgeCircle(withOpacity(scheme.surface, 0.92), withOpacity(scheme.outlineVariant, 0.7)));
     badge->set_name("file_status_badge");
     badge->set_size_request(28, 28);
     badge->set_halign(Gtk::ALIGN_END);
@@ -219,10 +256,6 @@ Gtk::Widget* statusBadge(ProcessingStatus status) {
     badge->set_margin_top(8);
     badge->set_margin_end(8);
     badge->set_tooltip_text(look.label);
-    setSharedStylesheet(*badge, "file_status_badge",
-                        "* { border-radius: 14px; background-color: " + cssColor(withOpacity(scheme.surface, 0.92)) +
-                            "; border: 1px solid " + cssColor(withOpacity(scheme.outlineVariant, 0.7)) +
-                            "; box-shadow: 0 2px 6px rgba(0,0,0,0.12); }");
     const Argb color = toneColor(look.tone, theme);
     if (look.glyph == FileStatusGlyph::ring) {
         auto* ring = Gtk::manage(new Gtk::Spinner());
@@ -333,13 +366,7 @@ Gtk::Widget* actionsMenu(const FileTileParams& params) {
     return button;
 }
 
-// A column that starts a flow box flush left narrows it to one item a line:
-// the two stages keep one line.
-Gtk::Widget* stagesLine(const AssessmentFile& file) {
-    auto* stages = Gtk::manage(new FileOutlineSummaryStatus(file));
-    stages->set_min_children_per_line(2);
-    return stages;
-}
+Gtk::Widget* stagesLine(const AssessmentFile& file) { return Gtk::manage(new FileOutlineSummaryStatus(file)); }
 
 // The page-role line and the tag chips of every display tag.
 void addClassification(Gtk::Box& column, const AssessmentFile& file) {
@@ -439,13 +466,13 @@ Gtk::Widget* FileTile::buildCard() const {
     const SupportedFileType type = typeOf(file);
 
     auto* content = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
-    auto* preview = Gtk::manage(new Gtk::Overlay());
+    auto* preview = Gtk::manage(new TileStack());
     preview->set_name("file_card_preview");
     preview->set_vexpand(true);
     preview->set_size_request(-1, 96);
-    preview->add(*thumbnailPreview(file, type, params_.thumbnailBuilder, *preview));
-    if (fileStatusBadgeShown(file.status, params_.showStatus)) preview->add_overlay(*statusBadge(*file.status));
-    preview->add_overlay(*tileCardCheckbox(params_.selected, params_.onSelectedChanged));
+    preview->setBase(*thumbnailPreview(file, type, params_.thumbnailBuilder, *preview));
+    if (fileStatusBadgeShown(file.status, params_.showStatus)) preview->addOver(*statusBadge(*file.status));
+    preview->addOver(*tileCardCheckbox(params_.selected, params_.onSelectedChanged));
     content->pack_start(*preview, true, true);
 
     auto* footer = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4));

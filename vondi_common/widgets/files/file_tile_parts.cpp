@@ -11,6 +11,8 @@
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/label.h>
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace vondi {
@@ -27,27 +29,74 @@ engine::Future<void> copyId(std::string id, std::function<void(std::string)> onM
     if (onMessage) onMessage("UID copied");
 }
 
-// A chip painted by its box, not by a stylesheet of its own: a widget with its
-// own sheet is styled apart from its siblings, and a page has hundreds.
-Gtk::Widget* paintedChip(Gtk::Label& text, const BoxDecoration& decoration, const char* name) {
-    auto* chip = Gtk::manage(new DocBox(Gtk::ORIENTATION_HORIZONTAL));
-    chip->set_name(name);
-    DocBoxLook look;
-    look.fill = decoration.color.value_or(kTransparent);
-    if (decoration.border) {
-        look.border = decoration.border->color;
-        look.borderWidth = decoration.border->width;
+// A chip that is its label, painting its own rounded tint: no stylesheet of
+// its own (a widget with one is styled apart from its siblings) and no box.
+class TileChipLabel : public Gtk::Label {
+public:
+    explicit TileChipLabel(const BoxDecoration& decoration) {
+        fill_ = decoration.color.value_or(kTransparent);
+        if (decoration.border) {
+            border_ = decoration.border->color;
+            borderWidth_ = decoration.border->width;
+        }
+        radius_ = decoration.borderRadius ? decoration.borderRadius->topLeft : 8;
+        G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+        gtk_misc_set_padding(GTK_MISC(gobj()), 6, 0);
+        G_GNUC_END_IGNORE_DEPRECATIONS
+        set_size_request(-1, 18);
+        set_halign(Gtk::ALIGN_START);
+        set_valign(Gtk::ALIGN_CENTER);
     }
-    look.radius = decoration.borderRadius ? decoration.borderRadius->topLeft : 8;
-    chip->setLook(look);
-    chip->set_size_request(-1, 18);
-    chip->set_halign(Gtk::ALIGN_START);
-    chip->set_valign(Gtk::ALIGN_CENTER);
-    text.set_margin_start(6);
-    text.set_margin_end(6);
-    text.set_valign(Gtk::ALIGN_CENTER);
-    chip->pack_start(text, true, true);
-    return chip;
+
+protected:
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
+        const double w = get_allocated_width();
+        const double h = get_allocated_height();
+        auto path = [&](double inset) {
+            const double r = std::max(0.0, std::min({radius_, w / 2, h / 2}) - inset);
+            cr->begin_new_sub_path();
+            cr->arc(w - inset - r, inset + r, r, -M_PI / 2, 0);
+            cr->arc(w - inset - r, h - inset - r, r, 0, M_PI / 2);
+            cr->arc(inset + r, h - inset - r, r, M_PI / 2, M_PI);
+            cr->arc(inset + r, inset + r, r, M_PI, 3 * M_PI / 2);
+            cr->close_path();
+        };
+        auto source = [&](Argb c) {
+            cr->set_source_rgba(redOf(c) / 255.0, greenOf(c) / 255.0, blueOf(c) / 255.0, alphaOf(c) / 255.0);
+        };
+        if (alphaOf(fill_) > 0) {
+            path(0);
+            source(fill_);
+            cr->fill();
+        }
+        if (borderWidth_ > 0 && alphaOf(border_) > 0) {
+            path(borderWidth_ / 2);
+            cr->set_line_width(borderWidth_);
+            source(border_);
+            cr->stroke();
+        }
+        return Gtk::Label::on_draw(cr);
+    }
+
+private:
+    Argb fill_ = kTransparent;
+    Argb border_ = kTransparent;
+    double borderWidth_ = 0;
+    double radius_ = 8;
+};
+
+Gtk::Label* tileChip(const std::string& text, const TextStyle& style, Argb color, const BoxDecoration& decoration,
+                     const char* name) {
+    auto* label = Gtk::manage(new TileChipLabel(decoration));
+    label->set_use_markup(false);
+    label->set_text(text);
+    label->set_name(name);
+    label->set_single_line_mode(true);
+    label->set_ellipsize(Pango::ELLIPSIZE_END);
+    label->set_width_chars(1);
+    label->set_xalign(0);
+    setLabelTextStyle(*label, style, color);
+    return label;
 }
 
 }  // namespace
@@ -77,6 +126,81 @@ void TileWidthSwitch::on_size_allocate(Gtk::Allocation& allocation) {
     if (narrow != narrow_) apply(narrow);
     Gtk::Box::on_size_allocate(allocation);
 }
+
+TileStack::TileStack() {
+    set_has_window(false);
+    set_redraw_on_allocate(false);
+}
+
+TileStack::~TileStack() = default;
+
+void TileStack::setBase(Gtk::Widget& base) {
+    base.set_parent(*this);
+    children_.insert(children_.begin(), &base);
+}
+
+void TileStack::addOver(Gtk::Widget& widget) {
+    widget.set_parent(*this);
+    children_.push_back(&widget);
+}
+
+Gtk::SizeRequestMode TileStack::get_request_mode_vfunc() const { return Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH; }
+
+void TileStack::get_preferred_width_vfunc(int& minimum, int& natural) const {
+    minimum = natural = 0;
+    if (!children_.empty() && children_.front()->get_visible()) children_.front()->get_preferred_width(minimum, natural);
+}
+
+void TileStack::get_preferred_height_vfunc(int& minimum, int& natural) const {
+    minimum = natural = 0;
+    if (!children_.empty() && children_.front()->get_visible()) children_.front()->get_preferred_height(minimum, natural);
+}
+
+void TileStack::get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const {
+    minimum = natural = 0;
+    if (!children_.empty() && children_.front()->get_visible())
+        children_.front()->get_preferred_height_for_width(width, minimum, natural);
+}
+
+void TileStack::get_preferred_width_for_height_vfunc(int height, int& minimum, int& natural) const {
+    minimum = natural = 0;
+    if (!children_.empty() && children_.front()->get_visible())
+        children_.front()->get_preferred_width_for_height(height, minimum, natural);
+}
+
+void TileStack::on_size_allocate(Gtk::Allocation& allocation) {
+    set_allocation(allocation);
+    // Each child is given the whole stack: GTK places it inside by its own
+    // alignment and margins (the base fills it).
+    for (auto* child : children_) {
+        if (!child->get_visible()) continue;
+        int minimum = 0;
+        int natural = 0;
+        child->get_preferred_width(minimum, natural);
+        child->get_preferred_height_for_width(allocation.get_width(), minimum, natural);
+        Gtk::Allocation whole = allocation;
+        child->size_allocate(whole);
+    }
+}
+
+void TileStack::forall_vfunc(gboolean, GtkCallback callback, gpointer data) {
+    // A copy: the callback may remove the child it is given.
+    const auto children = children_;
+    for (auto* child : children) callback(GTK_WIDGET(child->gobj()), data);
+}
+
+void TileStack::on_add(Gtk::Widget* widget) { addOver(*widget); }
+
+void TileStack::on_remove(Gtk::Widget* widget) {
+    auto at = std::find(children_.begin(), children_.end(), widget);
+    if (at == children_.end()) return;
+    const bool visible = widget->get_visible();
+    widget->unparent();
+    children_.erase(at);
+    if (visible) queue_resize();
+}
+
+GType TileStack::child_type_vfunc() const { return Gtk::Widget::get_type(); }
 
 const AppThemeData& tileTheme() {
     // A widget outside every provided scope reads the new-widget theme.
@@ -143,15 +267,15 @@ Gtk::Widget* tileOwnerChip(const std::string& label, bool ownerIsTask) {
     const AppThemeData& theme = tileTheme();
     const AppSemanticColors colors = semanticColors(theme);
     const Argb color = ownerIsTask ? colors.info : colors.statusReview;
-    auto* text = tileText(label, theme.textTheme.labelSmall.withWeight(600), color, 1, "tile_owner_chip");
-    return paintedChip(*text, dec(theme)->tintedSurface(color), "tile_owner_chip_box");
+    return tileChip(label, theme.textTheme.labelSmall.withWeight(600), color, dec(theme)->tintedSurface(color),
+                    "tile_owner_chip");
 }
 
 Gtk::Widget* tileTypeChip(const std::string& label, Argb color, const char* name) {
     const AppThemeData& theme = tileTheme();
-    auto* text = tileText(label, theme.textTheme.labelSmall.withWeight(600), color, 1, name);
-    text->set_ellipsize(Pango::ELLIPSIZE_NONE);
-    return paintedChip(*text, dec(theme)->tintedSurface(color), "tile_type_chip_box");
+    auto* chip = tileChip(label, theme.textTheme.labelSmall.withWeight(600), color, dec(theme)->tintedSurface(color), name);
+    chip->set_ellipsize(Pango::ELLIPSIZE_NONE);
+    return chip;
 }
 
 Gtk::Widget* tileUidLine(const std::string& id, std::function<void(std::string)> onMessage) {

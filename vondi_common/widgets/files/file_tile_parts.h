@@ -8,6 +8,7 @@
 #include "vondi_common/theme/tokens/argb.h"
 
 #include <gtkmm/box.h>
+#include <gtkmm/container.h>
 
 #include <functional>
 #include <string>
@@ -44,6 +45,34 @@ private:
     std::vector<Gtk::Widget*> wideOnly_;
     std::vector<Gtk::Widget*> narrowOnly_;
     bool narrow_ = false;
+};
+
+// A preview with widgets laid over it (a badge, the checkbox), each placed by
+// its own alignment and margins. Unlike an overlay it makes no window for
+// each of them: a page of cards would realize, map and paint them apart.
+class TileStack : public Gtk::Container {
+public:
+    TileStack();
+    ~TileStack() override;
+    // The base, sized to the whole stack; its request is the stack's.
+    void setBase(Gtk::Widget& base);
+    // Drawn above the base and the ones laid over before it.
+    void addOver(Gtk::Widget& widget);
+
+protected:
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override;
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override;
+    void get_preferred_height_vfunc(int& minimum, int& natural) const override;
+    void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override;
+    void get_preferred_width_for_height_vfunc(int height, int& minimum, int& natural) const override;
+    void on_size_allocate(Gtk::Allocation& allocation) override;
+    void forall_vfunc(gboolean includeInternals, GtkCallback callback, gpointer data) override;
+    void on_add(Gtk::Widget* widget) override;
+    void on_remove(Gtk::Widget* widget) override;
+    GType child_type_vfunc() const override;
+
+private:
+    std::vector<Gtk::Widget*> children_;
 };
 
 // The theme the tile reads while it is built (the new-widget theme).

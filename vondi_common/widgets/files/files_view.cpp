@@ -2,6 +2,7 @@
 
 #include "vondi_common/models/assessment_file.h"
 #include "vondi_common/theme/theme_scope.h"
+#include "vondi_common/widgets/document/doc_style.h"
 #include "vondi_common/widgets/files/files_preview_rail.h"
 #include "vondi_common/widgets/files/files_view_context_menu.h"
 #include "vondi_common/widgets/files/files_view_empty_state.h"
@@ -56,6 +57,7 @@ FilesView::FilesView(engine::Ref ref, FilesViewProps props) : View(std::move(ref
         height_ = allocation.get_height();
         scheduleUpdate();
     });
+    themeFollow_ = std::make_unique<DocThemeFollow>(*this, [this](const AppThemeData& theme) { themeChanged(theme); });
 }
 
 FilesView::~FilesView() {
@@ -242,6 +244,11 @@ void FilesView::showEmptyState() {
     state->show_all();
 }
 
+void FilesView::themeChanged(const AppThemeData&) {
+    // The update compares the theme with the one the shown parts were made in.
+    if (madeInTheme_) scheduleUpdate();
+}
+
 void FilesView::updateBusyLayer() {
     if (props_.busy == (busyLayer_ != nullptr)) return;
     if (!props_.busy) {
@@ -267,7 +274,15 @@ void FilesView::updateBusyLayer() {
 void FilesView::updateNow() {
     updatePending_ = false;
     // Tiles and panels made here take the theme of the window the browser is in.
-    const AppThemeForNewWidgets inTheme(appThemeOf(*this));
+    const AppThemeData& theme = appThemeOf(*this);
+    const AppThemeForNewWidgets inTheme(theme);
+    if (!madeInTheme_) {
+        madeInTheme_ = std::make_unique<AppThemeData>(theme);
+    } else if (!(*madeInTheme_ == theme)) {
+        // They took their colours when made (light or dark): the shown area is made again.
+        *madeInTheme_ = theme;
+        setArea(Area::none, "");
+    }
     const FilesLayoutInput input = layoutInput();
     layout_ = filesLayout(input);
     updateToolbar(input);
@@ -313,7 +328,7 @@ void FilesView::updateNow() {
     }
     const double toolbarHeight = toolbar_->get_visible() ? toolbar_->get_allocated_height() + 16 : 0;
     const double areaHeight = std::max(0.0, height_ - toolbarHeight);
-    std::string key = std::to_string(generation_) + ":" + std::to_string(int(width_)) + ":" + state_->searchQuery() +
+    std::string key = std::to_string(generation_) + ":" + state_->searchQuery() +
                       "\n" + state_->selectedTag().value_or("\x01") + ":" + std::to_string(int(state_->sortField())) +
                       std::to_string(int(state_->sortDirection())) + std::to_string(int(state_->viewMode())) + ":" +
                       std::to_string(state_->page()) + ":" + state_->focusedEntryId().value_or("\x01");
@@ -321,6 +336,12 @@ void FilesView::updateNow() {
         auto fresh = state_->derive(width_, areaHeight);
         derived_ = fresh ? std::make_shared<FilesDerivedListing>(std::move(*fresh)) : nullptr;
         derivedKey_ = std::move(key);
+        derivedWidth_ = width_;
+    } else if (width_ != derivedWidth_) {
+        // Only the width changed: the search's matches and order stay.
+        auto placed = state_->rederive(*derived_, width_);
+        derived_ = placed ? std::make_shared<FilesDerivedListing>(std::move(*placed)) : nullptr;
+        derivedWidth_ = width_;
     }
     if (!derived_) return;
     const FilesDerivedListing* derived = derived_.get();

@@ -23,10 +23,12 @@ class Box;
 
 namespace vondi {
 
+class DocThemeFollow;
 class FilesPreviewRail;
 class FilesViewListing;
 class FilesViewState;
 class FilesViewToolbar;
+struct AppThemeData;
 struct FilesDerivedListing;
 struct FilesViewParams;
 
@@ -68,6 +70,7 @@ private:
     void showRail();
     void showEmptyState();
     void updateBusyLayer();
+    void themeChanged(const AppThemeData& theme);
 
     FilesViewProps props_;
     std::shared_ptr<FilesViewState> state_;
@@ -88,7 +91,11 @@ private:
     // The last derivation and what it was made from: a change outside those (a selection) reuses it.
     std::shared_ptr<FilesDerivedListing> derived_;
     std::string derivedKey_;
+    double derivedWidth_ = 0;
     bool updatePending_ = false;
+    // The theme the shown parts were made in: another one makes them again.
+    std::unique_ptr<DocThemeFollow> themeFollow_;
+    std::unique_ptr<AppThemeData> madeInTheme_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -10,6 +10,7 @@
 #include "vondi_common/widgets/files/files_directory_panel.h"
 #include "vondi_common/widgets/files/files_inspector_panel.h"
 #include "vondi_common/widgets/files/files_panel_parts.h"
+#include "vondi_common/widgets/files/files_panel_rules.h"
 #include "vondi_common/widgets/files/files_stats_strip.h"
 #include "vondi_common/widgets/files/files_view_context_menu.h"
 #include "vondi_common/widgets/files/files_view_state.h"
@@ -220,26 +221,34 @@ void FilesViewListing::update(const FilesDerivedListing& derived, const FilesVie
 
 void FilesViewListing::updateStats(const FilesDerivedListing& derived, const FilesViewListingModel& model) {
     const auto* data = state_->params().data.valueOrNull();
-    std::ostringstream key;
-    key << model.layout.statsStrip << ':' << static_cast<const void*>(data) << ':' << derived.searching << ':'
-        << state_->searchQuery();
-    if (key.str() == statsKey_) return;
-    statsKey_ = key.str();
-    listingClear(*stats_);
-    if (!model.layout.statsStrip || !data) return;
-    Gtk::Widget* strip = nullptr;
-    if (derived.searching) {
-        // Over the search results alone.
-        FilesData shown;
-        shown.sections = state_->sourceSections(*data);
-        strip = Gtk::manage(new FilesStatsStrip(shown));
-    } else {
-        strip = Gtk::manage(new FilesStatsStrip(*data));
+    // Hidden, not dropped, below its size: a resize across the threshold makes nothing.
+    if (!model.layout.statsStrip || !data) {
+        stats_->hide();
+        return;
     }
-    strip->set_margin_start(16);
-    strip->set_margin_end(16);
-    stats_->pack_start(*strip, false, false);
-    stats_->show_all();
+    std::ostringstream source;
+    source << static_cast<const void*>(data) << ':' << derived.searching << ':' << state_->searchQuery();
+    if (source.str() != statsSourceKey_) {
+        statsSourceKey_ = source.str();
+        // Over the search results alone while searching.
+        FilesData searched;
+        if (derived.searching) searched.sections = state_->sourceSections(*data);
+        const FilesData& counted = derived.searching ? searched : *data;
+        const FilesStats stats = filesStats(counted);
+        std::ostringstream key;
+        key << stats.folders << ':' << stats.files << ':' << stats.images << ':' << stats.totalBytes;
+        // Another search with the same counts keeps the strip it has.
+        if (key.str() != statsKey_) {
+            statsKey_ = key.str();
+            listingClear(*stats_);
+            auto* strip = Gtk::manage(new FilesStatsStrip(counted));
+            strip->set_margin_start(16);
+            strip->set_margin_end(16);
+            stats_->pack_start(*strip, false, false);
+            strip->show_all();
+        }
+    }
+    stats_->show();
 }
 
 void FilesViewListing::updateTagBar(const FilesDerivedListing& derived) {

@@ -96,6 +96,8 @@ private:
     std::vector<Gtk::FlowBox*> grids_;
     std::map<std::string, Gtk::CheckButton*> entryChecks_;
     std::map<std::string, Gtk::CheckButton*> folderChecks_;
+    // What the strip was last counted over, and the counts it shows.
+    std::string statsSourceKey_;
     std::string statsKey_, tagsKey_, directoryKey_, inspectorKey_, breadcrumbKey_, tilesKey_, gridKey_, pagerKey_;
     int downloadShown_ = -1;
     double lastWidth_ = 0;

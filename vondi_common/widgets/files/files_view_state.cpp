@@ -272,24 +272,7 @@ FilesPagedListing FilesViewState::paginate(const std::vector<FolderItem>& folder
     return out;
 }
 
-std::optional<FilesDerivedListing> FilesViewState::derive(double width, double /*height*/) {
-    if (!params_.data.hasValue()) return std::nullopt;
-    const FilesData& data = params_.data.value();
-    const FilesCapabilities& capabilities = params_.capabilities;
-    FilesDerivedListing out;
-    out.searching = searchesAllEntries(data);
-    if (!out.searching && data.isEmpty()) {
-        out.showEmptyState = true;
-        return out;
-    }
-    if (capabilities.showFolders && !out.searching) out.folders = sortFolderItems(data.folders, sortField_, sortDirection_);
-    out.showDirectoryPanel = !out.searching && capabilities.showFolders &&
-                             (!data.breadcrumb.empty() || !out.folders.empty()) && width >= kFilesDirectoryPanelMinWidth;
-    out.contentWidth = out.showDirectoryPanel ? width - kFilesDirectoryPanelWidth : width;
-    out.wide = out.contentWidth >= kFilesWideContentWidth;
-    out.focusedEntry = resolveFocusedEntry(data);
-    out.showInspector = capabilities.showInspector && out.focusedEntry && out.wide;
-
+void FilesViewState::deriveFiltered(const FilesData& data, FilesDerivedListing& out) {
     std::vector<FilesSection> searchHolder;
     const std::vector<FilesSection>& sections = sourceSectionsOf(data, searchHolder);
     // Whether each entry matches the search, worked out once for the tag counts and the filter.
@@ -325,13 +308,45 @@ std::optional<FilesDerivedListing> FilesViewState::derive(double width, double /
     for (std::size_t s = 0; s < sections.size(); ++s) {
         out.filteredSections.push_back({sections[s].title, filterAndSortMatched(sections[s].entries, &matches[s])});
     }
-    if (!out.showDirectoryPanel) out.listedFolders = out.folders;
+}
+
+void FilesViewState::placeForWidth(const FilesData& data, FilesDerivedListing& out, double width) {
+    const FilesCapabilities& capabilities = params_.capabilities;
+    out.showDirectoryPanel = !out.searching && capabilities.showFolders &&
+                             (!data.breadcrumb.empty() || !out.folders.empty()) && width >= kFilesDirectoryPanelMinWidth;
+    out.contentWidth = out.showDirectoryPanel ? width - kFilesDirectoryPanelWidth : width;
+    out.wide = out.contentWidth >= kFilesWideContentWidth;
+    out.showInspector = capabilities.showInspector && out.focusedEntry && out.wide;
+    out.listedFolders = out.showDirectoryPanel ? std::vector<FolderItem>{} : out.folders;
     out.listing = paginate(out.listedFolders, out.filteredSections);
     if (viewMode_ != FilesViewMode::list) {
         std::vector<FilesEntry> shown;
         for (const FilesSection& section : out.listing.sections) shown.insert(shown.end(), section.entries.begin(), section.entries.end());
         prefetchThumbnailUrls(shown);
     }
+}
+
+std::optional<FilesDerivedListing> FilesViewState::rederive(const FilesDerivedListing& previous, double width) {
+    if (!params_.data.hasValue() || previous.showEmptyState) return derive(width, 0);
+    FilesDerivedListing out = previous;
+    placeForWidth(params_.data.value(), out, width);
+    return out;
+}
+
+std::optional<FilesDerivedListing> FilesViewState::derive(double width, double /*height*/) {
+    if (!params_.data.hasValue()) return std::nullopt;
+    const FilesData& data = params_.data.value();
+    const FilesCapabilities& capabilities = params_.capabilities;
+    FilesDerivedListing out;
+    out.searching = searchesAllEntries(data);
+    if (!out.searching && data.isEmpty()) {
+        out.showEmptyState = true;
+        return out;
+    }
+    if (capabilities.showFolders && !out.searching) out.folders = sortFolderItems(data.folders, sortField_, sortDirection_);
+    out.focusedEntry = resolveFocusedEntry(data);
+    deriveFiltered(data, out);
+    placeForWidth(data, out, width);
     return out;
 }
 

@@ -112,6 +112,9 @@ public:
     // the value holds no data, not even earlier data. Runs the thumbnail
     // prefetch outside list mode.
     std::optional<FilesDerivedListing> derive(double width, double height);
+    // previous (derived with the same search, tag, sort, page and focus) laid
+    // out for another width: its matches, counts and sorted sections are kept.
+    std::optional<FilesDerivedListing> rederive(const FilesDerivedListing& previous, double width);
 
     bool searchesAllEntries(const FilesData& data) const;
     std::vector<FilesSection> sourceSections(const FilesData& data) const;
@@ -172,6 +175,10 @@ private:
     void message(const std::string& text, bool isError) const;
     void changed() const;
     // The entries of `entries` passing the search and tag filter, given which ones match the search.
+    // The search's matches, tag counts and filtered sections of derive.
+    void deriveFiltered(const FilesData& data, FilesDerivedListing& out);
+    // What derive works out from the width: the panels, the folders among the tiles and the page.
+    void placeForWidth(const FilesData& data, FilesDerivedListing& out, double width);
     std::vector<FilesEntry> filterAndSortMatched(const std::vector<FilesEntry>& entries,
                                                  const std::vector<bool>* matches) const;
 

@@ -11,7 +11,6 @@
 #include <gtkmm/button.h>
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/label.h>
-#include <gtkmm/overlay.h>
 
 #include <utility>
 
@@ -112,7 +111,7 @@ Gtk::Widget* ImageTile::buildCard() const {
     const Argb purple = supportedFileTypeTint(SupportedFileType::image);
 
     auto* content = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
-    auto* preview = Gtk::manage(new Gtk::Overlay());
+    auto* preview = Gtk::manage(new TileStack());
     preview->set_name("image_card_preview");
     preview->set_vexpand(true);
     preview->set_size_request(-1, 96);
@@ -122,11 +121,11 @@ Gtk::Widget* ImageTile::buildCard() const {
                                                        .placeholder = imagePlaceholder,
                                                        .errorView = imageErrorView}));
         picture->set_name("grid_img_" + image.image->id);
-        preview->add(*picture);
+        preview->setBase(*picture);
     } else {
-        preview->add(*imagePlaceholder());
+        preview->setBase(*imagePlaceholder());
     }
-    preview->add_overlay(*tileCardCheckbox(params_.selected, params_.onSelectedChanged));
+    preview->addOver(*tileCardCheckbox(params_.selected, params_.onSelectedChanged));
     content->pack_start(*preview, true, true);
 
     auto* footer = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0));

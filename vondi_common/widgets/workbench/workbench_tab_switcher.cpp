@@ -268,7 +268,9 @@ engine::Future<std::optional<std::size_t>> showWorkbenchTabSwitcherRows(Gtk::Wid
                                      {.name = keyPrefix + "_tab_switcher",
                                       .barrierArgb = 0x00000000u,
                                       .barrierDismissible = true,
-                                      .barrierLabel = "Dismiss"},
+                                      .barrierLabel = "Dismiss",
+                                      // It takes its keys at the window and lives while a key is held.
+                                      .contentStaysSensitive = true},
                                      [view, alive = view->aliveToken()] {
                                          if (*alive) view->dismissed();
                                      });

@@ -61,6 +61,37 @@ std::vector<LineItemPtr> linkedLineItemsForAnnotation(const std::string& annotat
     return linked;
 }
 
+LinkedLineItemsIndex::LinkedLineItemsIndex(const std::vector<LineItemPtr>& lineItems) {
+    // Depth first, each item before its children, as collectLinked walks.
+    const auto walk = [this](const auto& self, const std::vector<LineItemPtr>& items) -> void {
+        for (const LineItemPtr& item : items) {
+            if (!item) continue;
+            const std::size_t at = order_.size();
+            order_.push_back(item);
+            byId_[item->id].push_back(at);
+            std::unordered_set<std::string> marks;
+            for (const MeasurementRef& ref : item->sourceMeasurementRefs())
+                if (marks.insert(ref.annotationId).second) byMark_[ref.annotationId].push_back(at);
+            self(self, item->childLineItems);
+        }
+    };
+    walk(walk, lineItems);
+}
+
+std::vector<LineItemPtr> LinkedLineItemsIndex::linkedTo(const std::string& annotationId,
+                                                        const std::set<std::string>& alsoLinkedIds) const {
+    std::vector<std::size_t> at;
+    if (auto found = byMark_.find(annotationId); found != byMark_.end()) at = found->second;
+    for (const std::string& id : alsoLinkedIds)
+        if (auto found = byId_.find(id); found != byId_.end()) at.insert(at.end(), found->second.begin(), found->second.end());
+    std::sort(at.begin(), at.end());
+    at.erase(std::unique(at.begin(), at.end()), at.end());
+    std::vector<LineItemPtr> out;
+    out.reserve(at.size());
+    for (std::size_t i : at) out.push_back(order_[i]);
+    return out;
+}
+
 std::vector<std::string> annotationIdsOnSamePage(const MeasurementRef& ref, const std::vector<MeasurementRef>& refs) {
     auto samePage = [&](const MeasurementRef& other) {
         if (ref.pageId) return other.pageId == ref.pageId;

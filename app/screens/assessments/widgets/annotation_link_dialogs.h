@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace Gtk {
@@ -28,6 +29,21 @@ struct MeasurementRef;
 std::vector<LineItemPtr> linkedLineItemsForAnnotation(const std::string& annotationId,
                                                       const std::vector<LineItemPtr>& lineItems,
                                                       const std::set<std::string>& alsoLinkedIds = {});
+
+// linkedLineItemsForAnnotation for many marks, from one walk of the tree.
+class LinkedLineItemsIndex {
+public:
+    explicit LinkedLineItemsIndex(const std::vector<LineItemPtr>& lineItems);
+    // The same items in the same order as linkedLineItemsForAnnotation gives.
+    std::vector<LineItemPtr> linkedTo(const std::string& annotationId,
+                                      const std::set<std::string>& alsoLinkedIds = {}) const;
+
+private:
+    // Every item in walk order, and where each mark's and each id's items are in it.
+    std::vector<LineItemPtr> order_;
+    std::unordered_map<std::string, std::vector<std::size_t>> byMark_;
+    std::unordered_map<std::string, std::vector<std::size_t>> byId_;
+};
 
 // The mark ids, in reference order and once each, of the references on the
 // page of ref (by page id, else by image id, else ref's own mark).

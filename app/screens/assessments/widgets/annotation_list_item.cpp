@@ -108,9 +108,10 @@ void AnnotationListItem::rebuild() {
     const auto& annotation = inputs_.entry.annotation;
     if (!annotation) return;
     const bool saved = isSavedMark(annotation->id);
-    const auto linked =
-        saved ? vondi::linkedLineItemsForAnnotation(annotation->id, inputs_.lineItems, inputs_.alsoLinkedIds)
-              : std::vector<vondi::LineItemPtr>{};
+    const auto linked = !saved ? std::vector<vondi::LineItemPtr>{}
+                        : inputs_.linkedIndex ? inputs_.linkedIndex->linkedTo(annotation->id, inputs_.alsoLinkedIds)
+                                              : vondi::linkedLineItemsForAnnotation(annotation->id, inputs_.lineItems,
+                                                                                    inputs_.alsoLinkedIds);
 
     auto* tapArea = Gtk::make_managed<Gtk::EventBox>();
     tapArea->set_name("annotation_list_item_tap");

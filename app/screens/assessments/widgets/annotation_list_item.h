@@ -20,6 +20,10 @@ namespace Gtk {
 class Box;
 }
 
+namespace vondi {
+class LinkedLineItemsIndex;
+}
+
 namespace quillory {
 
 struct AnnotationListItemInputs {
@@ -38,6 +42,8 @@ struct AnnotationListItemInputs {
     std::function<engine::Future<void>(std::shared_ptr<const vondi::Annotation>)> onDelete;
     std::set<std::string> alsoLinkedIds;
     std::function<void(const vondi::LineItemPtr&)> onOpenLineItem;
+    // Made from lineItems and shared by a list's rows: each row looks its links up instead of walking the tree.
+    std::shared_ptr<const vondi::LinkedLineItemsIndex> linkedIndex{};
 };
 
 class AnnotationListItem : public engine::ui::View<Gtk::ListBoxRow> {

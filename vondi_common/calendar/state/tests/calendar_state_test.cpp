@@ -7,6 +7,7 @@
 #include "engine/state/state.h"
 #include "testing/rest_client_fixture.h"
 #include "vondi_common/api/api_error.h"
+#include "vondi_common/calendar/api/calendar_api.h"
 #include "vondi_common/calendar/models/calendar_draft.h"
 #include "vondi_common/providers/http_client_provider.h"
 
@@ -129,6 +130,42 @@ protected:
         return testing_support::settleOnVirtualClock(*clock, future);
     }
 };
+
+// --- the client ---
+
+TEST_F(CalendarState, ANewHttpClientGivesANewApiThatTheListsThenUse) {
+    // Each build of the HTTP client is a client of its own, with its own token.
+    auto made = std::make_shared<std::vector<std::shared_ptr<HttpClientWrapper>>>();
+    watching.clear();
+    container->dispose();
+    container = std::make_shared<engine::ProviderContainer>(engine::ProviderContainerOptions{
+        .overrides = {httpClientProvider.overrideWith([made](engine::Ref&) {
+            made->push_back(makeClient("t-" + std::to_string(made->size() + 1)));
+            return engine::makeReadyFuture(made->back());
+        })}});
+    container->setUserScope("ann");
+    route("GET", "/go-api/calendar/accounts", accounts({accountJson("g1", true, "ACTIVE")}));
+    watch(calendarAccountsProvider);
+    run(1);
+
+    const auto first = settle(container->read(calendarApiProvider.future()));
+    ASSERT_EQ(made->size(), 1u);
+    EXPECT_EQ(first->http(), made->at(0));
+    EXPECT_EQ(settle(container->read(calendarApiProvider.future())), first) << "one API while the client stays";
+
+    container->invalidate(httpClientProvider);
+    run(1);
+    const auto second = settle(container->read(calendarApiProvider.future()));
+    ASSERT_EQ(made->size(), 2u);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(second->http(), made->at(1));
+    // The watched account list is fetched again, through the new client.
+    std::vector<std::optional<std::string>> tokens;
+    for (const LoggedRequest& request : backend.requests()) {
+        if (request.path == "/go-api/calendar/accounts") tokens.push_back(request.header("Authorization"));
+    }
+    EXPECT_EQ(tokens, (std::vector<std::optional<std::string>>{"Bearer t-1", "Bearer t-2"}));
+}
 
 // --- accounts and their poll ---
 

@@ -139,13 +139,15 @@ int main(int, char** argv) {
     engine::Timer open(std::chrono::milliseconds(600), [&] {
         if (tooltip) {
             // Rest the display's pointer on the first chip until its tooltip shows.
-            auto* chip = testing_support::findByName(page, "file_tag_chip");
+            auto* chip = testing_support::findByName(page, "file_tag_chips");
             if (!chip) return;
+            const auto places = fileTagChipPlaces(*chip);
+            if (places.empty()) return;
             int x = 0;
             int y = 0;
-            chip->get_window()->get_root_coords(chip->get_allocation().get_x() + chip->get_allocated_width() / 2,
-                                                chip->get_allocation().get_y() + chip->get_allocated_height() / 2, x,
-                                                y);
+            chip->get_window()->get_root_coords(chip->get_allocation().get_x() + places.front().x + places.front().width / 2,
+                                                chip->get_allocation().get_y() + places.front().y + places.front().height / 2,
+                                                x, y);
             auto pointer = window.get_display()->get_default_seat()->get_pointer();
             pointer->warp(window.get_screen(), x + 1, y);
             pointer->warp(window.get_screen(), x, y);

@@ -131,17 +131,69 @@ TEST_F(FileTagsWidgets, ChipsShowTheLimitThenTheOverflowAndMarkTheirSource) {
                        .manualTags = {"roof"},
                        .inferredTags = {"Roof", "civil"}}
               .build());
-    const auto chips = findAllByName(content, "file_tag_chip");
-    ASSERT_EQ(chips.size(), 2u);
-    ASSERT_NE(findByName(content, "file_tag_overflow"), nullptr);
-    EXPECT_NE(testing_support::findLabelByText(*findByName(content, "file_tag_overflow"), "+3"), nullptr);
-    EXPECT_NE(findByName(*chips[0], "file_tag_icon_manual"), nullptr);
-    EXPECT_EQ(chips[0]->get_tooltip_text(), "Roof · Manual tag · also inferred from document");
-    EXPECT_NE(findByName(*chips[1], "file_tag_icon_inferred"), nullptr);
-    EXPECT_EQ(findByName(*findByName(content, "file_tag_overflow"), "file_tag_icon_manual"), nullptr);
+    auto* field = findByName(content, "file_tag_chips");
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return !fileTagChipPlaces(*field).empty(); }));
+    const auto chips = fileTagChipPlaces(*field);
+    ASSERT_EQ(chips.size(), 3u);
+    EXPECT_EQ(chips[0].drawnText, "Roof");
+    EXPECT_EQ(chips[0].chip.icon, FileTagChips::Icon::manual);
+    EXPECT_EQ(chips[1].chip.icon, FileTagChips::Icon::inferred);
+    EXPECT_TRUE(chips[2].overflow);
+    EXPECT_EQ(chips[2].drawnText, "+3");
+    EXPECT_EQ(chips[2].chip.icon, FileTagChips::Icon::none);
+    // Each chip answers the pointer with its own tooltip; the gaps with none.
+    EXPECT_EQ(fileTagChipTooltipAt(*field, chips[0].x + 2, chips[0].y + 2),
+              "Roof \u00b7 Manual tag \u00b7 also inferred from document");
+    EXPECT_EQ(fileTagChipTooltipAt(*field, chips[1].x + 2, chips[1].y + 2), "Civil \u00b7 Inferred from document");
+    EXPECT_EQ(fileTagChipTooltipAt(*field, chips[1].x - 2, chips[1].y + 2), std::nullopt);
+    for (const auto& chip : chips) EXPECT_FALSE(chip.ellipsized);
     // Tag texts are plain text, never markup.
-    place(FileTagChips{.tags = {"<b>bold</b> & co"}}.build());
-    EXPECT_NE(testing_support::findLabelByText(content, "<b>bold</b> & co"), nullptr);
+    auto* markup = FileTagChips{.tags = {"<b>bold</b> & co"}}.build();
+    place(markup);
+    ASSERT_TRUE(pumpUntil([&] { return !fileTagChipPlaces(*markup).empty(); }));
+    const auto plain = fileTagChipPlaces(*markup);
+    ASSERT_EQ(plain.size(), 1u);
+    EXPECT_EQ(plain[0].drawnText, "<b>bold</b> & co");
+}
+
+TEST_F(FileTagsWidgets, ChipsWrapWithoutALimitAndGiveWayInOneRow) {
+    const std::vector<std::string> tags = {"Architectural", "Structural", "Services", "Requirements", "Contract"};
+    // Laid out at a given width as its parent would.
+    auto allocate = [](Gtk::Widget& field, int width) {
+        int minimum = 0;
+        int natural = 0;
+        field.get_preferred_height_for_width(width, minimum, natural);
+        Gtk::Allocation allocation(0, 0, width, natural);
+        field.size_allocate(allocation);
+        return natural;
+    };
+    auto* wrapping = FileTagChips{.tags = tags}.build();
+    place(wrapping);
+    const int height = allocate(*wrapping, 160);
+    const auto lines = fileTagChipPlaces(*wrapping);
+    ASSERT_EQ(lines.size(), 5u);
+    int rows = 1;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        if (lines[i].y > lines[i - 1].y) ++rows;
+        EXPECT_LE(lines[i].x + lines[i].width, 160);
+    }
+    EXPECT_GT(rows, 1);
+    EXPECT_GE(height, rows * lines[0].height);
+
+    // One row short of room: the tags are cut, the overflow chip keeps "+3" whole.
+    auto* row = FileTagChips{.tags = tags, .maxVisible = 2}.build();
+    place(row);
+    allocate(*row, 120);
+    const auto cut = fileTagChipPlaces(*row);
+    ASSERT_EQ(cut.size(), 3u);
+    EXPECT_TRUE(cut[0].ellipsized || cut[1].ellipsized);
+    EXPECT_FALSE(cut[2].ellipsized);
+    EXPECT_EQ(cut[2].drawnText, "+3");
+    for (std::size_t i = 1; i < cut.size(); ++i) {
+        EXPECT_EQ(cut[i].y, cut[0].y);
+        EXPECT_GE(cut[i].x, cut[i - 1].x + cut[i - 1].width);
+    }
 }
 
 TEST_F(FileTagsWidgets, FilterBarSelectsByExactTagAndReselectingClears) {

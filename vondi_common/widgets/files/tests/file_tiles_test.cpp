@@ -16,6 +16,7 @@
 #include "vondi_common/widgets/document/doc_style.h"
 #include "vondi_common/widgets/files/cached_s3_image.h"
 #include "vondi_common/widgets/files/file_icon_badge.h"
+#include "vondi_common/widgets/files/file_tags.h"
 #include "vondi_common/widgets/markdown/markdown_blocks.h"
 
 #include <gtest/gtest.h>
@@ -459,7 +460,8 @@ TEST_F(Tiles, ClassificationOwnerChipAndEmptyName) {
     place(FileTile({.file = file, .ownerLabel = "Task: Roof", .ownerIsTask = true}).build());
     EXPECT_EQ(text("file_tile_name"), "");
     EXPECT_EQ(text("file_page_roles"), "2 plans \u00b7 1 section");
-    EXPECT_EQ(findAllByName(window, "file_tag_chip").size(), 2u);
+    ASSERT_NE(findByName(window, "file_tag_chips"), nullptr);
+    EXPECT_EQ(fileTagChipPlaces(*findByName(window, "file_tag_chips")).size(), 2u);
     EXPECT_EQ(text("tile_owner_chip"), "Task: Roof");
 
     place(FileTile({.file = pdfFile(), .ownerLabel = ""}).build());

@@ -325,6 +325,59 @@ TEST_F(FilesState, TagCountsFilterAndAVanishedTagIsDropped) {
     EXPECT_EQ(names(afterSearch->filteredSections[0].entries), std::vector<std::string>{"schedules"});
 }
 
+TEST_F(FilesState, AListingLaidOutAgainForAnotherWidthMatchesAFreshOne) {
+    std::vector<FilesEntry> entries;
+    for (int n = 0; n < 90; ++n) {
+        // Names and dates in different orders, so a stale sort shows.
+        auto record = std::make_shared<AssessmentFile>(*file("f" + std::to_string(n),
+                                                             "plan " + std::to_string(n % 7) + " #" + std::to_string(n),
+                                                             {n % 2 ? "Plans" : "Schedules"}));
+        record->createdAt = DateTime::utc(2025, 1, 1 + (n * 37) % 28, 12, 0);
+        entries.push_back(entry(AssessmentFilePtr(record)));
+    }
+    auto s = state(sectioned(entries));
+    // Each step changes one input of the listing; a fresh state set the same way is the reference.
+    struct Step {
+        std::string query;
+        std::optional<std::string> tag;
+        bool sortByDate;
+        double width;
+        int page;
+    } steps[] = {
+        {"", std::nullopt, false, 1200, 0}, {"", std::nullopt, false, 700, 0}, {"", std::nullopt, false, 700, 1},
+        {"plan 3", std::nullopt, false, 700, 0}, {"plan 3", "Plans", false, 1200, 0}, {"plan 3", "Plans", true, 900, 0},
+        {"", "Schedules", true, 900, 1},
+    };
+    for (const Step& step : steps) {
+        search(*s, step.query);
+        s->selectTag(step.tag);
+        if ((s->sortField() == FilesSortField::date) != step.sortByDate)
+            s->selectSortField(step.sortByDate ? FilesSortField::date : FilesSortField::name);
+        s->goToPage(step.page);
+        auto fresh = state(sectioned(entries));
+        search(*fresh, step.query);
+        fresh->selectTag(step.tag);
+        if (step.sortByDate) fresh->selectSortField(FilesSortField::date);
+        fresh->goToPage(step.page);
+        // Derived at another width first, then laid out again for this one.
+        const auto before = s->derive(step.width == 700 ? 1200 : 700, 800);
+        ASSERT_TRUE(before);
+        const auto got = s->rederive(*before, step.width);
+        const auto want = fresh->derive(step.width, 800);
+        EXPECT_EQ(got->contentWidth, want->contentWidth);
+        SCOPED_TRACE(step.query + " / " + step.tag.value_or("-") + " / " + std::to_string(int(step.width)));
+        ASSERT_TRUE(got && want);
+        EXPECT_EQ(got->tagCounts, want->tagCounts);
+        EXPECT_EQ(got->matchingEntries, want->matchingEntries);
+        ASSERT_EQ(got->filteredSections.size(), want->filteredSections.size());
+        for (std::size_t i = 0; i < got->filteredSections.size(); ++i)
+            EXPECT_EQ(names(got->filteredSections[i].entries), names(want->filteredSections[i].entries));
+        ASSERT_EQ(got->listing.sections.size(), want->listing.sections.size());
+        for (std::size_t i = 0; i < got->listing.sections.size(); ++i)
+            EXPECT_EQ(names(got->listing.sections[i].entries), names(want->listing.sections[i].entries));
+    }
+}
+
 TEST_F(FilesState, SelectionSpansPagesAndSurvivesNewDataButResolvesOnlyWithData) {
     const auto entries = numbered(41);
     FilesData data = sectioned(entries, {folder("Plans"), folder("Photos")});

@@ -14,6 +14,8 @@
 #include "vondi_common/models/assessment_image.h"
 #include "vondi_common/providers/http_client_provider.h"
 #include "vondi_common/storage/signed_url_cache.h"
+#include "vondi_common/theme/theme_scope.h"
+#include "vondi_common/widgets/document/doc_style.h"
 #include "vondi_common/widgets/files/files_entry_action.h"
 #include "vondi_common/widgets/files/files_view_state.h"
 
@@ -512,6 +514,46 @@ TEST_F(FilesViewDownloads, TheBatchDownloadSpinsWhileTheArchiveBuilds) {
     EXPECT_TRUE(shown("files_batch_download_button")->get_sensitive());
     ASSERT_FALSE(messages.empty());
     EXPECT_TRUE(messages.back().second);
+}
+
+TEST_F(FilesViewWindow, TheWindowsNewThemeMakesTheShownPartsAgainInItsColours) {
+    const auto light = AppTheme::getTheme(kDefaultSeedColor, AppStyle::material, false, 1);
+    const auto dark = AppTheme::getTheme(kDefaultSeedColor, AppStyle::material, true, 1);
+    ASSERT_NE(light.colorScheme.primary, dark.colorScheme.primary);
+    provideAppTheme(window, light);
+    FilesData data;
+    data.sections.push_back(FilesSection{std::string("Drawings"), {viewFileEntry("f1", "Plan.pdf")}});
+    show(props(Value::data(data)));
+    auto accent = [&] { return dynamic_cast<DocBox*>(shown("files_section_accent")); };
+    ASSERT_NE(accent(), nullptr);
+    EXPECT_EQ(accent()->look().fill, light.colorScheme.primary);
+    const std::size_t built = view->tilesBuilt();
+
+    // A selection alone makes nothing again; the dark theme makes the tiles in its colours.
+    view->state().toggleSelected("f1", true);
+    settle();
+    EXPECT_EQ(view->tilesBuilt(), built);
+    provideAppTheme(window, dark);
+    settle();
+    ASSERT_NE(accent(), nullptr);
+    EXPECT_EQ(accent()->look().fill, dark.colorScheme.primary);
+    EXPECT_EQ(view->tilesBuilt(), built + 1);
+    EXPECT_EQ(viewText(*view, "files_selection_count"), "1 of 1 selected");
+}
+
+TEST_F(FilesViewWindow, TheStatsStripHidesBelowItsSizeAndComesBackAsItWas) {
+    show(props(Value::data(viewDataOf({viewFileEntry("f1", "Plan.pdf"), viewFileEntry("f2", "Rates.xlsx")})),
+               [](FilesViewParams& params) { params.capabilities.showStats = true; }));
+    auto* strip = shown("files_stats_strip");
+    ASSERT_NE(strip, nullptr);
+    // Marked, to tell the same strip from a new one.
+    g_object_set_data(G_OBJECT(strip->gobj()), "probe", GINT_TO_POINTER(1));
+    resize(470);
+    EXPECT_EQ(shown("files_stats_strip"), nullptr);
+    resize(1000);
+    strip = shown("files_stats_strip");
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(g_object_get_data(G_OBJECT(strip->gobj()), "probe"), GINT_TO_POINTER(1));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "app/screens/assessments/tender/widgets/pane_kit.h"
 #include "app/screens/assessments/tender/widgets/takeoff_schedule_panel.h"
 #include "app/screens/assessments/tender/widgets/viewers/viewer_look.h"
+#include "app/screens/assessments/widgets/annotation_link_dialogs.h"
 #include "app/screens/assessments/widgets/annotation_list_item.h"
 #include "app/services/providers/assessment_line_items_provider.h"
 #include "vondi_common/models/annotation.h"
@@ -82,10 +83,14 @@ void AnnotationsPopover::onMount() {
                [this](const engine::AsyncValue<LineItemsGroupedData>& value) {
                    if (value.valueOrNull()) lineItems_ = value.valueOrNull()->allItems;
                    else if (!value.isLoading()) lineItems_ = std::vector<vondi::LineItemPtr>{};
+                   linkedIndex_ = !lineItems_ ? nullptr
+                                  : inputs_.linkedIndexFor ? inputs_.linkedIndexFor(*lineItems_)
+                                                           : std::make_shared<const vondi::LinkedLineItemsIndex>(*lineItems_);
                    if (!inputs_.wholeDrawing) buildBody();
                },
                {.fireImmediately = true, .onError = [this](const std::exception_ptr&, const std::string&) {
                     lineItems_ = std::vector<vondi::LineItemPtr>{};
+                    linkedIndex_ = nullptr;
                     if (!inputs_.wholeDrawing) buildBody();
                 }});
     } else {
@@ -303,6 +308,7 @@ Gtk::Widget* AnnotationsPopover::row(const PageAnnotationEntry& entry, bool laye
                                   .selected = selectedId_ == id,
                                   .pieceCount = entry.pieceCount,
                                   .combinedText = entry.groupMeasurementText};
+    item.linkedIndex = linkedIndex_;
     item.onTap = [this](const std::string& markId) {
         selectedId_ = markId;
         buildBody();

@@ -13,6 +13,7 @@
 #include <gtkmm/eventbox.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -23,6 +24,10 @@ namespace Gtk {
 class Box;
 class Fixed;
 class ScrolledWindow;
+}
+
+namespace vondi {
+class LinkedLineItemsIndex;
 }
 
 namespace quillory {
@@ -36,6 +41,8 @@ struct AnnotationsPopoverInputs {
     std::string fileId;
     std::vector<PageAnnotationEntry> entries;
     std::function<std::vector<std::string>(const std::string& markId)> lineItemIdsForMark;
+    // The links of a tree, kept by the opener for the tree it last saw; none: the panel makes its own.
+    std::function<std::shared_ptr<const vondi::LinkedLineItemsIndex>(const std::vector<vondi::LineItemPtr>&)> linkedIndexFor;
     OverlayIdSet hiddenLayers;
     OverlayIdSet hiddenIds;
     OverlayIdSet shownIds;
@@ -63,7 +70,7 @@ public:
     static constexpr int kEdge = 8;
     static constexpr int kBelowAnchor = 36;
     // Rows built at first; more as the list scrolls.
-    static constexpr std::size_t kRowsAhead = 40;
+    static constexpr std::size_t kRowsAhead = 20;
 
     AnnotationsPopover(engine::Ref ref, AnnotationsPopoverInputs inputs);
     ~AnnotationsPopover() override;
@@ -95,6 +102,8 @@ private:
     AnnotationsPopoverInputs inputs_;
     std::optional<std::string> selectedId_;
     std::optional<std::vector<vondi::LineItemPtr>> lineItems_;
+    // Of lineItems_, shared by the rows.
+    std::shared_ptr<const vondi::LinkedLineItemsIndex> linkedIndex_;
     std::vector<Row> rows_;
     std::size_t rowsBuilt_ = 0;
     Gtk::Fixed* fixed_ = nullptr;

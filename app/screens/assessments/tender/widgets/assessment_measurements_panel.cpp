@@ -24,6 +24,7 @@
 #include <gtkmm/separator.h>
 #include <gtkmm/spinner.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace quillory {
@@ -171,7 +172,9 @@ void AssessmentMeasurementsPanel::onMount() {
         render();
     });
     listen(assessmentLineItemsProvider(id), [this](const engine::AsyncValue<LineItemsGroupedData>&) { render(); });
-    listen(measurementUpdateBatchProvider(id), [this](const MeasurementBatchState&) { render(); });
+    listen(measurementUpdateBatchProvider(id), [this](const MeasurementBatchState& next) {
+        if (!restageLinks(next)) render();
+    });
     mountedOnce_ = true;
     render();
 }
@@ -215,6 +218,34 @@ void AssessmentMeasurementsPanel::render() {
     renderBody();
     renderFooter();
     rendering_ = false;
+}
+
+// A staging or withdrawal changes what waits and the rows of its measurements;
+// the sections, links and pending quantities stay as derived.
+bool AssessmentMeasurementsPanel::restageLinks(const MeasurementBatchState& next) {
+    if (!mountedOnce_ || rendering_ || next.skippedQuantities != batchState_.skippedQuantities) return false;
+    std::set<std::string> before, after;
+    for (const auto& change : batchState_.linkChanges) before.insert(change.key());
+    for (const auto& change : next.linkChanges) after.insert(change.key());
+    std::set<std::string> touched;
+    for (const auto& change : batchState_.linkChanges)
+        if (!after.count(change.key())) touched.insert(change.measurementId);
+    for (const auto& change : next.linkChanges)
+        if (!before.count(change.key())) touched.insert(change.measurementId);
+    batchState_ = next;
+    derived_.allChanges = batchState_.linkChanges;
+    derived_.allChanges.insert(derived_.allChanges.end(), derived_.quantityChanges.begin(),
+                               derived_.quantityChanges.end());
+    rendering_ = true;
+    renderHeader();
+    renderBanners();
+    rendering_ = false;
+    const bool shown = std::any_of(touched.begin(), touched.end(), [this](const std::string& measurementId) {
+        return list_->widgetFor(engine::ui::RowKey("m:" + measurementId)) != nullptr;
+    });
+    // The same keys: built rows compare their signatures and only changed ones are made again.
+    if (shown) list_->setRows(list_->keys());
+    return true;
 }
 
 void AssessmentMeasurementsPanel::followScopes() {
@@ -567,8 +598,13 @@ Gtk::Widget* AssessmentMeasurementsPanel::rowContent(std::size_t index) {
     o.ghosted = measurementIsGhosted(*m, inputs_.assessmentId, visibilityByScope_);
     o.focused = measurementIsFocused(*m, inputs_.assessmentId, visibilityByScope_);
     o.linked = linked;
-    o.skipOwners = derived_.skipOwners;
-    o.skipped = batchState_.skippedQuantities;
+    // Only what this row's drift lines look up.
+    for (const auto& link : linked) {
+        if (!link.item) continue;
+        if (auto owner = derived_.skipOwners.find(link.item->id); owner != derived_.skipOwners.end())
+            o.skipOwners.insert(*owner);
+        if (batchState_.skippedQuantities.count(link.item->id)) o.skipped.insert(link.item->id);
+    }
     std::vector<MeasurementBatchChange> staged;
     for (const auto& change : batchState_.linkChanges)
         if (change.measurementId == id) staged.push_back(change);

@@ -163,6 +163,8 @@ private:
     void renderBody();
     void renderFooter();
     void followScopes();
+    // Takes a batch that differs only in its staged links; false when it needs a whole render.
+    bool restageLinks(const MeasurementBatchState& next);
     Gtk::Widget* buildRow(std::size_t index);
     void refreshRow(Gtk::Widget& holder, std::size_t index);
     Gtk::Widget* rowContent(std::size_t index);

@@ -40,6 +40,7 @@ class MeasurementCanvas;
 struct CanvasRect;
 class HttpClientWrapper;
 class LineItem;
+class LinkedLineItemsIndex;
 using LineItemPtr = std::shared_ptr<LineItem>;
 }
 
@@ -288,6 +289,8 @@ public:
     void rebuildAnnotationsPopover();
     bool popoverOpen() const { return marksPopover_.has_value(); }
     std::optional<std::vector<PageAnnotationEntry>> currentPageAnnotationEntries();
+    // The links of the tree, made again only for another tree.
+    std::shared_ptr<const vondi::LinkedLineItemsIndex> linkedIndexFor(const std::vector<vondi::LineItemPtr>& tree);
     std::vector<vondi::AnnotationPtr> marksOnPage(int pageNumber, const vondi::AnnotationOverlayData& data);
     std::set<std::string> combinationIds(const std::string& markId);
     void toggleOverlay(const std::string& markId, bool hidden);
@@ -513,6 +516,8 @@ private:
     std::optional<std::pair<int, PdfMeasureTool>> pendingTool_;
     // The used-id walk, kept while the tree is the same value.
     std::vector<vondi::LineItemPtr> usedIdsTree_;
+    std::shared_ptr<const vondi::LinkedLineItemsIndex> linkedIndex_;
+    std::vector<vondi::LineItemPtr> linkedIndexTree_;
     std::set<std::string> usedIds_;
     bool usedIdsKnown_ = false;
     // What the pages were last painted from; a page whose basis changes is painted again.
@@ -545,6 +550,11 @@ private:
     Gtk::Box* toolbarSlot_ = nullptr;
     Gtk::Box* measureToolbarSlot_ = nullptr;
     Gtk::Box* pageBarSlot_ = nullptr;
+    // The page bar as built for this look (page count and theme); a page turn sets its text in place.
+    std::string pageBarLook_;
+    Gtk::Label* pageBarLabel_ = nullptr;
+    Gtk::Widget* pageBarPrevious_ = nullptr;
+    Gtk::Widget* pageBarNext_ = nullptr;
     engine::Subscription retryAfterFrame_;
     std::uint64_t loadGeneration_ = 0;
     Gtk::Box* content_ = nullptr;

@@ -49,12 +49,14 @@ std::optional<std::vector<PageAnnotationEntry>> DocumentViewer::currentPageAnnot
     }
     const std::optional<std::string> unitSystem = resolvedUnitSystem();
     const std::optional<std::string> fileName = inputs_.file ? inputs_.file->name : std::nullopt;
+    // One walk of the tree for every mark of the page.
+    const std::shared_ptr<const vondi::LinkedLineItemsIndex> linkedByMark = linkedIndexFor(lineItems);
     std::vector<SemanticAreaNamingContext> contexts;
     std::vector<std::optional<std::string>> texts;
     for (const vondi::AnnotationPtr& mark : marks) {
         texts.push_back(vondi::annotationMeasurementText(*mark, data, unitSystem));
         contexts.push_back({.annotation = mark,
-                            .linkedLineItems = vondi::linkedLineItemsForAnnotation(mark->id, lineItems),
+                            .linkedLineItems = linkedByMark->linkedTo(mark->id),
                             .measurementText = texts.back(),
                             .sourceName = fileName,
                             .pageNumber = pageNumber});
@@ -77,6 +79,14 @@ std::optional<std::vector<PageAnnotationEntry>> DocumentViewer::currentPageAnnot
         entries.push_back(std::move(entry));
     }
     return entries;
+}
+
+std::shared_ptr<const vondi::LinkedLineItemsIndex> DocumentViewer::linkedIndexFor(const std::vector<vondi::LineItemPtr>& tree) {
+    if (!linkedIndex_ || tree != linkedIndexTree_) {
+        linkedIndexTree_ = tree;
+        linkedIndex_ = std::make_shared<const vondi::LinkedLineItemsIndex>(tree);
+    }
+    return linkedIndex_;
 }
 
 std::set<std::string> DocumentViewer::combinationIds(const std::string& markId) {
@@ -130,6 +140,9 @@ void DocumentViewer::openAnnotationsPopover(bool keepScope) {
     in.fileId = inputs_.file ? inputs_.file->id : std::string();
     in.entries = std::move(entries);
     std::shared_ptr<TakeoffSchedule> schedule = takeoffSchedule_;
+    in.linkedIndexFor = [this, alive](const std::vector<vondi::LineItemPtr>& tree) {
+        return alive.expired() ? std::make_shared<const vondi::LinkedLineItemsIndex>(tree) : linkedIndexFor(tree);
+    };
     in.lineItemIdsForMark = [schedule](const std::string& id) {
         return schedule ? schedule->lineItemIdsForMark(id) : std::vector<std::string>{};
     };

@@ -234,32 +234,47 @@ void DocumentViewer::buildToolbar() {
 }
 
 void DocumentViewer::buildPageBar() {
-    for (Gtk::Widget* child : pageBarSlot_->get_children()) engine::ui::destroyOnIdle(*child);
-    // Nothing to count while the document loads or when it failed: no "Page 1 of 0".
-    if (pageCount_ <= 0) return;
     const auto& theme = viewers::themeOf(*this);
-    auto* bar = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 16));
-    bar->set_name("document_viewer_page_bar");
-    vondi::setOwnStylesheet(*bar, "page-bar",
-                            "box { border-top: 1px solid " + vondi::cssColor(theme.divider) + "; padding: 4px 0; }");
-    auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 16));
-    row->set_halign(Gtk::ALIGN_CENTER);
-    row->set_hexpand(true);
-    auto* previous = iconButton<Gtk::Button>("document_viewer_previous_page", "Previous page", viewerIcon("chevron_left", 20));
-    previous->set_sensitive(inputs_.pageIndex >= 1);
-    previous->signal_clicked().connect([this] { previousPage(); });
-    auto* label = viewers::styledLabel("Page " + std::to_string(inputs_.pageIndex + 1) + " of " + std::to_string(pageCount_),
-                                       theme.textTheme.bodyMedium, std::nullopt, theme.colorScheme.onSurface);
-    label->set_name("document_viewer_page_label");
-    auto* next = iconButton<Gtk::Button>("document_viewer_next_page", "Next page", viewerIcon("chevron_right", 20));
-    next->set_sensitive(inputs_.pageIndex < pageCount_ - 1);
-    next->signal_clicked().connect([this] { nextPage(); });
-    row->pack_start(*previous, false, false);
-    row->pack_start(*label, false, false);
-    row->pack_start(*next, false, false);
-    bar->pack_start(*row, true, false);
-    pageBarSlot_->pack_start(*bar, false, false);
-    pageBarSlot_->show_all();
+    const vondi::TextStyle& style = theme.textTheme.bodyMedium;
+    // Nothing to count while the document loads or when it failed: no "Page 1 of 0".
+    const std::string look = pageCount_ <= 0 ? std::string()
+                                             : std::to_string(pageCount_) + '\x1f' + vondi::cssColor(theme.divider) + '\x1f' +
+                                                   vondi::cssColor(theme.colorScheme.onSurface) + '\x1f' +
+                                                   std::to_string(style.fontSize.value_or(0)) + '\x1f' +
+                                                   std::to_string(style.fontWeight.value_or(0)) + '\x1f' +
+                                                   style.fontFamily.value_or("");
+    if (look != pageBarLook_ || !pageBarLabel_) {
+        pageBarLook_ = look;
+        for (Gtk::Widget* child : pageBarSlot_->get_children()) engine::ui::destroyOnIdle(*child);
+        pageBarLabel_ = nullptr;
+        pageBarPrevious_ = pageBarNext_ = nullptr;
+        if (pageCount_ <= 0) return;
+        auto* bar = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 16));
+        bar->set_name("document_viewer_page_bar");
+        vondi::setOwnStylesheet(*bar, "page-bar",
+                                "box { border-top: 1px solid " + vondi::cssColor(theme.divider) + "; padding: 4px 0; }");
+        auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 16));
+        row->set_halign(Gtk::ALIGN_CENTER);
+        row->set_hexpand(true);
+        auto* previous = iconButton<Gtk::Button>("document_viewer_previous_page", "Previous page", viewerIcon("chevron_left", 20));
+        previous->signal_clicked().connect([this] { previousPage(); });
+        auto* label = viewers::styledLabel("", style, std::nullopt, theme.colorScheme.onSurface);
+        label->set_name("document_viewer_page_label");
+        auto* next = iconButton<Gtk::Button>("document_viewer_next_page", "Next page", viewerIcon("chevron_right", 20));
+        next->signal_clicked().connect([this] { nextPage(); });
+        row->pack_start(*previous, false, false);
+        row->pack_start(*label, false, false);
+        row->pack_start(*next, false, false);
+        bar->pack_start(*row, true, false);
+        pageBarSlot_->pack_start(*bar, false, false);
+        pageBarSlot_->show_all();
+        pageBarLabel_ = label;
+        pageBarPrevious_ = previous;
+        pageBarNext_ = next;
+    }
+    pageBarLabel_->set_text("Page " + std::to_string(inputs_.pageIndex + 1) + " of " + std::to_string(pageCount_));
+    pageBarPrevious_->set_sensitive(inputs_.pageIndex >= 1);
+    pageBarNext_->set_sensitive(inputs_.pageIndex < pageCount_ - 1);
 }
 
 void DocumentViewer::nextPage() {

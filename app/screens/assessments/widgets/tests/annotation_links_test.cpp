@@ -49,6 +49,8 @@ TEST(AnnotationLinks, LinkedItemsAreFoundInWalkOrder) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(idsOf(linkedLineItemsForAnnotation(c.annotationId, items, c.alsoLinked)), c.expected) << c.name;
+        // The index a list's rows share gives the same items in the same order.
+        EXPECT_EQ(idsOf(LinkedLineItemsIndex(items).linkedTo(c.annotationId, c.alsoLinked)), c.expected) << c.name;
     }
 }
 

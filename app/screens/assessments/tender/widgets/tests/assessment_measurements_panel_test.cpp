@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <functional>
 
 namespace measurements_panel_testing {
 namespace {
@@ -127,6 +128,43 @@ TEST_F(MeasurementsPanelTest, HeaderAndBannersFollowWhatWaits) {
     tap("measurement_selection_clear");
     settle();
     EXPECT_EQ(banner("measurement_selection_line"), "<none>");
+}
+
+TEST_F(MeasurementsPanelTest, StagingMakesOnlyItsMeasurementsRowAgain) {
+    measurements = {{"m1", "Slab", "f1", 1, "Floors", {}, "mk1"}, {"m2", "Wall", "f1", 1, "Floors", {}, "mk2"}};
+    open();
+    const auto label = [this](const std::string& id) {
+        auto* button = dynamic_cast<Gtk::Button*>(find("measurement_expand_" + id));
+        return button ? std::string(button->get_label()) : std::string("<none>");
+    };
+    Gtk::Widget* first = find("measurement_m1");
+    Gtk::Widget* second = find("measurement_m2");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    MeasurementBatchChange change;
+    change.measurementId = "m1";
+    change.lineItemId = "li";
+    change.markId = "mk1";
+    struct Step {
+        std::string name;
+        std::function<void()> act;
+        std::string firstLabel;
+        std::string bannerText;
+    };
+    for (const auto& step : std::vector<Step>{
+             {"staged", [&] { batch().stage(change); }, "Feeds 0+1 line item", "1 change waits to be sent"},
+             {"withdrawn", [&] { batch().withdraw(change.key()); }, "Feeds 0 line items", "<none>"}}) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        settle();
+        EXPECT_EQ(label("m1"), step.firstLabel);
+        EXPECT_EQ(label("m2"), "Feeds 0 line items");
+        EXPECT_EQ(banner("measurement_batch_line"), step.bannerText);
+        // The other row is the same widget; the staged one is made again.
+        EXPECT_EQ(find("measurement_m2"), second);
+        EXPECT_NE(find("measurement_m1"), first);
+        first = find("measurement_m1");
+    }
 }
 
 TEST_F(MeasurementsPanelTest, OnlyTheFocusedFilesRowsAreFocusedOrGhostedAndShowAllClearsEveryFile) {
