@@ -3,12 +3,23 @@
 // 1 ms; the completion bookkeeping one sync does with a full cache (the
 // conversation's revision over a 2,000-message transcript, the cache lookup
 // and the ghost's advance) under 0.5 ms; a keystroke with the suggestion list
-// open, to its painted frame, under 16 ms.
+// open, to its painted frame, under 16 ms; the ghost completion shown or moved
+// in a five-line composer, to its frame, under 16 ms.
 //   xvfb-run -a build/bench/chat_composer_bench
 
 #include "bench/bench_goal.h"
+#include "bench/frame_timing.h"
 #include "engine/state/scopes.h"
 #include "engine/state/state.h"
+#include "testing/fake_agent_service.h"
+#include "testing/loop.h"
+#include "testing/widgets.h"
+#include "vondi_common/api/http_client_wrapper.h"
+#include "vondi_common/config/config.h"
+#include "vondi_common/models/chat/chat_domain_adapter.h"
+#include "vondi_common/providers/chat/go_agent_session_providers.h"
+#include "vondi_common/providers/http_client_provider.h"
+#include "vondi_common/session/auth_controller.h"
 #include "vondi_common/providers/chat/chat_suggestion_revision.h"
 #include "vondi_common/providers/chat/go_agent_session_controller.h"
 #include "vondi_common/providers/chat/go_agent_slash_commands_provider.h"
@@ -18,12 +29,15 @@
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/widgets/chat/floating_chat_panel.h"
 #include "vondi_common/widgets/chat/floating_chat_panel_controller.h"
+#include "vondi_common/widgets/chat/floating_chat_panel_view.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <gdk/gdkkeysyms.h>
 #include <gtkmm.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -92,7 +106,8 @@ struct Setting {
             vondi::goAgentSlashCommandsProvider.overrideWith([](engine::Ref&) { return engine::makeReadyFuture(catalogue()); }),
         }});
     std::unique_ptr<engine::ListenerScope> scope = std::make_unique<engine::ListenerScope>(*container);
-    Gtk::OffscreenWindow window;
+    std::unique_ptr<Gtk::Window> owned = std::make_unique<Gtk::Window>();
+    Gtk::Window& window = *owned;
     Gtk::Widget* panel = nullptr;
 
     Setting() {
@@ -101,12 +116,15 @@ struct Setting {
         container->read(vondi::floatingChatPanelControllerProvider.notifier())->initializeDefaultPosition({1280, 720});
         panel = vondi::makeFloatingChatPanel(scope->ref(), {.sessionKey = kKey, .bounds = {1280, 720},
                                                             .identityKey = "global_chat_panel"});
+        window.set_default_size(1280, 720);
         window.add(*panel);
         window.show_all();
         layOut();
     }
     ~Setting() {
         delete panel;
+        settle();
+        owned.reset();
         settle();
         scope.reset();
         engine::initializeGlobalProviderContainer(nullptr);
@@ -117,9 +135,8 @@ struct Setting {
     }
     void layOut() {
         settle();
-        window.set_size_request(1280, 720);
-        Gtk::Allocation allocation(0, 0, 1280, 720);
-        window.size_allocate(allocation);
+        while (window.get_allocated_width() != 1280) Gtk::Main::iteration(true);
+        quillory::bench::painted(window);
         settle();
     }
     Gtk::Widget* find(const std::string& name) {
@@ -142,6 +159,16 @@ void sendKey(Gtk::TextView& field, guint keyval) {
         GdkEvent* event = gdk_event_new(type);
         event->key.window = GDK_WINDOW(g_object_ref(field.get_window(Gtk::TEXT_WINDOW_TEXT)->gobj()));
         event->key.keyval = keyval;
+        // Key bindings (Backspace, arrows) are looked up by the hardware key code, as the display gives it.
+        GdkKeymapKey* entries = nullptr;
+        gint count = 0;
+        if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()), keyval, &entries,
+                                              &count) &&
+            count > 0) {
+            event->key.hardware_keycode = static_cast<guint16>(entries[0].keycode);
+            event->key.group = static_cast<guint8>(entries[0].group);
+        }
+        g_free(entries);
         event->key.send_event = TRUE;
         event->key.time = GDK_CURRENT_TIME;
         gdk_event_set_device(event, gdk_seat_get_keyboard(seat));
@@ -150,7 +177,10 @@ void sendKey(Gtk::TextView& field, guint keyval) {
     }
 }
 
-void BM_KeystrokeWithSlashListOpen(benchmark::State& state) {
+// Keystrokes into the composer with the suggestion list open, in a window on
+// screen, each timed as its own work and its frame's layout and paint (the
+// wait for the frame clock's tick left out).
+void BM_KeystrokeWithSlashListOpenToFrame(benchmark::State& state) {
     quillory::bench::goalMs(state, 16);
     Setting setting;
     auto* field = dynamic_cast<Gtk::TextView*>(setting.find("chat_input_field"));
@@ -166,23 +196,140 @@ void BM_KeystrokeWithSlashListOpen(benchmark::State& state) {
         state.SkipWithError("the suggestion list did not open");
         return;
     }
-    // Typing further into the command name ("/cmd" still matches 499), then
-    // back to "/c": the list stays open throughout.
+    // "/c" to "/cm" and "/cmd", and back by two Backspaces: the list stays open throughout.
+    const guint keys[] = {GDK_KEY_m, GDK_KEY_d, GDK_KEY_BackSpace, GDK_KEY_BackSpace};
     int step = 0;
+    double worst = 0;
+    double idle = 0;
     for (auto _ : state) {
-        const int phase = step++ % 3;
-        if (phase == 2) {
-            field->get_buffer()->set_text("/c");
-        } else {
-            sendKey(*field, phase == 0 ? GDK_KEY_m : GDK_KEY_d);
-        }
-        setting.layOut();
-        benchmark::DoNotOptimize(setting.window.get_pixbuf());
+        const guint key = keys[step++ % 4];
+        const double s = quillory::bench::workSeconds(setting.window, [&] { sendKey(*field, key); });
+        worst = std::max(worst, s);
+        state.SetIterationTime(s);
+        // The margin's rows are built at idle turns after the frame: not the keystroke's.
+        state.PauseTiming();
+        const auto idleStart = quillory::bench::FrameClock::now();
+        Setting::settle();
+        idle += std::chrono::duration<double>(quillory::bench::FrameClock::now() - idleStart).count();
+        state.ResumeTiming();
     }
+    state.counters["worst_ms"] = worst * 1000;
+    state.counters["idle_after_ms"] = idle * 1000 / static_cast<double>(state.iterations());
     state.counters["list_visible"] = list->is_visible() ? 1 : 0;
-    state.counters["field_chars"] = static_cast<double>(field->get_buffer()->get_char_count());
 }
-BENCHMARK(BM_KeystrokeWithSlashListOpen)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_KeystrokeWithSlashListOpenToFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(60);
+
+class BenchAdapter final : public vondi::ChatDomainAdapter {
+public:
+    explicit BenchAdapter(std::string key) : key_(std::move(key)) {}
+    std::string sessionKey() const override { return key_; }
+    vondi::ChatSessionParams sessionParams() const override { return {}; }
+
+private:
+    std::string key_;
+};
+
+// A panel connected to the fake agent service on loopback, its composer holding five lines.
+struct GhostSetting {
+    testing_support::FakeBackend backend;
+    testing_support::FakeAgentService agent{backend};
+    std::shared_ptr<engine::ProviderContainer> container;
+    std::unique_ptr<engine::ListenerScope> scope;
+    Gtk::Window window;
+    vondi::FloatingChatPanel* panel = nullptr;
+
+    GhostSetting() {
+        vondi::Config::resetForTesting();
+        auto settings = vondi::Config::deploymentSettings();
+        settings.prodRestUrl = backend.baseUrl();
+        vondi::Config::setDeploymentSettings(settings);
+        agent.setWorkerConnectedOnCreate(true);
+        agent.setReuseSessionsOnCreate(true);
+        agent.setCompletions([](const std::string& prefix, const std::string&) -> std::string {
+            return prefix.ends_with("Please check the") ? " ceiling lining above the window and the skirting" : "";
+        });
+        auto token = [] { return engine::makeReadyFuture(std::optional<std::string>("bench-token")); };
+        auto http = std::make_shared<vondi::HttpClientWrapper>(token, token, /*enableLogging=*/false);
+        container = std::make_shared<engine::ProviderContainer>(engine::ProviderContainerOptions{.overrides = {
+            vondi::httpClientProvider.overrideWithValue(http),
+            vondi::authenticatedChatSessionProvider.overrideWithValue(true),
+            vondi::vondiAdminStatusProvider.overrideWith([](engine::Ref&) { return engine::makeReadyFuture(false); }),
+        }});
+        engine::initializeGlobalProviderContainer(container);
+        scope = std::make_unique<engine::ListenerScope>(*container);
+        vondi::provideAppTheme(window, vondi::AppTheme::getTheme(std::nullopt, std::nullopt, false, 1));
+        window.set_default_size(900, 720);
+        panel = dynamic_cast<vondi::FloatingChatPanel*>(vondi::makeFloatingChatPanel(
+            scope->ref(), {.sessionKey = "bench:ghost", .adapter = std::make_shared<BenchAdapter>("bench:ghost"),
+                           .bounds = {900, 720}, .embedded = true}));
+        window.add(*panel);
+        window.show_all();
+    }
+    ~GhostSetting() {
+        window.remove();
+        delete panel;
+        testing_support::pumpUntilIdle();
+        scope.reset();
+        engine::initializeGlobalProviderContainer(nullptr);
+        container->dispose();
+        testing_support::pumpUntilIdle();
+        vondi::Config::resetForTesting();
+    }
+    bool connected() {
+        return testing_support::pumpUntil(
+            [&] {
+                return container->read(vondi::goAgentSessionControllerProvider("bench:ghost")).isConnected &&
+                       container->read(vondi::goAgentSessionIdProvider("bench:ghost")).has_value();
+            },
+            std::chrono::seconds(30));
+    }
+};
+
+// The ghost moved on by a typed character of it, and shown again from the
+// cache by the Backspace that takes that character back, each to its frame.
+void BM_GhostInFiveLineComposer(benchmark::State& state) {
+    quillory::bench::goalMs(state, 16);
+    GhostSetting setting;
+    if (!setting.connected()) {
+        state.SkipWithError("the session did not connect");
+        return;
+    }
+    auto* field = dynamic_cast<Gtk::TextView*>(testing_support::findByName(setting.window, "chat_input_field"));
+    if (!field) {
+        state.SkipWithError("no composer field");
+        return;
+    }
+    field->grab_focus();
+    setting.panel->setComposerText("The kitchen after the leak:\nthe floor is dry\nthe wall is stained\n"
+                                   "the door sticks\nPlease check the");
+    auto buffer = field->get_buffer();
+    const bool shown = testing_support::pumpUntil(
+        [&] { return buffer->get_text() != setting.panel->composerText(); }, std::chrono::seconds(10));
+    if (!shown) {
+        state.SkipWithError("no ghost was shown");
+        return;
+    }
+    quillory::bench::painted(setting.window);
+    int step = 0;
+    double moving = 0, showing = 0;
+    std::size_t ghostLost = 0;
+    for (auto _ : state) {
+        const bool type = step++ % 2 == 0;
+        const double s = quillory::bench::workSeconds(setting.window, [&] { sendKey(*field, type ? GDK_KEY_space : GDK_KEY_BackSpace); });
+        (type ? moving : showing) += s;
+        state.SetIterationTime(s);
+        state.PauseTiming();
+        testing_support::pumpUntilIdle();
+        if (buffer->get_text() == setting.panel->composerText()) ++ghostLost;
+        state.ResumeTiming();
+    }
+    const double half = static_cast<double>(state.iterations()) / 2;
+    state.counters["move_ms"] = 1000 * moving / half;
+    state.counters["show_ms"] = 1000 * showing / half;
+    state.counters["field_lines"] = buffer->get_line_count();
+    state.counters["ghost_lost"] = static_cast<double>(ghostLost);
+}
+BENCHMARK(BM_GhostInFiveLineComposer)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(40);
 
 }  // namespace
 

@@ -750,6 +750,10 @@ Reply FakeAgentService::triggers(const LoggedRequest& request) {
         // The body is kept in a variable: items() of a temporary would dangle.
         const Json body = bodyOf(request);
         for (const auto& [key, value] : body.items()) (*it)[key] = value;
+        // Pause and resume move the trigger's state, as the service's do.
+        const std::string action = textOf(body, "action");
+        if (action == "pause") (*it)["state"] = "PAUSED";
+        if (action == "resume") (*it)["state"] = "ACTIVE";
         (*it)["updated_at"] = nowText();
         changed = *it;
     }

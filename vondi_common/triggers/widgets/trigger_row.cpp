@@ -9,6 +9,9 @@
 #include <gtkmm/popover.h>
 #include <gtkmm/spinner.h>
 
+#include <string>
+#include <utility>
+
 namespace vondi {
 
 TriggerRow::TriggerRow(TriggerRowInputs inputs) : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12) {
@@ -40,8 +43,26 @@ TriggerRow::TriggerRow(TriggerRowInputs inputs) : Gtk::Box(Gtk::ORIENTATION_HORI
     show_all();
 }
 
+namespace {
+
+// What the row's end shows: the spinner, or the menu with these entries.
+std::string endShape(const TriggerRowInputs& inputs) {
+    if (inputs.busy) return "busy";
+    const TriggerRowActions& a = inputs.actions;
+    std::string shape;
+    for (const auto& [action, label] : {std::pair{&a.onEdit, &a.editLabel}, std::pair{&a.onPause, &a.pauseLabel},
+                                        std::pair{&a.onResume, &a.resumeLabel}, std::pair{&a.onDelete, &a.deleteLabel}}) {
+        shape += *action ? *label : std::string();
+        shape += '\x1f';
+    }
+    return shape;
+}
+
+}  // namespace
+
 void TriggerRow::setInputs(TriggerRowInputs inputs) {
     const bool iconChanged = inputs.icon != inputs_.icon || iconHolder_->get_children().empty();
+    const bool endChanged = endShape(inputs) != endShape(inputs_) || !endBuilt_;
     inputs_ = std::move(inputs);
     if (iconChanged) {
         for (Gtk::Widget* child : iconHolder_->get_children()) delete child;
@@ -49,13 +70,16 @@ void TriggerRow::setInputs(TriggerRowInputs inputs) {
         iconHolder_->add(*glyph);
         glyph->show();
     }
-    title_->set_text(inputs_.title);
-    subtitle_->set_text(inputs_.subtitle);
+    // Unchanged texts are left alone: a label given its text again lays out again.
+    if (title_->get_text() != inputs_.title) title_->set_text(inputs_.title);
+    if (subtitle_->get_text() != inputs_.subtitle) subtitle_->set_text(inputs_.subtitle);
     subtitle_->set_visible(!inputs_.subtitle.empty());
-    rebuildEnd();
+    // The menu's entries call the actions held now, so the same entries need no new menu.
+    if (endChanged) rebuildEnd();
 }
 
 void TriggerRow::rebuildEnd() {
+    endBuilt_ = true;
     for (Gtk::Widget* child : end_->get_children()) delete child;
     if (inputs_.busy) {
         auto* spinner = Gtk::manage(new Gtk::Spinner());
@@ -76,8 +100,9 @@ void TriggerRow::rebuildEnd() {
     popover->set_name("trigger_row_popover");
     auto* items = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
     items->property_margin() = 4;
-    auto add = [&](const std::string& label, const std::string& name, const std::function<void()>& action) {
-        if (!action) return;
+    using Action = std::function<void()> TriggerRowActions::*;
+    auto add = [&](const std::string& label, const std::string& name, Action action) {
+        if (!(inputs_.actions.*action)) return;
         auto* item = Gtk::manage(new Gtk::Button(label));
         item->set_name(name);
         item->set_relief(Gtk::RELIEF_NONE);
@@ -85,14 +110,19 @@ void TriggerRow::rebuildEnd() {
         // The action may rebuild this row: it runs once the click is done, and not after the row is gone.
         item->signal_clicked().connect([this, popover, action] {
             popover->popdown();
-            Glib::signal_idle().connect_once(sigc::track_obj([action] { action(); }, *this));
+            Glib::signal_idle().connect_once(sigc::track_obj(
+                [this, action] {
+                    // The action as the row holds it when the click lands.
+                    if (const std::function<void()> run = inputs_.actions.*action) run();
+                },
+                *this));
         });
         items->pack_start(*item, Gtk::PACK_SHRINK);
     };
-    add(inputs_.actions.editLabel, "trigger_row_edit", inputs_.actions.onEdit);
-    add(inputs_.actions.pauseLabel, "trigger_row_pause", inputs_.actions.onPause);
-    add(inputs_.actions.resumeLabel, "trigger_row_resume", inputs_.actions.onResume);
-    add(inputs_.actions.deleteLabel, "trigger_row_delete", inputs_.actions.onDelete);
+    add(inputs_.actions.editLabel, "trigger_row_edit", &TriggerRowActions::onEdit);
+    add(inputs_.actions.pauseLabel, "trigger_row_pause", &TriggerRowActions::onPause);
+    add(inputs_.actions.resumeLabel, "trigger_row_resume", &TriggerRowActions::onResume);
+    add(inputs_.actions.deleteLabel, "trigger_row_delete", &TriggerRowActions::onDelete);
     items->show_all();
     popover->add(*items);
     menu->set_popover(*popover);

@@ -51,6 +51,7 @@ private:
     Gtk::Label* title_ = nullptr;
     Gtk::Label* subtitle_ = nullptr;
     Gtk::Box* end_ = nullptr;
+    bool endBuilt_ = false;
 };
 
 }  // namespace vondi

@@ -27,12 +27,16 @@
 #include <gtkmm/separator.h>
 #include <gtkmm/spinner.h>
 #include <gtkmm/togglebutton.h>
+#include <gtkmm/viewport.h>
 #include <gtkmm/window.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace vondi {
 
@@ -185,6 +189,8 @@ public:
         applyLayout();
     }
 
+    ~ChatHistoryPanel() override { backgroundIdle_.disconnect(); }
+
     void setSessionId(std::string id) {
         if (id == args_.sessionId) return;
         args_.sessionId = std::move(id);
@@ -310,7 +316,7 @@ private:
     }
 
     void showLoading(Pane& pane) {
-        clear(*pane.body);
+        clearBody(pane, /*loading=*/true);
         clear(*pane.paging);
         pane.field = nullptr;
         pane.scroll = nullptr;
@@ -324,7 +330,7 @@ private:
     }
 
     void showError(Pane& pane, const std::string& text) {
-        clear(*pane.body);
+        clearBody(pane);
         clear(*pane.paging);
         pane.field = nullptr;
         pane.scroll = nullptr;
@@ -358,13 +364,160 @@ private:
         return b;
     }
 
+    // The page's turns, each in a slot of the one scroll view, filled in an order that starts where the view
+    // opens: the turns in view first, before the first frame, the rest at idle turns after it, so every turn
+    // has its element before anything scrolls to one.
+    struct TranscriptFill {
+        Transcript transcript;
+        std::vector<Gtk::Box*> slots;
+        std::vector<bool> filled;
+        std::vector<std::size_t> order;
+        std::size_t next = 0;
+        // Where the view is held while turns above it are filled: its end, a turn near its top, or its start.
+        enum class Hold { start, end, turn } hold = Hold::start;
+        std::size_t heldTurn = 0;
+        bool userScrolled = false;
+        // What the served page's sync left for the end of the fill.
+        std::optional<std::string> syncWaiting;
+        bool done() const { return next >= order.size(); }
+    };
+
+    void cancelFill() {
+        fillStart_.reset();
+        fill_.reset();
+    }
+
+    // A transcript page of 50 bubbles is a thousand widgets: taken out now, it would cost the next frame its
+    // unrealize. It is hidden instead and destroyed a little at a time at idle turns after that frame.
+    // While a page loads, what it replaces waits for the frame that shows it (or its error).
+    void clearBody(Pane& pane, bool loading = false) {
+        if (&pane != &transcript_) {
+            clear(*pane.body);
+            return;
+        }
+        cancelFill();
+        for (Gtk::Widget* child : pane.body->get_children()) {
+            // Retired by an earlier change and still waiting: listed once.
+            if (g_object_get_data(G_OBJECT(child->gobj()), "chat-history-retired")) continue;
+            g_object_set_data(G_OBJECT(child->gobj()), "chat-history-retired", GINT_TO_POINTER(1));
+            child->hide();
+            child->set_name("");
+            retired_.push_back(child);
+        }
+        if (retired_.empty() || loading) return;
+        sweepStart_ = afterFrame([this] {
+            sweepReady_ = true;
+            kickBackground();
+        });
+    }
+
+    void kickBackground() {
+        if (!backgroundIdle_.connected()) {
+            backgroundIdle_ = Glib::signal_idle().connect([this] { return backgroundSlice(); }, Glib::PRIORITY_DEFAULT_IDLE);
+        }
+    }
+
+    // A few milliseconds of the page's remaining turns, else of the retired widgets; false once neither is left.
+    bool backgroundSlice() {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(6);
+        if (fill_ && fillStarted_ && !fill_->done()) {
+            TranscriptFill& fill = *fill_;
+            do {
+                fillTurn(fill.order[fill.next++]);
+            } while (!fill.done() && std::chrono::steady_clock::now() < until);
+            if (fill.done()) finishFill();
+            return true;
+        }
+        if (sweepReady_) {
+            while (!retired_.empty() && std::chrono::steady_clock::now() < until) {
+                Gtk::Widget* w = retired_.back();
+                // Our own holders are taken apart, so no one step destroys a whole page.
+                auto* holder = dynamic_cast<Gtk::Container*>(w);
+                const bool ours = dynamic_cast<Gtk::ScrolledWindow*>(w) || dynamic_cast<Gtk::Viewport*>(w) ||
+                                  (dynamic_cast<Gtk::Box*>(w) && !dynamic_cast<engine::MemberTaskOwner*>(w));
+                if (holder && ours && !holder->get_children().empty()) {
+                    for (Gtk::Widget* child : holder->get_children()) retired_.push_back(child);
+                    continue;
+                }
+                retired_.pop_back();
+                delete w;
+            }
+            if (!retired_.empty()) return true;
+            sweepReady_ = false;
+        }
+        return false;
+    }
+
+    void fillTurn(std::size_t index) {
+        TranscriptFill& fill = *fill_;
+        if (fill.filled[index]) return;
+        fill.filled[index] = true;
+        const Turn& turn = fill.transcript.turns[index];
+        Gtk::Box* box = fill.slots[index];
+        if (turn.userMessage) {
+            const std::string id = chat_history::bubbleMessage(*turn.userMessage).id;
+            auto* marker = Gtk::manage(new Gtk::Box());
+            marker->set_name("chat_history_turn_" + id);
+            box->pack_start(*marker, Gtk::PACK_SHRINK);
+            auto* heading = label("TURN " + std::to_string(turn.number), "chat_history_turn_label");
+            heading->get_style_context()->add_class("overline");
+            box->pack_start(*heading, Gtk::PACK_SHRINK);
+            box->pack_start(*bubble(*turn.userMessage), Gtk::PACK_SHRINK);
+            if (!turn.replies.empty()) {
+                auto* indent = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0));
+                indent->set_name("chat_history_replies");
+                auto* rule = Gtk::manage(new Gtk::Separator(Gtk::ORIENTATION_VERTICAL));
+                rule->get_style_context()->add_class("reply-rule");
+                rule->set_size_request(2, -1);
+                indent->pack_start(*rule, Gtk::PACK_SHRINK);
+                auto* replies = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
+                replies->property_margin_start() = 22;
+                for (const AgentMessage& r : turn.replies) replies->pack_start(*bubble(r), Gtk::PACK_SHRINK);
+                indent->pack_start(*replies, Gtk::PACK_EXPAND_WIDGET);
+                box->pack_start(*indent, Gtk::PACK_SHRINK);
+            }
+            turnKeys_[turn.userMessage->id] = box;
+        } else {
+            auto* heading = label("CONTINUED FROM PREVIOUS PAGE", "chat_history_turn_label");
+            heading->get_style_context()->add_class("overline");
+            box->pack_start(*heading, Gtk::PACK_SHRINK);
+            for (const AgentMessage& r : turn.replies) box->pack_start(*bubble(r), Gtk::PACK_SHRINK);
+        }
+        box->show_all();
+    }
+
+    // Keeps the view where the page opens while turns above it come in, until the user scrolls.
+    void holdView() {
+        if (!fill_ || fill_->done() || fill_->userScrolled || !transcript_.scroll) return;
+        auto adjustment = transcript_.scroll->get_vadjustment();
+        const double top = std::max(adjustment->get_lower(), adjustment->get_upper() - adjustment->get_page_size());
+        if (fill_->hold == TranscriptFill::Hold::end) {
+            adjustment->set_value(top);
+        } else if (fill_->hold == TranscriptFill::Hold::turn) {
+            Gtk::Widget* content = transcript_.scroll->get_child();
+            int x = 0, y = 0;
+            if (content && fill_->slots[fill_->heldTurn]->translate_coordinates(*content, 0, 0, x, y)) {
+                adjustment->set_value(std::clamp(y - 0.08 * adjustment->get_page_size(), adjustment->get_lower(), top));
+            }
+        }
+    }
+
+    void finishFill() {
+        TranscriptFill& fill = *fill_;
+        while (!fill.done()) fillTurn(fill.order[fill.next++]);
+        fillStart_.reset();
+        if (const std::optional<std::string> waiting = std::exchange(fill.syncWaiting, std::nullopt)) {
+            transcript_.afterServed = afterFrame([this, s = *waiting] { applyServed(transcript_, false, s); });
+        }
+    }
+
     void buildTranscript() {
         Pane& pane = transcript_;
-        clear(*pane.body);
+        clearBody(pane);
         turnKeys_.clear();
         pane.scroll = nullptr;
         const AgentMessageHistoryPage& page = *pane.served;
-        const Transcript transcript = Transcript::fromMessages(page.messages);
+        Transcript transcript = Transcript::fromMessages(page.messages);
         if (transcript.turns.empty()) {
             auto* empty = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
             empty->set_valign(Gtk::ALIGN_CENTER);
@@ -373,55 +526,81 @@ private:
             text->set_xalign(0.5);
             empty->pack_start(*text, Gtk::PACK_SHRINK);
             pane.body->pack_start(*empty, Gtk::PACK_EXPAND_WIDGET);
-        } else {
-            auto* scroll = Gtk::manage(new Gtk::ScrolledWindow());
-            scroll->set_name("chat_history_page_" + std::to_string(page.page));
-            scroll->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-            auto* list = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
-            list->property_margin() = 16;
-            bool first = true;
-            for (const Turn& turn : transcript.turns) {
-                if (!first) list->pack_start(*Gtk::manage(new Gtk::Separator()), Gtk::PACK_SHRINK, 12);
-                first = false;
-                auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
-                if (turn.userMessage) {
-                    const std::string id = chat_history::bubbleMessage(*turn.userMessage).id;
-                    box->set_name("chat_history_turn_box_" + id);
-                    auto* marker = Gtk::manage(new Gtk::Box());
-                    marker->set_name("chat_history_turn_" + id);
-                    box->pack_start(*marker, Gtk::PACK_SHRINK);
-                    auto* heading = label("TURN " + std::to_string(turn.number), "chat_history_turn_label");
-                    heading->get_style_context()->add_class("overline");
-                    box->pack_start(*heading, Gtk::PACK_SHRINK);
-                    box->pack_start(*bubble(*turn.userMessage), Gtk::PACK_SHRINK);
-                    if (!turn.replies.empty()) {
-                        auto* indent = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0));
-                        indent->set_name("chat_history_replies");
-                        auto* rule = Gtk::manage(new Gtk::Separator(Gtk::ORIENTATION_VERTICAL));
-                        rule->get_style_context()->add_class("reply-rule");
-                        rule->set_size_request(2, -1);
-                        indent->pack_start(*rule, Gtk::PACK_SHRINK);
-                        auto* replies = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
-                        replies->property_margin_start() = 22;
-                        for (const AgentMessage& r : turn.replies) replies->pack_start(*bubble(r), Gtk::PACK_SHRINK);
-                        indent->pack_start(*replies, Gtk::PACK_EXPAND_WIDGET);
-                        box->pack_start(*indent, Gtk::PACK_SHRINK);
-                    }
-                    turnKeys_[turn.userMessage->id] = box;
-                } else {
-                    auto* heading = label("CONTINUED FROM PREVIOUS PAGE", "chat_history_turn_label");
-                    heading->get_style_context()->add_class("overline");
-                    box->pack_start(*heading, Gtk::PACK_SHRINK);
-                    for (const AgentMessage& r : turn.replies) box->pack_start(*bubble(r), Gtk::PACK_SHRINK);
-                }
-                list->pack_start(*box, Gtk::PACK_SHRINK);
-            }
-            scroll->add(*list);
-            pane.body->pack_start(*scroll, Gtk::PACK_EXPAND_WIDGET);
-            pane.scroll = scroll;
+            pane.body->show_all();
+            buildPaging(pane, false);
+            return;
         }
+        fill_ = std::make_unique<TranscriptFill>();
+        TranscriptFill& fill = *fill_;
+        fill.transcript = std::move(transcript);
+        const std::size_t n = fill.transcript.turns.size();
+        auto* scroll = Gtk::manage(new Gtk::ScrolledWindow());
+        scroll->set_name("chat_history_page_" + std::to_string(page.page));
+        scroll->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+        auto* list = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
+        list->property_margin() = 16;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (i > 0) list->pack_start(*Gtk::manage(new Gtk::Separator()), Gtk::PACK_SHRINK, 12);
+            auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
+            const Turn& turn = fill.transcript.turns[i];
+            if (turn.userMessage) box->set_name("chat_history_turn_box_" + chat_history::bubbleMessage(*turn.userMessage).id);
+            list->pack_start(*box, Gtk::PACK_SHRINK);
+            fill.slots.push_back(box);
+            if (turn.userMessage && selected_ && turn.userMessage->id == *selected_) {
+                fill.hold = TranscriptFill::Hold::turn;
+                fill.heldTurn = i;
+            }
+        }
+        fill.filled.assign(n, false);
+        if (fill.hold != TranscriptFill::Hold::turn && page.page == page.totalPages) fill.hold = TranscriptFill::Hold::end;
+        // From where the view opens: the held turn and those after it, then those before it.
+        const std::size_t from = fill.hold == TranscriptFill::Hold::turn ? fill.heldTurn : 0;
+        if (fill.hold == TranscriptFill::Hold::end) {
+            for (std::size_t i = n; i-- > 0;) fill.order.push_back(i);
+        } else {
+            for (std::size_t i = from; i < n; ++i) fill.order.push_back(i);
+            for (std::size_t i = from; i-- > 0;) fill.order.push_back(i);
+        }
+        scroll->add(*list);
+        pane.body->pack_start(*scroll, Gtk::PACK_EXPAND_WIDGET);
+        pane.scroll = scroll;
         pane.body->show_all();
+        // Turns until the view is full (measured at the pane's width), before the first frame.
+        // Measured at the width the turns will have (the pane's, or before the first allocation the window's
+        // less the rail), so the frame finds the sizes already asked for.
+        Gtk::Widget* top = get_toplevel();
+        const int panelWidth = get_allocated_width() > 1 ? get_allocated_width() : (top ? top->get_allocated_width() : 800);
+        const int paneWidth = transcriptPane_->get_allocated_width() > 1 ? transcriptPane_->get_allocated_width()
+                              : panelWidth < kNarrowBelow ? panelWidth
+                                                           : panelWidth - 301;
+        const int width = std::max(200, paneWidth - 32);
+        const int height = get_allocated_height() > 1 ? get_allocated_height() : (top ? top->get_allocated_height() : 800);
+        int shown = 0;
+        do {
+            const std::size_t index = fill.order[fill.next++];
+            fillTurn(index);
+            int minimum = 0, natural = 0;
+            fill.slots[index]->get_preferred_height_for_width(width, minimum, natural);
+            shown += natural;
+        } while (!fill.done() && shown < height);
         buildPaging(pane, false);
+        if (fill.done()) {
+            finishFill();
+            return;
+        }
+        scroll->get_vadjustment()->signal_changed().connect([this] { holdView(); });
+        list->signal_size_allocate().connect([this](Gtk::Allocation&) { holdView(); });
+        const auto scrolled = [this] {
+            if (fill_) fill_->userScrolled = true;
+            return false;
+        };
+        scroll->signal_scroll_event().connect([scrolled](GdkEventScroll*) { return scrolled(); }, false);
+        scroll->signal_button_press_event().connect([scrolled](GdkEventButton*) { return scrolled(); }, false);
+        fillStarted_ = false;
+        fillStart_ = afterFrame([this] {
+            fillStarted_ = true;
+            kickBackground();
+        });
     }
 
     void buildRail() {
@@ -473,7 +652,8 @@ private:
                     top->pack_start(*time, Gtk::PACK_SHRINK);
                 }
                 entry->pack_start(*top, Gtk::PACK_SHRINK);
-                auto* preview = label(chat_history::previewText(m.content), "chat_history_user_preview");
+                auto* preview = label(chat_history::previewHead(chat_history::previewText(m.content)),
+                                      "chat_history_user_preview");
                 preview->set_line_wrap(true);
                 preview->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
                 preview->set_lines(2);
@@ -570,6 +750,15 @@ private:
     }
 
     void jumpTo(const std::string& id) {
+        // A turn of this page not filled yet is on it all the same: the rest of the page comes in first.
+        if (fill_ && !fill_->done() && !turnKeys_.count(id)) {
+            for (const Turn& t : fill_->transcript.turns) {
+                if (t.userMessage && t.userMessage->id == id) {
+                    finishFill();
+                    break;
+                }
+            }
+        }
         const auto turn = turnKeys_.find(id);
         const bool built = turn != turnKeys_.end();
         selected_ = id;
@@ -618,19 +807,37 @@ private:
                 pane.field->set_text(served);
                 pane.field->set_position(-1);
             }
-            if (!pane.scroll) return;
-            if (!isRail && selected_) {
-                if (const auto turn = turnKeys_.find(*selected_); turn != turnKeys_.end()) {
-                    scrollIntoView(*pane.scroll, *turn->second, 0.08, true);
-                    return;
-                }
+            // A page still filling scrolls once every turn is in.
+            if (!isRail && fill_ && !fill_->done()) {
+                fill_->syncWaiting = s;
+                return;
             }
-            jumpToEdge(*pane.scroll, pane.served->page == pane.served->totalPages);
+            applyServed(pane, isRail, s);
         });
+    }
+
+    // The scroll of a served page, once its turns are all in.
+    void applyServed(Pane& pane, bool isRail, const std::string& s) {
+        if (pane.signature != s || !pane.served || !pane.scroll) return;
+        if (!isRail && selected_) {
+            if (const auto turn = turnKeys_.find(*selected_); turn != turnKeys_.end()) {
+                scrollIntoView(*pane.scroll, *turn->second, 0.08, true);
+                return;
+            }
+        }
+        jumpToEdge(*pane.scroll, pane.served->page == pane.served->totalPages);
     }
 
     ChatHistoryPanelArgs args_;
     engine::Subscription focusFrame_;
+    std::unique_ptr<TranscriptFill> fill_;
+    engine::Subscription fillStart_;
+    bool fillStarted_ = false;
+    // Hidden widgets of pages left, destroyed at idle turns (the last first).
+    std::vector<Gtk::Widget*> retired_;
+    engine::Subscription sweepStart_;
+    bool sweepReady_ = false;
+    sigc::connection backgroundIdle_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     Pane transcript_;
     Pane rail_;

@@ -4,6 +4,8 @@
 #include "vondi_common/models/chat/chat_message.h"
 #include "vondi_common/utils/text.h"
 
+#include <glib.h>
+
 #include <algorithm>
 #include <memory>
 
@@ -50,6 +52,15 @@ std::string previewText(std::string_view text) {
         out += c;
     }
     return out;
+}
+
+std::string previewHead(const std::string& preview, std::size_t limit) {
+    if (!g_utf8_validate(preview.c_str(), static_cast<gssize>(preview.size()), nullptr)) return preview;
+    const char* p = preview.c_str();
+    const char* end = p + preview.size();
+    for (std::size_t i = 0; i < limit && p < end; ++i) p = g_utf8_next_char(p);
+    if (p >= end) return preview;
+    return std::string(preview.c_str(), static_cast<std::size_t>(p - preview.c_str())) + "\u2026";
 }
 
 std::optional<std::int64_t> pageFromField(std::string_view text, std::int64_t totalPages) {

@@ -30,6 +30,10 @@ struct Transcript {
 
 // Every run of white space one blank, trimmed.
 std::string previewText(std::string_view text);
+// What a two-line preview can show of a preview text: its first `limit`
+// characters, with "…" when there was more (a long message is never laid out
+// whole for two lines).
+std::string previewHead(const std::string& preview, std::size_t limit = 240);
 
 // The page a field's text names when it is within 1..totalPages; none for
 // blank, non-digit or out-of-range text (never wraps).

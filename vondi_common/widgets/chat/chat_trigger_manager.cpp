@@ -245,7 +245,8 @@ private:
 
     void renderSegments() {
         const std::size_t n = triggerCount();
-        activeSegment_->set_label(n > 0 ? "Active " + std::to_string(n) : "Active");
+        const std::string label = n > 0 ? "Active " + std::to_string(n) : "Active";
+        if (activeSegment_->get_label() != label) activeSegment_->set_label(label);
         syncing_ = true;
         newSegment_->set_active(view_ == ManagerView::create);
         activeSegment_->set_active(view_ == ManagerView::active);
@@ -259,10 +260,11 @@ private:
             rows_.clear();
             clear(*body_);
             renderCreate();
+            body_->show_all();
         } else {
+            // Shows what it made itself: the rows keep their own visibility.
             renderActive();
         }
-        body_->show_all();
         footer_->show_all();
     }
 
@@ -407,19 +409,23 @@ private:
         for (Gtk::Widget* child : activeBox_->get_children()) {
             if (!dynamic_cast<TriggerRow*>(child)) delete child;
         }
+        // What stands above the rows (spinner, list error) and below them (empty state, inline error) is made
+        // again each time; the rows stay, in place, and only what changed in them changes.
+        std::vector<Gtk::Widget*> made;
         if (list_.isLoading() && !list_.hasValue()) {
             auto* spinner = Gtk::manage(new Gtk::Spinner());
             spinner->set_name("chat_trigger_loading");
             spinner->start();
             activeBox_->pack_start(*spinner, Gtk::PACK_SHRINK);
+            made.push_back(spinner);
         }
         if (list_.hasError() && !list_.isLoading()) {
-            activeBox_->pack_start(*notice(chat_triggers::errorText(list_.error()), true, "chat_trigger_list_error"),
-                                   Gtk::PACK_SHRINK);
+            made.push_back(notice(chat_triggers::errorText(list_.error()), true, "chat_trigger_list_error"));
+            activeBox_->pack_start(*made.back(), Gtk::PACK_SHRINK);
         }
+        const int above = static_cast<int>(made.size());
         const std::vector<AgentSessionTrigger> triggers = list_.hasValue() ? list_.value() : std::vector<AgentSessionTrigger>{};
         std::map<std::string, TriggerRow*> kept;
-        int position = 0;
         for (const AgentSessionTrigger& t : triggers) {
             TriggerRow* row = nullptr;
             if (auto it = rows_.find(t.id); it != rows_.end()) {
@@ -428,15 +434,28 @@ private:
             } else {
                 row = Gtk::manage(new TriggerRow(rowInputs(t)));
                 activeBox_->pack_start(*row, Gtk::PACK_SHRINK);
+                row->show();
             }
-            row->set_name("trigger_row_" + t.id);
-            activeBox_->reorder_child(*row, position++);
+            const std::string name = "trigger_row_" + t.id;
+            if (row->get_name() != name) row->set_name(name);
             kept[t.id] = row;
         }
         for (auto& [id, row] : rows_) {
             if (!kept.count(id)) delete row;
         }
         rows_ = std::move(kept);
+        // In the list's order, below what stands above them; a row already in its place is not moved
+        // (a move lays the whole list out again).
+        std::vector<Gtk::Widget*> order = activeBox_->get_children();
+        int position = above;
+        for (const AgentSessionTrigger& t : triggers) {
+            TriggerRow* row = rows_[t.id];
+            if (position >= static_cast<int>(order.size()) || order[static_cast<std::size_t>(position)] != row) {
+                activeBox_->reorder_child(*row, position);
+                order = activeBox_->get_children();
+            }
+            ++position;
+        }
         if (!list_.isLoading() && triggers.empty()) {
             auto* empty = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
             empty->property_margin() = 24;
@@ -445,9 +464,15 @@ private:
             text->set_xalign(0.5);
             empty->pack_start(*text, Gtk::PACK_SHRINK);
             activeBox_->pack_start(*empty, Gtk::PACK_SHRINK);
+            made.push_back(empty);
         }
-        if (inlineError_) activeBox_->pack_start(*notice(*inlineError_, true, "chat_trigger_error"), Gtk::PACK_SHRINK);
-        activeBox_->show_all();
+        if (inlineError_) {
+            made.push_back(notice(*inlineError_, true, "chat_trigger_error"));
+            activeBox_->pack_start(*made.back(), Gtk::PACK_SHRINK);
+        }
+        for (Gtk::Widget* widget : made) widget->show_all();
+        activeBox_->show();
+        scroll_->show();
     }
 
     void setBusy(std::optional<std::string> id) {

@@ -173,6 +173,8 @@ void FloatingChatPanel::buildComposer() {
     ui.hint->set_margin_top(8);
     ui.hint->set_ellipsize(Pango::ELLIPSIZE_END);
     ui.hint->set_lines(1);
+    // Shown and hidden by updateComposerHint alone.
+    ui.hint->set_no_show_all(true);
     applyThemeRole(GTK_WIDGET(ui.hint->gobj()), ThemeRole::onSurfaceVariant);
     ui.textArea = Gtk::make_managed<Gtk::Overlay>();
     ui.textArea->set_hexpand(true);
@@ -228,6 +230,7 @@ void FloatingChatPanel::buildComposer() {
     tabChip->set_valign(Gtk::ALIGN_CENTER);
     tabChip->set_margin_end(8);
     tabChip->set_can_focus(false);
+    tabChip->set_no_show_all(true);
     tabChip->signal_clicked().connect([this] {
         const std::string suggestion = openingSuggestion();
         if (!suggestion.empty()) acceptInlineSuggestion(suggestion);
@@ -805,9 +808,16 @@ void FloatingChatPanel::updateComposerHint() {
     if (!ui.hint) return;
     const bool processing = !args_.sessionKey.empty() && isProcessing();
     const std::string suggestion = openingSuggestion();
-    ui.hint->set_text(chat_composer::composerHint(suggestion, questionPending(), processing,
-                                                  args_.mode == ChatPanelMode::document));
+    const std::string text = chat_composer::composerHint(suggestion, questionPending(), processing,
+                                                         args_.mode == ChatPanelMode::document);
     const bool empty = ui.textView->get_buffer()->size() == 0;
+    // A keystroke changes none of this but the emptiness: what is unchanged is left
+    // alone, since each setter asks the composer for a new size.
+    const std::string revision = text + '\x1f' + std::to_string(empty) + std::to_string(suggestion.empty()) +
+                                 std::to_string(ui.narrow);
+    if (revision == ui.hintRevision) return;
+    ui.hintRevision = revision;
+    if (ui.hint->get_text() != text) ui.hint->set_text(text);
     ui.hint->set_visible(empty);
     // The suggestion: fainter, and up to two lines (one in the narrow layout).
     ui.hint->set_opacity(suggestion.empty() ? 1.0 : 0.55);
@@ -819,10 +829,11 @@ void FloatingChatPanel::updateComposerHint() {
     if (ui.completion.tabChip) {
         ui.completion.tabChip->set_visible(empty && !suggestion.empty());
         if (auto* chip = dynamic_cast<Gtk::Button*>(ui.completion.tabChip)) {
-            if (ui.narrow) {
+            if (ui.narrow && chip->get_label() != "") {
                 chip->set_label("");
                 chip->set_image_from_icon_name("go-last-symbolic", Gtk::ICON_SIZE_MENU);
-            } else {
+                chip->set_always_show_image(true);
+            } else if (!ui.narrow && chip->get_label() != "Tab") {
                 chip->set_image(*Gtk::make_managed<Gtk::Image>());
                 chip->set_label("Tab");
             }

@@ -151,6 +151,8 @@ struct ChatComposerUi {
     Gtk::Widget* menuButton = nullptr;
 
     std::string revision;
+    // What the hint and its key cap last showed.
+    std::string hintRevision;
     const void* chipsAdapter = nullptr;
     bool narrow = false;
     bool speechEnabled = false;

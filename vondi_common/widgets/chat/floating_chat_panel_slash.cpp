@@ -33,6 +33,8 @@ constexpr int kSlashLabelWidth = 220;
 constexpr auto kSlashScrollDuration = std::chrono::milliseconds(120);
 constexpr auto kScrollFrame = std::chrono::milliseconds(16);
 constexpr const char* kRowIndex = "chat-slash-row-index";
+// The highlight and colour a row was last styled with.
+constexpr const char* kRowStyle = "chat-slash-row-style";
 
 Gtk::Widget* findNamed(Gtk::Widget& root, const char* name) {
     if (root.get_name() == name) return &root;
@@ -144,8 +146,10 @@ Gtk::Widget* FloatingChatPanel::buildSlashRow(std::size_t index) {
 void FloatingChatPanel::updateSlashRow(Gtk::Widget& widget, std::size_t index) {
     const ChatSlashListUi& slash = composerUi_.slash;
     if (index >= slash.matches.size()) return;
-    widget.set_name("chat_slash_suggestion_" + std::to_string(index));
-    g_object_set_data(G_OBJECT(widget.gobj()), kRowIndex, GSIZE_TO_POINTER(index));
+    GObject* object = G_OBJECT(widget.gobj());
+    const std::string name = "chat_slash_suggestion_" + std::to_string(index);
+    if (widget.get_name() != name) widget.set_name(name);
+    g_object_set_data(object, kRowIndex, GSIZE_TO_POINTER(index));
     auto* label = dynamic_cast<Gtk::Label*>(findNamed(widget, "chat_slash_suggestion_label"));
     auto* detail = dynamic_cast<Gtk::Label*>(findNamed(widget, "chat_slash_suggestion_detail"));
     if (!label || !detail) return;
@@ -154,8 +158,13 @@ void FloatingChatPanel::updateSlashRow(Gtk::Widget& widget, std::size_t index) {
     const bool highlighted = static_cast<int>(index) == slash.selection;
     const std::string markup = "<b>" + Glib::Markup::escape_text(match.label) + "</b>";
     if (label->get_label() != markup) label->set_markup(markup);
-    label->override_color(rgbaOf(highlighted ? scheme.onPrimaryContainer : scheme.primary));
     if (detail->get_text() != match.detail) detail->set_text(match.detail);
+    // Restyled and drawn again only where the highlight came or went (or the theme changed).
+    const Argb colour = highlighted ? scheme.onPrimaryContainer : scheme.primary;
+    const gsize styled = (gsize{1} << 40) | (gsize{highlighted} << 32) | colour;
+    if (GPOINTER_TO_SIZE(g_object_get_data(object, kRowStyle)) == styled) return;
+    g_object_set_data(object, kRowStyle, GSIZE_TO_POINTER(styled));
+    label->override_color(rgbaOf(colour));
     widget.queue_draw();
 }
 
@@ -189,20 +198,24 @@ void FloatingChatPanel::refreshSlashList() {
         slash.scroller->show_all();
     }
     // Keys: what a row inserts, made unique in order.
-    std::vector<std::string> keys;
+    std::vector<engine::ui::RowKey> keys;
     std::set<std::string> seen;
     keys.reserve(slash.matches.size());
     for (const SlashAutocompleteMatch& match : slash.matches) {
         std::string key = match.insertText;
         while (!seen.insert(key).second) key += "\x1f";
-        keys.push_back(std::move(key));
+        keys.emplace_back(std::move(key));
     }
-    slash.list->setRows(keys);
-    // The highlight may have moved without the rows changing.
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        if (Gtk::Widget* row = slash.list->widgetFor(engine::ui::RowKey(keys[i]))) updateSlashRow(*row, i);
+    if (keys != slash.list->keys()) {
+        // The list filters in place: rows whose key stays keep their widgets and are updated.
+        slash.list->setRows(std::move(keys));
+    } else {
+        // The same rows: only the highlight may have moved.
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            if (Gtk::Widget* row = slash.list->widgetFor(keys[i])) updateSlashRow(*row, i);
+        }
     }
-    slash.scroller->set_visible(show);
+    if (slash.scroller->get_visible() != show) slash.scroller->set_visible(show);
 }
 
 void FloatingChatPanel::moveSlashSelection(int delta) {
@@ -249,8 +262,12 @@ void FloatingChatPanel::acceptSlashCommand(const SlashAutocompleteMatch& match) 
     const auto [caret, text] = applySlashCompletion(composerText_, match);
     ui.slash.selection = 0;
     auto buffer = ui.textView->get_buffer();
+    // One change, as the user sees it: not an empty text first, which rebuilds the composer's rows.
+    ui.quietTextChange = true;
     buffer->set_text(text);
     buffer->place_cursor(buffer->get_iter_at_offset(caret));
+    ui.quietTextChange = false;
+    onInputTextChanged();
     ui.textView->grab_focus();
 }
 
@@ -262,13 +279,26 @@ void FloatingChatPanel::styleCommandWord() {
         tag = buffer->create_tag("chat-slash-command");
         tag->property_weight() = 700;
     }
-    tag->property_foreground_rgba() = rgbaOf(appThemeOf(*ui.textView).colorScheme.primary);
+    // A tag's change lays out the whole buffer again: only when the colour did change.
+    const Gdk::RGBA colour = rgbaOf(appThemeOf(*ui.textView).colorScheme.primary);
+    if (!tag->property_foreground_set() || Gdk::RGBA(tag->property_foreground_rgba()) != colour) {
+        tag->property_foreground_rgba() = colour;
+    }
+    int chars = 0;
+    if (!composerText_.empty() && composerText_.front() == '/') {
+        const std::size_t end = composerText_.find_first_of(" \t\r\n\f\v");
+        chars = end == std::string::npos ? static_cast<int>(g_utf8_strlen(composerText_.c_str(), -1))
+                                         : static_cast<int>(g_utf8_strlen(composerText_.c_str(), static_cast<gssize>(end)));
+    }
+    // Already styled so: the tag covers exactly the command word.
+    Gtk::TextIter start = buffer->begin();
+    if (chars > 0 && start.starts_tag(tag) && start.forward_to_tag_toggle(tag) && start.get_offset() == chars &&
+        !start.forward_to_tag_toggle(tag)) {
+        return;
+    }
+    if (chars == 0 && !buffer->begin().forward_to_tag_toggle(tag) && !buffer->begin().starts_tag(tag)) return;
     buffer->remove_tag(tag, buffer->begin(), buffer->end());
-    if (composerText_.empty() || composerText_.front() != '/') return;
-    const std::size_t end = composerText_.find_first_of(" \t\r\n\f\v");
-    const int chars = end == std::string::npos ? static_cast<int>(g_utf8_strlen(composerText_.c_str(), -1))
-                                               : static_cast<int>(g_utf8_strlen(composerText_.c_str(), static_cast<gssize>(end)));
-    buffer->apply_tag(tag, buffer->begin(), buffer->get_iter_at_offset(chars));
+    if (chars > 0) buffer->apply_tag(tag, buffer->begin(), buffer->get_iter_at_offset(chars));
 }
 
 engine::Future<void> FloatingChatPanel::executeSlashCommand(std::string text) {

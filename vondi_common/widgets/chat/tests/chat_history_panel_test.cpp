@@ -55,6 +55,11 @@ TEST(ChatHistoryTurns, PagesBecomeNumberedTurns) {
 TEST(ChatHistoryTurns, PreviewsPageFieldsAndBubbleIds) {
     EXPECT_EQ(chat_history::previewText("  one\n\t two   three \n"), "one two three");
     EXPECT_EQ(chat_history::previewText(" \n "), "");
+    // A long preview is cut by characters (never inside one), with an ellipsis.
+    EXPECT_EQ(chat_history::previewHead("short", 240), "short");
+    EXPECT_EQ(chat_history::previewHead("abcdef", 3), "abc\u2026");
+    EXPECT_EQ(chat_history::previewHead("\u00e9\u00e9\u00e9", 2), "\u00e9\u00e9\u2026");
+    EXPECT_EQ(chat_history::previewHead(std::string(5000, 'x')).size(), 240u + 3u);
     struct Field {
         const char* text;
         std::optional<std::int64_t> page;
@@ -175,6 +180,46 @@ TEST_F(ChatHistoryPanelTest, JumpsByAnchorAndNarrowToggle) {
     rail->get_row_at_index(1)->activate();
     frames();
     EXPECT_EQ(history().size(), before + 1);
+}
+
+TEST_F(ChatHistoryPanelTest, ALongPageOpensWhereItShowsAndFillsInTheRest) {
+    // Long answers: a page of 50 messages is many screens, and only its end is in view at first.
+    agent.addSession(sid);
+    std::string answer;
+    for (int i = 0; i < 40; ++i) answer += "The east wall needs twelve boards and two coats of paint.\n\n";
+    for (int i = 1; i <= 50; ++i) {
+        agent.appendMessage(sid, Json::object({{"id", "u" + std::to_string(i)}, {"role", "user"}, {"content", "q " + std::to_string(i)}}));
+        agent.appendMessage(sid, Json::object({{"id", "a" + std::to_string(i)}, {"role", "assistant"}, {"content", answer}}));
+    }
+    window->resize(1280, 720);
+    host->pack_start(*makeChatHistoryPanel(scope->ref(), {sid, [this] { ++closed; }, {}, {}}), true, true);
+    window->show_all();
+    // The last page (2 of 2) is built from its end: its last turn is there at once, at the view's end.
+    ASSERT_TRUE(waitFor([&] { return findByName(*window, "chat_history_turn_u50") != nullptr; }));
+    ASSERT_TRUE(waitFor([&] { return findByName(*window, "chat_history_turn_u26") != nullptr; }));
+    frames();
+    for (int i = 26; i <= 50; ++i) EXPECT_TRUE(findByName(*window, "chat_history_turn_u" + std::to_string(i))) << i;
+    auto& page = dynamic_cast<Gtk::ScrolledWindow&>(find("chat_history_page_2"));
+    auto adjustment = page.get_vadjustment();
+    EXPECT_GT(adjustment->get_upper(), 10 * adjustment->get_page_size());
+    EXPECT_DOUBLE_EQ(adjustment->get_value(), adjustment->get_upper() - adjustment->get_page_size());
+    // Page 1 opens at its start; a rail entry of a turn on it scrolls there with no new load, even at once.
+    testing_support::click(*window, "chat_history_user_previous_page");
+    ASSERT_TRUE(waitFor([&] { return field("chat_history_user_page_input").get_text() == "2"; }));
+    field("chat_history_page_input").set_text("1");
+    field("chat_history_page_input").activate();
+    ASSERT_TRUE(waitFor([&] { return findByName(*window, "chat_history_page_1") != nullptr; }));
+    EXPECT_DOUBLE_EQ(dynamic_cast<Gtk::ScrolledWindow&>(find("chat_history_page_1")).get_vadjustment()->get_value(), 0);
+    const std::size_t before = history().size();
+    auto* rail = dynamic_cast<Gtk::ListBox*>(&find("chat_history_user_rail"));
+    rail->get_row_at_index(0)->activate();  // u21, far down page 1
+    EXPECT_TRUE(findByName(*window, "chat_history_turn_u21"));
+    frames();
+    EXPECT_EQ(history().size(), before);
+    EXPECT_TRUE(find("chat_history_user_turn_u21").get_style_context()->has_class("selected-entry"));
+    // The page left is gone once the new one is shown.
+    EXPECT_FALSE(findByName(*window, "chat_history_page_2"));
+    EXPECT_TRUE(waitFor([&] { return !findByName(*window, "chat_history_turn_u50"); }));
 }
 
 TEST_F(ChatHistoryPanelTest, RetryRefetchesOnlyTheFailedRequestAndEscapeCloses) {

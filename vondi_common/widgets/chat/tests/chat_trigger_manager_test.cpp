@@ -191,6 +191,40 @@ TEST_F(ChatTriggerManagerTest, ActiveListRowsMenusAndActions) {
     EXPECT_TRUE(findByName(*window, "trigger_row_t-p"));
 }
 
+TEST_F(ChatTriggerManagerTest, AStateChangeUpdatesOnlyItsRowInPlace) {
+    connect(false);
+    for (const char* id : {"t-a", "t-b"}) {
+        agent.addTrigger(sessionId, Json::object({{"id", id}, {"type", "delay"}, {"state", "ACTIVE"},
+                                                  {"message", Json::object({{"content", std::string("Check ") + id}})},
+                                                  {"created_at", "2026-12-19T09:00:00Z"}, {"updated_at", "2026-12-19T09:00:00Z"}}));
+    }
+    show(ChatDeliveryImmediate{});
+    ASSERT_TRUE(waitFor([&] {
+        return dynamic_cast<Gtk::ToggleButton&>(find("chat_trigger_view_active")).get_label() == "Active 2";
+    }));
+    testing_support::click(*window, "chat_trigger_view_active");
+    frames();
+    Gtk::Widget* rowA = &find("trigger_row_t-a");
+    Gtk::Widget* rowB = &find("trigger_row_t-b");
+    Gtk::Widget* menuB = findByName(*rowB, "trigger_row_menu");
+    ASSERT_NE(menuB, nullptr);
+    auto paused = container->read(goAgentTriggersControllerProvider("s1").notifier())
+                      ->updateTrigger("t-a", AgentTriggerUpdateRequest{AgentTriggerUpdateAction::pause, {}, {}});
+    testing_support::runUntilComplete(paused);
+    frames();
+    EXPECT_EQ(&find("trigger_row_t-a"), rowA);
+    EXPECT_EQ(&find("trigger_row_t-b"), rowB);
+    // The other row keeps its menu; the changed one offers what its new state allows.
+    EXPECT_EQ(findByName(*rowB, "trigger_row_menu"), menuB);
+    EXPECT_EQ(labelTextOf(*findByName(*rowA, "trigger_row_subtitle")), "Scheduled · paused");
+    EXPECT_TRUE(findByName(*rowA, "trigger_row_resume"));
+    EXPECT_FALSE(findByName(*rowA, "trigger_row_pause"));
+    // Its menu's entries run the row's new actions: resume sends the action alone.
+    dynamic_cast<Gtk::Button*>(findByName(*rowA, "trigger_row_resume"))->clicked();
+    ASSERT_TRUE(waitFor([&] { return agent.requestsFor(sessionId, "/triggers/t-a").size() == 2; }));
+    EXPECT_EQ(Json::parse(agent.requestsFor(sessionId, "/triggers/t-a").back().body), Json::parse(R"({"action":"resume"})"));
+}
+
 TEST_F(ChatTriggerManagerTest, FrameByWindowWidthAndTheBarrierClosesWithNone) {
     struct Case {
         int width;

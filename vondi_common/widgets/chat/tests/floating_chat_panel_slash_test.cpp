@@ -13,6 +13,7 @@
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/textview.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -233,6 +234,69 @@ TEST_F(SlashTest, TheHighlightScrollsIntoView) {
     keys().key(GDK_KEY_Return);
     frames();
     EXPECT_EQ(panel->composerText(), "/cmda ");
+}
+
+// The row showing each label, and its label's colour.
+std::map<std::string, Gtk::Widget*> rowsByLabel(Gtk::Widget& root) {
+    std::map<std::string, Gtk::Widget*> out;
+    for (int i = 0;; ++i) {
+        Gtk::Widget* row = findByName(root, ("chat_slash_suggestion_" + std::to_string(i)).c_str());
+        if (!row) break;
+        if (auto* label = dynamic_cast<Gtk::Label*>(findByName(*row, "chat_slash_suggestion_label"))) out[label->get_text()] = row;
+    }
+    return out;
+}
+
+std::string colourOf(Gtk::Widget& row) {
+    auto* label = dynamic_cast<Gtk::Label*>(findByName(row, "chat_slash_suggestion_label"));
+    return label->get_style_context()->get_color(label->get_state_flags()).to_string();
+}
+
+TEST_F(SlashTest, KeystrokesFilterTheListInPlaceAndMoveOnlyTheHighlight) {
+    open();
+    ASSERT_TRUE(waitFor([&] {
+        setText("");
+        type("/c");
+        return rows().size() == 4;
+    }));
+    const auto before = rowsByLabel(*window);
+    Gtk::Widget* send = findByName(*window, "chat_send_button");
+    Gtk::Widget* hint = findByName(*window, "chat_input_hint");
+    ASSERT_NE(send, nullptr);
+    // "/co" drops /clear: the other rows are the same widgets, now at new places.
+    type("o");
+    const auto after = rowsByLabel(*window);
+    EXPECT_EQ(rows().size(), 3u);
+    for (const char* kept : {"/compact", "/config <key>", "/context"}) {
+        ASSERT_TRUE(after.count(kept)) << kept;
+        EXPECT_EQ(after.at(kept), before.at(kept)) << kept;
+    }
+    EXPECT_EQ(after.at("/compact")->get_name(), "chat_slash_suggestion_0");
+    // The keystroke rebuilt nothing else of the composer.
+    EXPECT_EQ(findByName(*window, "chat_send_button"), send);
+    EXPECT_EQ(findByName(*window, "chat_input_hint"), hint);
+    // The highlight moves: the rows stay, and the two it left and reached change colour.
+    const std::string lit = colourOf(*after.at("/compact"));
+    const std::string plain = colourOf(*after.at("/config <key>"));
+    EXPECT_NE(lit, plain);
+    keys().key(GDK_KEY_Down);
+    frames();
+    EXPECT_EQ(rowsByLabel(*window), after);
+    EXPECT_EQ(colourOf(*after.at("/compact")), plain);
+    EXPECT_EQ(colourOf(*after.at("/config <key>")), lit);
+    EXPECT_EQ(colourOf(*after.at("/context")), plain);
+    // Back to "/c": /clear comes back at the top; the highlight keeps its index.
+    keys().key(GDK_KEY_BackSpace);
+    frames();
+    EXPECT_EQ(rows().size(), 4u);
+    EXPECT_EQ(rowsByLabel(*window).at("/context"), before.at("/context"));
+    EXPECT_EQ(colourOf(*rowsByLabel(*window).at("/compact")), lit);
+    // Accepting writes the text as one change: the field is never empty on the way, so the
+    // input row is not made again.
+    keys().key(GDK_KEY_Tab);
+    frames();
+    EXPECT_EQ(panel->composerText(), "/compact ");
+    EXPECT_EQ(findByName(*window, "chat_send_button"), send);
 }
 
 TEST_F(SlashTest, RunningCommands) {
