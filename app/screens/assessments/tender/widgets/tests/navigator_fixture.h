@@ -114,6 +114,9 @@ protected:
             // Untracked real work (a page read over loopback) still gets its 50 ms.
             testing_support::pumpUntil([&] { return done() || testing_support::loopIsQuiet(); },
                                        std::chrono::milliseconds(50));
+            // A quiet loop can still owe a frame (the frame clock ticks in real time, and a virtual list
+            // builds its rows there): a millisecond a step lets it come within the limit.
+            if (!done()) testing_support::pumpUntil(done, std::chrono::milliseconds(1));
             if (done()) return true;
             clock->advance(step);
         }
