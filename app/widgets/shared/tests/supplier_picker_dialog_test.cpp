@@ -134,6 +134,8 @@ TEST_F(SupplierPickerScreenTest, OnePageFilteredInPlace) {
     EXPECT_EQ(sent.back().queryValue("category"), std::optional<std::string>("SUPPLIER,SUBCONTRACTOR"));
     EXPECT_EQ(sent.back().queryValue("limit"), std::optional<std::string>("100"));
     EXPECT_EQ(sent.back().queryValue("tags"), std::nullopt);
+    // The first screenful comes with the first frame, the rest a frame later: on a loaded machine, later still.
+    EXPECT_TRUE(testing_support::pumpUntil([&] { return rowOrder().size() == 100u; }));
     EXPECT_EQ(rowOrder().size(), 100u);
     EXPECT_EQ(find("supplier-picker-contact-c100"), nullptr);
     Gtk::Widget* row = find("supplier-picker-contact-c7");

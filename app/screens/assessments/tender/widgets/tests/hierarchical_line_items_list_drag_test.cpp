@@ -870,7 +870,9 @@ TEST_F(TreeMovesTest, NarrowWindowsAndLongPressPlatforms) {
     input.move({start.x, start.y + 30});
     EXPECT_FALSE(list->dragSession()->dragging()) << "moved before the long press: no drag";
     input.release({start.x, start.y + 30});
-    // The rows may have been laid out again since (the outline arriving): the handle as it is now.
+    // The rows may have been laid out again since (the outline arriving): the handle as it is now,
+    // once the layout has settled.
+    pumpUntilIdle();
     auto& now = *dropRow("li-skip").handle();
     const auto again2 = input.at(now);
     input.press(again2);
