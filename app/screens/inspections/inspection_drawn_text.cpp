@@ -1,4 +1,5 @@
 #include "app/screens/inspections/inspection_drawn_text.h"
+#include "vondi_common/theme/appearance/gradient_paint.h"
 
 #include "vondi_common/theme/icons/icon_glyph.h"
 #include "vondi_common/theme/icons/material_icons.h"
@@ -35,10 +36,7 @@ void paintGlyph(Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr, co
     cr->restore();
 }
 
-void setSource(const Cairo::RefPtr<Cairo::Context>& cr, vondi::Argb c) {
-    cr->set_source_rgba(((c >> 16) & 0xff) / 255.0, ((c >> 8) & 0xff) / 255.0, (c & 0xff) / 255.0,
-                        ((c >> 24) & 0xff) / 255.0);
-}
+void setSource(const Cairo::RefPtr<Cairo::Context>& cr, vondi::Argb c) { vondi::setSourceArgb(cr->cobj(), c); }
 
 void setCssSource(Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr) {
     GtkStyleContext* style = gtk_widget_get_style_context(GTK_WIDGET(widget.gobj()));

@@ -1,4 +1,5 @@
 #include "vondi_common/memory/widgets/memory_widget_parts.h"
+#include "vondi_common/theme/appearance/gradient_paint.h"
 
 #include "vondi_common/memory/widgets/memory_view_layout.h"
 #include "vondi_common/theme/app_theme.h"
@@ -22,10 +23,7 @@ constexpr int kChipPadX = 8;
 constexpr int kChipPadY = 2;
 constexpr int kActionGap = 8;
 
-void setSource(cairo_t* cr, Argb color) {
-    cairo_set_source_rgba(cr, redOf(color) / 255.0, greenOf(color) / 255.0, blueOf(color) / 255.0,
-                          alphaOf(color) / 255.0);
-}
+void setSource(cairo_t* cr, Argb color) { setSourceArgb(cr, color); }
 
 int pixelHeight(PangoLayout* layout) {
     int width = 0, height = 0;

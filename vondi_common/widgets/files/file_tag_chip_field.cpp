@@ -1,4 +1,5 @@
 #include "vondi_common/widgets/files/file_tag_chip_field.h"
+#include "vondi_common/theme/appearance/gradient_paint.h"
 
 #include "vondi_common/theme/extensions/app_decorations.h"
 #include "vondi_common/theme/icons/icon_glyph.h"
@@ -44,13 +45,7 @@ void setArgb(cairo_t* cr, Argb color) {
 }
 
 void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r) {
-    r = std::min({r, w / 2, h / 2});
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, x + w - r, y + r, r, -M_PI / 2, 0);
-    cairo_arc(cr, x + w - r, y + h - r, r, 0, M_PI / 2);
-    cairo_arc(cr, x + r, y + h - r, r, M_PI / 2, M_PI);
-    cairo_arc(cr, x + r, y + r, r, M_PI, 3 * M_PI / 2);
-    cairo_close_path(cr);
+    roundedRectPath(cr, {x, y, w, h}, r);
 }
 
 class FileTagChipFieldWidget : public Gtk::DrawingArea {

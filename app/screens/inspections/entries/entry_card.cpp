@@ -1,4 +1,5 @@
 #include "app/screens/inspections/entries/entry_card.h"
+#include "vondi_common/theme/appearance/gradient_paint.h"
 
 #include "app/screens/inspections/entries/entry_actions.h"
 #include "app/screens/inspections/entries/entry_card_rules.h"
@@ -70,19 +71,10 @@ InspectionTone toneOf(EntryCardTone tone) {
     return InspectionTone::primary;
 }
 
-void setSource(const Cairo::RefPtr<Cairo::Context>& cr, vondi::Argb c) {
-    cr->set_source_rgba(((c >> 16) & 0xff) / 255.0, ((c >> 8) & 0xff) / 255.0, (c & 0xff) / 255.0,
-                        ((c >> 24) & 0xff) / 255.0);
-}
+void setSource(const Cairo::RefPtr<Cairo::Context>& cr, vondi::Argb c) { vondi::setSourceArgb(cr->cobj(), c); }
 
 void roundedRect(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double w, double h, double r) {
-    r = std::min({r, w / 2, h / 2});
-    cr->begin_new_sub_path();
-    cr->arc(x + w - r, y + r, r, -M_PI / 2, 0);
-    cr->arc(x + w - r, y + h - r, r, 0, M_PI / 2);
-    cr->arc(x + r, y + h - r, r, M_PI / 2, M_PI);
-    cr->arc(x + r, y + r, r, M_PI, 3 * M_PI / 2);
-    cr->close_path();
+    vondi::roundedRectPath(cr->cobj(), {x, y, w, h}, r);
 }
 
 // The thumbnail's content: the stored picture, a photo icon while it loads or fails.
