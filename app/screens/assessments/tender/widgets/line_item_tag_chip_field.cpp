@@ -1,4 +1,5 @@
 #include "app/screens/assessments/tender/widgets/line_item_tag_chip_field.h"
+#include "vondi_common/theme/appearance/gradient_paint.h"
 
 #include <atk/atk.h>
 #include <gdk/gdkkeysyms.h>
@@ -153,18 +154,13 @@ std::string validText(const std::string& text) {
     return out;
 }
 
+// The colour's own alpha is replaced by the one given.
 void rgba(const Cairo::RefPtr<Cairo::Context>& cr, vondi::Argb color, double alpha) {
-    cr->set_source_rgba(((color >> 16) & 0xFF) / 255.0, ((color >> 8) & 0xFF) / 255.0, (color & 0xFF) / 255.0, alpha);
+    vondi::setSourceArgb(cr->cobj(), color | 0xFF000000u, alpha);
 }
 
 void roundedRect(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double w, double h) {
-    const double r = std::min({kRadius, h / 2, w / 2});
-    cr->begin_new_sub_path();
-    cr->arc(x + w - r, y + r, r, -M_PI / 2, 0);
-    cr->arc(x + w - r, y + h - r, r, 0, M_PI / 2);
-    cr->arc(x + r, y + h - r, r, M_PI / 2, M_PI);
-    cr->arc(x + r, y + r, r, M_PI, 3 * M_PI / 2);
-    cr->close_path();
+    vondi::roundedRectPath(cr->cobj(), {x, y, w, h}, kRadius);
 }
 
 }  // namespace
