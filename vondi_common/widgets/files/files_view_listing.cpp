@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 #include <sstream>
 #include <utility>
 
@@ -88,6 +89,14 @@ public:
         height_ = height;
         queue_resize();
     }
+    // Whether the cell at y, height height (in the scrolled content) is near enough to the view to
+    // be laid out. A cell away from it leaves its tile unmapped and unallocated until it comes near:
+    // a page of forty cards lays out, realises and draws only the few in sight.
+    void setNearView(std::function<bool(int y, int height)> nearView) { nearView_ = std::move(nearView); }
+    // A cell held back that has come near the view is laid out at the next frame.
+    void revealIfNear() {
+        if (held_ && nearView_ && nearView_(get_allocation().get_y(), get_allocation().get_height())) queue_allocate();
+    }
 
 private:
     int childHeight(int width) const {
@@ -113,18 +122,35 @@ private:
     }
     void on_size_allocate(Gtk::Allocation& allocation) override {
         set_allocation(allocation);
-        if (auto* child = get_child(); child && child->get_visible()) {
-            // Measured first, as GTK asks of every allocation.
-            int minimum = 0, natural = 0;
-            child->get_preferred_width(minimum, natural);
-            child->get_preferred_height_for_width(allocation.get_width(), minimum, natural);
-            child->size_allocate(allocation);
+        auto* child = get_child();
+        if (!child || !child->get_visible()) return;
+        // Only a cell of a known height can wait: one sized by its tile is measured anyway.
+        if (height_ >= 0 && nearView_ && !nearView_(allocation.get_y(), allocation.get_height())) {
+            held_ = true;
+            // Unmapped, its windows cannot show at the place it was last given.
+            if (child->get_child_visible()) child->set_child_visible(false);
+            return;
         }
+        held_ = false;
+        // Measured first, as GTK asks of every allocation.
+        int minimum = 0, natural = 0;
+        child->get_preferred_width(minimum, natural);
+        child->get_preferred_height_for_width(allocation.get_width(), minimum, natural);
+        child->size_allocate(allocation);
+        if (!child->get_child_visible()) child->set_child_visible(true);
     }
 
     int width_ = 240;
     int height_ = -1;
+    std::function<bool(int, int)> nearView_;
+    bool held_ = false;
 };
+
+FilesTileSlot* newSlot(std::function<bool(int, int)> nearView) {
+    auto* slot = Gtk::manage(new FilesTileSlot());
+    slot->setNearView(std::move(nearView));
+    return slot;
+}
 
 }  // namespace
 
@@ -189,7 +215,32 @@ FilesViewListing::FilesViewListing(std::shared_ptr<FilesViewState> state, Gtk::W
     pack_start(*row_, true, true);
     pack_start(*pager_, false, false);
     state_->setOnScrollToTop([this] { scroller_->get_vadjustment()->set_value(0); });
+    auto reveal = [this] { revealNearTiles(); };
+    scroller_->get_vadjustment()->signal_value_changed().connect(reveal);
+    scroller_->get_vadjustment()->signal_changed().connect(reveal);
 }
+
+bool FilesViewListing::nearView(int y, int height) const {
+    auto adjustment = scroller_->get_vadjustment();
+    const double page = adjustment->get_page_size();
+    // Not laid out yet: everything counts as near.
+    if (page <= 0) return true;
+    // Half a page above and below, so a small scroll finds its next rows ready.
+    const double top = adjustment->get_value() - page / 2;
+    const double bottom = adjustment->get_value() + page * 3 / 2;
+    return y + height >= top && y <= bottom;
+}
+
+void FilesViewListing::revealNearTiles() {
+    for (auto* grid : grids_) {
+        for (auto* cell : grid->get_children()) {
+            auto* bin = dynamic_cast<Gtk::Bin*>(cell);
+            if (auto* slot = bin ? dynamic_cast<FilesTileSlot*>(bin->get_child()) : nullptr) slot->revealIfNear();
+        }
+    }
+}
+
+
 
 FilesViewListing::~FilesViewListing() {
     if (state_) state_->setOnScrollToTop({});
@@ -571,7 +622,7 @@ bool FilesViewListing::reuseTiles(const FilesDerivedListing& derived, const File
                 fresh->show_all();
                 continue;
             }
-            auto* fresh = Gtk::manage(new FilesTileSlot());
+            auto* fresh = newSlot([this](int y, int height) { return nearView(y, height); });
             fresh->add(*entryTile(entry, derived, model));
             flow->add(*fresh);
             fresh->show_all();
@@ -643,9 +694,9 @@ void FilesViewListing::rebuildTiles(const FilesDerivedListing& derived, const Fi
         rows->set_name("files_rows");
         return rows;
     };
-    auto addTile = [](Gtk::Container* holder, Gtk::Widget* tile) {
+    auto addTile = [this](Gtk::Container* holder, Gtk::Widget* tile) {
         if (auto* flow = dynamic_cast<Gtk::FlowBox*>(holder)) {
-            auto* slot = Gtk::manage(new FilesTileSlot());
+            auto* slot = newSlot([this](int y, int height) { return nearView(y, height); });
             slot->add(*tile);
             flow->add(*slot);
         } else {

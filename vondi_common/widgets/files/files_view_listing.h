@@ -59,6 +59,8 @@ public:
 
 private:
     class DropArea;
+    bool nearView(int y, int height) const;
+    void revealNearTiles();
     void updateStats(const FilesDerivedListing& derived, const FilesViewListingModel& model);
     void updateTagBar(const FilesDerivedListing& derived);
     void updateDirectoryPanel(const FilesDerivedListing& derived);

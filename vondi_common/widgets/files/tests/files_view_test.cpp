@@ -477,6 +477,32 @@ TEST_F(FilesViewWindow, APageTurnShowsEachEntrysOwnSelectionOnTheCardsItHas) {
     EXPECT_FALSE(box("f02")->get_active());
 }
 
+TEST_F(FilesViewWindow, CardsFarFromTheViewAreLaidOutOnlyOnceScrolledNear) {
+    std::vector<FilesEntry> entries;
+    for (int i = 1; i <= 40; ++i) {
+        const std::string n = (i < 10 ? "0" : "") + std::to_string(i);
+        entries.push_back(viewFileEntry("f" + n, "Sheet " + n));
+    }
+    show(props(Value::data(viewDataOf(entries))), 1000, 500);
+    auto* first = findByName(*view, "file_f01");
+    auto* last = findByName(*view, "file_f40");
+    ASSERT_TRUE(first && last);
+    EXPECT_TRUE(first->get_mapped());
+    EXPECT_FALSE(last->get_mapped()) << "the last row is pages below the view";
+
+    auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(findByName(*view, "files_listing_scroll"));
+    ASSERT_NE(scroller, nullptr);
+    auto adjustment = scroller->get_vadjustment();
+    adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
+    settle();
+    ASSERT_TRUE(last->get_mapped());
+    // Laid out where its cell is, at its cell's size.
+    const auto cell = last->get_parent()->get_allocation();
+    EXPECT_EQ(last->get_allocation().get_y(), cell.get_y());
+    EXPECT_EQ(last->get_allocation().get_width(), cell.get_width());
+    EXPECT_GT(cell.get_height(), 0);
+}
+
 TEST_F(FilesViewWindow, PreviewBelow120IsTheRailAlone) {
     auto p = props(Value::data(viewDataOf({viewFileEntry("f1", "Plan.pdf"), viewFileEntry("f2", "Notes.docx")})),
                    [](FilesViewParams& params) { params.initialViewMode = FilesViewMode::preview; });
