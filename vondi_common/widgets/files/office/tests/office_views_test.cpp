@@ -421,6 +421,8 @@ TEST_F(OfficeViews, DocxTextWrapsWithinThePagesTextWidth) {
     testing_support::pumpUntilIdle();
     auto* shortText = testing_support::findLabelByText(*root_, "Short");
     ASSERT_TRUE(shortText);
+    ASSERT_TRUE(pumpUntil([&] { return shortText->get_allocated_width() > 1; }));
+    testing_support::pumpUntilIdle();
     int lineHeight = shortText->get_allocated_height();
     std::vector<Gtk::Label*> wrapped;
     std::function<void(Gtk::Widget&)> walk = [&](Gtk::Widget& widget) {
