@@ -249,6 +249,12 @@ TEST_F(FilesViewWindow, TheBrowserShrinksWithItsWindowAsItsToolbarWraps) {
     auto* toolbar = dynamic_cast<Gtk::Box*>(shown("files_toolbar"));
     ASSERT_NE(toolbar, nullptr);
     EXPECT_EQ(toolbar->get_orientation(), Gtk::ORIENTATION_HORIZONTAL);
+    // Beside the controls the field keeps room for its hint; the controls wrap instead.
+    EXPECT_GE(search->get_allocated_width(), 200);
+    resize(520);
+    EXPECT_EQ(view->get_allocated_width(), 520);
+    EXPECT_EQ(toolbar->get_orientation(), Gtk::ORIENTATION_HORIZONTAL);
+    EXPECT_GE(search->get_allocated_width(), 200);
     resize(500);
     EXPECT_EQ(view->get_allocated_width(), 500);
     EXPECT_EQ(toolbar->get_orientation(), Gtk::ORIENTATION_VERTICAL);
