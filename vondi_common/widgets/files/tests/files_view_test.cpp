@@ -490,18 +490,22 @@ TEST_F(FilesViewWindow, CardsFarFromTheViewAreLaidOutOnlyOnceScrolledNear) {
         entries.push_back(viewFileEntry("f" + n, "Sheet " + n));
     }
     show(props(Value::data(viewDataOf(entries))), 1000, 500);
+    auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(findByName(*view, "files_listing_scroll"));
+    ASSERT_NE(scroller, nullptr);
+    auto adjustment = scroller->get_vadjustment();
+    // Laid out once the view's height is known (a first layout before it lays every cell out).
+    ASSERT_TRUE(testing_support::pumpUntil(
+        [&] { return adjustment->get_page_size() > 0 && adjustment->get_upper() > 3 * adjustment->get_page_size(); }));
+    resize(990);
     auto* first = findByName(*view, "file_f01");
     auto* last = findByName(*view, "file_f40");
     ASSERT_TRUE(first && last);
     EXPECT_TRUE(first->get_mapped());
     EXPECT_FALSE(last->get_mapped()) << "the last row is pages below the view";
 
-    auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(findByName(*view, "files_listing_scroll"));
-    ASSERT_NE(scroller, nullptr);
-    auto adjustment = scroller->get_vadjustment();
     adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
     settle();
-    ASSERT_TRUE(last->get_mapped());
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return last->get_mapped(); }));
     // Laid out where its cell is, at its cell's size.
     const auto cell = last->get_parent()->get_allocation();
     EXPECT_EQ(last->get_allocation().get_y(), cell.get_y());
