@@ -153,7 +153,7 @@ MemoryTabView::MemoryTabView(engine::Ref ref, MemoryTabViewParams params)
         this->ref(), [this](std::size_t index) { return buildRow(index); }, {.estimatedRowHeight = 190}));
     grid_->set_name("memory-grid");
     grid_->onRowDropped([this, open = open_](const engine::ui::RowKey&, Gtk::Widget& row) {
-        if (*open) keepCardsOf(row);
+        if (*open) keepCardsLater(row);
     });
     scroller_->add(*grid_);
     scroller_->get_vadjustment()->signal_value_changed().connect([this] { hover_->moved(); });
@@ -170,6 +170,8 @@ MemoryTabView::~MemoryTabView() {
     debounce_.cancel();
     // The grid's rows may go after this: nothing more is kept from them.
     *open_ = false;
+    keepIdle_.disconnect();
+    for (GtkWidget* row : std::exchange(droppedRows_, {})) g_object_unref(row);
     for (Gtk::Widget* card : std::exchange(spareCards_, {})) letGoOfSpare(*card);
 }
 
@@ -402,10 +404,28 @@ Gtk::Widget* MemoryTabView::cardFor(const Memory& memory) {
     return card;
 }
 
+void MemoryTabView::keepCardsLater(Gtk::Widget& row) {
+    // After the frame, as the grid lets its rows go then too; just before it does, so the
+    // cards are out of the row when it goes.
+    droppedRows_.push_back(GTK_WIDGET(g_object_ref(row.gobj())));
+    if (keepIdle_.connected()) return;
+    keepIdle_ = Glib::signal_idle().connect(
+        [this] {
+            for (GtkWidget* row : std::exchange(droppedRows_, {})) {
+                keepCardsOf(*Glib::wrap(row));
+                g_object_unref(row);
+            }
+            return false;
+        },
+        Glib::PRIORITY_DEFAULT_IDLE - 10);
+}
+
 void MemoryTabView::keepCardsOf(Gtk::Widget& row) {
     auto* box = dynamic_cast<Gtk::Container*>(&row);
     if (!box) return;
     for (Gtk::Widget* child : box->get_children()) {
+        // Taken into a new row since.
+        if (child->get_parent() != box) continue;
         const bool known = std::any_of(cards_.begin(), cards_.end(), [child](const auto& item) {
             return item.second.widget == child && *item.second.alive;
         });
