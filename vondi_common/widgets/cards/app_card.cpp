@@ -19,9 +19,10 @@ void followScopedTheme(const Gtk::Widget& card, const AppThemeData*& followed, e
                  const std::function<void()>& restyle) {
     const AppThemeData* theme = &appThemeOf(card);
     if (theme == followed && listener.active()) return;
-    engine::Subscription next = listenAppTheme(card, [&followed, restyle](const AppThemeData& changed) {
-        followed = &changed;
-        restyle();
+    engine::Subscription next = listenAppTheme(card, [&card, &followed, restyle](const AppThemeData& changed) {
+        // Changed while the card is out of it (between two rows): restyled once back in.
+        followed = &appThemeOf(card) == &changed ? &changed : nullptr;
+        if (followed) restyle();
     });
     if (!next.active() && followed) return;
     followed = theme;

@@ -109,6 +109,14 @@ TEST(AppCard, MovedCardsFollowTheThemeTheyAreUnder) {
     provideAppTheme(second.root, light);
     EXPECT_EQ(card.decoration(), dec(light)->card());
     EXPECT_EQ(content->innerDecoration(), contentLight);
+
+    // The theme changed while the card was out of every row: it takes it on its return.
+    card.reference();
+    second.root.remove(card);
+    provideAppTheme(second.root, dark);
+    second.root.pack_start(card, false, false);
+    card.unreference();
+    EXPECT_EQ(card.decoration(), dec(dark)->card());
 }
 
 TEST(AppCard, TapsAndKeysCallOnTap) {
