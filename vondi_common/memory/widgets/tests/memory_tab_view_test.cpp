@@ -311,6 +311,33 @@ TEST_F(MemoryTabViewTest, CardsASearchHidGoBackAsTheyWereWhenItIsCleared) {
     EXPECT_EQ(opened, (std::vector<std::string>{"0"}));
 }
 
+TEST_F(MemoryTabViewTest, OnlyTheLatestCardsScrolledAwayAreHeldAside) {
+    std::vector<Memory> memories;
+    for (int i = 0; i < 300; ++i) memories.push_back(memory(std::to_string(i), "Note " + std::to_string(i)));
+    auto& view = open(params(memories), 1000, 700);
+    testing_support::markWidget(*find("memory-card-0"), "first");
+    auto& grid = view.grid();
+    // Down to the end a screen at a time: far more cards go out of view than are held.
+    for (double offset = 0; offset < grid.maxOffset(); offset += 650) {
+        grid.scrollToOffset(offset);
+        settle();
+    }
+    grid.scrollToOffset(grid.maxOffset());
+    settle();
+    ASSERT_EQ(find("memory-card-0"), nullptr);
+    const std::size_t built = view.cardsBuilt();
+
+    // Back at the top: the first cards were let go long ago and are built again, and work.
+    grid.scrollToOffset(0);
+    settle();
+    ASSERT_NE(find("memory-card-0"), nullptr);
+    EXPECT_FALSE(testing_support::hasMark(*find("memory-card-0"), "first"));
+    EXPECT_GT(view.cardsBuilt(), built);
+    opened.clear();
+    tap(*find("memory-card-0"));
+    EXPECT_EQ(opened, (std::vector<std::string>{"0"}));
+}
+
 TEST_F(MemoryTabViewTest, PreviewsWaitWhileTheGridScrollsUnderAStillPointer) {
     std::vector<Memory> memories;
     for (int i = 0; i < 40; ++i) memories.push_back(memory(std::to_string(i), "Note " + std::to_string(i)));
