@@ -53,6 +53,7 @@ private:
     Options options_;
     CardSurface* surface_;
     engine::Subscription themeListener_;
+    bool styled_ = false;
     bool hovered_ = false;
     bool pressed_ = false;
 };
