@@ -2,6 +2,7 @@
 
 #include "vondi_common/theme/appearance/gradient_paint.h"
 
+#include <cairomm/surface.h>
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/tooltip.h>
 #include <pango/pangocairo.h>
@@ -45,6 +46,9 @@ public:
     }
 
     void setChips(std::vector<QuoteCompareChip> chips, vondi::Argb ink, vondi::Argb fill) {
+        if (ink != ink_ || fill != fill_) {
+            for (Shown& shown : chips_) shown.image.clear();
+        }
         ink_ = ink;
         fill_ = fill;
         // Texts already measured are kept by key; only new or changed ones are laid out.
@@ -115,38 +119,62 @@ protected:
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& context) override {
         measure();
         cairo_t* cr = context->cobj();
-        for (const Shown& shown : chips_) {
-            vondi::roundedRectPath(cr, {double(shown.x), double(shown.y), double(shown.width), double(height_)},
-                                   std::min(kRadius, height_ / 2.0));
-            setArgb(cr, fill_);
-            cairo_fill(cr);
-            setArgb(cr, ink_);
-            cairo_move_to(cr, shown.x + kPadX, shown.y + kPadY);
-            pango_cairo_show_layout(cr, shown.layout->gobj());
+        double left = 0, top = 0, right = 0, bottom = 0;
+        cairo_clip_extents(cr, &left, &top, &right, &bottom);
+        const int scale = get_scale_factor();
+        for (Shown& shown : chips_) {
+            if (shown.x > right || shown.x + shown.width < left || shown.y > bottom || shown.y + height_ < top) continue;
+            // Each chip is drawn once and painted from then on: a pick draws only its own.
+            if (!shown.image) shown.image = drawnChip(shown, scale);
+            cairo_set_source_surface(cr, shown.image->cobj(), shown.x, shown.y);
+            cairo_paint(cr);
         }
         return true;
     }
 
     void on_style_updated() override {
         Gtk::DrawingArea::on_style_updated();
-        // The font may have changed: every text is measured again.
-        for (Shown& shown : chips_) shown.layout.reset();
-        queue_resize();
+        forget();
     }
 
     void on_screen_changed(const Glib::RefPtr<Gdk::Screen>& previous) override {
         Gtk::DrawingArea::on_screen_changed(previous);
-        for (Shown& shown : chips_) shown.layout.reset();
-        queue_resize();
+        forget();
     }
 
 private:
     struct Shown {
         QuoteCompareChip chip;
         Glib::RefPtr<Pango::Layout> layout{};
+        Cairo::RefPtr<Cairo::ImageSurface> image{};
         int width = 0;
         int x = 0, y = 0;
     };
+
+    // The font may have changed: every text is measured and drawn again.
+    void forget() {
+        for (Shown& shown : chips_) {
+            shown.layout.reset();
+            shown.image.clear();
+        }
+        height_ = 0;
+        queue_resize();
+    }
+
+    Cairo::RefPtr<Cairo::ImageSurface> drawnChip(const Shown& shown, int scale) const {
+        auto image = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, shown.width * scale, height_ * scale);
+        cairo_surface_set_device_scale(image->cobj(), scale, scale);
+        cairo_t* cr = cairo_create(image->cobj());
+        vondi::roundedRectPath(cr, {0, 0, double(shown.width), double(height_)}, std::min(kRadius, height_ / 2.0));
+        setArgb(cr, fill_);
+        cairo_fill(cr);
+        setArgb(cr, ink_);
+        cairo_move_to(cr, kPadX, kPadY);
+        pango_cairo_show_layout(cr, shown.layout->gobj());
+        cairo_destroy(cr);
+        image->flush();
+        return image;
+    }
 
     int chipAt(int x, int y) const {
         for (std::size_t i = 0; i < chips_.size(); ++i) {

@@ -120,6 +120,23 @@ Gtk::Widget* quoteStatusChip(const Gtk::Widget& context, vondi::ContractorQuoteS
     return statusChip(text, name, tone, vondi::withOpacity(tone, 0.12));
 }
 
+// The checked dot drawn by the style itself: the theme's dot is an icon
+// recoloured from its SVG file whenever a radio's state changes, which made
+// most of a pick's frame.
+void drawnRadioDot(Gtk::RadioButton& radio) {
+    static const Glib::RefPtr<Gtk::CssProvider> sheet = [] {
+        auto provider = Gtk::CssProvider::create();
+        provider->load_from_data(
+            "radiobutton.quote-pick radio { -gtk-icon-source: none; }\n"
+            "radiobutton.quote-pick radio:checked { background-image: radial-gradient(circle closest-side, "
+            "currentColor 34%, transparent 44%); }\n");
+        Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), provider,
+                                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+        return provider;
+    }();
+    radio.get_style_context()->add_class("quote-pick");
+}
+
 Gtk::Widget* divider(const std::string& name = {}) {
     auto* line = Gtk::manage(new Gtk::Separator(Gtk::ORIENTATION_HORIZONTAL));
     if (!name.empty()) line->set_name(name);
@@ -669,6 +686,7 @@ Gtk::Widget* QuoteRequestsTab::buildQuoteRow(std::size_t g, std::size_t q) {
     row->set_border_width(8);
     auto* radio = Gtk::manage(new Gtk::RadioButton());
     radio->set_name("quote-radio-" + quoteId);
+    drawnRadioDot(*radio);
     Gtk::RadioButton::Group radios = noSelectionMember(requestId).get_group();
     radio->set_group(radios);
     radio->set_valign(Gtk::ALIGN_CENTER);
