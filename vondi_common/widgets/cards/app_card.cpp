@@ -33,10 +33,6 @@ AppCard::AppCard(Gtk::Widget& child, Options options)
                    Gdk::LEAVE_NOTIFY_MASK | Gdk::KEY_PRESS_MASK);
     }
     signal_hierarchy_changed().connect([this](Gtk::Widget*) {
-        // Taken out on its way to another parent: styled where it lands, not
-        // in the default theme in between (a class change restyles every
-        // widget inside the card).
-        if (!get_parent()) return;
         themeListener_ = listenAppTheme(*this, [this](const AppThemeData&) { restyle(); });
         restyle();
     });
@@ -53,9 +49,7 @@ void AppCard::restyle() {
                       : options_.elevated ? decorations->cardElevated()
                                           : decorations->card();
     if (options_.color) d.color = *options_.color;
-    // The same look under a new parent: nothing to restyle or redraw.
-    if (!styled_ || !(d == surface_->decoration())) surface_->setDecoration(d, options_.padding);
-    styled_ = true;
+    surface_->setDecoration(d, options_.padding);
     updateHighlight();
 }
 

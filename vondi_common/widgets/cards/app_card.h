@@ -53,7 +53,6 @@ private:
     Options options_;
     CardSurface* surface_;
     engine::Subscription themeListener_;
-    bool styled_ = false;
     bool hovered_ = false;
     bool pressed_ = false;
 };

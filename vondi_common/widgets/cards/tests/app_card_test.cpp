@@ -9,8 +9,6 @@
 #include "vondi_common/widgets/cards/card_surface.h"
 
 #include <gtest/gtest.h>
-#include <algorithm>
-#include <vector>
 #include <gtkmm.h>
 
 using namespace vondi;
@@ -71,44 +69,6 @@ TEST(AppCard, RestylesWhenTheThemeChanges) {
     provideAppTheme(host.root, theme(AppStyle::neumorphic, true));
     EXPECT_EQ(card.decoration(), dec(theme(AppStyle::neumorphic, true))->card());
     EXPECT_EQ(card.decoration().shadows.size(), 2u);
-}
-
-TEST(AppCard, MovedWithinOneThemeKeepsItsStyleAndFollowsANewOne) {
-    if (!hasDisplay()) GTEST_SKIP() << "needs a display";
-    const AppThemeData dark = theme(AppStyle::material, true);
-    Host host(dark);
-    Gtk::Box other(Gtk::ORIENTATION_VERTICAL);
-    host.root.pack_start(other, false, false);
-    AppCard& card = addCard(host, {});
-    host.show();
-    auto classes = [&card] {
-        std::vector<Glib::ustring> out = card.get_child()->get_style_context()->list_classes();
-        std::sort(out.begin(), out.end());
-        return out;
-    };
-    const auto styled = classes();
-    // Taken out and put in again under the same theme, as a list moves its rows:
-    // not restyled in the default theme in between, nor again where it lands.
-    card.reference();
-    host.root.remove(card);
-    EXPECT_EQ(classes(), styled);
-    EXPECT_EQ(card.decoration(), dec(dark)->card());
-    other.pack_start(card, false, false);
-    card.unreference();
-    EXPECT_EQ(classes(), styled);
-    EXPECT_EQ(card.decoration(), dec(dark)->card());
-    // Under a subtree of another theme it takes that one's look, and hears its changes.
-    const AppThemeData light = theme(AppStyle::cupertino, false);
-    Gtk::Box lit(Gtk::ORIENTATION_VERTICAL);
-    provideAppTheme(lit, light);
-    host.root.pack_start(lit, false, false);
-    card.reference();
-    other.remove(card);
-    lit.pack_start(card, false, false);
-    card.unreference();
-    EXPECT_EQ(card.decoration(), dec(light)->card());
-    provideAppTheme(lit, theme(AppStyle::neumorphic, true));
-    EXPECT_EQ(card.decoration(), dec(theme(AppStyle::neumorphic, true))->card());
 }
 
 TEST(AppCard, TapsAndKeysCallOnTap) {
