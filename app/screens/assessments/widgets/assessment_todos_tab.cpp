@@ -437,7 +437,8 @@ TodoList::TodoList(engine::Ref ref, AssessmentTodosTabInputs inputs)
     doneTitle_.show();
     doneBody_.show();
     doneCard_.show();
-    // A margin of about two pages of rows, built at idle turns after the frame.
+    // A margin of about two pages of rows, built at idle turns after the frame; rows a filter
+    // let go are kept for the next to take over.
     list_ = Gtk::manage(new engine::ui::VirtualList(
         this->ref(), [this](std::size_t index) { return buildListRow(index); },
         {.estimatedRowHeight = 56, .margin = 1200}));
