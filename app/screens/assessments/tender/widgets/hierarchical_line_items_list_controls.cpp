@@ -529,7 +529,8 @@ engine::Future<std::optional<std::set<std::string>>> showLineItemTagPicker(Gtk::
             picker->show_all();
             return picker;
         },
-        {.name = "line_item_tag_picker_layer"});
+        // The tree behind it is not restyled as it opens and closes.
+        {.name = "line_item_tag_picker_layer", .contentStaysSensitive = true});
 }
 
 }  // namespace quillory
