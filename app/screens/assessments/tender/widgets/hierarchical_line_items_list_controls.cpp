@@ -237,7 +237,7 @@ void LineItemControlsBar::refresh() {
     place(*changed_, wide && in.changedOffered);
     setChip(*changed_, in.changedOnly, "Changed");
     right_->set_halign(wide ? Gtk::ALIGN_END : Gtk::ALIGN_START);
-    place(*tags_, wide && !in.tags.empty());
+    place(*tags_, wide && in.tagsOffered);
     setChip(*tags_, in.selectedTagCount > 0, lineItemTagsLabel(in.selectedTagCount));
     place(*levels_, wide && in.levelsOffered);
     levels_->show_all_children();

@@ -5,6 +5,7 @@
 #include "app/screens/assessments/widgets/assessment_todos_tab.h"
 #include "app/screens/assessments/widgets/tests/todos/todo_view_fixture.h"
 #include "app/services/providers/assessment_todos_providers.h"
+#include "engine/ui/virtual_list.h"
 #include "engine/ui/widget_signals.h"
 #include "testing/log_capture.h"
 #include "vondi_common/models/assessment_measurement.h"
@@ -128,21 +129,15 @@ protected:
         settleUi();
     }
     bool showsText(const std::string& text) { return testing_support::findLabelByText(*window, text) != nullptr; }
-    // The shown rows from the top down.
+    // The rows the list shows, from the top down.
     std::vector<std::string> rowIds() {
-        std::vector<std::pair<int, std::string>> shownRows;
-        for (Gtk::Widget* w : testing_support::widgetTree(*window)) {
-            const char* key = engine::ui::testKeyOf(*w);
-            const std::string name = key ? std::string(key) : std::string(w->get_name());
-            int x = 0;
-            int y = 0;
-            if (name.rfind("todos_row_box_", 0) == 0 && w->get_mapped() && w->translate_coordinates(*window, 0, 0, x, y)) {
-                shownRows.emplace_back(y, name.substr(14));
-            }
-        }
-        std::sort(shownRows.begin(), shownRows.end());
         std::vector<std::string> out;
-        for (auto& [y, id] : shownRows) out.push_back(std::move(id));
+        auto* list = dynamic_cast<engine::ui::VirtualList*>(testing_support::findByName(*window, "todos_rows"));
+        if (!list) return out;
+        for (const auto& key : list->keys()) {
+            Gtk::Widget* row = list->widgetFor(key);
+            if (key.text().rfind("todo:", 0) == 0 && row && row->get_mapped()) out.push_back(key.text().substr(5));
+        }
         return out;
     }
     bool sensitive(const std::string& name) { return named(name).is_sensitive(); }
