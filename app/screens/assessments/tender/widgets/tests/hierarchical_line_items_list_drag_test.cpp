@@ -873,8 +873,18 @@ TEST_F(TreeMovesTest, NarrowWindowsAndLongPressPlatforms) {
     // The rows may have been laid out again since (the outline arriving): the handle as it is now,
     // once the layout has settled.
     pumpUntilIdle();
-    auto& now = *dropRow("li-skip").handle();
-    const auto again2 = input.at(now);
+    // A layout the frame clock still owes can move the rows after the loop went quiet:
+    // the handle is pressed once it stays where it is across a few frames.
+    auto* now = dropRow("li-skip").handle();
+    auto again2 = input.at(*now);
+    for (int i = 0; i < 20; ++i) {
+        testing_support::pumpUntil([] { return false; }, std::chrono::milliseconds(50));
+        auto* read = dropRow("li-skip").handle();
+        const auto point = input.at(*read);
+        if (read == now && point.x == again2.x && point.y == again2.y) break;
+        now = read;
+        again2 = point;
+    }
     input.press(again2);
     ASSERT_TRUE(list->dragSession()->pressed());
     clock->advance(std::chrono::milliseconds(499));
