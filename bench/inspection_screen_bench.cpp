@@ -258,6 +258,7 @@ BENCHMARK(BM_UndoOffer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterati
 
 int main(int argc, char** argv) {
     auto kit = Gtk::Main(argc, argv);
+    quillory::bench::installProgramLook();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

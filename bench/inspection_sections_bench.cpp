@@ -200,6 +200,7 @@ BENCHMARK(BM_DragStep)->UseManualTime()->Unit(benchmark::kMillisecond)->Iteratio
 
 int main(int argc, char** argv) {
     auto kit = Gtk::Main(argc, argv);
+    quillory::bench::installProgramLook();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -9,6 +9,7 @@
 
 #include "bench/bench_goal.h"
 #include "bench/frame_timing.h"
+#include "bench/site_visit_bench_host.h"
 #include "app/screens/inspections/uploads/inspection_uploads_sheet.h"
 #include "app/screens/inspections/uploads/upload_photo_preview.h"
 #include "app/services/inspection/pending_capture_store.h"
@@ -272,6 +273,7 @@ BENCHMARK(BM_Discard)->UseManualTime()->Unit(benchmark::kMillisecond)->Iteration
 
 int main(int argc, char** argv) {
     auto kit = Gtk::Main(argc, argv);
+    quillory::bench::installProgramLook();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
