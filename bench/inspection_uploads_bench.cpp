@@ -3,7 +3,9 @@
 // thread, under 100 ms and within 2x of listing the same queue (the store's
 // listing and its rows, measured in the same run); while the visible photos'
 // thumbnails arrive, no main-loop stall over 16 ms; a discard to its painted
-// frame under 8 ms.
+// frame under 8 ms. "ui_thread_ms" is the UI thread's CPU time while the
+// sheet opens, and "ui_thread_of_listing" that against the listing taken in
+// the same iterations.
 //
 //   xvfb-run -a -s "-screen 0 1280x1000x24" taskset -c 13,14 build-rel/bench/inspection_uploads_bench --benchmark_repetitions=5
 
@@ -34,6 +36,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -170,6 +173,13 @@ void closeSheets(Window& w) {
     drain();
 }
 
+// The main thread's CPU time: the UI thread's own work, not its waits for workers or the frame clock.
+double threadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 void BM_Listing(benchmark::State& state) {
     Host host;
     if (!host.load()) return state.SkipWithError("the site visit did not load");
@@ -187,18 +197,30 @@ void BM_OpenSheet(benchmark::State& state) {
     Host host;
     if (!host.load()) return state.SkipWithError("the site visit did not load");
     Window w;
+    double uiThread = 0, listing = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
+        const double startCpu = threadCpuSeconds();
         auto* sheet = openSheet(host, w);
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        uiThread += threadCpuSeconds() - startCpu;
         state.counters["rows"] = double(sheet->rows().size());
         state.PauseTiming();
+        // The listing of the same queue in the same iteration, under the same load.
+        const auto listStart = Clock::now();
+        benchmark::DoNotOptimize(wait(listQueue(host.store, host.queue)));
+        listing += std::chrono::duration<double>(Clock::now() - listStart).count();
         closeSheets(w);
         // The next open lists afresh, as a new sheet does once the last one let the list go.
         host.container->invalidate(quillory::inspectionQueuedUploadsProvider("sv-bench"));
         drain();
         state.ResumeTiming();
     }
+    // The wall span above also holds the workers' listing and the wait for the frame clock's
+    // tick; the UI thread's own share of it, and that share against the listing.
+    state.counters["ui_thread_ms"] = 1e3 * uiThread / static_cast<double>(state.iterations());
+    state.counters["listing_ms"] = 1e3 * listing / static_cast<double>(state.iterations());
+    state.counters["ui_thread_of_listing"] = uiThread / listing;
 }
 
 // The longest the main loop went without turning while the visible thumbnails arrived.
