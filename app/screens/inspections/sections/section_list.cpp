@@ -206,9 +206,13 @@ void SectionList::renderSummary() {
     const vondi::InspectionRecord& shown = *record();
     const std::string briefing = firstLine(shown.briefing);
     const std::string key = briefing + "\n" + std::to_string(signedOff()) + std::to_string(shown.insuredPresent) +
-                            std::to_string(busy_) + std::to_string(recording_);
-    if (summaryKey_ == key) return;
+                            std::to_string(recording_);
+    if (summaryKey_ == key) {
+        if (insuredSwitch_) insuredSwitch_->set_sensitive(!busy_ && !recording_);
+        return;
+    }
     summaryKey_ = key;
+    insuredSwitch_ = nullptr;
     clearRows(summary_);
     const auto& s = theme_->colorScheme;
     ListTile details = listTile("section-list-details", "info_outline", "Details",
@@ -241,6 +245,7 @@ void SectionList::renderSummary() {
         toggle->set_valign(Gtk::ALIGN_CENTER);
         toggle->set_active(shown.insuredPresent);
         toggle->set_sensitive(!busy_ && !recording_);
+        insuredSwitch_ = toggle;
         toggle->property_active().signal_changed().connect([this, toggle] {
             const vondi::InspectionRecord* now = record();
             if (!now || toggle->get_active() == now->insuredPresent) return;
@@ -382,13 +387,24 @@ void SectionList::renderRows() {
 
 void SectionList::renderAdd() {
     const bool none = active_.empty();
-    const std::string key = std::to_string(signedOff()) + std::to_string(addOpen_) + std::to_string(busy_) +
-                            std::to_string(none);
+    const std::string key = std::to_string(signedOff()) + std::to_string(addOpen_) + std::to_string(none);
     add_.set_visible(!signedOff());
-    if (addKey_ == key) return;
+    if (addKey_ == key) {
+        if (addBusyShown_ == busy_) return;
+        addBusyShown_ = busy_;
+        for (Gtk::Widget* part : {addRow_, static_cast<Gtk::Widget*>(addField_), addConfirm_}) {
+            if (part) part->set_sensitive(!busy_);
+        }
+        // The open field had the focus before the write took it away.
+        if (addField_ && !busy_) addField_->grab_focus();
+        return;
+    }
     addKey_ = key;
+    addBusyShown_ = busy_;
     if (addField_) addText_ = addField_->get_text();
     addField_ = nullptr;
+    addRow_ = nullptr;
+    addConfirm_ = nullptr;
     clearRows(add_);
     if (signedOff()) return;
     const auto& s = theme_->colorScheme;
@@ -398,6 +414,7 @@ void SectionList::renderAdd() {
         vondi::setLabelTextStyle(*row.title, theme_->textTheme.titleSmall, s.primary);
         if (row.subtitle) vondi::setLabelTextStyle(*row.subtitle, theme_->textTheme.bodySmall, s.onSurfaceVariant);
         row.button->set_sensitive(!busy_);
+        addRow_ = row.button;
         row.button->signal_clicked().connect([this] {
             addOpen_ = true;
             renderAdd();
@@ -424,6 +441,7 @@ void SectionList::renderAdd() {
     confirm->set_tooltip_text("Add section");
     confirm->add(*listIcon("check", 20));
     confirm->set_sensitive(!busy_);
+    addConfirm_ = confirm;
     confirm->signal_clicked().connect([this] { spawn(submitAdd()); });
     line->pack_start(*confirm, false, false);
     box->pack_start(*line, false, false);

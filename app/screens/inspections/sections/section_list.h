@@ -99,6 +99,11 @@ private:
     std::optional<std::string> summaryKey_;
     std::optional<std::string> unfiledKey_;
     std::optional<std::string> addKey_;
+    // What a busy change only enables or disables, kept in place rather than built again.
+    Gtk::Widget* insuredSwitch_ = nullptr;
+    Gtk::Widget* addRow_ = nullptr;
+    Gtk::Widget* addConfirm_ = nullptr;
+    std::optional<bool> addBusyShown_;
     int dropIndex_ = -1;
     // Rows still to build after the next frame.
     engine::Subscription moreRows_;
