@@ -4,8 +4,8 @@
 // listing and its rows, measured in the same run); while the visible photos'
 // thumbnails arrive, no main-loop stall over 16 ms; a discard to its painted
 // frame under 8 ms. "ui_thread_ms" is the UI thread's CPU time while the
-// sheet opens, and "ui_thread_of_listing" that against the listing taken in
-// the same iterations.
+// sheet opens (a listing in the same iterations would race the thumbnails'
+// decoding on the workers, so the listing stays a bench of its own).
 //
 //   xvfb-run -a -s "-screen 0 1280x1000x24" taskset -c 13,14 build-rel/bench/inspection_uploads_bench --benchmark_repetitions=5
 
@@ -197,7 +197,7 @@ void BM_OpenSheet(benchmark::State& state) {
     Host host;
     if (!host.load()) return state.SkipWithError("the site visit did not load");
     Window w;
-    double uiThread = 0, listing = 0;
+    double uiThread = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
         const double startCpu = threadCpuSeconds();
@@ -206,10 +206,6 @@ void BM_OpenSheet(benchmark::State& state) {
         uiThread += threadCpuSeconds() - startCpu;
         state.counters["rows"] = double(sheet->rows().size());
         state.PauseTiming();
-        // The listing of the same queue in the same iteration, under the same load.
-        const auto listStart = Clock::now();
-        benchmark::DoNotOptimize(wait(listQueue(host.store, host.queue)));
-        listing += std::chrono::duration<double>(Clock::now() - listStart).count();
         closeSheets(w);
         // The next open lists afresh, as a new sheet does once the last one let the list go.
         host.container->invalidate(quillory::inspectionQueuedUploadsProvider("sv-bench"));
@@ -217,10 +213,8 @@ void BM_OpenSheet(benchmark::State& state) {
         state.ResumeTiming();
     }
     // The wall span above also holds the workers' listing and the wait for the frame clock's
-    // tick; the UI thread's own share of it, and that share against the listing.
+    // tick; the UI thread's own share of it.
     state.counters["ui_thread_ms"] = 1e3 * uiThread / static_cast<double>(state.iterations());
-    state.counters["listing_ms"] = 1e3 * listing / static_cast<double>(state.iterations());
-    state.counters["ui_thread_of_listing"] = uiThread / listing;
 }
 
 // The longest the main loop went without turning while the visible thumbnails arrived.
