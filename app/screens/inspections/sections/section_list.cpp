@@ -326,6 +326,9 @@ void SectionList::renderRows() {
     int placed = 0;
     // The rows' order as it stands, read once: asking each row for its position costs a property lookup a row.
     std::vector<Gtk::Widget*> order = rows_.get_children();
+    // Read once for all rows: each asks the container for the session.
+    const bool editable = this->editable();
+    const bool signedOff = this->signedOff();
     for (int i = 0; i < count; ++i) {
         const RecordSection& section = active[static_cast<std::size_t>(i)];
         const auto counted = progress.find(section.id);
@@ -334,10 +337,10 @@ void SectionList::renderRows() {
                               .count = count,
                               .progress = counted != progress.end() ? counted->second : SectionProgress{},
                               .selected = inputs_.selectedSectionId == section.id,
-                              .editable = editable(),
+                              .editable = editable,
                               .recording = recording_,
-                              .signedOff = signedOff(),
-                              .renaming = renamingId_ == section.id && editable()};
+                              .signedOff = signedOff,
+                              .renaming = renamingId_ == section.id && editable};
         SectionRow* row = nullptr;
         if (auto found = rowById_.find(section.id); found != rowById_.end()) {
             row = found->second;
