@@ -126,6 +126,7 @@ BENCHMARK(BM_FinishRefileFrame)->UseManualTime()->Unit(benchmark::kMillisecond)-
 
 int main(int argc, char** argv) {
     auto kit = Gtk::Main(argc, argv);
+    quillory::bench::installProgramLook();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -29,6 +29,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -55,6 +56,14 @@ using Clock = std::chrono::steady_clock;
 
 using quillory::bench::painted;
 using quillory::bench::workSeconds;
+
+// The main thread's CPU time: on a shared machine a few milliseconds of wall
+// time mostly measure the other processes; the cards' benches give it as "cpu_ms".
+double threadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 
 quillory::InspectionScreen* showScreen(Host& host, Window& w) {
     auto* screen = Gtk::manage(new quillory::InspectionScreen(host.root->ref(), {.target = kTarget}));
@@ -213,16 +222,20 @@ void BM_EntryCardBuild(benchmark::State& state) {
     }
     Window w;
     const vondi::RecordEntry entry = richEntry(1);
+    double cpu = 0;
     for (auto _ : state) {
         quillory::EntryCard* card = nullptr;
+        const double start = threadCpuSeconds();
         state.SetIterationTime(workSeconds(w.content, [&] {
             card = Gtk::manage(new quillory::EntryCard(host.root->ref(), {.target = kTarget, .entry = entry}));
             w.content.pack_start(*card, false, false);
             card->show_all();
         }));
+        cpu += threadCpuSeconds() - start;
         gtk_widget_destroy(GTK_WIDGET(card->gobj()));
         drainEvents();
     }
+    state.counters["cpu_ms"] = 1e3 * cpu / static_cast<double>(state.iterations());
 }
 
 void BM_EntryCardUpdate(benchmark::State& state) {
@@ -239,10 +252,14 @@ void BM_EntryCardUpdate(benchmark::State& state) {
     painted(*card);
     Gtk::Widget* kept = testing_support::findByName(*card, "entry-thumb-img-0");
     int n = 0;
+    double cpu = 0;
     for (auto _ : state) {
         const vondi::RecordEntry next = richEntry(++n);
+        const double start = threadCpuSeconds();
         state.SetIterationTime(workSeconds(*card, [&] { card->update({.target = kTarget, .entry = next}); }));
+        cpu += threadCpuSeconds() - start;
     }
+    state.counters["cpu_ms"] = 1e3 * cpu / static_cast<double>(state.iterations());
     if (testing_support::findByName(*card, "entry-thumb-img-0") != kept) state.SkipWithError("the card rebuilt its photos");
 }
 
@@ -258,6 +275,7 @@ BENCHMARK(BM_UndoOffer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterati
 
 int main(int argc, char** argv) {
     auto kit = Gtk::Main(argc, argv);
+    quillory::bench::installProgramLook();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -3,12 +3,15 @@
 // thread, under 100 ms and within 2x of listing the same queue (the store's
 // listing and its rows, measured in the same run); while the visible photos'
 // thumbnails arrive, no main-loop stall over 16 ms; a discard to its painted
-// frame under 8 ms.
+// frame under 8 ms. "ui_thread_ms" is the UI thread's CPU time while the
+// sheet opens (a listing in the same iterations would race the thumbnails'
+// decoding on the workers, so the listing stays a bench of its own).
 //
 //   xvfb-run -a -s "-screen 0 1280x1000x24" taskset -c 13,14 build-rel/bench/inspection_uploads_bench --benchmark_repetitions=5
 
 #include "bench/bench_goal.h"
 #include "bench/frame_timing.h"
+#include "bench/site_visit_bench_host.h"
 #include "app/screens/inspections/uploads/inspection_uploads_sheet.h"
 #include "app/screens/inspections/uploads/upload_photo_preview.h"
 #include "app/services/inspection/pending_capture_store.h"
@@ -33,6 +36,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -169,6 +173,13 @@ void closeSheets(Window& w) {
     drain();
 }
 
+// The main thread's CPU time: the UI thread's own work, not its waits for workers or the frame clock.
+double threadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 void BM_Listing(benchmark::State& state) {
     Host host;
     if (!host.load()) return state.SkipWithError("the site visit did not load");
@@ -186,10 +197,13 @@ void BM_OpenSheet(benchmark::State& state) {
     Host host;
     if (!host.load()) return state.SkipWithError("the site visit did not load");
     Window w;
+    double uiThread = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
+        const double startCpu = threadCpuSeconds();
         auto* sheet = openSheet(host, w);
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        uiThread += threadCpuSeconds() - startCpu;
         state.counters["rows"] = double(sheet->rows().size());
         state.PauseTiming();
         closeSheets(w);
@@ -198,6 +212,9 @@ void BM_OpenSheet(benchmark::State& state) {
         drain();
         state.ResumeTiming();
     }
+    // The wall span above also holds the workers' listing and the wait for the frame clock's
+    // tick; the UI thread's own share of it.
+    state.counters["ui_thread_ms"] = 1e3 * uiThread / static_cast<double>(state.iterations());
 }
 
 // The longest the main loop went without turning while the visible thumbnails arrived.
@@ -272,6 +289,7 @@ BENCHMARK(BM_Discard)->UseManualTime()->Unit(benchmark::kMillisecond)->Iteration
 
 int main(int argc, char** argv) {
     auto kit = Gtk::Main(argc, argv);
+    quillory::bench::installProgramLook();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

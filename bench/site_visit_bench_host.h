@@ -4,6 +4,7 @@
 // visits, a container signed in as "bench" on a private data folder, and a
 // window to show a view in.
 
+#include "app/core/app_ui_preferences.h"
 #include "app/services/providers/inspection_provider.h"
 #include "app/services/providers/voice_recording_provider.h"
 #include "engine/state/container.h"
@@ -14,6 +15,9 @@
 #include "vondi_common/api/http_client_wrapper.h"
 #include "vondi_common/config/config.h"
 #include "vondi_common/providers/http_client_provider.h"
+#include "vondi_common/theme/app_theme.h"
+#include "vondi_common/theme/icons/material_icons.h"
+#include "vondi_common/theme/theme_scope.h"
 
 #include <gtkmm/box.h>
 #include <gtkmm/main.h>
@@ -32,6 +36,22 @@ namespace quillory::bench {
 
 inline void drainEvents() {
     while (Gtk::Main::events_pending()) Gtk::Main::iteration(false);
+}
+
+// The look the program gives its windows with the default preferences: the theme's
+// generated stylesheet on the screen and the bundled icon fonts. Without it GTK's own
+// theme styles the widgets, which the program never shows. QUILLORY_BENCH_GTK_LOOK
+// set keeps GTK's theme, for comparison.
+inline void installProgramLook() {
+    if (std::getenv("QUILLORY_BENCH_GTK_LOOK")) return;
+    const AppUIPreferences preferences = AppUIPreferences::defaults();
+    vondi::AppThemeData theme = vondi::AppTheme::getTheme(preferences.effectiveAccentColor(), preferences.appStyle,
+                                                          false, textScaleOf(preferences));
+    theme.card.margin = vondi::EdgeInsets::all(preferences.compactMode ? 4 : 8);
+    vondi::installAppTheme(theme);
+#ifdef QUILLORY_BUNDLE_FONTS_DIR
+    vondi::registerIconFonts(QUILLORY_BUNDLE_FONTS_DIR);
+#endif
 }
 
 // The recorder idle; nothing of the real capture runs.

@@ -331,6 +331,8 @@ void EntryCard::renderPhotos() {
     for (const auto& photo : entry.images) ids.push_back(photo ? photo->id : std::string());
     if (ids == shown_->photos && photos_->get_visible() == !ids.empty()) return;
     shown_->photos = ids;
+    thumbsWaiting_.clear();
+    thumbsAfterFrame_ = {};
     for (Gtk::Widget* child : photos_->get_children()) delete child;
     for (const auto& photo : entry.images) {
         if (!photo) continue;
@@ -339,14 +341,28 @@ void EntryCard::renderPhotos() {
         button->set_tooltip_text("View photo");
         button->get_style_context()->add_class("flat");
         button->set_relief(Gtk::RELIEF_NONE);
-        button->add(*thumbnail(*photo));
+        // The icon the picture shows while it loads, in the picture's square; the picture
+        // itself, and the signed address it asks for, come after the card's first frame.
+        Gtk::Widget* icon = cardIcon("photo", 28);
+        icon->set_size_request(kThumb, kThumb);
+        button->add(*icon);
         if (auto accessible = button->get_accessible()) accessible->set_name("View photo");
         const vondi::AssessmentImage image = *photo;
         button->signal_clicked().connect([this, image] { spawn(showEntryPhoto(*this, controller(), image)); });
         photos_->append(*button);
         button->show_all();
+        thumbsWaiting_.emplace_back(button, image);
     }
     photos_->set_visible(!ids.empty());
+    if (!thumbsWaiting_.empty()) thumbsAfterFrame_ = afterFrame([this] { loadThumbnails(); });
+}
+
+void EntryCard::loadThumbnails() {
+    for (auto& [button, image] : std::exchange(thumbsWaiting_, {})) {
+        if (Gtk::Widget* icon = button->get_child()) delete icon;
+        button->add(*thumbnail(image));
+        button->show_all();
+    }
 }
 
 void EntryCard::renderClips() {

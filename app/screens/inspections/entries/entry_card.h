@@ -75,6 +75,8 @@ private:
     void renderBadge();
     void renderBody();
     void renderPhotos();
+    // Puts the stored pictures into the thumbnails that still show their icon.
+    void loadThumbnails();
     void renderClips();
     void renderActions();
     void restyle(const vondi::AppThemeData& theme);
@@ -111,6 +113,9 @@ private:
     // Each clip's row: its name and subtitle, inked by the theme.
     std::vector<InspectionDrawnText*> clipTexts_;
     std::unique_ptr<vondi::DocThemeFollow> follow_;
+    // Thumbnails waiting for their picture, and the frame they wait for.
+    std::vector<std::pair<Gtk::Button*, vondi::AssessmentImage>> thumbsWaiting_;
+    engine::Subscription thumbsAfterFrame_;
 };
 
 }  // namespace quillory

@@ -156,9 +156,15 @@ void SectionList::onMount() {
 }
 
 void SectionList::show(const InspectionSession& session) {
-    record_ = session.record;
+    heard_ = true;
     busy_ = session.busy;
     render();
+}
+
+const vondi::InspectionRecord* SectionList::record() const {
+    if (!heard_) return nullptr;
+    const InspectionSession& session = read(inspectionProvider(inputs_.target));
+    return session.record ? &*session.record : nullptr;
 }
 
 void SectionList::setSelected(std::optional<std::string> id) {
@@ -167,15 +173,19 @@ void SectionList::setSelected(std::optional<std::string> id) {
     render();
 }
 
-bool SectionList::signedOff() const { return record_ && record_->status == vondi::InspectionStatus::signedOff; }
-bool SectionList::editable() const { return record_ && !signedOff() && !busy_; }
+bool SectionList::signedOff() const {
+    const vondi::InspectionRecord* shown = record();
+    return shown && shown->status == vondi::InspectionStatus::signedOff;
+}
+bool SectionList::editable() const { return record() && !signedOff() && !busy_; }
 
 void SectionList::select(std::optional<std::string> id) {
     if (inputs_.onSelect) inputs_.onSelect(std::move(id));
 }
 
 void SectionList::render() {
-    const bool shown = record_.has_value();
+    const vondi::InspectionRecord* record = this->record();
+    const bool shown = record != nullptr;
     for (Gtk::Widget* part : std::initializer_list<Gtk::Widget*>{&summary_, &heading_, &rows_}) part->set_visible(shown);
     if (!shown) {
         unfiled_.hide();
@@ -183,8 +193,8 @@ void SectionList::render() {
     }
     if (!shown || !theme_) return;
     // Derived once a render: a visit can hold thousands of entries.
-    active_ = record_->activeSections();
-    progress_ = progressBySection(*record_);
+    active_ = record->activeSections();
+    progress_ = progressBySection(*record);
     renderSummary();
     renderUnfiled();
     renderHeading();
@@ -193,11 +203,16 @@ void SectionList::render() {
 }
 
 void SectionList::renderSummary() {
-    const std::string briefing = firstLine(record_->briefing);
-    const std::string key = briefing + "\n" + std::to_string(signedOff()) + std::to_string(record_->insuredPresent) +
-                            std::to_string(busy_) + std::to_string(recording_);
-    if (summaryKey_ == key) return;
+    const vondi::InspectionRecord& shown = *record();
+    const std::string briefing = firstLine(shown.briefing);
+    const std::string key = briefing + "\n" + std::to_string(signedOff()) + std::to_string(shown.insuredPresent) +
+                            std::to_string(recording_);
+    if (summaryKey_ == key) {
+        if (insuredSwitch_) insuredSwitch_->set_sensitive(!busy_ && !recording_);
+        return;
+    }
     summaryKey_ = key;
+    insuredSwitch_ = nullptr;
     clearRows(summary_);
     const auto& s = theme_->colorScheme;
     ListTile details = listTile("section-list-details", "info_outline", "Details",
@@ -220,7 +235,7 @@ void SectionList::renderSummary() {
         line->set_margin_start(4);
         line->set_margin_end(4);
         Gtk::Widget* person = listIcon("person", 20);
-        vondi::setDocInk(*person, record_->insuredPresent ? s.tertiary : s.onSurfaceVariant);
+        vondi::setDocInk(*person, shown.insuredPresent ? s.tertiary : s.onSurfaceVariant);
         line->pack_start(*person, false, false);
         Gtk::Label* label = listLabel("Insured present", "inspection-insured-label");
         vondi::setLabelTextStyle(*label, theme_->textTheme.titleSmall, s.onSurface);
@@ -228,10 +243,12 @@ void SectionList::renderSummary() {
         auto* toggle = Gtk::make_managed<Gtk::Switch>();
         toggle->set_name("inspection-insured-switch");
         toggle->set_valign(Gtk::ALIGN_CENTER);
-        toggle->set_active(record_->insuredPresent);
+        toggle->set_active(shown.insuredPresent);
         toggle->set_sensitive(!busy_ && !recording_);
+        insuredSwitch_ = toggle;
         toggle->property_active().signal_changed().connect([this, toggle] {
-            if (!record_ || toggle->get_active() == record_->insuredPresent) return;
+            const vondi::InspectionRecord* now = record();
+            if (!now || toggle->get_active() == now->insuredPresent) return;
             spawn(setInsured(toggle->get_active()));
         });
         line->pack_end(*toggle, false, false);
@@ -241,7 +258,7 @@ void SectionList::renderSummary() {
 }
 
 void SectionList::renderUnfiled() {
-    const int unfiled = SectionProgress::of(*record_, std::nullopt).observations;
+    const int unfiled = SectionProgress::of(*record(), std::nullopt).observations;
     const bool selected = !inputs_.selectedSectionId;
     const std::string key = std::to_string(unfiled) + std::to_string(selected) + std::to_string(recording_);
     unfiled_.set_visible(unfiled > 0);
@@ -276,6 +293,10 @@ void SectionList::renderHeading() {
     headingCount_->set_visible(!active.empty());
     headingBar_->set_visible(!active.empty());
     if (active.empty()) return;
+    // Set again, the same count and fraction would still lay the heading out again.
+    const std::pair<std::size_t, std::size_t> shown{started, active.size()};
+    if (headingShown_ == shown) return;
+    headingShown_ = shown;
     headingCount_->set_text(std::to_string(started) + " OF " + std::to_string(active.size()) + " STARTED");
     headingBar_->set_fraction(static_cast<double>(started) / static_cast<double>(active.size()));
 }
@@ -305,6 +326,9 @@ void SectionList::renderRows() {
     int placed = 0;
     // The rows' order as it stands, read once: asking each row for its position costs a property lookup a row.
     std::vector<Gtk::Widget*> order = rows_.get_children();
+    // Read once for all rows: each asks the container for the session.
+    const bool editable = this->editable();
+    const bool signedOff = this->signedOff();
     for (int i = 0; i < count; ++i) {
         const RecordSection& section = active[static_cast<std::size_t>(i)];
         const auto counted = progress.find(section.id);
@@ -313,10 +337,10 @@ void SectionList::renderRows() {
                               .count = count,
                               .progress = counted != progress.end() ? counted->second : SectionProgress{},
                               .selected = inputs_.selectedSectionId == section.id,
-                              .editable = editable(),
+                              .editable = editable,
                               .recording = recording_,
-                              .signedOff = signedOff(),
-                              .renaming = renamingId_ == section.id && editable()};
+                              .signedOff = signedOff,
+                              .renaming = renamingId_ == section.id && editable};
         SectionRow* row = nullptr;
         if (auto found = rowById_.find(section.id); found != rowById_.end()) {
             row = found->second;
@@ -359,20 +383,31 @@ void SectionList::renderRows() {
         rowsPending_ = true;
         moreRows_ = afterFrame([this] {
             rowsPending_ = false;
-            if (record_ && theme_) renderRows();
+            if (record() && theme_) renderRows();
         });
     }
 }
 
 void SectionList::renderAdd() {
     const bool none = active_.empty();
-    const std::string key = std::to_string(signedOff()) + std::to_string(addOpen_) + std::to_string(busy_) +
-                            std::to_string(none);
+    const std::string key = std::to_string(signedOff()) + std::to_string(addOpen_) + std::to_string(none);
     add_.set_visible(!signedOff());
-    if (addKey_ == key) return;
+    if (addKey_ == key) {
+        if (addBusyShown_ == busy_) return;
+        addBusyShown_ = busy_;
+        for (Gtk::Widget* part : {addRow_, static_cast<Gtk::Widget*>(addField_), addConfirm_}) {
+            if (part) part->set_sensitive(!busy_);
+        }
+        // The open field had the focus before the write took it away.
+        if (addField_ && !busy_) addField_->grab_focus();
+        return;
+    }
     addKey_ = key;
+    addBusyShown_ = busy_;
     if (addField_) addText_ = addField_->get_text();
     addField_ = nullptr;
+    addRow_ = nullptr;
+    addConfirm_ = nullptr;
     clearRows(add_);
     if (signedOff()) return;
     const auto& s = theme_->colorScheme;
@@ -382,6 +417,7 @@ void SectionList::renderAdd() {
         vondi::setLabelTextStyle(*row.title, theme_->textTheme.titleSmall, s.primary);
         if (row.subtitle) vondi::setLabelTextStyle(*row.subtitle, theme_->textTheme.bodySmall, s.onSurfaceVariant);
         row.button->set_sensitive(!busy_);
+        addRow_ = row.button;
         row.button->signal_clicked().connect([this] {
             addOpen_ = true;
             renderAdd();
@@ -408,6 +444,7 @@ void SectionList::renderAdd() {
     confirm->set_tooltip_text("Add section");
     confirm->add(*listIcon("check", 20));
     confirm->set_sensitive(!busy_);
+    addConfirm_ = confirm;
     confirm->signal_clicked().connect([this] { spawn(submitAdd()); });
     line->pack_start(*confirm, false, false);
     box->pack_start(*line, false, false);
@@ -423,8 +460,8 @@ void SectionList::startRename(const std::string& id) {
 }
 
 void SectionList::choose(const std::string& id, SectionMenuChoice choice) {
-    if (!editable() || !record_) return;
-    const RecordSection* section = record_->sectionById(id);
+    if (!editable()) return;
+    const RecordSection* section = record()->sectionById(id);
     if (!section) return;
     InspectionSectionOps ops(controller());
     switch (choice) {
@@ -444,18 +481,18 @@ engine::Future<void> SectionList::rename(std::string id, std::string title) {
     // Editing ends at once; the row shows the title again until the reply brings the new one.
     renamingId_.reset();
     renderRows();
-    if (!record_ || !editable()) co_return;
-    const RecordSection* section = record_->sectionById(id);
+    if (!editable()) co_return;
+    const RecordSection* section = record()->sectionById(id);
     if (!section) co_return;
     co_await InspectionSectionOps(controller()).rename(*section, std::move(title));
 }
 
 engine::Future<void> SectionList::remove(std::string id) {
-    if (!record_ || !editable()) co_return;
-    const RecordSection* found = record_->sectionById(id);
+    if (!editable()) co_return;
+    const RecordSection* found = record()->sectionById(id);
     if (!found) co_return;
     const RecordSection section = *found;
-    if (sectionHoldsEvidence(*record_, id)) {
+    if (sectionHoldsEvidence(*record(), id)) {
         std::optional<bool> answer = co_await engine::ui::showDialog<bool>(
             *this, {.title = "Delete " + section.title + "?",
                     .message = "Its observations are kept and will need a section.",
@@ -470,12 +507,12 @@ engine::Future<void> SectionList::remove(std::string id) {
 }
 
 engine::Future<void> SectionList::mergeFrom(std::string id) {
-    if (!record_) co_return;
-    const RecordSection* found = record_->sectionById(id);
+    if (!record()) co_return;
+    const RecordSection* found = record()->sectionById(id);
     if (!found) co_return;
     const RecordSection section = *found;
     std::vector<RecordSection> others;
-    for (const auto& other : record_->activeSections()) {
+    for (const auto& other : record()->activeSections()) {
         if (other.id != id) others.push_back(other);
     }
     const vondi::AppThemeData* theme = theme_;
@@ -499,9 +536,9 @@ engine::Future<void> SectionList::mergeFrom(std::string id) {
     };
     std::optional<std::string> target = co_await engine::ui::showModalBottomSheet<std::string>(
         *this, build, {.name = "section-merge-sheet"});
-    if (!target || !record_ || !editable()) co_return;
-    const RecordSection* into = record_->sectionById(*target);
-    const RecordSection* from = record_->sectionById(id);
+    if (!target || !editable()) co_return;
+    const RecordSection* into = record()->sectionById(*target);
+    const RecordSection* from = record()->sectionById(id);
     if (!into || !from) co_return;
     co_await InspectionSectionOps(controller()).merge(*from, *into);
 }
@@ -539,7 +576,7 @@ int SectionList::indexAt(const std::string& id, double rowY) {
     if (found == rowById_.end()) return -1;
     int x = 0, y = 0;
     found->second->translate_coordinates(rows_, 0, static_cast<int>(rowY), x, y);
-    const auto active = record_->activeSections();
+    const auto& active = active_;
     int index = static_cast<int>(active.size()) - 1;
     for (std::size_t i = 0; i < active.size(); ++i) {
         auto row = rowById_.find(active[i].id);
@@ -565,7 +602,7 @@ void SectionList::dropAt(const std::string& id, double rowY) {
     dropIndex_ = -1;
     if (!editable()) return;
     const int to = indexAt(id, rowY);
-    const auto active = record_->activeSections();
+    const auto& active = active_;
     int from = -1;
     for (std::size_t i = 0; i < active.size(); ++i) {
         if (active[i].id == id) from = static_cast<int>(i);

@@ -66,6 +66,9 @@ private:
     void renderAdd();
     bool editable() const;
     bool signedOff() const;
+    // The session's record as its provider holds it now: read, never copied (a visit holds
+    // thousands of entries). Valid until the session next changes, so never kept across an await.
+    const vondi::InspectionRecord* record() const;
     void select(std::optional<std::string> id);
     void choose(const std::string& id, SectionMenuChoice choice);
     void startRename(const std::string& id);
@@ -82,7 +85,8 @@ private:
     std::shared_ptr<InspectionController> controller() const;
 
     SectionListInputs inputs_;
-    std::optional<vondi::InspectionRecord> record_;
+    // The list has heard of its session: until then there is nothing to read.
+    bool heard_ = false;
     // The record's active sections and each one's progress, as of the last render.
     std::vector<vondi::RecordSection> active_;
     std::map<std::string, SectionProgress> progress_;
@@ -95,6 +99,11 @@ private:
     std::optional<std::string> summaryKey_;
     std::optional<std::string> unfiledKey_;
     std::optional<std::string> addKey_;
+    // What a busy change only enables or disables, kept in place rather than built again.
+    Gtk::Widget* insuredSwitch_ = nullptr;
+    Gtk::Widget* addRow_ = nullptr;
+    Gtk::Widget* addConfirm_ = nullptr;
+    std::optional<bool> addBusyShown_;
     int dropIndex_ = -1;
     // Rows still to build after the next frame.
     engine::Subscription moreRows_;
@@ -108,6 +117,7 @@ private:
     Gtk::Label* headingTitle_ = nullptr;
     Gtk::Label* headingCount_ = nullptr;
     Gtk::ProgressBar* headingBar_ = nullptr;
+    std::optional<std::pair<std::size_t, std::size_t>> headingShown_;
     Gtk::Entry* addField_ = nullptr;
     std::map<std::string, SectionRow*> rowById_;
     const vondi::AppThemeData* theme_ = nullptr;

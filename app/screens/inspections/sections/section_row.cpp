@@ -8,6 +8,7 @@
 #include <gtkmm.h>
 
 #include <cmath>
+#include <utility>
 
 namespace quillory {
 
@@ -184,8 +185,10 @@ void SectionRow::update(const SectionRowState& state) {
         state_ = state;
         return;
     }
-    built_ = true;
+    const bool wasBuilt = std::exchange(built_, true);
     const bool startRename = state.renaming && !state_.renaming;
+    // The row's colours follow only its selection: a busy write or a new count keeps them.
+    const bool recolour = !wasBuilt || state.selected != state_.selected;
     state_ = state;
     const auto& section = state_.section;
     if (title_->get_text() != section.title) title_->set_text(section.title);
@@ -204,7 +207,7 @@ void SectionRow::update(const SectionRowState& state) {
         editing_ = false;
         if (field_) field_->hide();
     }
-    restyle();
+    if (recolour) restyle();
     node_->queue_draw();
 }
 

@@ -212,7 +212,9 @@ TEST_F(SectionListTest, RenameFromTheMenuOrALongPressEndsWithSubmitOrATapOutside
     EXPECT_TRUE(field.has_focus());
     EXPECT_FALSE(under("section-row-s2", "section-subtitle").get_mapped());
     testing_support::typeInto(field, "Hallway");
-    testing_support::tap(named("section-list-details-title"));  // a tap elsewhere ends the edit
+    // A tap elsewhere ends the edit: on the add row, which opens only its field (a tap on
+    // "Details" now also opens the details, as its tile is no longer rebuilt under the click).
+    testing_support::tap(named("section-add-row"));
     idle();
     EXPECT_EQ(visits.actionTexts("rename_section"),
               std::vector<std::string>{R"({"action":"rename_section","sectionId":"s2","title":"Hallway"})"});

@@ -515,6 +515,11 @@ TEST_F(EntryCardTest, APhotoOpensFromItsSignedAddressAndAMissingOneIsANotice) {
     mount();
     Gtk::Widget& thumb = under("e-loose", "entry-thumb-img-1");
     EXPECT_EQ(thumb.get_tooltip_text(), "View photo");
+    // The thumbnail's picture comes after the card's first frame, asking for its own address.
+    ASSERT_TRUE(waitFor([&] {
+        auto* picture = dynamic_cast<vondi::CachedS3Image*>(findByName(thumb, "cached-s3-image"));
+        return picture && picture->signedUrl().has_value();
+    }));
     mark = backend.requests().size();
     press("e-loose", "entry-thumb-img-1");
     ASSERT_TRUE(waitFor([&] { return find("entry-photo-dialog") != nullptr; }));
