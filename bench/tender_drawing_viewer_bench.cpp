@@ -16,6 +16,7 @@
 #include "bench/bench_goal.h"
 #include "bench/frame_timing.h"
 #include "bench/measurement_page_support.h"
+#include "engine/async/worker.h"
 #include "engine/ui/overlay_layer.h"
 #include "engine/ui/pdf/pdf_view.h"
 #include "engine/ui/toast_layer.h"
@@ -195,9 +196,14 @@ struct Host {
             for (const auto& mark : layer.marks) viewer->compareMarkWithDrawing(mark);
         frame();
     }
-    // Every page image and mark layer painted at the zooms the frames use.
+    // Every page image and mark layer painted at the zooms the frames use,
+    // the mark layers' paintings on workers back.
     void settle() {
         for (int i = 0; i < 10; ++i) frame();
+        quiet();
+    }
+    void quiet() {
+        testing_support::pumpUntil([] { return engine::backgroundWorkInFlight() == 0; }, std::chrono::seconds(60));
         testing_support::pumpUntilIdle();
     }
 };
@@ -334,6 +340,7 @@ void changeOneMark(DocumentViewer& viewer, int step) {
 
 void BM_RawFillAndStroke(benchmark::State& state) {
     Host& host = pageOneHost();
+    host.quiet();
     Layer layer(*host.viewer);
     testing_support::RecordingCanvas recorded;
     host.viewer->paintPageOverlay(recorded, layer.page, 1, &layer.visible);
@@ -345,6 +352,7 @@ BENCHMARK(BM_RawFillAndStroke)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 void BM_MarkLayerAfterOneChange(benchmark::State& state) {
     bench::goalWithin(state, "BM_RawFillAndStroke", 1.5);
     Host& host = pageOneHost();
+    host.quiet();
     Layer layer(*host.viewer);
     testing_support::RecordingCanvas recorded;
     host.viewer->paintPageOverlay(recorded, layer.page, 1, &layer.visible);
@@ -368,14 +376,33 @@ void BM_MarkLayerAfterOneChange(benchmark::State& state) {
 }
 BENCHMARK(BM_MarkLayerAfterOneChange)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
+// The worst frame from one mark's change until the page shows its new mark
+// layer: the change's own frame and every frame while the layer is painted.
 void BM_FrameAfterOneMarkChanged(benchmark::State& state) {
     bench::goalMs(state, 16);
     Host& host = pageOneHost();
+    host.quiet();
     int step = 1000;
+    double first = 0, shown = 0, frames = 0;
     for (auto _ : state) {
-        const double seconds = bench::workSeconds(*host.viewer, [&] { changeOneMark(*host.viewer, ++step); });
-        state.SetIterationTime(seconds);
+        const auto start = bench::FrameClock::now();
+        double worst = bench::workSeconds(*host.viewer, [&] { changeOneMark(*host.viewer, ++step); });
+        first += worst;
+        int n = 1;
+        for (; engine::backgroundWorkInFlight() > 0 && n < 1000; ++n) worst = std::max(worst, bench::frameWorkSeconds(host.window));
+        // The frame that shows the new layer.
+        worst = std::max(worst, bench::frameWorkSeconds(host.window));
+        shown += std::chrono::duration<double>(bench::FrameClock::now() - start).count();
+        frames += n + 1;
+        state.SetIterationTime(worst);
+        state.PauseTiming();
+        host.quiet();
+        state.ResumeTiming();
     }
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["first_frame_ms"] = first / runs * 1000;
+    state.counters["layer_shown_ms"] = shown / runs * 1000;
+    state.counters["frames"] = frames / runs;
 }
 BENCHMARK(BM_FrameAfterOneMarkChanged)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 
