@@ -559,8 +559,9 @@ struct PdfPageView::Impl {
         cairo_translate(cr, r.x, r.y);
         cairo_scale(cr, k / ratioNow, k / ratioNow);
         cairo_set_source_surface(cr, cached.image.surface.get(), cached.image.x, cached.image.y);
+        // Scaled, it shows only until the painting at this zoom comes: bilinear is enough.
         if (std::abs(k - 1) > 1e-3)
-            cairo_pattern_set_filter(cairo_get_source(cr), gesturing ? CAIRO_FILTER_FAST : CAIRO_FILTER_GOOD);
+            cairo_pattern_set_filter(cairo_get_source(cr), gesturing ? CAIRO_FILTER_FAST : CAIRO_FILTER_BILINEAR);
         cairo_paint(cr);
         cairo_restore(cr);
         if (!gesturing && std::abs(k - 1) > 1e-3 && !coming) scheduleHook(page);

@@ -27,6 +27,8 @@
 #include <gtkmm/eventbox.h>
 
 #include <cmath>
+#include <mutex>
+#include <utility>
 
 namespace quillory {
 
@@ -215,12 +217,15 @@ std::function<void(cairo_t*)> DocumentViewer::pagePainting(int pageIndex, const 
     std::shared_ptr<const PagePaint> paint = pagePaint({rect.x, rect.y, rect.x + rect.width, rect.y + rect.height}, pageIndex + 1);
     if (!paint) return {};
     return [paint = std::move(paint)](cairo_t* cr) {
-        // Each painting thread keeps its own label layouts: Pango's are not shared across threads.
-        thread_local vondi::LabelLayoutCache layouts;
+        // One label cache for the workers' paintings, used by one at a time:
+        // Pango's layouts are not for two threads at once, and a pool thread's
+        // own cache would start cold.
+        static auto* held = new std::pair<std::mutex, vondi::LabelLayoutCache>();
+        const std::lock_guard lock(held->first);
         double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
         cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
         const vondi::CanvasRect visible{x0, y0, x1, y1};
-        vondi::CairoMeasurementCanvas canvas(cr, layouts);
+        vondi::CairoMeasurementCanvas canvas(cr, held->second);
         paint->paint(canvas, &visible);
     };
 }
