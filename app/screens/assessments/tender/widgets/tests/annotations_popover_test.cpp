@@ -189,6 +189,8 @@ TEST_F(AnnotationsPopoverTest, TheBodyShowsItsRowsUnderTheButtonInBothScopes) {
     EXPECT_GT(below(), 0);
     press("annotations_popover_scope");
     EXPECT_TRUE(findLabelByText(*window, "Measurements on this drawing"));
+    // Laid out again at a later frame too.
+    testing_support::pumpUntil([&] { return named("annotations_popover_body")->get_allocated_height() > 1; });
     EXPECT_EQ(named("annotations_popover_body")->get_allocated_height(), AnnotationsPopover::kBodyMaxHeight);
     EXPECT_GT(below(), 0);
 }
