@@ -8,14 +8,19 @@
 //    raw cairo fill and stroke of the same paths in the same run (goal within
 //    1.5×), and the frame that shows it (goal under 16 ms);
 //  - the marks popover opened on the 1,000-mark page to its first painted
-//    frame (goal under 100 ms).
+//    frame (goal under 100 ms);
+//  - a sweep through 30 areas with 29 laps on page 2 in measure mode, to its
+//    marks, the backend answering at once (the trace, then one cut request
+//    per lap, one after another).
 #include "app/models/takeoff_records.h"
 #include "app/screens/assessments/tender/widgets/document_viewer.h"
+#include "app/screens/assessments/tender/widgets/pdf_measurement_editor_controller.h"
 #include "app/services/providers/takeoff_overlay_visibility_provider.h"
 #include "app/services/providers/tender_assessment_provider.h"
 #include "bench/bench_goal.h"
 #include "bench/frame_timing.h"
 #include "bench/measurement_page_support.h"
+#include "engine/async/worker.h"
 #include "engine/ui/overlay_layer.h"
 #include "engine/ui/pdf/pdf_view.h"
 #include "engine/ui/toast_layer.h"
@@ -98,6 +103,20 @@ Json scheduleJson() {
     return Json::object({{"layers", Json::array({Json::object({{"name", "Rooms"}, {"marks", Json::array({mark})}})})}});
 }
 
+// 30 areas in a row, each lapping the next: areas fall along the row, so
+// each is cut by the one before it only.
+Json sweepJson() {
+    Json regions = Json::array();
+    for (int i = 0; i < 30; ++i) {
+        const double x0 = 0.02 + 0.03 * i, x1 = x0 + 0.035, y0 = 0.4, y1 = 0.5;
+        Json points = Json::array();
+        for (auto [x, y] : {std::pair{x0, y0}, std::pair{x1, y0}, std::pair{x1, y1}, std::pair{x0, y1}})
+            points.push_back(Json::object({{"x", x}, {"y", y}}));
+        regions.push_back(Json::object({{"points", std::move(points)}, {"areaM2", 30.0 - i}}));
+    }
+    return Json::object({{"success", true}, {"regions", std::move(regions)}});
+}
+
 class BenchScreen : public engine::ui::View<Gtk::Box> {
 public:
     explicit BenchScreen(engine::Ref ref) : View(std::move(ref), Gtk::ORIENTATION_VERTICAL) {}
@@ -139,6 +158,13 @@ struct Host {
                                                                                   {"annotations", n == 1 ? pageOne : pageTwo}})})}})));
         }
         backend.on("GET", "/go-api/assessments/a1/files/f1/takeoff", Reply::json(200, scheduleJson()));
+        backend.on("POST", "/go-api/assessments/a1/files/f1/pages/:n/trace-region", Reply::json(200, sweepJson()));
+        backend.on("POST", "/go-api/assessments/a1/files/f1/pages/:n/combine-regions", [](const LoggedRequest& request) {
+            // The cut piece: the first shape less a tenth.
+            const Json body = Json::parse(request.body);
+            Json region = Json::object({{"points", body.at("shapes").at(0).at("points")}, {"areaM2", 0.5}});
+            return Reply::json(200, Json::object({{"success", true}, {"regions", Json::array({std::move(region)})}}));
+        });
         backend.on("GET", "/go-api/assessments/a1/line-items-tree", Reply::json(200, treeJson(pageOne)));
         backend.on("GET", "/go-api/assessments/a1",
                    Reply::json(200, Json::object({{"id", "a1"}, {"name", "Tender"}, {"category", "TENDER"}, {"status", "SUCCEEDED"}})));
@@ -195,9 +221,14 @@ struct Host {
             for (const auto& mark : layer.marks) viewer->compareMarkWithDrawing(mark);
         frame();
     }
-    // Every page image and mark layer painted at the zooms the frames use.
+    // Every page image and mark layer painted at the zooms the frames use,
+    // the mark layers' paintings on workers back.
     void settle() {
         for (int i = 0; i < 10; ++i) frame();
+        quiet();
+    }
+    void quiet() {
+        testing_support::pumpUntil([] { return engine::backgroundWorkInFlight() == 0; }, std::chrono::seconds(60));
         testing_support::pumpUntilIdle();
     }
 };
@@ -334,6 +365,7 @@ void changeOneMark(DocumentViewer& viewer, int step) {
 
 void BM_RawFillAndStroke(benchmark::State& state) {
     Host& host = pageOneHost();
+    host.quiet();
     Layer layer(*host.viewer);
     testing_support::RecordingCanvas recorded;
     host.viewer->paintPageOverlay(recorded, layer.page, 1, &layer.visible);
@@ -345,6 +377,7 @@ BENCHMARK(BM_RawFillAndStroke)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 void BM_MarkLayerAfterOneChange(benchmark::State& state) {
     bench::goalWithin(state, "BM_RawFillAndStroke", 1.5);
     Host& host = pageOneHost();
+    host.quiet();
     Layer layer(*host.viewer);
     testing_support::RecordingCanvas recorded;
     host.viewer->paintPageOverlay(recorded, layer.page, 1, &layer.visible);
@@ -368,14 +401,33 @@ void BM_MarkLayerAfterOneChange(benchmark::State& state) {
 }
 BENCHMARK(BM_MarkLayerAfterOneChange)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
+// The worst frame from one mark's change until the page shows its new mark
+// layer: the change's own frame and every frame while the layer is painted.
 void BM_FrameAfterOneMarkChanged(benchmark::State& state) {
     bench::goalMs(state, 16);
     Host& host = pageOneHost();
+    host.quiet();
     int step = 1000;
+    double first = 0, shown = 0, frames = 0;
     for (auto _ : state) {
-        const double seconds = bench::workSeconds(*host.viewer, [&] { changeOneMark(*host.viewer, ++step); });
-        state.SetIterationTime(seconds);
+        const auto start = bench::FrameClock::now();
+        double worst = bench::workSeconds(*host.viewer, [&] { changeOneMark(*host.viewer, ++step); });
+        first += worst;
+        int n = 1;
+        for (; engine::backgroundWorkInFlight() > 0 && n < 1000; ++n) worst = std::max(worst, bench::frameWorkSeconds(host.window));
+        // The frame that shows the new layer.
+        worst = std::max(worst, bench::frameWorkSeconds(host.window));
+        shown += std::chrono::duration<double>(bench::FrameClock::now() - start).count();
+        frames += n + 1;
+        state.SetIterationTime(worst);
+        state.PauseTiming();
+        host.quiet();
+        state.ResumeTiming();
     }
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["first_frame_ms"] = first / runs * 1000;
+    state.counters["layer_shown_ms"] = shown / runs * 1000;
+    state.counters["frames"] = frames / runs;
 }
 BENCHMARK(BM_FrameAfterOneMarkChanged)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 
@@ -399,6 +451,41 @@ void BM_OpenPopoverOn1000Marks(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_OpenPopoverOn1000Marks)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_SweepOf30AreasWith29Laps(benchmark::State& state) {
+    static Host* host = [] {
+        auto* h = new Host(1);
+        h->settle();
+        return h;
+    }();
+    if (!host->loaded) return state.SkipWithError("the drawing did not load");
+    DocumentViewer& viewer = *host->viewer;
+    if (!viewer.editor().pageNumber()) {
+        viewer.toggleMeasureMode();
+        testing_support::pumpUntil([&] { return viewer.editor().pageNumber().has_value(); }, std::chrono::seconds(60));
+        host->quiet();
+    }
+    if (!viewer.editor().pageNumber()) return state.SkipWithError("measure mode did not start");
+    const std::string cuts = "/go-api/assessments/a1/files/f1/pages/2/combine-regions";
+    std::size_t added = 0, sentCuts = 0;
+    for (auto _ : state) {
+        const std::size_t before = viewer.editor().annotations().size();
+        const std::size_t cutsBefore = host->backend.requestsTo("POST", cuts).size();
+        const auto start = bench::FrameClock::now();
+        engine::Future<void> sweep = viewer.traceRegionsAlongPath({{0.02, 0.45}, {0.9, 0.45}}, false);
+        while (!sweep.isDone()) Gtk::Main::iteration(true);
+        state.SetIterationTime(std::chrono::duration<double>(bench::FrameClock::now() - start).count());
+        added = viewer.editor().annotations().size() - before;
+        sentCuts = host->backend.requestsTo("POST", cuts).size() - cutsBefore;
+        state.PauseTiming();
+        host->quiet();
+        state.ResumeTiming();
+    }
+    state.counters["marks"] = static_cast<double>(added);
+    state.counters["cuts"] = static_cast<double>(sentCuts);
+    if (added != 30 || sentCuts != 29) state.SkipWithError("the sweep should give 30 marks from 29 cuts");
+}
+BENCHMARK(BM_SweepOf30AreasWith29Laps)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include "engine/async/scheduler.h"
 #include "engine/async/timer.h"
+#include "engine/async/worker.h"
 #include "engine/ui/pdf/document_ref.h"
 
 #include <cairo.h>
@@ -63,6 +64,12 @@ struct PdfPageView::Impl {
     // Images: whole pages (key page*2) and visible parts (key page*2+1).
     std::map<int, CachedImage> images;
     std::map<int, CachedImage> hookImages;
+    // Bumped whenever the hook images are dropped: a page painted on a worker
+    // for the layout before is not kept.
+    std::uint64_t hookEpoch = 0;
+    // Pages painting on a worker now, and those asked again meanwhile.
+    std::map<int, bool> hookPainting, hookAgain;
+    std::map<int, double> hookPaintingScale;
     std::size_t imageBytes = 0;
     std::uint64_t useClock = 0;
     std::map<int, std::shared_ptr<std::atomic<bool>>> pending;  // key -> stale flag of the render in flight
@@ -118,6 +125,7 @@ struct PdfPageView::Impl {
         pendingScale.clear();
         images.clear();
         hookImages.clear();
+        ++hookEpoch;
         imageBytes = 0;
         sizes = document->pageSizes();
         layout();
@@ -538,8 +546,10 @@ struct PdfPageView::Impl {
     void paintHook(cairo_t* cr, int page, const ViewRect& r, double) {
         const double z = transform.scale;
         auto found = hookImages.find(page);
+        // A painting at this zoom already on its way needs no other.
+        const bool coming = hookPainting[page] && std::abs(z / hookPaintingScale[page] - 1) <= 1e-3;
         if (found == hookImages.end()) {
-            scheduleHook(page);
+            if (!coming) scheduleHook(page);
             return;
         }
         CachedImage& cached = found->second;
@@ -549,11 +559,12 @@ struct PdfPageView::Impl {
         cairo_translate(cr, r.x, r.y);
         cairo_scale(cr, k / ratioNow, k / ratioNow);
         cairo_set_source_surface(cr, cached.image.surface.get(), cached.image.x, cached.image.y);
+        // Scaled, it shows only until the painting at this zoom comes: bilinear is enough.
         if (std::abs(k - 1) > 1e-3)
-            cairo_pattern_set_filter(cairo_get_source(cr), gesturing ? CAIRO_FILTER_FAST : CAIRO_FILTER_GOOD);
+            cairo_pattern_set_filter(cairo_get_source(cr), gesturing ? CAIRO_FILTER_FAST : CAIRO_FILTER_BILINEAR);
         cairo_paint(cr);
         cairo_restore(cr);
-        if (!gesturing && std::abs(k - 1) > 1e-3) scheduleHook(page);
+        if (!gesturing && std::abs(k - 1) > 1e-3 && !coming) scheduleHook(page);
     }
 
     std::map<int, bool> hookQueued;
@@ -569,7 +580,7 @@ struct PdfPageView::Impl {
     }
 
     void paintHookImage(int page) {
-        if (!params.paintPage || page >= static_cast<int>(rects.size())) return;
+        if ((!params.paintPage && !params.preparePagePaint) || page >= static_cast<int>(rects.size())) return;
         const ViewRect r = onScreen(page);
         const double ratioNow = ratio();
         const double z = transform.scale;
@@ -579,6 +590,7 @@ struct PdfPageView::Impl {
         if (x1 <= x0 || y1 <= y0) return;
         int w = static_cast<int>(std::ceil((x1 - x0) * ratioNow)), h = static_cast<int>(std::ceil((y1 - y0) * ratioNow));
         if (static_cast<std::int64_t>(w) * h > kMaxRenderPixels) return;
+        if (params.preparePagePaint) return paintHookImageOnWorker(page, x0, y0, w, h, ratioNow, z);
         cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
         cairo_t* hook = cairo_create(surface);
         cairo_scale(hook, ratioNow, ratioNow);
@@ -596,6 +608,51 @@ struct PdfPageView::Impl {
         hookImages[page] = CachedImage{image, z, 0};
         evict();
         area.queue_draw();
+    }
+
+    // One painting per page at a time: a page asked for again while it paints
+    // is painted once more when it is done, from what holds then.
+    void paintHookImageOnWorker(int page, double x0, double y0, int w, int h, double ratioNow, double z) {
+        if (hookPainting[page]) {
+            hookAgain[page] = true;
+            return;
+        }
+        std::function<void(cairo_t*)> paint = params.preparePagePaint(page, rects[page]);
+        hookPainting[page] = true;
+        hookPaintingScale[page] = z;
+        const double dx = -x0 - rects[page].x * z, dy = -y0 - rects[page].y * z;
+        auto painted = std::make_shared<SurfacePtr>();
+        std::weak_ptr<bool> weak = alive;
+        const std::uint64_t epoch = hookEpoch;
+        engine::detail::runJobOnWorker(
+            [paint = std::move(paint), painted, w, h, ratioNow, dx, dy, z] {
+                cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+                cairo_t* hook = cairo_create(surface);
+                cairo_scale(hook, ratioNow, ratioNow);
+                cairo_translate(hook, dx, dy);
+                cairo_scale(hook, z, z);
+                if (paint) paint(hook);
+                cairo_destroy(hook);
+                cairo_surface_flush(surface);
+                *painted = SurfacePtr(surface, cairo_surface_destroy);
+            },
+            [this, weak, page, painted, epoch, x0, y0, w, h, ratioNow, z] {
+                if (weak.expired()) return;
+                hookPainting[page] = false;
+                if (epoch == hookEpoch && *painted && page < static_cast<int>(rects.size())) {
+                    RenderedImage image;
+                    image.surface = *painted;
+                    image.x = static_cast<int>(std::floor(x0 * ratioNow));
+                    image.y = static_cast<int>(std::floor(y0 * ratioNow));
+                    image.width = w;
+                    image.height = h;
+                    image.page = page;
+                    hookImages[page] = CachedImage{image, z, 0};
+                    evict();
+                    area.queue_draw();
+                }
+                if (std::exchange(hookAgain[page], false) || epoch != hookEpoch) scheduleHook(page);
+            });
     }
 
     void zoomGesture(double zoom, ViewPoint about) {
@@ -703,6 +760,7 @@ PdfPageView::PdfPageView(std::shared_ptr<DocumentRef> ref, std::shared_ptr<PdfVi
             impl.clamp();
             impl.images.clear();
             impl.hookImages.clear();
+            ++impl.hookEpoch;
             impl.imageBytes = 0;
             if (impl.params.onViewSizeChanged) impl.params.onViewSizeChanged(size);
             impl.controller->notify();

@@ -86,6 +86,11 @@ struct PdfPageViewParams {
     std::size_t maxImageBytes = 104'857'600;
     // Paints into document space (already scaled by the zoom) over a page; gets its rectangle at zoom 1.
     std::function<void(cairo_t*, int pageIndex, ViewRect pageRect)> paintPage;
+    // In place of paintPage: called on the main loop, gives the page's painting
+    // (document space, as paintPage) to run on a worker into an image of its own,
+    // so it must hold what it needs and touch no application state. The image
+    // shown until then stays; none paints nothing.
+    std::function<std::function<void(cairo_t*)>(int pageIndex, ViewRect pageRect)> preparePagePaint;
     // A widget laid over a page's on-screen rectangle and sized to it; none for no overlay.
     std::function<Gtk::Widget*(int pageIndex)> buildPageOverlay;
     // Device pixels per point of a page's whole image; 2 × r when not given.

@@ -36,6 +36,8 @@ struct LayoutKeyHash {
 };
 
 constexpr std::size_t kSizeCapacity = 1 << 17;
+// However many labels one paint draws, no more layouts than this are kept.
+constexpr std::size_t kMaxLayouts = 1 << 16;
 
 // A size that is no number never equals itself, so its entry could never be
 // found again, nor evicted: such a size is laid out as 0.
@@ -88,10 +90,10 @@ cairo_line_join_t cairoJoin(CanvasLineJoin join) {
 // Chips land on whole device pixels, which only sharpens their edges.
 class ChipSprites {
 public:
-    static ChipSprites& shared() {
-        static ChipSprites* sprites = new ChipSprites();
-        return *sprites;
-    }
+    ChipSprites() = default;
+    ChipSprites(const ChipSprites&) = delete;
+    ChipSprites& operator=(const ChipSprites&) = delete;
+    ~ChipSprites() { clear(); }
 
     // False when the chip is not one a sprite can stand for (skewed or
     // unevenly scaled, dashed, huge): the caller draws it as a path.
@@ -253,9 +255,12 @@ private:
 
 struct LabelLayoutCache::Impl {
     struct Entry {
+        // Let go once its glyphs are read: cairo shows those itself.
         PangoLayout* layout;
         CanvasSize size;
         std::list<LayoutKey>::iterator age;
+        // The paint that last drew it.
+        std::uint64_t pass = 0;
         // A one-run line's glyphs, placed from the layout's top-left corner,
         // once the text is first drawn.
         bool glyphsRead = false;
@@ -264,7 +269,7 @@ struct LabelLayoutCache::Impl {
     };
 
     static void release(Entry& entry) {
-        g_object_unref(entry.layout);
+        if (entry.layout) g_object_unref(entry.layout);
         if (entry.font) cairo_scaled_font_destroy(entry.font);
     }
 
@@ -297,6 +302,8 @@ struct LabelLayoutCache::Impl {
         }
         entry.font = cairo_scaled_font_reference(font);
         entry.glyphs = std::move(glyphs);
+        g_object_unref(entry.layout);
+        entry.layout = nullptr;
     }
 
     // The label font of one weight, shaped directly: Pango would match the
@@ -310,6 +317,8 @@ struct LabelLayoutCache::Impl {
     };
 
     std::size_t capacity;
+    // Kept by each cache, as its layouts are: a painter on a worker has its own.
+    ChipSprites sprites;
     PangoContext* context = nullptr;
     std::vector<DirectFont> directFonts;
     hb_buffer_t* buffer = hb_buffer_create();
@@ -321,6 +330,8 @@ struct LabelLayoutCache::Impl {
     // Most recently used first.
     std::list<LayoutKey> ages;
     std::size_t made = 0;
+    // 0 until a paint begins: a cache used without paints keeps its size.
+    std::uint64_t pass = 0;
 
     explicit Impl(std::size_t capacity) : capacity(capacity ? capacity : 1) {
         context = pango_font_map_create_context(pango_cairo_font_map_get_default());
@@ -470,8 +481,14 @@ struct LabelLayoutCache::Impl {
         auto it = entries.find(key);
         if (it != entries.end()) {
             ages.splice(ages.begin(), ages, it->second.age);
+            it->second.pass = pass;
             return it->second;
         }
+        // A page whose labels outnumber the cache would make every layout on
+        // every paint: the cache grows to what one paint draws instead.
+        if (entries.size() >= capacity && capacity < kMaxLayouts && pass != 0 &&
+            entries.find(ages.back())->second.pass == pass)
+            capacity = std::min(kMaxLayouts, capacity * 2);
         if (entries.size() >= capacity) {
             auto oldest = entries.find(ages.back());
             release(oldest->second);
@@ -484,7 +501,7 @@ struct LabelLayoutCache::Impl {
         if (sizes.size() >= kSizeCapacity) sizes.clear();
         sizes.emplace(key, size);
         ages.push_front(key);
-        Entry entry{.layout = layout, .size = size, .age = ages.begin()};
+        Entry entry{.layout = layout, .size = size, .age = ages.begin(), .pass = pass};
         return entries.emplace(std::move(key), entry).first->second;
     }
 };
@@ -529,7 +546,14 @@ void LabelLayoutCache::drawByLayout(cairo_t* cr, std::string_view text, double f
     g_object_unref(layout);
 }
 
+bool LabelLayoutCache::drawChip(cairo_t* cr, const CanvasRect& rect, double radius, std::uint32_t color,
+                                const CanvasStroke& outline) {
+    return impl_->sprites.draw(cr, rect, radius, color, outline);
+}
+
 std::size_t LabelLayoutCache::layoutsMade() const { return impl_->made; }
+void LabelLayoutCache::beginPaint() { ++impl_->pass; }
+std::size_t LabelLayoutCache::capacity() const { return impl_->capacity; }
 void LabelLayoutCache::clear() {
     for (auto& [key, entry] : impl_->entries) Impl::release(entry);
     impl_->entries.clear();
@@ -540,7 +564,9 @@ void LabelLayoutCache::clear() {
 std::size_t LabelLayoutCache::size() const { return impl_->entries.size(); }
 
 CairoMeasurementCanvas::CairoMeasurementCanvas(cairo_t* cr) : CairoMeasurementCanvas(cr, LabelLayoutCache::shared()) {}
-CairoMeasurementCanvas::CairoMeasurementCanvas(cairo_t* cr, LabelLayoutCache& layouts) : cr_(cr), layouts_(layouts) {}
+CairoMeasurementCanvas::CairoMeasurementCanvas(cairo_t* cr, LabelLayoutCache& layouts) : cr_(cr), layouts_(layouts) {
+    layouts_.beginPaint();
+}
 
 void CairoMeasurementCanvas::save() { cairo_save(cr_); }
 void CairoMeasurementCanvas::restore() { cairo_restore(cr_); }
@@ -597,7 +623,7 @@ void CairoMeasurementCanvas::stroke(const CanvasStroke& stroke) {
 
 void CairoMeasurementCanvas::fillAndStrokeRoundedRect(const CanvasRect& rect, double radius, std::uint32_t color,
                                                       const CanvasStroke& outline) {
-    if (!ChipSprites::shared().draw(cr_, rect, radius, color, outline)) {
+    if (!layouts_.drawChip(cr_, rect, radius, color, outline)) {
         MeasurementCanvas::fillAndStrokeRoundedRect(rect, radius, color, outline);
     }
 }

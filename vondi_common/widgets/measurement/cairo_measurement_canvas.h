@@ -32,11 +32,18 @@ public:
     void draw(cairo_t* cr, std::string_view text, double fontSize, int weight, double x, double y);
     // The same through a fresh Pango layout: for checks.
     void drawByLayout(cairo_t* cr, std::string_view text, double fontSize, int weight, double x, double y);
+    // A label chip copied from a sprite drawn once per look and size; false
+    // when no sprite can stand for it and the caller draws the path.
+    bool drawChip(cairo_t* cr, const CanvasRect& rect, double radius, std::uint32_t color, const CanvasStroke& outline);
     // How many layouts were made since construction.
     std::size_t layoutsMade() const;
     // Drops every kept layout.
     void clear();
     std::size_t size() const;
+    // A new paint begins (each canvas made on the cache says so): the layouts
+    // one paint draws are not let go within it, the cache grows to hold them.
+    void beginPaint();
+    std::size_t capacity() const;
 
 private:
     struct Impl;

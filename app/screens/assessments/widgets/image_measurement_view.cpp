@@ -1587,10 +1587,12 @@ engine::Future<void> ImageMeasurementView::showAnnotationLinks() {
     std::optional<std::string> source;
     if (!inputs_.title.empty()) source = inputs_.title;
     else if (inputs_.image && inputs_.image->name) source = inputs_.image->name;
+    // One walk of the tree for every mark.
+    const vondi::LinkedLineItemsIndex linked(lineItems);
     std::vector<SemanticAreaNamingContext> contexts;
     for (const auto& mark : marks) {
         contexts.push_back({.annotation = mark,
-                            .linkedLineItems = linkedLineItemsForAnnotation(mark->id, lineItems),
+                            .linkedLineItems = linked.linkedTo(mark->id),
                             .sourceName = source,
                             .pageNumber = inputs_.pageNumber});
     }

@@ -1,6 +1,7 @@
 // The PDF engine: the range reader's checks, documents opened by URL against
 // a loopback server, shared keyed documents, and the page view in a window.
 #include "engine/async/task_scope.h"
+#include "engine/async/worker.h"
 #include "engine/ui/pdf/document_ref.h"
 #include "engine/ui/pdf/pdf_document.h"
 #include "engine/ui/pdf/pdf_view.h"
@@ -16,7 +17,11 @@
 #include <gtkmm/eventbox.h>
 #include <gtkmm/window.h>
 
+#include <atomic>
+#include <chrono>
 #include <limits>
+#include <mutex>
+#include <thread>
 #include <map>
 
 #include <deque>
@@ -349,6 +354,64 @@ TEST_F(PdfPageViewTest, GesturesPanAndZoomOnlyWhenEnabled) {
     const ViewTransform before = controller->transform();
     input.drag(input.at(*view, 400, 300), input.at(*view, 200, 100));
     EXPECT_DOUBLE_EQ(controller->transform().x, before.x);
+}
+
+// A page's painting handed to a worker runs off the main loop and shows once
+// back; asked for again while it runs, the page is painted once more after it,
+// never twice at a time.
+TEST_F(PdfPageViewTest, APaintingForAWorkerRunsThereOneAtATimeAndShowsOnceBack) {
+    const std::thread::id mainThread = std::this_thread::get_id();
+    std::atomic<bool> hold{false};
+    std::atomic<int> ran{0};
+    std::atomic<bool> offTheLoop{true};
+    int prepared = 0;
+    open({.preparePagePaint = [&](int page, ViewRect rect) -> std::function<void(cairo_t*)> {
+        if (page != 0) return {};
+        ++prepared;
+        return [&, rect](cairo_t* cr) {
+            if (std::this_thread::get_id() == mainThread) offTheLoop = false;
+            while (hold) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            cairo_set_source_rgb(cr, 1, 0, 0);
+            cairo_rectangle(cr, rect.x, rect.y, rect.width, rect.height);
+            cairo_fill(cr);
+            ++ran;
+        };
+    }});
+    const auto quiet = [&] {
+        return testing_support::pumpUntil([&] { return engine::backgroundWorkInFlight() == 0 && ran == prepared; });
+    };
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return ran >= 1; }));
+    ASSERT_TRUE(quiet());
+    testing_support::pumpUntilIdle();
+    EXPECT_TRUE(offTheLoop);
+    EXPECT_TRUE(painted.empty());
+
+    // The painting shows over the page.
+    cairo_surface_t* frame = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 800, 600);
+    cairo_t* cr = cairo_create(frame);
+    view->drawFrame(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(frame);
+    const ViewRect r = controller->pageRects()[0];
+    const ViewTransform t = controller->transform();
+    const int x = static_cast<int>((r.x + r.width / 2) * t.scale + t.x), y = static_cast<int>((r.y + 10) * t.scale + t.y);
+    const auto* row = cairo_image_surface_get_data(frame) + y * cairo_image_surface_get_stride(frame);
+    EXPECT_EQ(reinterpret_cast<const std::uint32_t*>(row)[x], 0xFFFF0000u);
+    cairo_surface_destroy(frame);
+
+    const int before = prepared;
+    hold = true;
+    view->invalidatePage(0);
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return prepared == before + 1; }));
+    view->invalidatePage(0);
+    view->invalidatePage(0);
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(prepared, before + 1);
+    hold = false;
+    ASSERT_TRUE(quiet());
+    testing_support::pumpUntilIdle();
+    ASSERT_TRUE(quiet());
+    EXPECT_EQ(prepared, before + 2);
 }
 
 TEST_F(PdfPageViewTest, ZoomedDetailRendersTheVisiblePartWithinTheMemoryCap) {

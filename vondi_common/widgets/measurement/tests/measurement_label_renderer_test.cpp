@@ -468,3 +468,31 @@ TEST(LabelRenderer, ASizeThatIsNoNumberKeepsTheCacheWhole) {
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
 }
+
+// A paint drawing more labels than the cache holds would make every layout
+// again on every paint: the cache grows to hold one paint's labels, and
+// later paints with other labels let the earlier ones go.
+TEST(LabelRenderer, TheCacheHoldsEveryLabelOfOnePaint) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 40, 20);
+    cairo_t* cr = cairo_create(surface);
+    vondi::LabelLayoutCache layouts(4);
+    const auto paint = [&](const std::string& prefix, int labels) {
+        vondi::CairoMeasurementCanvas canvas(cr, layouts);
+        for (int i = 0; i < labels; ++i)
+            canvas.drawText(prefix + std::to_string(i), {.fontSize = 12, .weight = 400, .color = 0xFF000000u},
+                            {0, 0, 40, 20});
+    };
+    paint("Wall ", 10);
+    const std::size_t made = layouts.layoutsMade();
+    EXPECT_EQ(made, 10u);
+    paint("Wall ", 10);
+    EXPECT_EQ(layouts.layoutsMade(), made);
+    EXPECT_EQ(layouts.capacity(), 16u);
+    // Paints of other labels take the room of the first paint's.
+    paint("Door ", 10);
+    paint("Roof ", 10);
+    EXPECT_EQ(layouts.capacity(), 16u);
+    EXPECT_LE(layouts.size(), 16u);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+}

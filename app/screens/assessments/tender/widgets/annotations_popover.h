@@ -69,8 +69,8 @@ public:
     static constexpr int kBodyMaxHeight = 400;
     static constexpr int kEdge = 8;
     static constexpr int kBelowAnchor = 36;
-    // Rows built at first; more as the list scrolls.
-    static constexpr std::size_t kRowsAhead = 20;
+    // Rows built at first, a little over the body's 400 px; more as the list scrolls.
+    static constexpr std::size_t kRowsAhead = 12;
 
     AnnotationsPopover(engine::Ref ref, AnnotationsPopoverInputs inputs);
     ~AnnotationsPopover() override;

@@ -340,7 +340,11 @@ private:
     void refreshPageOverlayHosts();
     Gtk::Widget* buildEditOverlay(int pageNumber);
     Gtk::Widget* buildTapRegion(int pageNumber, std::function<void(double width, double height, double x, double y)> onTap);
-    void paintHook(cairo_t* cr, int pageIndex, const engine::ui::pdf::ViewRect& pageRect);
+    // What a page's painting needs, read on the main loop; none when the page shows nothing of the viewer's.
+    struct PagePaint;
+    std::shared_ptr<const PagePaint> pagePaint(const vondi::CanvasRect& pageRect, int pageNumber);
+    // The page's painting for a worker: what it needs taken now, painted there.
+    std::function<void(cairo_t*)> pagePainting(int pageIndex, const engine::ui::pdf::ViewRect& pageRect);
     // Repaints the pages whose painted inputs changed since they were painted.
     void invalidateChangedPages();
     const std::set<std::string>& usedIds();

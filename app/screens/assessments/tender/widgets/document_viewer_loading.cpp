@@ -133,8 +133,11 @@ Gtk::Widget* DocumentViewer::buildPageView() {
         if (!live.expired()) onRenderingFailure(error, stack);
     };
 
-    params.paintPage = [this, live](cairo_t* cr, int pageIndex, engine::ui::pdf::ViewRect rect) {
-        if (!live.expired()) paintHook(cr, pageIndex, rect);
+    // 5,000 marks take far longer than a frame: they are painted on a worker
+    // while the last painting of the page stays shown.
+    params.preparePagePaint = [this, live](int pageIndex, engine::ui::pdf::ViewRect rect) -> std::function<void(cairo_t*)> {
+        if (live.expired()) return {};
+        return pagePainting(pageIndex, rect);
     };
     params.buildPageOverlay = [this, live](int pageIndex) -> Gtk::Widget* {
         return live.expired() ? nullptr : buildPageOverlay(pageIndex);

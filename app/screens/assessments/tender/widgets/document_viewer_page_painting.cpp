@@ -27,6 +27,8 @@
 #include <gtkmm/eventbox.h>
 
 #include <cmath>
+#include <mutex>
+#include <utility>
 
 namespace quillory {
 
@@ -108,85 +110,129 @@ const std::set<std::string>& DocumentViewer::usedIds() {
     }
 }
 
-void DocumentViewer::paintHook(cairo_t* cr, int pageIndex, const engine::ui::pdf::ViewRect& rect) {
-    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
-    const vondi::CanvasRect visible{x0, y0, x1, y1};
-    vondi::CairoMeasurementCanvas canvas(cr);
-    paintPageOverlay(canvas, {rect.x, rect.y, rect.x + rect.width, rect.y + rect.height}, pageIndex + 1, &visible);
-}
+// Everything a page's painting reads, copied: it may be painted on a worker.
+struct DocumentViewer::PagePaint {
+    vondi::CanvasRect pageRect;
+    double zoom = 1;
+    std::uint32_t errorColor = 0;
+    std::uint32_t areaColor = 0;
+    std::uint32_t lengthColor = 0;
+    std::uint32_t primaryColor = 0;
+    std::optional<TakeoffScheduleMark> compared;
+    std::optional<vondi::AnnotationOverlayData> marks;
+    vondi::AnnotationIdSet highlighted, used, hiddenLayers, hidden, shown, focused;
+    bool showAllIndex = false;
+    vondi::MeasurementLabelDetail labelDetail{};
+    std::optional<std::string> unitSystem;
+    vondi::AnnotationOverlayData shapes;
+    vondi::AnnotationIdSet shapeIds;
 
-void DocumentViewer::paintPageOverlay(vondi::MeasurementCanvas& canvas, const vondi::CanvasRect& pageRect, int pageNumber,
-                                      const vondi::CanvasRect* visible) {
+    void paint(vondi::MeasurementCanvas& canvas, const vondi::CanvasRect* visible) const {
+        if (compared) {
+            canvas.save();
+            canvas.scale(1 / zoom, 1 / zoom);
+            std::optional<vondi::CanvasRect> seen;
+            if (visible) seen = scaled(*visible, zoom);
+            paintComparedOutline(canvas, scaled(pageRect, zoom), *compared, errorColor, seen ? &*seen : nullptr);
+            canvas.restore();
+        }
+        if (marks) {
+            vondi::AnnotationOverlayFilters filters;
+            filters.focusedAnnotationIds = orNone(focused);
+            filters.hiddenAnnotationIds = orNone(hidden);
+            filters.hiddenLayers = orNone(hiddenLayers);
+            filters.shownAnnotationIds = orNone(shown);
+            filters.usedIndexAnnotationIds = orNone(used);
+            filters.showAllIndexAnnotations = showAllIndex;
+            if (visible) filters.clip = *visible;
+            vondi::AnnotationOverlayPainter::paint(canvas, pageRect, areaColor, *marks, lengthColor, kHighlightHalo, zoom,
+                                                   orNone(highlighted), labelDetail, unitSystem, filters);
+        }
+        if (!shapes.annotations.empty())
+            vondi::AnnotationOverlayPainter::paint(canvas, pageRect, areaColor, shapes, lengthColor, primaryColor, zoom,
+                                                   &shapeIds, labelDetail, unitSystem);
+    }
+};
+
+std::shared_ptr<const DocumentViewer::PagePaint> DocumentViewer::pagePaint(const vondi::CanvasRect& pageRect, int pageNumber) {
     // The editing layers draw the page being edited.
-    if ((measuring_ || directSelect_) && editor_ && editor_->pageNumber() == pageNumber) return;
+    if ((measuring_ || directSelect_) && editor_ && editor_->pageNumber() == pageNumber) return nullptr;
+    auto out = std::make_shared<PagePaint>();
+    out->pageRect = pageRect;
     double zoom = pdfController_->ready() ? pdfController_->transform().scale : 1.0;
     if (!std::isfinite(zoom) || !(zoom > 0)) zoom = 1;
+    out->zoom = zoom;
     const auto& theme = viewers::themeOf(*this);
     const vondi::AppSemanticColors semantic = vondi::semanticColors(*this);
+    out->errorColor = theme.colorScheme.error;
+    out->areaColor = semantic.statusPending;
+    out->lengthColor = semantic.statusOpen;
+    out->primaryColor = theme.colorScheme.primary;
     const TakeoffOverlayVisibility visibility = overlayVisibility();
+    out->labelDetail = visibility.labelDetail;
+    out->unitSystem = resolvedUnitSystem();
 
-    if (const TakeoffScheduleMark* mark = comparedMark(); mark && mark->hasRivalOutline() && mark->page == pageNumber) {
-        canvas.save();
-        canvas.scale(1 / zoom, 1 / zoom);
-        std::optional<vondi::CanvasRect> seen;
-        if (visible) seen = scaled(*visible, zoom);
-        paintComparedOutline(canvas, scaled(pageRect, zoom), *mark, theme.colorScheme.error, seen ? &*seen : nullptr);
-        canvas.restore();
-    }
+    if (const TakeoffScheduleMark* mark = comparedMark(); mark && mark->hasRivalOutline() && mark->page == pageNumber)
+        out->compared = *mark;
 
-    std::set<std::string> highlighted;
     const TenderAssessmentState* state = nullptr;
     if (hasAssessment() && containerRef().mounted()) {
         try {
             state = &read(tenderAssessmentControllerProvider(inputs_.assessmentId));
-            highlighted = state->highlightedAnnotationIds;
+            out->highlighted = idSet(state->highlightedAnnotationIds);
         } catch (const engine::SignedOutError&) {
             state = nullptr;
         }
     }
-    const vondi::AnnotationIdSet highlightedSet = idSet(highlighted);
-    const std::optional<std::string> unitSystem = resolvedUnitSystem();
 
     const auto at = pageOverlays_.find(pageNumber);
     if (at != pageOverlays_.end() && at->second && at->second->hasAnnotations()) {
-        vondi::AnnotationOverlayData data = *at->second;
+        vondi::AnnotationOverlayData& data = out->marks.emplace(*at->second);
         if (const auto size = pageSizesMM_.find(pageNumber); size != pageSizesMM_.end())
             data.physicalPageSizeMM = vondi::MarkSize{size->second.width, size->second.height};
-        const vondi::AnnotationIdSet used = idSet(usedIds());
-        const vondi::AnnotationIdSet hiddenLayers = idSet(visibility.hiddenLayers);
-        const vondi::AnnotationIdSet hidden = idSet(visibility.hiddenOverlayIds);
-        const vondi::AnnotationIdSet shown = idSet(visibility.shownOverlayIds);
-        const vondi::AnnotationIdSet focused = idSet(visibility.focusedOverlayIds);
-        vondi::AnnotationOverlayFilters filters;
-        filters.focusedAnnotationIds = orNone(focused);
-        filters.hiddenAnnotationIds = orNone(hidden);
-        filters.hiddenLayers = orNone(hiddenLayers);
-        filters.shownAnnotationIds = orNone(shown);
-        filters.usedIndexAnnotationIds = orNone(used);
-        filters.showAllIndexAnnotations = showAllIndexMarks_;
-        if (visible) filters.clip = *visible;
-        vondi::AnnotationOverlayPainter::paint(canvas, pageRect, semantic.statusPending, data, semantic.statusOpen,
-                                               kHighlightHalo, zoom, orNone(highlightedSet), visibility.labelDetail,
-                                               unitSystem, filters);
+        out->used = idSet(usedIds());
+        out->hiddenLayers = idSet(visibility.hiddenLayers);
+        out->hidden = idSet(visibility.hiddenOverlayIds);
+        out->shown = idSet(visibility.shownOverlayIds);
+        out->focused = idSet(visibility.focusedOverlayIds);
+        out->showAllIndex = showAllIndexMarks_;
     }
 
-    if (!state || !state->shownShapes || !inputs_.file || state->shownShapes->fileUid != inputs_.file->id ||
-        state->shownShapes->pageNum != pageNumber)
-        return;
-    vondi::AnnotationOverlayData shapes;
-    shapes.pageUid = "shown-" + std::to_string(pageNumber);
-    vondi::AnnotationIdSet shownIds;
-    for (const vondi::Json& json : state->shownShapes->shapes) {
-        const std::optional<PdfShownShape> shape = PdfShownShape::fromJson(json);
-        if (!shape) continue;
-        auto mark = shape->toAnnotation(theme.colorScheme.primary);
-        shownIds.insert(mark->id);
-        shapes.annotations.push_back(std::move(mark));
+    if (state && state->shownShapes && inputs_.file && state->shownShapes->fileUid == inputs_.file->id &&
+        state->shownShapes->pageNum == pageNumber) {
+        out->shapes.pageUid = "shown-" + std::to_string(pageNumber);
+        for (const vondi::Json& json : state->shownShapes->shapes) {
+            const std::optional<PdfShownShape> shape = PdfShownShape::fromJson(json);
+            if (!shape) continue;
+            auto mark = shape->toAnnotation(theme.colorScheme.primary);
+            out->shapeIds.insert(mark->id);
+            out->shapes.annotations.push_back(std::move(mark));
+        }
     }
-    if (shapes.annotations.empty()) return;
-    vondi::AnnotationOverlayPainter::paint(canvas, pageRect, semantic.statusPending, shapes, semantic.statusOpen,
-                                           theme.colorScheme.primary, zoom, &shownIds, visibility.labelDetail, unitSystem);
+    if (!out->compared && !out->marks && out->shapes.annotations.empty()) return nullptr;
+    return out;
+}
+
+std::function<void(cairo_t*)> DocumentViewer::pagePainting(int pageIndex, const engine::ui::pdf::ViewRect& rect) {
+    std::shared_ptr<const PagePaint> paint = pagePaint({rect.x, rect.y, rect.x + rect.width, rect.y + rect.height}, pageIndex + 1);
+    if (!paint) return {};
+    return [paint = std::move(paint)](cairo_t* cr) {
+        // One label cache for the workers' paintings, used by one at a time:
+        // Pango's layouts are not for two threads at once, and a pool thread's
+        // own cache would start cold.
+        static auto* held = new std::pair<std::mutex, vondi::LabelLayoutCache>();
+        const std::lock_guard lock(held->first);
+        double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
+        const vondi::CanvasRect visible{x0, y0, x1, y1};
+        vondi::CairoMeasurementCanvas canvas(cr, held->second);
+        paint->paint(canvas, &visible);
+    };
+}
+
+void DocumentViewer::paintPageOverlay(vondi::MeasurementCanvas& canvas, const vondi::CanvasRect& pageRect, int pageNumber,
+                                      const vondi::CanvasRect* visible) {
+    if (const std::shared_ptr<const PagePaint> paint = pagePaint(pageRect, pageNumber)) paint->paint(canvas, visible);
 }
 
 void DocumentViewer::invalidateChangedPages() {

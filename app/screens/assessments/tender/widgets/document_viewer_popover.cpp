@@ -19,6 +19,7 @@
 
 #include <gtkmm/window.h>
 
+#include <algorithm>
 #include <map>
 
 namespace quillory {
@@ -52,12 +53,18 @@ std::optional<std::vector<PageAnnotationEntry>> DocumentViewer::currentPageAnnot
     // One walk of the tree for every mark of the page.
     const std::shared_ptr<const vondi::LinkedLineItemsIndex> linkedByMark = linkedIndexFor(lineItems);
     std::vector<SemanticAreaNamingContext> contexts;
+    // The saved marks' texts in one pass: a frame member's text looks at the whole page.
     std::vector<std::optional<std::string>> texts;
-    for (const vondi::AnnotationPtr& mark : marks) {
-        texts.push_back(vondi::annotationMeasurementText(*mark, data, unitSystem));
+    const bool saved = marks.size() == data.annotations.size() &&
+                       std::equal(marks.begin(), marks.end(), data.annotations.begin(),
+                                  [](const vondi::AnnotationPtr& a, const vondi::AnnotationPtr& b) { return a.get() == b.get(); });
+    if (saved) texts = vondi::annotationMeasurementTexts(data, unitSystem);
+    for (std::size_t i = 0; i < marks.size(); ++i) {
+        const vondi::AnnotationPtr& mark = marks[i];
+        if (!saved) texts.push_back(vondi::annotationMeasurementText(*mark, data, unitSystem));
         contexts.push_back({.annotation = mark,
                             .linkedLineItems = linkedByMark->linkedTo(mark->id),
-                            .measurementText = texts.back(),
+                            .measurementText = texts[i],
                             .sourceName = fileName,
                             .pageNumber = pageNumber});
     }

@@ -7,6 +7,7 @@
 #include "app/services/providers/tender_assessment_provider.h"
 
 #include <gtkmm/button.h>
+#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/togglebutton.h>
 
 namespace quillory::tender_testing {
@@ -188,8 +189,34 @@ TEST_F(AnnotationsPopoverTest, TheBodyShowsItsRowsUnderTheButtonInBothScopes) {
     EXPECT_GT(below(), 0);
     press("annotations_popover_scope");
     EXPECT_TRUE(findLabelByText(*window, "Measurements on this drawing"));
+    // Laid out again at a later frame too.
+    testing_support::pumpUntil([&] { return named("annotations_popover_body")->get_allocated_height() > 1; });
     EXPECT_EQ(named("annotations_popover_body")->get_allocated_height(), AnnotationsPopover::kBodyMaxHeight);
     EXPECT_GT(below(), 0);
+}
+
+// A long page list builds its rows as they scroll into view: the first ones
+// fill more than the body, so it scrolls, and scrolling down builds more.
+TEST_F(AnnotationsPopoverTest, ALongListBuildsItsRowsAsTheyScrollIntoView) {
+    open(1);
+    ASSERT_TRUE(ready());
+    std::vector<vondi::AnnotationPtr> marks;
+    for (int i = 0; i < 100; ++i) marks.push_back(piece("0xm" + std::to_string(i), 0.001 * i, ""));
+    showMarks(std::move(marks));
+    press("document_viewer_marks");
+    const std::size_t first = rowIds().size();
+    EXPECT_LT(first, 100u);
+    Gtk::Widget* rows = named("annotations_popover_rows");
+    ASSERT_TRUE(rows);
+    int minimum = 0, natural = 0;
+    rows->get_preferred_height_for_width(AnnotationsPopover::kPanelWidth, minimum, natural);
+    EXPECT_GT(natural, AnnotationsPopover::kBodyMaxHeight);
+    auto* body = dynamic_cast<Gtk::ScrolledWindow*>(named("annotations_popover_body"));
+    ASSERT_TRUE(body);
+    auto adjustment = body->get_vadjustment();
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return adjustment->get_upper() > adjustment->get_page_size(); }));
+    adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
+    EXPECT_GT(rowIds().size(), first);
 }
 
 TEST_F(AnnotationsPopoverTest, MeasureModeListsTheMarksDrawnSinceTheSave) {

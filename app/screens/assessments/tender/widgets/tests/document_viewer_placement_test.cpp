@@ -162,5 +162,24 @@ TEST_F(DocumentViewerPlacementTest, BoxPicksAreReported) {
                             "Removed 1 mark", "Removed 3 marks"}));
 }
 
+
+// The snap radius follows the page's size on screen, and is left out while that is unknown.
+TEST_F(DocumentViewerPlacementTest, TheSnapRadiusIsSentOnlyWhenKnown) {
+    pages[2] = {.uid = "p2", .scale = 100, .paper = "A1"};
+    open(1);
+    measure();
+    drawLine({0.1, 0.1}, {0.5, 0.12});
+    drainRequests();
+    editor().viewSize = {0, 0};
+    drawLine({0.2, 0.3}, {0.6, 0.32});
+    drainRequests();
+    const auto sent = backend.requestsTo("POST", kSnap);
+    ASSERT_EQ(sent.size(), 2u);
+    const Json known = Json::parse(sent[0].body);
+    ASSERT_TRUE(known.contains("snapRadiusMM"));
+    EXPECT_GT(known.at("snapRadiusMM").get<double>(), 0);
+    EXPECT_FALSE(Json::parse(sent[1].body).contains("snapRadiusMM")) << sent[1].body;
+}
+
 }  // namespace
 }  // namespace quillory::tender_testing

@@ -258,5 +258,127 @@ TEST_F(DocumentViewerSpacesTest, CornerOutlines) {
     EXPECT_TRUE(logged("Outline from corners on page 2 has too few vertices to enclose an area: 2"));
 }
 
+
+// Reading a whole page's spaces or walls takes the server longer than a pick:
+// those requests wait three minutes, not one, before they fail.
+TEST_F(DocumentViewerSpacesTest, ReadingTheWholePageWaitsThreeMinutes) {
+    const struct {
+        const char* what;
+        std::function<engine::Future<void>()> read;
+        std::string log;
+    } cases[] = {
+        {"spaces", [&] { return viewer->segmentPage(); }, "Could not divide page 2 into its spaces: "},
+        {"candidates", [&] { return viewer->loadCandidates(); }, "Could not read the candidates on page 2: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        open(1);
+        measure();
+        segmentReply = [] { return Reply::never(); };
+        candidatesReply = [] { return Reply::never(); };
+        auto read = c.read();
+        drainRequests();
+        advance(std::chrono::seconds(61));
+        EXPECT_FALSE(read.isDone());
+        advance(std::chrono::seconds(118));
+        EXPECT_FALSE(read.isDone());
+        EXPECT_FALSE(logged(c.log));
+        advance(std::chrono::seconds(2));
+        settle(read);
+        EXPECT_TRUE(logged(c.log)) << allLogs();
+        EXPECT_FALSE(viewer->candidatesBusy());
+        close();
+    }
+}
+
+// The corners' reach is the snap radius, and is left out while the page's size on screen is unknown.
+TEST_F(DocumentViewerSpacesTest, TheCornersReachIsSentOnlyWhenKnown) {
+    open(1);
+    measure();
+    outlineReply = Json::object({{"success", true}, {"points", square(0.1, 0.1, 0.3)}, {"areaM2", 9}});
+    const std::vector<vondi::MarkPoint> corners{{0.1, 0.1}, {0.4, 0.1}, {0.4, 0.4}};
+    ASSERT_GT(editor().viewSize.width, 0);
+    settle(viewer->outlineFromCorners(corners));
+    editor().viewSize = {0, 0};
+    settle(viewer->outlineFromCorners(corners));
+    const auto sent = backend.requestsTo("POST", std::string(kPage) + "outline-corners");
+    ASSERT_EQ(sent.size(), 2u);
+    const Json known = Json::parse(sent[0].body);
+    ASSERT_TRUE(known.contains("reachMM"));
+    EXPECT_GT(known.at("reachMM").get<double>(), 0);
+    EXPECT_FALSE(Json::parse(sent[1].body).contains("reachMM")) << sent[1].body;
+}
+
+// Without an assessment, a measuring session or enough input, no tool sends
+// anything or shows anything.
+TEST_F(DocumentViewerSpacesTest, NoToolRunsWithoutWhatItNeeds) {
+    backend.on("POST", "/go-api/assessments/:a/files/:f/pages/:n/count-symbol",
+               [](const LoggedRequest&) { return Reply::json(200, Json::object()); });
+    backend.on("POST", "/go-api/assessments/:a/files/:f/pages/:n/frame",
+               [](const LoggedRequest&) { return Reply::json(200, Json::object()); });
+    backend.on("POST", "/go-api/assessments/:a/files/:f/pages/:n/trace-region",
+               [](const LoggedRequest&) { return Reply::json(200, Json::object()); });
+    const std::vector<vondi::MarkPoint> corners{{0.1, 0.1}, {0.4, 0.1}, {0.4, 0.4}};
+    const struct {
+        const char* what;
+        std::function<engine::Future<void>()> run;
+    } tools[] = {
+        {"spaces", [&] { return viewer->segmentPage(); }},
+        {"candidates", [&] { return viewer->loadCandidates(); }},
+        {"corners", [&] { return viewer->outlineFromCorners(corners); }},
+        {"count", [&] { return viewer->countSymbols({0.2, 0.2}); }},
+        {"frame", [&] { return viewer->frameRun({0.2, 0.2}, vondi::MarkRect{0.1, 0.1, 0.3, 0.3}); }},
+        {"sweep", [&] { return viewer->traceRegionsAlongPath({{0.1, 0.1}, {0.5, 0.5}}, false); }},
+        {"spaces as one", [&] { return viewer->combinePickedSpaces(); }},
+        {"combine", [&] { return viewer->combinePickedRegions(false); }},
+        {"walls", [&] { return viewer->fileChosenWalls(); }},
+    };
+    const auto toolRequests = [&] {
+        std::size_t n = 0;
+        for (const auto& request : backend.requests())
+            if (request.path.find("/pages/") != std::string::npos || request.path.find("/components") != std::string::npos) ++n;
+        return n;
+    };
+    // No session: the page is only viewed.
+    open(1);
+    ASSERT_TRUE(ready());
+    drainRequests();
+    for (const auto& tool : tools) {
+        SCOPED_TRACE(tool.what);
+        settle(tool.run());
+    }
+    EXPECT_EQ(toolRequests(), 0u);
+    EXPECT_TRUE(toasts().empty()) << ::testing::PrintToString(toasts());
+
+    // A session, but nothing picked, too few corners, an empty stroke.
+    measure();
+    const std::size_t before = toolRequests();
+    settle(viewer->outlineFromCorners({{0.1, 0.1}, {0.4, 0.1}}));
+    settle(viewer->traceRegionsAlongPath({}, false));
+    settle(viewer->combinePickedSpaces());
+    settle(viewer->combinePickedRegions(false));
+    settle(viewer->fileChosenWalls());
+    EXPECT_EQ(toolRequests(), before);
+    close();
+
+    // No assessment.
+    window = std::make_unique<Gtk::Window>();
+    toastLayer = Gtk::manage(new engine::ui::ToastLayer());
+    overlay = Gtk::manage(new engine::ui::OverlayLayer());
+    toastLayer->setContent(*overlay);
+    viewer = Gtk::manage(new DocumentViewer(screenRef(), {.file = sheetFile("f1"), .pageIndex = 1, .onPageChanged = [](int) {}}));
+    overlay->setContent(*viewer);
+    window->add(*toastLayer);
+    window->show_all();
+    drain();
+    const std::size_t unowned = toolRequests();
+    for (const auto& tool : tools) {
+        SCOPED_TRACE(tool.what);
+        settle(tool.run());
+    }
+    EXPECT_EQ(toolRequests(), unowned);
+    EXPECT_TRUE(toasts().empty()) << ::testing::PrintToString(toasts());
+}
+
 }  // namespace
 }  // namespace quillory::tender_testing
