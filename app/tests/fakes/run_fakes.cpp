@@ -940,7 +940,8 @@ void queueWaitingUploads(const std::string& mode, const std::filesystem::path& f
 // QUILLORY_FAKES_RECORDER=paused|saving|error, in the recording scene: a
 // capture of a few seconds from the sound server, then paused (the recorder
 // screen asks what to do with it), being saved (the summarize route held, so
-// the saving dialog stays) or refused on saving (400: "Retry save").
+// the saving dialog stays) or saved while the service is unavailable (503:
+// left on this device, "Retry save").
 void stageRecorder(const std::string& mode) {
     using Status = quillory::VoiceRecordingStatus;
     auto& container = engine::requireGlobalProviderContainer();
@@ -1723,11 +1724,13 @@ int main(int argc, char** argv) {
             siteVisits->unavailableCaptureKeys = {"cap-walk-moss", "rec-walk-living", "rec-walk-roof"};
             siteVisits->summarizeOtherwise = unavailable;
         }
-        // The recorder's save: held (saving) or refused (error).
-        if (const std::string recorder = env("QUILLORY_FAKES_RECORDER", ""); recorder == "saving") {
-            siteVisits->summarizeOtherwise = Reply::never();
-        } else if (recorder == "error") {
-            siteVisits->summarizeOtherwise = Reply::json(400, Json::object({{"message", "The recording could not be read"}}));
+        // Voice recordings are delivered through the summarize route: held for the saving
+        // recorder, else unavailable while uploads are to stay waiting.
+        if (env("QUILLORY_FAKES_RECORDER", "") == "saving") {
+            service->backend().on("POST", "/go-api/records/summarize", Reply::never());
+        } else if (env("QUILLORY_FAKES_RECORDER", "") == "error" || !env("QUILLORY_FAKES_QUEUE", "").empty()) {
+            service->backend().on("POST", "/go-api/records/summarize",
+                                  Reply::json(503, Json::object({{"message", "Service unavailable"}})));
         }
         // Ahead of the estate's routes: Ann owns Harbour Builders (Mere and Tom its
         // members), in the US, whose tax the assessment dialog starts from, and
