@@ -1725,12 +1725,15 @@ int main(int argc, char** argv) {
             siteVisits->summarizeOtherwise = unavailable;
         }
         // Voice recordings are delivered through the summarize route: held for the saving
-        // recorder, else unavailable while uploads are to stay waiting.
+        // recorder, unavailable while uploads are to stay waiting, else taken.
         if (env("QUILLORY_FAKES_RECORDER", "") == "saving") {
             service->backend().on("POST", "/go-api/records/summarize", Reply::never());
         } else if (env("QUILLORY_FAKES_RECORDER", "") == "error" || !env("QUILLORY_FAKES_QUEUE", "").empty()) {
             service->backend().on("POST", "/go-api/records/summarize",
                                   Reply::json(503, Json::object({{"message", "Service unavailable"}})));
+        } else if (scene == "recording") {
+            service->backend().on("POST", "/go-api/records/summarize",
+                                  Reply::json(200, Json::object({{"assessment_file_uid", "af-voice-run"}})));
         }
         // Ahead of the estate's routes: Ann owns Harbour Builders (Mere and Tom its
         // members), in the US, whose tax the assessment dialog starts from, and
