@@ -8,6 +8,8 @@
 #include "app/screens/voice_recording/record_area.h"
 #include "app/screens/voice_recording/transcript_overlay.h"
 #include "bench/bench_goal.h"
+#include "engine/state/container.h"
+#include "engine/state/scopes.h"
 #include "vondi_common/theme/app_theme.h"
 #include "vondi_common/theme/theme_scope.h"
 
@@ -105,9 +107,11 @@ quillory::VoiceRecordingState hourOfTalk() {
 void BM_TranscriptAfterOnePartial(benchmark::State& state) {
     quillory::bench::goalWithin(state, "BM_RawPangoTranscript", 3.0);
     quillory::bench::goalMs(state, 16);
+    engine::ProviderContainer container;
+    engine::ListenerScope scope(container);
     Gtk::OffscreenWindow window;
     vondi::provideAppTheme(window, vondi::AppTheme::getTheme(std::nullopt, std::nullopt, false, 1));
-    TranscriptOverlay overlay;
+    TranscriptOverlay overlay(scope.ref());
     window.add(overlay);
     window.set_size_request(800, 600);
     window.show_all();

@@ -70,15 +70,17 @@ RecordItem RecordItem::fromAssessmentFile(const vondi::AssessmentFilePtr& file) 
     }
     const auto slash = item.storageKey.rfind('/');
     item.id = stripAudioExtension(slash == std::string::npos ? item.storageKey : item.storageKey.substr(slash + 1));
-    item.transcriptJson = file->transcriptJson;
-    item.summary = file->summary;
-    item.mindmap = file->mindmap;
+    item.transcriptJson = SharedText::within(file, file->transcriptJson);
+    item.summary = SharedText::within(file, file->summary);
+    item.mindmap = SharedText::within(file, file->mindmap);
     item.createdAt = file->createdAt;
     item.status = statusOf(file->status);
-    if (file->name && !file->name->empty() && *file->name != "Voice Recording") item.title = file->name;
+    if (file->name && !file->name->empty() && *file->name != "Voice Recording") {
+        item.title = SharedText::within(file, file->name);
+    }
     item.speakerCount = file->speakerCount;
     item.durationSec = file->durationSec;
-    item.errorMessage = file->errorMessage;
+    item.errorMessage = SharedText::within(file, file->errorMessage);
     // The file's labels have one entry per speaker.
     for (const auto& [speaker, label] : file->speakerLabels) item.speakerLabels.emplace_hint(item.speakerLabels.end(), speaker, label);
     return item;

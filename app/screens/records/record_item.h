@@ -4,6 +4,7 @@
 // file: the file's fields, its processing state and the texts every screen
 // derives from them.
 
+#include "app/screens/records/shared_text.h"
 #include "vondi_common/models/model_fwd.h"
 #include "vondi_common/utils/date_time.h"
 
@@ -22,18 +23,19 @@ struct RecordItem {
     // Empty when the file has no stored object.
     std::string storageKey;
     std::string assessmentFileId;
+    // Read only: the texts below share the file's own.
     vondi::AssessmentFilePtr assessmentFile;
-    std::optional<std::string> transcriptJson;
-    std::optional<std::string> summary;
-    std::optional<std::string> mindmap;
+    SharedText transcriptJson;
+    SharedText summary;
+    SharedText mindmap;
     std::optional<std::int64_t> sizeBytes;
     std::optional<vondi::DateTime> createdAt;
     RecordStatus status = RecordStatus::unknown;
     // The file's name, unless empty or exactly "Voice Recording".
-    std::optional<std::string> title;
+    SharedText title;
     std::optional<std::int64_t> speakerCount;
     std::optional<double> durationSec;
-    std::optional<std::string> errorMessage;
+    SharedText errorMessage;
     // Speaker number to the name users gave that speaker.
     std::map<std::int64_t, std::string> speakerLabels;
 

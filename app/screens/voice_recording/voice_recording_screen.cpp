@@ -56,6 +56,7 @@ void setClockAttributes(Gtk::Label& label) {
 }  // namespace
 
 struct VoiceRecordingScreen::Parts {
+    explicit Parts(const engine::Ref& ref) : transcript(ref) {}
     AmbientRecordArea area;
     Gtk::Box column{Gtk::ORIENTATION_VERTICAL, 0};
     Gtk::Box topBar{Gtk::ORIENTATION_HORIZONTAL, 8};
@@ -79,7 +80,7 @@ struct VoiceRecordingScreen::Parts {
     engine::Subscription level;
 };
 
-VoiceRecordingScreen::VoiceRecordingScreen(const engine::Ref& ref) : View(ref), parts_(std::make_unique<Parts>()) {
+VoiceRecordingScreen::VoiceRecordingScreen(const engine::Ref& ref) : View(ref), parts_(std::make_unique<Parts>(ref)) {
     set_name("voice_recording_screen");
     Parts& p = *parts_;
     add(p.area);

@@ -293,6 +293,8 @@ std::string optionProblem(const std::string& scene, bool connected, bool serving
         {"QUILLORY_FAKES_THEME", [&] { return signedIn; }, "a signed-in scene"},
         {"QUILLORY_FAKES_CAPTURE", [&] { return signedIn; }, "a signed-in scene"},
         {"QUILLORY_FAKES_QUEUE", [&] { return signedIn; }, "a signed-in scene"},
+        {"QUILLORY_FAKES_RECORDER", [&] { return scene == "recording" && !connected; },
+         "QUILLORY_FAKES_SCENE=recording with the service in this process"},
     };
     for (const Need& need : needs) {
         if (!env(need.variable, "").empty() && !need.met()) {
@@ -879,10 +881,35 @@ void queueWaitingUploads(const std::string& mode, const std::filesystem::path& f
     const auto userId = quillory::currentSignedInUserId(scope.ref());
     if (!userId) return;
     const quillory::QueueOwner owner{*userId, std::string(vondi::Config::selectedEnvironment().value())};
-    auto uploader = testing_support::runUntilComplete(container.read(quillory::pendingCaptureUploaderProvider.future()));
-    auto captures = uploader->store();
     const std::filesystem::path picked = folder / "queued-photos";
     std::filesystem::create_directories(picked);
+    auto voice = container.read(quillory::voiceRecordingProvider.notifier());
+    auto recordings = testing_support::runUntilComplete(voice->pendingStore());
+    auto clip = [&](const std::string& uuid, const char* name, std::optional<std::string> visit) {
+        const std::filesystem::path source = picked / (uuid + ".m4a");
+        std::ofstream(source, std::ios::binary | std::ios::trunc) << std::string(4000, '\0');
+        quillory::RecordingEnqueueRequest request;
+        request.uuid = uuid;
+        request.source = source.string();
+        request.createdAtEpoch = g_get_real_time() / 1000000;
+        if (visit) {
+            request.inspectionRecordUid = visit;
+            request.newEntry = Json::object({{"captureKey", uuid}, {"sectionId", "sec-living"}, {"kind", "NOTE"}});
+        }
+        request.sourceName = name;
+        request.owner = owner;
+        return testing_support::runUntilComplete(recordings->enqueue(std::move(request)));
+    };
+    if (mode == "recordings") {
+        // Two voice recordings of Ann's, waiting on this device.
+        clip("rec-voice-kitchen", "kitchen-walkthrough.m4a", std::nullopt);
+        clip("rec-voice-roof", "roof-notes.m4a", std::nullopt);
+        std::printf("[run-fakes] queued two voice recordings\n");
+        std::fflush(stdout);
+        return;
+    }
+    auto uploader = testing_support::runUntilComplete(container.read(quillory::pendingCaptureUploaderProvider.future()));
+    auto captures = uploader->store();
     auto photo = [&](const std::string& id, std::optional<std::string> entryId, std::optional<Json> entry, std::uint32_t rgb) {
         const std::filesystem::path source = picked / (id + ".jpg");
         std::ofstream(source, std::ios::binary | std::ios::trunc) << samplePhoto(rgb);
@@ -898,27 +925,12 @@ void queueWaitingUploads(const std::string& mode, const std::filesystem::path& f
     Json note = Json::object({{"captureKey", "cap-walk-moss"}, {"sectionId", "sec-roof"}, {"kind", "NOTE"},
                               {"text", "Moss on the north slope"}});
     testing_support::runUntilComplete(captures->enqueueNote("cap-walk-moss", note, "sv-walk", owner));
-    auto voice = container.read(quillory::voiceRecordingProvider.notifier());
-    auto recordings = testing_support::runUntilComplete(voice->pendingStore());
-    auto clip = [&](const std::string& uuid, const char* name) {
-        const std::filesystem::path source = picked / (uuid + ".m4a");
-        std::ofstream(source, std::ios::binary | std::ios::trunc) << std::string(4000, '\0');
-        quillory::RecordingEnqueueRequest request;
-        request.uuid = uuid;
-        request.source = source.string();
-        request.createdAtEpoch = g_get_real_time() / 1000000;
-        request.inspectionRecordUid = "sv-walk";
-        request.newEntry = Json::object({{"captureKey", uuid}, {"sectionId", "sec-living"}, {"kind", "NOTE"}});
-        request.sourceName = name;
-        request.owner = owner;
-        return testing_support::runUntilComplete(recordings->enqueue(std::move(request)));
-    };
-    clip("rec-walk-living", "living-room.m4a");
+    clip("rec-walk-living", "living-room.m4a", "sv-walk");
     if (mode == "refused") {
         auto refused = photo("cap-walk-meter", std::nullopt, newEntry("cap-walk-meter", "sec-kitchen", "PHOTO", "Meter box"), 0x8a4ab5);
         testing_support::runUntilComplete(
             captures->save(refused.refused("The server refused this photo (HTTP 422: the image is too small)", std::nullopt)));
-        if (auto rejected = clip("rec-walk-roof", "roof.m4a")) {
+        if (auto rejected = clip("rec-walk-roof", "roof.m4a", "sv-walk")) {
             testing_support::runUntilComplete(recordings->markRejected(
                 *rejected, "The server rejected this recording (HTTP 404: no such observation)", std::nullopt));
         }
@@ -927,6 +939,31 @@ void queueWaitingUploads(const std::string& mode, const std::filesystem::path& f
     container.invalidate(quillory::pendingCapturesProvider);
     container.invalidate(quillory::inspectionQueuedUploadsProvider("sv-walk"));
     std::printf("[run-fakes] queued uploads for sv-walk (%s)\n", mode.c_str());
+    std::fflush(stdout);
+}
+
+// QUILLORY_FAKES_RECORDER=paused|saving|error, in the recording scene: a
+// capture of a few seconds from the sound server, then paused (the recorder
+// screen asks what to do with it), being saved (the summarize route held, so
+// the saving dialog stays) or saved while the service is unavailable (503:
+// left on this device, "Retry save").
+void stageRecorder(const std::string& mode) {
+    using Status = quillory::VoiceRecordingStatus;
+    auto& container = engine::requireGlobalProviderContainer();
+    auto recorder = container.read(quillory::voiceRecordingProvider.notifier());
+    auto status = [&] { return container.read(quillory::voiceRecordingProvider).status; };
+    engine::unawaited(recorder->startRecording());
+    testing_support::pumpUntil([&] { return status() == Status::recording; });
+    testing_support::pumpUntil([&] { return container.read(quillory::voiceRecordingProvider).durationSec >= 4; },
+                               std::chrono::seconds(10));
+    engine::unawaited(recorder->pauseRecording());
+    testing_support::pumpUntil([&] { return status() == Status::paused; });
+    if (mode == "saving" || mode == "error") {
+        engine::unawaited(recorder->save());
+        testing_support::pumpUntil([&] { return mode == "saving" ? status() == Status::saving : status() == Status::error; },
+                                   std::chrono::seconds(10));
+    }
+    std::printf("[run-fakes] recorder %s (%s)\n", mode.c_str(), std::string(quillory::voiceRecordingStatusName(status())).c_str());
     std::fflush(stdout);
 }
 
@@ -1724,6 +1761,17 @@ int main(int argc, char** argv) {
             siteVisits->unavailableCaptureKeys = {"cap-walk-moss", "rec-walk-living", "rec-walk-roof"};
             siteVisits->summarizeOtherwise = unavailable;
         }
+        // Voice recordings are delivered through the summarize route: held for the saving
+        // recorder, unavailable while uploads are to stay waiting, else taken.
+        if (env("QUILLORY_FAKES_RECORDER", "") == "saving") {
+            service->backend().on("POST", "/go-api/records/summarize", Reply::never());
+        } else if (env("QUILLORY_FAKES_RECORDER", "") == "error" || !env("QUILLORY_FAKES_QUEUE", "").empty()) {
+            service->backend().on("POST", "/go-api/records/summarize",
+                                  Reply::json(503, Json::object({{"message", "Service unavailable"}})));
+        } else if (scene == "recording") {
+            service->backend().on("POST", "/go-api/records/summarize",
+                                  Reply::json(200, Json::object({{"assessment_file_uid", "af-voice-run"}})));
+        }
         // Ahead of the estate's routes: Ann owns Harbour Builders (Mere and Tom its
         // members), in the US, whose tax the assessment dialog starts from, and
         // AU's defaults fail to load. QUILLORY_FAKES_COMPANY=none|loading|error:
@@ -1756,7 +1804,7 @@ int main(int argc, char** argv) {
     auto settings = vondi::Config::deploymentSettings().withLocalService(description);
     settings.signInCallbackPort = 0;  // beside other runs and tests
     vondi::Config::setDeploymentSettings(settings);
-    if (connect.empty() && !env("QUILLORY_FAKES_QUEUE", "").empty()) {
+    if (connect.empty() && (!env("QUILLORY_FAKES_QUEUE", "").empty() || !env("QUILLORY_FAKES_RECORDER", "").empty())) {
         // The queues it writes are the run's own, not those of the user's real support folder.
         g_setenv("XDG_DATA_HOME", (data.path / "share").c_str(), TRUE);
     }
@@ -1884,8 +1932,13 @@ int main(int argc, char** argv) {
             engine::unawaited(theme->setThemeMode(mode == "dark" ? vondi::ThemeMode::dark : vondi::ThemeMode::light));
             testing_support::pumpUntil([] { return false; }, std::chrono::milliseconds(500));
         }
-        if (const std::string queue = env("QUILLORY_FAKES_QUEUE", ""); queue == "waiting" || queue == "refused") {
+        if (const std::string queue = env("QUILLORY_FAKES_QUEUE", "");
+            queue == "waiting" || queue == "refused" || queue == "recordings") {
             queueWaitingUploads(queue, data.path);
+        }
+        if (const std::string recorder = env("QUILLORY_FAKES_RECORDER", "");
+            recorder == "paused" || recorder == "saving" || recorder == "error") {
+            stageRecorder(recorder);
         }
         if (!go.empty()) {
             router()->go(go);
@@ -1948,7 +2001,7 @@ int main(int argc, char** argv) {
             }
         }
         if (const std::string capture = env("QUILLORY_FAKES_CAPTURE", ""); !capture.empty()) queueCapture(capture);
-        if (scene == "recording") {
+        if (scene == "recording" && env("QUILLORY_FAKES_RECORDER", "").empty()) {
             auto recorder = engine::requireGlobalProviderContainer().read(quillory::voiceRecordingProvider.notifier());
             engine::unawaited(recorder->startRecording());
         }

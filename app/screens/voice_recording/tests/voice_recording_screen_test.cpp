@@ -3,12 +3,14 @@
 #include "app/screens/voice_recording/record_area.h"
 #include "app/screens/voice_recording/transcript_overlay.h"
 
+#include "app/services/providers/records_providers.h"
 #include "app/services/providers/voice_recording_provider.h"
 #include "app/services/records/tests/recorder/recorder_fixture.h"
 #include "engine/router/router.h"
 #include "engine/router/router_view.h"
 #include "engine/ui/overlay_layer.h"
 #include "engine/ui/toast_layer.h"
+#include "engine/ui/virtual_list.h"
 #include "testing/loop.h"
 #include "testing/widgets.h"
 
@@ -45,12 +47,19 @@ protected:
     std::unique_ptr<Gtk::Window> window;
     engine::ui::ToastLayer* toastLayer = nullptr;
     engine::ui::OverlayLayer* dialogs = nullptr;
+    int recordListReads = 0;
 
     void SetUp() override {
         RecorderTest::SetUp();
         engine::ProviderContainerOptions options;
         options.overrides.push_back(voiceRecordingProvider.overrideWith(
             [used = platform] { return std::make_shared<ShownVoice>(used); }));
+        // The records list, counted: a saved recording must have it read again.
+        options.overrides.push_back(recordsListProvider.overrideWith(
+            [this](engine::Ref&) -> engine::Future<std::vector<RecordItem>> {
+                ++recordListReads;
+                co_return std::vector<RecordItem>{};
+            }));
         screenContainer = std::make_shared<engine::ProviderContainer>(std::move(options));
         scope = std::make_unique<engine::ListenerScope>(*screenContainer);
         settle(recorder()->recovered());
@@ -379,6 +388,139 @@ TEST_F(VoiceRecordingScreenTest, TranscriptSwitchBannersAndPendingNotice) {
     EXPECT_TRUE(settleUntil([&] { return shownVoice()->drains == 1; }));
     show(s.copyWith(S::paused));
     EXPECT_TRUE(shown("voice_recording_stalled_banner"));
+}
+
+TEST_F(VoiceRecordingScreenTest, ASavedRecordingHasTheRecordsListReadAgainOnce) {
+    screenContainer->setUserScope("u1");
+    auto records = screenContainer->listen(recordsListProvider,
+                                           [](const engine::AsyncValue<std::vector<RecordItem>>&) {});
+    ASSERT_TRUE(settleUntil([&] { return recordListReads == 1; }));
+    open();
+    recordThroughTheButton(3);
+    tap("voice_recording_record_area");
+    ASSERT_TRUE(settleUntil([&] { return state().status == S::paused; }));
+    tap("voice_recording_save");
+    ASSERT_TRUE(settleUntil([&] { return toasted("Recording saved"); }));
+    ASSERT_TRUE(settleUntil([&] { return recordListReads == 2; }));
+    idle();
+    EXPECT_EQ(recordListReads, 2);
+    EXPECT_EQ(router->location(), "/dashboard");
+}
+
+TEST_F(VoiceRecordingScreenTest, TheRecoveryQuestionIsAskedOncePerScreen) {
+    settle(recorder()->startRecording());
+    recordSeconds(42);
+    settle(recorder()->pauseRecording());
+    open();
+    ASSERT_TRUE(settleUntil([&] { return showsText("Unsaved recording found"); }));
+    tap("recovery_keep");
+    ASSERT_FALSE(showsText("Unsaved recording found"));
+    // The screen shown again and again, for new states and sizes: no second question.
+    for (int i = 0; i < 3; ++i) {
+        show(state().copyWith(S::paused, 42 + i));
+        window->resize(700 + 50 * i, 700);
+        window->hide();
+        window->show_all();
+        idle();
+        clock->advance(std::chrono::seconds(1));
+        idle();
+    }
+    EXPECT_FALSE(showsText("Unsaved recording found"));
+    EXPECT_EQ(dialogs->openDialogs(), 0);
+}
+
+TEST_F(VoiceRecordingScreenTest, KeepRecordingOnTheDeleteQuestionKeepsTheCapture) {
+    settle(recorder()->startRecording());
+    recordSeconds(42);
+    settle(recorder()->pauseRecording());
+    open();
+    ASSERT_TRUE(settleUntil([&] { return showsText("Unsaved recording found"); }));
+    const int cancels = encoder->count("cancel");
+    tap("recovery_discard");
+    ASSERT_TRUE(settleUntil([&] { return showsText("Discard this recording?"); }));
+    tap("discard_keep");
+    idle();
+    EXPECT_FALSE(showsText("Discard this recording?"));
+    EXPECT_FALSE(toasted("Recording discarded"));
+    EXPECT_EQ(encoder->count("cancel"), cancels);
+    EXPECT_EQ(state().status, S::paused);
+    EXPECT_EQ(state().durationSec, 42);
+    // The capture goes on from where it was and saves whole.
+    tap("voice_recording_record_area");
+    ASSERT_TRUE(settleUntil([&] { return state().status == S::recording; }));
+    recordSeconds(2);
+    EXPECT_EQ(state().durationSec, 44);
+    tap("voice_recording_record_area");
+    ASSERT_TRUE(settleUntil([&] { return state().status == S::paused; }));
+    tap("voice_recording_save");
+    ASSERT_TRUE(settleUntil([&] { return toasted("Recording saved"); }));
+    EXPECT_EQ(delivery.uploadedKeys.size(), 1u);
+}
+
+TEST_F(VoiceRecordingScreenTest, OnEntryAnErrorWithNothingCapturedIsClearedAndNothingIsAsked) {
+    struct Case {
+        const char* what;
+        int seconds;
+        bool segment;
+        bool cleared;
+        bool asked;
+    };
+    const Case cases[] = {
+        {"error, 0 s, no words", 0, false, true, false},
+        {"error, 0 s, words heard", 0, true, false, false},
+        {"error, 10 s", 10, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        router->go("/dashboard");
+        idle();
+        VoiceRecordingState s = VoiceRecordingState().copyWith(S::error, c.seconds);
+        if (c.segment) s.segments = {{.text = "hello", .speaker = "A"}};
+        show(s);
+        open();
+        if (c.cleared) {
+            EXPECT_TRUE(settleUntil([&] { return state().status == S::idle; }));
+        } else {
+            idle();
+            EXPECT_EQ(state().status, S::error);
+        }
+        if (c.asked) {
+            EXPECT_TRUE(settleUntil([&] { return showsText("Unsaved recording found"); }));
+            tap("recovery_keep");
+        } else {
+            idle();
+            EXPECT_FALSE(showsText("Unsaved recording found"));
+        }
+        EXPECT_EQ(dialogs->openDialogs(), 0);
+    }
+}
+
+TEST_F(VoiceRecordingScreenTest, AnHourOfTalkBuildsOnlyTheParagraphsInSightWithTheNewestAmongThem) {
+    open();
+    VoiceRecordingState s = state().copyWith(S::recording, 3600);
+    s.modelStatus = vondi::ModelStatus::ready;
+    // 3,600 segments in 200 turns of 18.
+    for (int i = 0; i < 3600; ++i) {
+        s.segments.push_back({.text = "words " + std::to_string(i), .speaker = (i / 18) % 2 ? "B" : "A"});
+    }
+    show(s);
+    dynamic_cast<Gtk::Switch&>(*find("voice_recording_transcript_switch")).set_active(true);
+    idle();
+    auto& overlay = dynamic_cast<voice_recording::TranscriptOverlay&>(*find("voice_recording_transcript"));
+    ASSERT_TRUE(settleUntil([&] { return overlay.list().widgetFor("199") != nullptr; }));
+    EXPECT_EQ(overlay.list().rowCount(), 200u);
+    EXPECT_LT(overlay.list().builtCount(), 60u);
+    EXPECT_EQ(overlay.list().widgetFor("0"), nullptr);
+
+    // A partial joins the newest turn, which stays in sight.
+    s.segments.push_back({.text = "and then", .speaker = "B", .isPartial = true});
+    show(s);
+    ASSERT_TRUE(settleUntil([&] { return overlay.list().widgetFor("199") != nullptr; }));
+    auto* newest = dynamic_cast<Gtk::Label*>(overlay.list().widgetFor("199"));
+    ASSERT_NE(newest, nullptr);
+    const std::string text = newest->get_text();
+    EXPECT_EQ(text.substr(text.size() - std::string("words 3599 and then").size()), "words 3599 and then");
+    EXPECT_EQ(overlay.paragraphs().size(), 200u);
 }
 
 }  // namespace
