@@ -217,7 +217,7 @@ std::string encodeTakeoffWorkspaceLayout(const TakeoffWorkspaceState& state) {
     out.endArray();
     out.key("documentPages");
     out.beginObject();
-    for (const auto& [key, page] : state.documentPages) out.member(vondi::JsonName::checked(key), page);
+    for (const auto& [key, page] : state.documentPages.byKey()) out.member(vondi::JsonName::checked(key), page);
     out.endObject();
     out.key("panels");
     out.beginArray();
