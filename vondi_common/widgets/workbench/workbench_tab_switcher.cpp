@@ -270,7 +270,9 @@ engine::Future<std::optional<std::size_t>> showWorkbenchTabSwitcherRows(Gtk::Wid
                                       .barrierDismissible = true,
                                       .barrierLabel = "Dismiss",
                                       // It takes its keys at the window and lives while a key is held.
-                                      .contentStaysSensitive = true},
+                                      .contentStaysSensitive = true,
+                                      // Opened on a key press: only its own area is laid out and drawn.
+                                      .inputOnlyBarrier = true},
                                      [view, alive = view->aliveToken()] {
                                          if (*alive) view->dismissed();
                                      });
@@ -278,10 +280,13 @@ engine::Future<std::optional<std::size_t>> showWorkbenchTabSwitcherRows(Gtk::Wid
     view->set_margin_start(kSwitcherSideMargin);
     view->set_margin_end(kSwitcherSideMargin);
     view->set_margin_bottom(kSwitcherSideMargin);
-    // The layer centres an entry; the switcher sits at the top centre.
+    // The layer centres an entry; the switcher sits at the top centre (its barrier is as small as it).
     if (auto* holder = view->get_parent()) {
         holder->set_valign(Gtk::ALIGN_START);
-        holder->set_margin_top(kSwitcherTop);
+        if (auto* barrier = holder->get_parent()) {
+            barrier->set_valign(Gtk::ALIGN_START);
+            barrier->set_margin_top(kSwitcherTop);
+        }
     }
     view->attach(*layer, id, context);
     return result;
