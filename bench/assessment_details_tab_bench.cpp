@@ -1,8 +1,8 @@
 // The damage screen's main content over a loopback tree of 2,000 top-level
 // items of one photo, in table mode. Goal on one core: a bump of the
-// line-item counter, through the main content's rebuild (the photo's items
-// picked out again, the list and the grid handed them) until the loop is
-// idle again: under 16 ms.
+// line-item counter, taken by the main content (the photo's items picked out
+// again and found unchanged, so nothing is laid out again) until the loop is
+// idle again: under 16 ms, with no rebuild.
 //
 //   xvfb-run -a -s "-screen 0 1280x800x24" build/bench/assessment_details_tab_bench
 
@@ -68,7 +68,7 @@ Json tree() {
     return Json::object({{"allItems", std::move(roots)}});
 }
 
-void BM_CounterBumpRebuildsTheMainContent(benchmark::State& state) {
+void BM_CounterBumpTakenByTheMainContent(benchmark::State& state) {
     quillory::bench::goalMs(state, 16);
     testing_support::FakeBackend backend;
     backend.on("GET", "/go-api/assessments/:id/line-items-tree", Reply::json(200, tree()));
@@ -109,12 +109,15 @@ void BM_CounterBumpRebuildsTheMainContent(benchmark::State& state) {
         if (content->listedItems().size() != 2000 || !content->tableMode()) {
             state.SkipWithError("the tree did not load in table mode");
         } else {
+            // A bump changes nothing the content shows, so it must not lay the parts out again.
+            quillory::bench::goalAtMost(state, "builds_per_bump", 0);
+            const int before = content->builds();
             for (auto _ : state) {
-                const int before = content->builds();
                 quillory::notifyLineItemsVersionChangedFromWidget(root->ref());
-                while (content->builds() == before) Gtk::Main::iteration(true);
                 drain();
             }
+            state.counters["builds_per_bump"] =
+                static_cast<double>(content->builds() - before) / static_cast<double>(state.iterations());
         }
         window.hide();
         drain();
@@ -124,7 +127,7 @@ void BM_CounterBumpRebuildsTheMainContent(benchmark::State& state) {
     drain();
 }
 
-BENCHMARK(BM_CounterBumpRebuildsTheMainContent)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BM_CounterBumpTakenByTheMainContent)->Unit(benchmark::kMillisecond)->Iterations(50);
 
 }  // namespace
 

@@ -172,6 +172,25 @@ void BM_EditReflectedInTotals(benchmark::State& state) {
     window.show_all();
     testing_support::pumpUntil([&] { return panel->list().grid() && panel->list().grid()->grid(); });
     drain();
+    // The edited item sits in the first sub-group, which the list shows folded: it is opened first.
+    const vondi::LineItemPtr item = estimate.roots()[0]->childLineItems[0]->childLineItems[0];
+    auto rowOf = [&]() -> int {
+        const auto& rows = panel->list().grid()->settings().rows;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (rows[i].item == item && !rows[i].isDependencyHeader) return static_cast<int>(i);
+        }
+        return -1;
+    };
+    if (rowOf() < 0 && panel->list().grid()->settings().onToggleExpanded) {
+        panel->list().grid()->settings().onToggleExpanded(estimate.roots()[0]->childLineItems[0]->id);
+    }
+    testing_support::pumpUntil([&] { return panel->list().grid() && rowOf() >= 0; });
+    drain();
+    const int row = rowOf();
+    if (row < 0) {
+        state.SkipWithError("the edited item is not shown");
+        return;
+    }
     quillory::LineItemGridTable& table = *panel->list().grid();
     quillory::LineItemTotalBar& bar = *panel->list().totalBar();
     // After the bar's children have painted.
@@ -182,7 +201,6 @@ void BM_EditReflectedInTotals(benchmark::State& state) {
             return false;
         },
         true);
-    const vondi::LineItemPtr item = estimate.roots()[0]->childLineItems[0]->childLineItems[0];
     int n = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -194,7 +212,7 @@ void BM_EditReflectedInTotals(benchmark::State& state) {
         // The rows are synchronised after the frame that follows the rebuild.
         engine::ui::DataGrid& grid = *table.grid();
         while (!(painted && totalText(bar) != before &&
-                 grid.cellValue(0 + 2, "quantity") == engine::ui::DataGridValue(quantity))) {
+                 grid.cellValue(row, "quantity") == engine::ui::DataGridValue(quantity))) {
             Gtk::Main::iteration(true);
         }
         state.PauseTiming();
