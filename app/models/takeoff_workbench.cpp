@@ -219,6 +219,16 @@ TakeoffDocumentPages::Map TakeoffDocumentPages::byKey() const {
     return out;
 }
 
+std::vector<TakeoffDocumentPages::Entry> TakeoffDocumentPages::inKeyOrder() const {
+    std::vector<Entry> out(entries_->begin(), entries_->end());
+    // "file:…" sorts before "image:…", and within a source the id decides.
+    std::sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) {
+        if (a.document.source != b.document.source) return a.document.source == TakeoffDocumentSource::file;
+        return a.document.id.str() < b.document.id.str();
+    });
+    return out;
+}
+
 TakeoffDocumentPages TakeoffDocumentPages::with(const TakeoffDocumentTab& document, int page) const {
     auto at = std::lower_bound(entries_->begin(), entries_->end(), document, entryBefore);
     std::vector<Entry> next;

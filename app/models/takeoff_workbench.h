@@ -244,8 +244,10 @@ public:
     const int* find(const TakeoffDocumentTab& document) const;
     std::size_t size() const { return entries_->size(); }
     bool empty() const { return entries_->empty(); }
-    // By document key, in key order (what the layout writes).
+    // By document key, in key order.
     Map byKey() const;
+    // The entries in key order (what the layout writes): files before images, then by id.
+    std::vector<Entry> inKeyOrder() const;
 
     // A copy with the document's page set.
     TakeoffDocumentPages with(const TakeoffDocumentTab& document, int page) const;

@@ -103,6 +103,12 @@ TEST(TakeoffDocumentPagesTest, PagesFollowTheDocumentsWhateverTheirTexts) {
     EXPECT_EQ(*pages.find(imageTab("a")), 4);
     EXPECT_EQ(pages.find(fileTab("c")), nullptr);
     EXPECT_EQ(pages.byKey(), (TakeoffDocumentPages::Map{{"file:a", 3}, {"file:b", 1}, {"image:a", 4}}));
+    std::vector<std::pair<std::string, int>> ordered;
+    for (const auto& entry : pages.with(fileTab("a:"), 0).with(fileTab("A"), 5).inKeyOrder()) {
+        ordered.emplace_back(entry.document.key(), entry.page);
+    }
+    EXPECT_EQ(ordered, (std::vector<std::pair<std::string, int>>{
+                           {"file:A", 5}, {"file:a", 3}, {"file:a:", 0}, {"file:b", 1}, {"image:a", 4}}));
 
     const auto moved = pages.with(fileTab("a"), 7).with(fileTab("c"), 0);
     EXPECT_EQ(moved.byKey(), (TakeoffDocumentPages::Map{{"file:a", 7}, {"file:b", 1}, {"file:c", 0}, {"image:a", 4}}));
