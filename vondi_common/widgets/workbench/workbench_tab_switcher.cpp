@@ -11,6 +11,8 @@
 #include <gtkmm/eventbox.h>
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
+#include <gtkmm/stylecontext.h>
+#include <gdkmm/screen.h>
 
 #include <algorithm>
 #include <memory>
@@ -26,7 +28,10 @@ constexpr int kSwitcherSideMargin = 16;
 constexpr int kSwitcherTop = 80;
 constexpr int kSwitcherListPadding = 4;
 
-const Glib::RefPtr<Gtk::CssProvider>& switcherStyle() {
+// One screen-wide sheet: a sheet on each row and label would style each apart
+// (GTK shares computed styles only between widgets of one sheet set), and the
+// descendant rules below reach the list only from there.
+void registerSwitcherStyle() {
     static const auto provider = [] {
         auto css = Gtk::CssProvider::create();
         css->load_from_data(
@@ -36,13 +41,15 @@ const Glib::RefPtr<Gtk::CssProvider>& switcherStyle() {
             ".workbench-switcher-row { border-radius: 8px; margin: 0 4px; transition: background-color 200ms ease; }"
             ".workbench-switcher-title { font-size: 14px; }"
             ".workbench-switcher-detail { font-size: 11px; }");
+        Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), css,
+                                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
         return css;
     }();
-    return provider;
+    (void)provider;
 }
 
 void styleSwitcherPart(Gtk::Widget& widget, const char* styleClass) {
-    widget.get_style_context()->add_provider(switcherStyle(), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    registerSwitcherStyle();
     widget.get_style_context()->add_class(styleClass);
 }
 
