@@ -124,6 +124,16 @@ quillory::AssessmentTodosTab* showTab(Host& host, Window& w) {
     return tab;
 }
 
+// The list builds its rows once it has been laid out: the frame that shows them.
+Clock::time_point paintedWithRows(Gtk::Widget& tab) {
+    Clock::time_point at = painted(tab);
+    for (;;) {
+        Gtk::Widget* stat = testing_support::findByName(tab, "todos_stat_open");
+        if (stat && stat->get_mapped()) return at;
+        at = painted(tab);
+    }
+}
+
 int openGroups(Gtk::Widget& tab) {
     int opened = 0;
     for (Gtk::Widget* widget : testing_support::widgetTree(tab)) {
@@ -148,7 +158,7 @@ void BM_FirstPaint(benchmark::State& state) {
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
         auto* tab = showTab(host, w);
-        state.SetIterationTime(std::chrono::duration<double>(painted(*tab) - start).count());
+        state.SetIterationTime(std::chrono::duration<double>(paintedWithRows(*tab) - start).count());
         gtk_widget_destroy(GTK_WIDGET(tab->gobj()));
         drain();
     }
@@ -176,7 +186,7 @@ void BM_SwitchTypeChip(benchmark::State& state) {
     }
     Window w;
     auto* tab = showTab(host, w);
-    painted(*tab);
+    paintedWithRows(*tab);
     state.counters["groups_opened"] = openGroups(*tab);
     state.counters["rows_built"] = static_cast<double>(testing_support::findAllByName(*tab, "todos_row_t0").size());
     const char* const chips[] = {"todos_filter_task", "todos_filter_assumption", "todos_filter_check", "todos_filter_all"};
@@ -203,7 +213,7 @@ void BM_SwitchOwner(benchmark::State& state) {
     }
     Window w;
     auto* tab = showTab(host, w);
-    painted(*tab);
+    paintedWithRows(*tab);
     openGroups(*tab);
     int owner = 0;
     for (auto _ : state) {

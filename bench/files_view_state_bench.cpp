@@ -102,8 +102,10 @@ BENCHMARK(BM_DeriveNewData10k)->Unit(benchmark::kMillisecond);
 
 // The yardstick: one sort of the 10,000 names, lower-cased beforehand.
 void BM_SortLoweredNames10k(benchmark::State& state) {
+    // Held: a range over a member of the temporary would read it after it is gone.
+    const FilesData data = library();
     std::vector<std::string> lowered;
-    for (const auto& entry : library().sections[0].entries) lowered.push_back(files_text::loweredForMatching(entry.name()));
+    for (const auto& entry : data.sections[0].entries) lowered.push_back(files_text::loweredForMatching(entry.name()));
     for (auto _ : state) {
         state.PauseTiming();
         std::vector<std::string> names = lowered;

@@ -16,6 +16,7 @@
 #include "app/screens/assessments/tender/line_items_tab.h"
 #include "app/screens/assessments/tender/widgets/hierarchical_line_items_list.h"
 #include "app/screens/assessments/tender/widgets/hierarchical_line_items_list_controls.h"
+#include "app/screens/assessments/tender/widgets/hierarchical_line_items_list_controls_rules.h"
 #include "app/screens/assessments/tender/widgets/line_item_tag_chip_field.h"
 #include "app/screens/assessments/widgets/line_items/assessment_line_items_panel.h"
 #include "app/services/providers/assessment_line_items_provider.h"
@@ -352,7 +353,7 @@ void BM_OpenTagPicker(benchmark::State& state) {
     quillory::bench::goalMs(state, 50);
     Shown shown;
     quillory::LineItemControlsBar* bar = shown.list->controlsBar();
-    const std::size_t tags = bar ? bar->inputs().tags.size() : 0;
+    const std::size_t tags = bar && bar->inputs().tagsOffered ? quillory::presentLineItemTags(shown.tree).size() : 0;
     if (tags < 300) {
         state.SkipWithError("fewer than 300 tags in the tree");
         return;

@@ -8,6 +8,7 @@
 //   xvfb-run -a taskset -c 13,14 build-rel/bench/quote_requests_tab_bench --benchmark_repetitions=5
 
 #include "app/screens/quotes/quote_groups.h"
+#include "app/screens/quotes/tabs/quote_compare_chips.h"
 #include "app/screens/quotes/tabs/quote_requests_tab.h"
 #include "app/services/providers/quote_requests_providers.h"
 #include "bench/bench_goal.h"
@@ -261,8 +262,8 @@ void BM_PickToNextFrame(benchmark::State& state) {
         state.SetIterationTime(quillory::bench::workSeconds(*shown.tab, [&] { radio->set_active(true); }));
         if (!radio->get_active()) state.SkipWithError("the pick did not hold");
     }
-    auto* chips = dynamic_cast<Gtk::Container*>(named(*shown.tab, "all-quotes-compare-chips"));
-    state.counters["chips"] = chips ? static_cast<double>(chips->get_children().size()) : 0;
+    Gtk::Widget* chips = named(*shown.tab, "all-quotes-compare-chips");
+    state.counters["chips"] = chips ? static_cast<double>(quillory::quoteCompareChipPlaces(*chips).size()) : 0;
     shown.unmount(setting);
 }
 BENCHMARK(BM_PickToNextFrame)->Unit(benchmark::kMillisecond)->UseManualTime();

@@ -28,7 +28,8 @@ std::function<void()> openOverlayEntry(Gtk::Widget& context, Gtk::Widget& conten
                                      {.name = options.name,
                                       .barrierArgb = options.barrierColor,
                                       .barrierDismissible = options.barrierDismissible,
-                                      .barrierLabel = options.barrierLabel},
+                                      .barrierLabel = options.barrierLabel,
+                                      .contentStaysSensitive = options.contentStaysSensitive},
                                      std::move(dismissed));
     return [layer, id] { layer->closeEntry(id); };
 }

@@ -24,6 +24,9 @@ struct OverlayDialogOptions {
     bool barrierDismissible = true;
     std::string barrierLabel{};
     std::string name = "overlay_dialog";
+    // The content below keeps its sensitivity (see engine::ui::OverlayEntryOptions): for a
+    // picker over a large page, which would otherwise be restyled as it opens and closes.
+    bool contentStaysSensitive = false;
 };
 
 namespace detail {

@@ -89,6 +89,10 @@
 // QUILLORY_FAKES_MODEL=picked|drawing|properties, after the clicks that open the
 // 3D model tab: picks the model's first element through its page's own script,
 // then (drawing, properties) opens the card's "Edit on drawing" or "Properties".
+// QUILLORY_FAKES_MODEL=nothing-built: once the model is in, its page reports
+// that nothing could be built (with no text of its own), through its own channel.
+// QUILLORY_FAKES_MODEL=no-page: the viewer pages' loopback ports are held for
+// the run, so their server cannot start and the pane has no page address.
 // QUILLORY_FAKES_SHOT=<file.png> saves the window once the scene has settled
 // (4 s after the location or scene is reached; for the sign-in scenes once
 // their message shows, and for signin-timeout 12 s later, past the late answer),
@@ -134,6 +138,7 @@
 #include "plugins/web_view/client/web_view.h"
 #include "plugins/web_view/web_view_plugin.h"
 #include "app/widgets/cad_viewer/viewer_page_view.h"
+#include "app/widgets/viewer_host/viewer_page_host.h"
 #include "testing/plugin_host.h"
 #include "testing/sound_server.h"
 #include "engine/router/router.h"
@@ -1605,6 +1610,27 @@ Gtk::Window* showChat(testing_support::FakeAgentService& agent, int width) {
 
 // The 3D model tab's first element picked as a user picks it, on the page, and
 // then the card's "Edit on drawing" or "Properties".
+// Listening sockets on 127.0.0.1 at each of the viewer pages' ports (one
+// already taken counts as held).
+static std::vector<GSocket*> holdViewerPagePorts() {
+    std::vector<GSocket*> held;
+    for (uint16_t port : quillory::defaultViewerPagePorts()) {
+        GSocket* socket = g_socket_new(G_SOCKET_FAMILY_IPV4, G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_TCP, nullptr);
+        if (!socket) continue;
+        g_autoptr(GInetAddress) loopback = g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4);
+        g_autoptr(GSocketAddress) address = g_inet_socket_address_new(loopback, port);
+        // Reusing the address: a port a run just closed waits out its close, and the server would take it.
+        if (g_socket_bind(socket, address, TRUE, nullptr) && g_socket_listen(socket, nullptr)) {
+            held.push_back(socket);
+        } else {
+            g_object_unref(socket);
+        }
+    }
+    std::printf("[run-fakes] holding %zu of the viewer pages' ports\n", held.size());
+    std::fflush(stdout);
+    return held;
+}
+
 static void pickInModel(Gtk::Widget& root, const std::string& then, std::function<void()> done) {
     auto loaded = [&root]() -> quillory::ViewerPageView* {
         auto* view = dynamic_cast<quillory::ViewerPageView*>(testing_support::findByName(root, "twin_model_view"));
@@ -1619,6 +1645,14 @@ static void pickInModel(Gtk::Widget& root, const std::string& then, std::functio
             if (!view) {
                 std::printf("[run-fakes] the 3D model did not load\n");
                 done();
+                return false;
+            }
+            if (then == "nothing-built") {
+                // What the page posts when its model gives nothing to build, without a text.
+                engine::unawaited(web_view::WebViewPlatform::instance()->evaluateJavascript(
+                    *view->webViewId(), "window.webkit.messageHandlers.twinViewerEvent.postMessage("
+                                        "{type: 'twin-viewer-error', message: '', nothingBuilt: true})"));
+                Glib::signal_timeout().connect_once(done, 1500);
                 return false;
             }
             engine::unawaited(web_view::WebViewPlatform::instance()->evaluateJavascript(
@@ -1663,6 +1697,9 @@ int main(int argc, char** argv) {
         .update = env("QUILLORY_FAKES_UPDATE", ""),
         .tasks = env("QUILLORY_FAKES_TASKS", "")};
     if (serveOnly) return serve(serviceOptions, data.path);
+    // Held until the run ends: the viewer pages' server finds every port taken.
+    std::vector<GSocket*> heldViewerPorts;
+    if (env("QUILLORY_FAKES_MODEL", "") == "no-page") heldViewerPorts = holdViewerPagePorts();
 
     auto kit = Gtk::Main(argc, argv);
     // In-process, so the program's own directory is not the bundle's.
@@ -1980,7 +2017,7 @@ int main(int argc, char** argv) {
             std::fflush(stdout);
             testing_support::pumpUntil([] { return false; }, std::chrono::milliseconds(600));
         }
-        if (const std::string model = env("QUILLORY_FAKES_MODEL", ""); !model.empty()) {
+        if (const std::string model = env("QUILLORY_FAKES_MODEL", ""); !model.empty() && model != "no-page") {
             // The page loads on the main loop: the scene settles once the pick is done.
             pickInModel(*clickRoot, model, [&settled, &clickRoot] {
                 printReadings(*clickRoot);

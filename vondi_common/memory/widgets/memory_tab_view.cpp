@@ -21,7 +21,9 @@
 #include <gtkmm/spinner.h>
 #include <gtkmm/stack.h>
 
+#include <algorithm>
 #include <chrono>
+#include <utility>
 
 namespace vondi {
 
@@ -31,6 +33,7 @@ using memory_widgets::textLabel;
 namespace {
 
 constexpr auto kSearchDebounce = std::chrono::milliseconds(300);
+constexpr std::size_t kSpareCards = 80;
 constexpr int kNarrowBar = 520;
 
 Gtk::Spinner* spinner(int size, const std::string& name) {
@@ -149,6 +152,9 @@ MemoryTabView::MemoryTabView(engine::Ref ref, MemoryTabViewParams params)
     grid_ = Gtk::manage(new engine::ui::VirtualList(
         this->ref(), [this](std::size_t index) { return buildRow(index); }, {.estimatedRowHeight = 190}));
     grid_->set_name("memory-grid");
+    grid_->onRowDropped([this, open = open_](const engine::ui::RowKey&, Gtk::Widget& row) {
+        if (*open) keepCardsLater(row);
+    });
     scroller_->add(*grid_);
     scroller_->get_vadjustment()->signal_value_changed().connect([this] { hover_->moved(); });
     body_->add(*scroller_, "grid");
@@ -160,7 +166,14 @@ MemoryTabView::MemoryTabView(engine::Ref ref, MemoryTabViewParams params)
     refreshBody();
 }
 
-MemoryTabView::~MemoryTabView() { debounce_.cancel(); }
+MemoryTabView::~MemoryTabView() {
+    debounce_.cancel();
+    // The grid's rows may go after this: nothing more is kept from them.
+    *open_ = false;
+    keepIdle_.disconnect();
+    for (GtkWidget* row : std::exchange(droppedRows_, {})) g_object_unref(row);
+    for (Gtk::Widget* card : std::exchange(spareCards_, {})) letGoOfSpare(*card);
+}
 
 void MemoryTabView::setParams(MemoryTabViewParams params) {
     params.titleView = nullptr;
@@ -353,7 +366,9 @@ Gtk::Widget* MemoryTabView::buildRow(std::size_t index) {
     int placed = 0;
     if (memories && index < rows_.size()) {
         for (std::size_t i : rows_[index]) {
-            row->pack_start(*cardFor((*memories)[i]), true, true);
+            Gtk::Widget* card = cardFor((*memories)[i]);
+            row->pack_start(*card, true, true);
+            unspare(*card);
             ++placed;
         }
     }
@@ -387,6 +402,58 @@ Gtk::Widget* MemoryTabView::cardFor(const Memory& memory) {
     engine::Subscription gone = engine::ui::onWidgetDestroy(*card, [alive] { *alive = false; });
     cards_.insert_or_assign(memory.id, KeptCard{card, memory, busy, editable, std::move(alive), std::move(gone)});
     return card;
+}
+
+void MemoryTabView::keepCardsLater(Gtk::Widget& row) {
+    // After the frame, as the grid lets its rows go then too; just before it does, so the
+    // cards are out of the row when it goes.
+    droppedRows_.push_back(GTK_WIDGET(g_object_ref(row.gobj())));
+    if (keepIdle_.connected()) return;
+    keepIdle_ = Glib::signal_idle().connect(
+        [this] {
+            for (GtkWidget* row : std::exchange(droppedRows_, {})) {
+                keepCardsOf(*Glib::wrap(row));
+                g_object_unref(row);
+            }
+            return false;
+        },
+        Glib::PRIORITY_DEFAULT_IDLE - 10);
+}
+
+void MemoryTabView::keepCardsOf(Gtk::Widget& row) {
+    auto* box = dynamic_cast<Gtk::Container*>(&row);
+    if (!box) return;
+    for (Gtk::Widget* child : box->get_children()) {
+        // Taken into a new row since.
+        if (child->get_parent() != box) continue;
+        const bool known = std::any_of(cards_.begin(), cards_.end(), [child](const auto& item) {
+            return item.second.widget == child && *item.second.alive;
+        });
+        if (!known) continue;
+        child->reference();
+        box->remove(*child);
+        spareCards_.push_back(child);
+    }
+    // About four screens of cards at four columns; older ones go.
+    while (spareCards_.size() > kSpareCards) {
+        Gtk::Widget* oldest = spareCards_.front();
+        spareCards_.pop_front();
+        letGoOfSpare(*oldest);
+    }
+}
+
+void MemoryTabView::letGoOfSpare(Gtk::Widget& card) {
+    // Destroyed outright: what else holds it (its preview's handlers) lets go on its destroy.
+    GtkWidget* widget = card.gobj();
+    if (!gtk_widget_get_parent(widget)) gtk_widget_destroy(widget);
+    g_object_unref(widget);
+}
+
+void MemoryTabView::unspare(Gtk::Widget& card) {
+    const auto held = std::find(spareCards_.begin(), spareCards_.end(), &card);
+    if (held == spareCards_.end()) return;
+    spareCards_.erase(held);
+    card.unreference();
 }
 
 void MemoryTabView::forgetGoneCards() {

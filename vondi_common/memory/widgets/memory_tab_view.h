@@ -11,8 +11,10 @@
 #include "vondi_common/memory/memory.h"
 
 #include <gtkmm/box.h>
+#include <sigc++/connection.h>
 
 #include <functional>
+#include <list>
 #include <memory>
 #include <set>
 #include <string>
@@ -84,6 +86,13 @@ private:
     Gtk::Widget* buildRow(std::size_t index);
     // The card kept for the memory when it still shows the same, else a new one.
     Gtk::Widget* cardFor(const Memory& memory);
+    // Cards of a row the grid lets go are taken out of it and held, so a later search
+    // or scroll that shows them again moves them in as they are.
+    void keepCardsLater(Gtk::Widget& row);
+    void keepCardsOf(Gtk::Widget& row);
+    // A held card placed in a row again: the row holds it now.
+    void unspare(Gtk::Widget& card);
+    static void letGoOfSpare(Gtk::Widget& card);
     Gtk::Widget* buildCard(const Memory& memory, bool busy, bool editable);
     void forgetGoneCards();
     void searchChanged();
@@ -117,6 +126,13 @@ private:
         engine::Subscription gone;
     };
     std::unordered_map<std::string, KeptCard> cards_;
+    // Held cards out of every row, oldest first, each with a reference of ours.
+    std::list<Gtk::Widget*> spareCards_;
+    // False once the view goes: its grid's last rows keep nothing.
+    std::shared_ptr<bool> open_ = std::make_shared<bool>(true);
+    // Rows the grid let go whose cards are yet to be held (each with a reference of ours).
+    std::vector<GtkWidget*> droppedRows_;
+    sigc::connection keepIdle_;
     std::size_t cardsBuilt_ = 0;
     std::shared_ptr<memory_widgets::HoverGate> hover_;
 

@@ -6,9 +6,29 @@
 
 #include <gdk/gdkkeysyms.h>
 
+#include <functional>
+
 namespace vondi {
 
 namespace {
+
+// Listens to the theme the card is in now. A card moved between rows of the same
+// theme, or out of every theme on its way to a new parent, keeps its look and
+// listener: only a move into another theme's subtree restyles it.
+void followScopedTheme(const Gtk::Widget& card, const AppThemeData*& followed, engine::Subscription& listener,
+                 const std::function<void()>& restyle) {
+    const AppThemeData* theme = &appThemeOf(card);
+    if (theme == followed && listener.active()) return;
+    engine::Subscription next = listenAppTheme(card, [&card, &followed, restyle](const AppThemeData& changed) {
+        // Changed while the card is out of it (between two rows): restyled once back in.
+        followed = &appThemeOf(card) == &changed ? &changed : nullptr;
+        if (followed) restyle();
+    });
+    if (!next.active() && followed) return;
+    followed = theme;
+    listener = std::move(next);
+    restyle();
+}
 
 void applyMargin(Gtk::Widget& widget, const std::optional<EdgeInsets>& margin) {
     if (!margin) return;
@@ -32,14 +52,13 @@ AppCard::AppCard(Gtk::Widget& child, Options options)
         add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::ENTER_NOTIFY_MASK |
                    Gdk::LEAVE_NOTIFY_MASK | Gdk::KEY_PRESS_MASK);
     }
-    signal_hierarchy_changed().connect([this](Gtk::Widget*) {
-        themeListener_ = listenAppTheme(*this, [this](const AppThemeData&) { restyle(); });
-        restyle();
-    });
+    signal_hierarchy_changed().connect([this](Gtk::Widget*) { followTheme(); });
     restyle();
 }
 
 AppCard::~AppCard() = default;
+
+void AppCard::followTheme() { followScopedTheme(*this, followed_, themeListener_, [this] { restyle(); }); }
 
 const BoxDecoration& AppCard::decoration() const { return surface_->decoration(); }
 
@@ -107,14 +126,13 @@ ContentCard::ContentCard(Gtk::Widget& child, Options options)
     outer_->pack_start(*inner_, true, true);
     pack_start(*outer_, true, true);
     applyMargin(*this, options_.margin);
-    signal_hierarchy_changed().connect([this](Gtk::Widget*) {
-        themeListener_ = listenAppTheme(*this, [this](const AppThemeData&) { restyle(); });
-        restyle();
-    });
+    signal_hierarchy_changed().connect([this](Gtk::Widget*) { followTheme(); });
     restyle();
 }
 
 ContentCard::~ContentCard() = default;
+
+void ContentCard::followTheme() { followScopedTheme(*this, followed_, themeListener_, [this] { restyle(); }); }
 
 const BoxDecoration& ContentCard::outerDecoration() const { return outer_->decoration(); }
 const BoxDecoration& ContentCard::innerDecoration() const { return inner_->decoration(); }

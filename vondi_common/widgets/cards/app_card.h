@@ -52,7 +52,10 @@ private:
 
     Options options_;
     CardSurface* surface_;
+    void followTheme();
     engine::Subscription themeListener_;
+    // The theme listened to: the value of the provider the card is under.
+    const AppThemeData* followed_ = nullptr;
     bool hovered_ = false;
     bool pressed_ = false;
 };
@@ -77,7 +80,10 @@ private:
     Options options_;
     CardSurface* outer_;
     CardSurface* inner_;
+    void followTheme();
     engine::Subscription themeListener_;
+    // The theme listened to: the value of the provider the card is under.
+    const AppThemeData* followed_ = nullptr;
 };
 
 }  // namespace vondi

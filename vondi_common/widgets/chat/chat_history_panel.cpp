@@ -866,6 +866,10 @@ Gtk::Widget* makeChatHistoryPanel(const engine::Ref& ref, ChatHistoryPanelArgs a
     return Gtk::manage(new ChatHistoryPanel(ref, std::move(args)));
 }
 
+void setChatHistoryPanelSession(Gtk::Widget& panel, std::string sessionId) {
+    if (auto* history = dynamic_cast<ChatHistoryPanel*>(&panel)) history->setSessionId(std::move(sessionId));
+}
+
 engine::Future<void> showChatHistoryPanel(Gtk::Widget& context, const engine::Ref& ref, ChatCitationHandler onCitationTap,
                                           ChatNotify onNotify, std::string sessionId) {
     // Without a layer above it nothing opens (and the content would be gone at once).

@@ -37,4 +37,8 @@ engine::Future<void> showChatHistoryPanel(Gtk::Widget& context, const engine::Re
 // The panel itself (a View); built by showChatHistoryPanel, and by tests.
 Gtk::Widget* makeChatHistoryPanel(const engine::Ref& ref, ChatHistoryPanelArgs args);
 
+// Shows another session's history in a panel makeChatHistoryPanel made: both panes go back
+// to their first request (no page, no anchor), with empty page fields and no jump targets.
+void setChatHistoryPanelSession(Gtk::Widget& panel, std::string sessionId);
+
 }  // namespace vondi

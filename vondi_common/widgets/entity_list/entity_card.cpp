@@ -375,6 +375,19 @@ EntityCard::EntityCard(EntityCardOptions options)
     if (options_.leading) options_.leading->set_valign(Gtk::ALIGN_START);
     if (options_.trailing) options_.trailing->set_valign(Gtk::ALIGN_START);
     arrange(form_);
+    signal_hierarchy_changed().connect([this](Gtk::Widget*) { shapeForTheWindow(); });
+}
+
+void EntityCard::shapeForTheWindow() {
+    // Only before the first layout: from then on the allocation decides.
+    if (allocated_) return;
+    auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
+    const int windowWidth = window ? window->get_allocated_width() : 0;
+    // A card is no wider than a window already up, so one narrower than the
+    // breakpoint makes a stacked card: built so now, it is not laid out and
+    // drawn in the wider shape first.
+    if (windowWidth <= 1 || formFor(options_.layout, windowWidth) != EntityCardForm::stacked) return;
+    if (form_ != EntityCardForm::stacked) arrange(EntityCardForm::stacked);
 }
 
 EntityCard::~EntityCard() { pendingArrange_.disconnect(); }
@@ -450,6 +463,7 @@ Gdk::Rectangle EntityCard::accentBar() const {
 
 void EntityCard::on_size_allocate(Gtk::Allocation& allocation) {
     AppCard::on_size_allocate(allocation);
+    allocated_ = true;
     const auto wanted = formFor(options_.layout, allocation.get_width());
     if (wanted == form_ || pendingArrange_.connected()) return;
     // Parts change parents outside the allocation: on the idle turn after it.

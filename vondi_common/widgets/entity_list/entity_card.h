@@ -86,6 +86,7 @@ protected:
 
 private:
     void arrange(EntityCardForm form);
+    void shapeForTheWindow();
     void styleTexts(EntityCardForm form);
 
     EntityCardOptions options_;
@@ -100,6 +101,7 @@ private:
     Gtk::Widget* clock_ = nullptr;
     Gtk::Widget* age_ = nullptr;
     sigc::connection pendingArrange_;
+    bool allocated_ = false;
 };
 
 }  // namespace vondi

@@ -142,9 +142,9 @@ const Glib::Quark& tooltipQuark() {
     return quark;
 }
 
-void wrapInDescriptionTooltip(Gtk::Widget& outer, const std::optional<std::string>& description) {
+std::shared_ptr<TooltipHolder> wrapInDescriptionTooltip(Gtk::Widget& outer, const std::optional<std::string>& description) {
     std::string text = trimmed(description);
-    if (text.empty()) return;
+    if (text.empty()) return nullptr;
     auto holder = std::make_shared<TooltipHolder>();
     holder->description = std::move(text);
     outer.set_data(tooltipQuark(), holder.get());
@@ -154,6 +154,7 @@ void wrapInDescriptionTooltip(Gtk::Widget& outer, const std::optional<std::strin
             tooltip->set_custom(*holder->get());
             return true;
         });
+    return holder;
 }
 
 Gtk::Widget* fileBadge(const AssessmentFile& file, int size) {
@@ -296,7 +297,10 @@ struct ActionsPopover {
     }
 };
 
-Gtk::Widget* actionsMenu(const FileTileParams& params) {
+// shared and holder, when given, receive what the menu reads on its opening
+// and the popover it made, so a rebound card can point them at another file.
+Gtk::Widget* actionsMenu(const FileTileParams& params, std::shared_ptr<FileTileParams>* sharedOut = nullptr,
+                         std::shared_ptr<ActionsPopover>* holderOut = nullptr) {
     const AppThemeData& theme = tileTheme();
     auto* button = Gtk::manage(new DocFlatButton());
     button->set_name("file_actions");
@@ -307,6 +311,8 @@ Gtk::Widget* actionsMenu(const FileTileParams& params) {
     auto shared = std::make_shared<FileTileParams>(params);
     // Held by the handler, so it goes with the button.
     auto holder = std::make_shared<ActionsPopover>();
+    if (sharedOut) *sharedOut = shared;
+    if (holderOut) *holderOut = holder;
     g_signal_connect_data(
         button->gobj(), "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
             const auto& held = *static_cast<std::shared_ptr<ActionsPopover>*>(data);
@@ -380,9 +386,155 @@ void addClassification(Gtk::Box& column, const AssessmentFile& file) {
     }
 }
 
+// What a card keeps of itself so it can show another file in place: a page
+// of results then reuses its cards instead of making, realising and taking
+// down forty of them. Its callbacks read params, never a copy.
+struct CardBinding {
+    FileTileParams params;
+    // The parts a card of this file has; another shape is a new card.
+    std::string shape;
+    std::string previewKey;
+    std::string chipsKey;
+    Gtk::Label* name = nullptr;
+    Gtk::Label* subtitle = nullptr;
+    Gtk::Box* chips = nullptr;
+    Gtk::Box* column = nullptr;
+    Gtk::Widget* owner = nullptr;
+    Gtk::Widget* stages = nullptr;
+    TileStack* preview = nullptr;
+    Gtk::Widget* base = nullptr;
+    Gtk::CheckButton* check = nullptr;
+    std::shared_ptr<TooltipHolder> tooltip;
+    std::shared_ptr<FileTileParams> menu;
+    std::shared_ptr<ActionsPopover> popover;
+    bool binding = false;
+};
+
+const Glib::Quark& cardBindingQuark() {
+    static const Glib::Quark quark("quillory-file-tile-card-binding");
+    return quark;
+}
+
+std::string cardShape(const FileTileParams& p, const FileTile& tile) {
+    const AssessmentFile& file = *p.file;
+    std::string shape = "card";
+    shape += (p.subtitle && !p.subtitle->empty()) ? 's' : '-';
+    shape += file.displayTags().empty() ? '-' : 't';
+    shape += p.ownerLabel && !p.ownerLabel->empty() ? 'o' : '-';
+    shape += p.showStatus && fileStagesShown(file) ? 'g' : '-';
+    shape += tile.hasActions() ? 'a' : '-';
+    shape += p.onTap ? 'p' : '-';
+    shape += p.active ? 'A' : '-';
+    shape += trimmed(file.description).empty() ? '-' : 'd';
+    if (fileStatusBadgeShown(file.status, p.showStatus)) {
+        const FileStatusLook look = fileStatusLook(*file.status);
+        shape += "|" + std::to_string(int(look.glyph)) + ":" + std::to_string(int(look.tone)) + ":" + look.label;
+    }
+    return shape;
+}
+
+// What the preview shows: a stored picture by its object, or the builder's or the type's placeholder.
+std::string cardPreviewKey(const FileTileParams& p) {
+    const AssessmentFile& file = *p.file;
+    if (file.thumbnail) return "t:" + file.thumbnail->id;
+    const SupportedFileType type = typeOf(file);
+    if (file.file && type == SupportedFileType::image) return "i:" + file.file->id;
+    // A builder's preview belongs to its file.
+    if (p.thumbnailBuilder) return "b:" + file.id;
+    return "p:" + std::to_string(int(type));
+}
+
+Gtk::Widget* cardChipsTags(const AssessmentFile& file) {
+    auto tags = file.displayTags();
+    if (tags.empty()) return nullptr;
+    return FileTagChips{.tags = std::move(tags), .maxVisible = 2, .manualTags = file.tags, .inferredTags = file.autoTags}
+        .build();
+}
+
+// What the chips row shows: the type and the tags with their kinds.
+std::string cardChipsKey(const AssessmentFile& file) {
+    std::string key = std::to_string(int(typeOf(file)));
+    for (const auto& tag : file.displayTags()) key += '\n' + tag;
+    key += '\x01';
+    for (const auto& tag : file.tags) key += '\n' + tag;
+    key += '\x01';
+    for (const auto& tag : file.autoTags) key += '\n' + tag;
+    return key;
+}
+
+void fillCardChips(Gtk::Box& chips, const AssessmentFile& file) {
+    const SupportedFileType type = typeOf(file);
+    chips.pack_start(*tileTypeChip(supportedFileTypeLabel(type), supportedFileTypeTint(type), "file_type_chip"), false,
+                     false);
+    if (auto* tags = cardChipsTags(file)) chips.pack_start(*tags, true, true);
+}
+
+void dropChild(Gtk::Container& parent, Gtk::Widget*& child) {
+    if (!child) return;
+    parent.remove(*child);
+    delete child;
+    child = nullptr;
+}
+
 }  // namespace
 
 FileTile::FileTile(FileTileParams params) : params_(std::move(params)) {}
+
+bool FileTile::rebind(Gtk::Widget& tile) const {
+    if (params_.viewMode == FilesViewMode::list || !params_.file) return false;
+    auto* binding = static_cast<CardBinding*>(tile.get_data(cardBindingQuark()));
+    if (!binding || binding->shape != cardShape(params_, *this)) return false;
+    CardBinding& b = *binding;
+    const AssessmentFile& file = *params_.file;
+    const bool sameFile = b.params.file == params_.file;
+    const FileTileParams previous = std::exchange(b.params, params_);
+    if (b.menu) {
+        *b.menu = params_;
+        // A menu made for the last file is made again on its next opening.
+        if (b.popover && b.popover->widget) gtk_widget_destroy(b.popover->widget);
+    }
+    b.binding = true;
+    if (b.check->get_active() != params_.selected) b.check->set_active(params_.selected);
+    b.binding = false;
+    if (sameFile) return true;
+    b.name->set_text(fileTileDisplayName(file.name, file.file, "Unnamed file"));
+    if (b.subtitle) b.subtitle->set_text(*params_.subtitle);
+    if (std::string chipsKey = cardChipsKey(file); chipsKey != b.chipsKey) {
+        b.chipsKey = std::move(chipsKey);
+        for (auto* child : b.chips->get_children()) {
+            b.chips->remove(*child);
+            delete child;
+        }
+        fillCardChips(*b.chips, file);
+        b.chips->show_all();
+    }
+    // The owner chip and the stages line end the column, in that order.
+    const bool ownerChanged = b.params.ownerLabel != previous.ownerLabel || b.params.ownerIsTask != previous.ownerIsTask;
+    if (ownerChanged) dropChild(*b.column, b.owner);
+    dropChild(*b.column, b.stages);
+    if (!b.owner && (b.owner = tileOwnerChip(params_.ownerLabel.value_or(""), params_.ownerIsTask))) {
+        b.column->pack_start(*b.owner, false, false);
+        b.owner->show_all();
+    }
+    if (params_.showStatus && fileStagesShown(file)) {
+        b.stages = stagesLine(file);
+        b.column->pack_start(*b.stages, false, false);
+        b.stages->show_all();
+    }
+    const std::string previewKey = cardPreviewKey(params_);
+    if (previewKey != b.previewKey) {
+        b.previewKey = previewKey;
+        dropChild(*b.preview, b.base);
+        b.base = thumbnailPreview(file, typeOf(file), params_.thumbnailBuilder, *b.preview);
+        b.preview->setBase(*b.base);
+        b.base->show_all();
+    }
+    if (b.tooltip) {
+        b.tooltip->description = trimmed(file.description);
+        b.tooltip->body.reset();
+    }
+    return true;
+}
 
 bool FileTile::hasActions() const {
     return params_.onGenerateSummary || params_.onEditTags || params_.onShare || params_.onDownload ||
@@ -464,15 +616,27 @@ Gtk::Widget* FileTile::buildCard() const {
     const AppThemeData& theme = tileTheme();
     const ColorScheme& scheme = theme.colorScheme;
     const SupportedFileType type = typeOf(file);
+    auto binding = std::make_unique<CardBinding>();
+    CardBinding* b = binding.get();
+    b->params = params_;
+    b->shape = cardShape(params_, *this);
+    b->previewKey = cardPreviewKey(params_);
+    b->chipsKey = cardChipsKey(file);
 
     auto* content = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
     auto* preview = Gtk::manage(new TileStack());
     preview->set_name("file_card_preview");
     preview->set_vexpand(true);
     preview->set_size_request(-1, 96);
-    preview->setBase(*thumbnailPreview(file, type, params_.thumbnailBuilder, *preview));
+    b->preview = preview;
+    b->base = thumbnailPreview(file, type, params_.thumbnailBuilder, *preview);
+    preview->setBase(*b->base);
     if (fileStatusBadgeShown(file.status, params_.showStatus)) preview->addOver(*statusBadge(*file.status));
-    preview->addOver(*tileCardCheckbox(params_.selected, params_.onSelectedChanged));
+    auto* checkBackdrop = tileCardCheckbox(params_.selected, [b](bool on) {
+        if (!b->binding && b->params.onSelectedChanged) b->params.onSelectedChanged(on);
+    });
+    b->check = dynamic_cast<Gtk::CheckButton*>(dynamic_cast<Gtk::Container&>(*checkBackdrop).get_children().front());
+    preview->addOver(*checkBackdrop);
     content->pack_start(*preview, true, true);
 
     auto* footer = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4));
@@ -481,45 +645,46 @@ Gtk::Widget* FileTile::buildCard() const {
     footer->set_margin_top(8);
     footer->set_margin_bottom(8);
     auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 3));
+    b->column = column;
     const bool subtitled = params_.subtitle && !params_.subtitle->empty();
-    column->pack_start(*tileText(fileTileDisplayName(file.name, file.file, "Unnamed file"),
-                                 theme.textTheme.bodySmall.withWeight(500), scheme.onSurface, subtitled ? 1 : 2,
-                                 "file_tile_name"),
-                       false, false);
-    if (subtitled) column->pack_start(*tileSecondaryText(*params_.subtitle, "file_tile_subtitle"), false, false);
-    auto* chips = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4));
-    chips->pack_start(*tileTypeChip(supportedFileTypeLabel(type), supportedFileTypeTint(type), "file_type_chip"), false,
-                      false);
-    auto tags = file.displayTags();
-    if (!tags.empty()) {
-        chips->pack_start(*FileTagChips{.tags = std::move(tags),
-                                        .maxVisible = 2,
-                                        .manualTags = file.tags,
-                                        .inferredTags = file.autoTags}
-                               .build(),
-                          true, true);
+    b->name = tileText(fileTileDisplayName(file.name, file.file, "Unnamed file"),
+                       theme.textTheme.bodySmall.withWeight(500), scheme.onSurface, subtitled ? 1 : 2, "file_tile_name");
+    column->pack_start(*b->name, false, false);
+    if (subtitled) {
+        b->subtitle = tileSecondaryText(*params_.subtitle, "file_tile_subtitle");
+        column->pack_start(*b->subtitle, false, false);
     }
+    auto* chips = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4));
+    b->chips = chips;
+    fillCardChips(*chips, file);
     column->pack_start(*chips, false, false);
-    if (auto* owner = tileOwnerChip(params_.ownerLabel.value_or(""), params_.ownerIsTask)) {
-        column->pack_start(*owner, false, false);
+    if ((b->owner = tileOwnerChip(params_.ownerLabel.value_or(""), params_.ownerIsTask))) {
+        column->pack_start(*b->owner, false, false);
     }
     if (params_.showStatus && fileStagesShown(file)) {
-        column->pack_start(*stagesLine(file), false, false);
+        b->stages = stagesLine(file);
+        column->pack_start(*b->stages, false, false);
     }
     footer->pack_start(*column, true, true);
     if (hasActions()) {
         auto* slot = tileSlot(32, "file_tile_menu_slot");
         slot->set_valign(Gtk::ALIGN_START);
-        slot->pack_start(*actionsMenu(params_), true, true);
+        slot->pack_start(*actionsMenu(params_, &b->menu, &b->popover), true, true);
         footer->pack_start(*slot, false, false);
     }
     content->pack_start(*footer, false, false);
 
-    auto* card = Gtk::manage(new AppCard(*content, {.onTap = params_.onTap,
+    auto* card = Gtk::manage(new AppCard(*content, {.onTap = params_.onTap ? std::function<void()>([b] {
+                                                        if (b->params.onTap) b->params.onTap();
+                                                    })
+                                                                           : std::function<void()>(),
                                                    .selected = params_.active,
                                                    .clip = CardClip::antiAlias}));
     card->set_name("file_tile_card");
-    wrapInDescriptionTooltip(*card, file.description);
+    b->tooltip = wrapInDescriptionTooltip(*card, file.description);
+    // The card owns its binding: the callbacks above end with it.
+    card->set_data(cardBindingQuark(), binding.release(),
+                   +[](gpointer data) { delete static_cast<CardBinding*>(data); });
     card->show_all();
     return card;
 }

@@ -51,6 +51,9 @@ public:
 
     // A new managed widget: the row for the list mode, else the card.
     Gtk::Widget* build() const;
+    // Shows these params on a card build() made, in place; false when that card
+    // has other parts (or is a row) and a new one is needed.
+    bool rebind(Gtk::Widget& tile) const;
 
     const FileTileParams& params() const { return params_; }
     // Any of the five actions is set.

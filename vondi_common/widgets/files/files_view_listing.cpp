@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 #include <sstream>
 #include <utility>
 
@@ -88,6 +89,14 @@ public:
         height_ = height;
         queue_resize();
     }
+    // Whether the cell at y, height height (in the scrolled content) is near enough to the view to
+    // be laid out. A cell away from it leaves its tile unmapped and unallocated until it comes near:
+    // a page of forty cards lays out, realises and draws only the few in sight.
+    void setNearView(std::function<bool(int y, int height)> nearView) { nearView_ = std::move(nearView); }
+    // A cell held back that has come near the view is laid out at the next frame.
+    void revealIfNear() {
+        if (held_ && nearView_ && nearView_(get_allocation().get_y(), get_allocation().get_height())) queue_allocate();
+    }
 
 private:
     int childHeight(int width) const {
@@ -113,18 +122,35 @@ private:
     }
     void on_size_allocate(Gtk::Allocation& allocation) override {
         set_allocation(allocation);
-        if (auto* child = get_child(); child && child->get_visible()) {
-            // Measured first, as GTK asks of every allocation.
-            int minimum = 0, natural = 0;
-            child->get_preferred_width(minimum, natural);
-            child->get_preferred_height_for_width(allocation.get_width(), minimum, natural);
-            child->size_allocate(allocation);
+        auto* child = get_child();
+        if (!child || !child->get_visible()) return;
+        // Only a cell of a known height can wait: one sized by its tile is measured anyway.
+        if (height_ >= 0 && nearView_ && !nearView_(allocation.get_y(), allocation.get_height())) {
+            held_ = true;
+            // Unmapped, its windows cannot show at the place it was last given.
+            if (child->get_child_visible()) child->set_child_visible(false);
+            return;
         }
+        held_ = false;
+        // Measured first, as GTK asks of every allocation.
+        int minimum = 0, natural = 0;
+        child->get_preferred_width(minimum, natural);
+        child->get_preferred_height_for_width(allocation.get_width(), minimum, natural);
+        child->size_allocate(allocation);
+        if (!child->get_child_visible()) child->set_child_visible(true);
     }
 
     int width_ = 240;
     int height_ = -1;
+    std::function<bool(int, int)> nearView_;
+    bool held_ = false;
 };
+
+FilesTileSlot* newSlot(std::function<bool(int, int)> nearView) {
+    auto* slot = Gtk::manage(new FilesTileSlot());
+    slot->setNearView(std::move(nearView));
+    return slot;
+}
 
 }  // namespace
 
@@ -189,7 +215,32 @@ FilesViewListing::FilesViewListing(std::shared_ptr<FilesViewState> state, Gtk::W
     pack_start(*row_, true, true);
     pack_start(*pager_, false, false);
     state_->setOnScrollToTop([this] { scroller_->get_vadjustment()->set_value(0); });
+    auto reveal = [this] { revealNearTiles(); };
+    scroller_->get_vadjustment()->signal_value_changed().connect(reveal);
+    scroller_->get_vadjustment()->signal_changed().connect(reveal);
 }
+
+bool FilesViewListing::nearView(int y, int height) const {
+    auto adjustment = scroller_->get_vadjustment();
+    const double page = adjustment->get_page_size();
+    // Not laid out yet: everything counts as near.
+    if (page <= 0) return true;
+    // Half a page above and below, so a small scroll finds its next rows ready.
+    const double top = adjustment->get_value() - page / 2;
+    const double bottom = adjustment->get_value() + page * 3 / 2;
+    return y + height >= top && y <= bottom;
+}
+
+void FilesViewListing::revealNearTiles() {
+    for (auto* grid : grids_) {
+        for (auto* cell : grid->get_children()) {
+            auto* bin = dynamic_cast<Gtk::Bin*>(cell);
+            if (auto* slot = bin ? dynamic_cast<FilesTileSlot*>(bin->get_child()) : nullptr) slot->revealIfNear();
+        }
+    }
+}
+
+
 
 FilesViewListing::~FilesViewListing() {
     if (state_) state_->setOnScrollToTop({});
@@ -226,8 +277,10 @@ void FilesViewListing::updateStats(const FilesDerivedListing& derived, const Fil
         stats_->hide();
         return;
     }
+    // While searching the strip counts the whole "Search results" section, whatever the query: a
+    // keystroke counts nothing again.
     std::ostringstream source;
-    source << static_cast<const void*>(data) << ':' << derived.searching << ':' << state_->searchQuery();
+    source << static_cast<const void*>(data) << ':' << derived.searching;
     if (source.str() != statsSourceKey_) {
         statsSourceKey_ = source.str();
         // Over the search results alone while searching.
@@ -421,8 +474,8 @@ void FilesViewListing::updateSelectionToolbar(const FilesDerivedListing& derived
     selection_->show();
 }
 
-Gtk::Widget* FilesViewListing::entryTile(const FilesEntry& entry, const FilesDerivedListing& derived,
-                                         const FilesViewListingModel& model) {
+FilesViewListing::EntryParts FilesViewListing::entryParts(const FilesEntry& entry, const FilesDerivedListing& derived,
+                                                          const FilesViewListingModel& model) {
     const auto& caps = state_->params().capabilities;
     const auto& callbacks = state_->params().callbacks;
     const FilesViewMode mode = state_->viewMode();
@@ -454,9 +507,9 @@ Gtk::Widget* FilesViewListing::entryTile(const FilesEntry& entry, const FilesDer
     const bool selected = std::find(state_->selectedEntryIds().begin(), state_->selectedEntryIds().end(), id) !=
                           state_->selectedEntryIds().end();
     const bool active = model.activeEntryId && *model.activeEntryId == id;
-    Gtk::Widget* tile = nullptr;
+    EntryParts parts;
     if (entry.image()) {
-        ImageTileParams p;
+        ImageTileParams& p = parts.image.emplace();
         p.image = std::get<AssessmentImagePtr>(entry.item);
         p.viewMode = mode;
         p.onDelete = onDelete;
@@ -468,11 +521,9 @@ Gtk::Widget* FilesViewListing::entryTile(const FilesEntry& entry, const FilesDer
         p.ownerLabel = entry.ownerLabel;
         p.ownerIsTask = entry.ownerIsTask;
         p.onMessage = onMessage;
-        tile = ImageTile(p).build();
-        tile->set_name("image_" + id);
     } else if (entry.file()) {
         const auto file = std::get<AssessmentFilePtr>(entry.item);
-        FileTileParams p;
+        FileTileParams& p = parts.file.emplace();
         p.file = file;
         p.viewMode = mode;
         p.onDelete = onDelete;
@@ -492,20 +543,101 @@ Gtk::Widget* FilesViewListing::entryTile(const FilesEntry& entry, const FilesDer
         p.ownerIsTask = entry.ownerIsTask;
         p.thumbnailBuilder = model.thumbnailBuilder;
         p.onMessage = onMessage;
-        tile = FileTile(p).build();
+    }
+    return parts;
+}
+
+Gtk::Widget* FilesViewListing::entryTile(const FilesEntry& entry, const FilesDerivedListing& derived,
+                                         const FilesViewListingModel& model) {
+    const std::string id = entry.id();
+    EntryParts parts = entryParts(entry, derived, model);
+    Gtk::Widget* tile = nullptr;
+    if (parts.image) {
+        tile = ImageTile(*parts.image).build();
+        tile->set_name("image_" + id);
+    } else if (parts.file) {
+        tile = FileTile(*parts.file).build();
         tile->set_name("file_" + id);
     } else {
         tile = Gtk::manage(new Gtk::Box());
     }
     ++tilesBuilt_;
     if (auto* check = listingCheckbox(*tile)) entryChecks_[id] = check;
-    if (callbacks.entryActions) {
-        tile = _withContextMenu(*tile, [this, entry] {
-            return state_->params().callbacks.entryActions ? state_->params().callbacks.entryActions(entry)
+    if (state_->params().callbacks.entryActions) {
+        auto shown = std::make_shared<FilesEntry>(entry);
+        tile = _withContextMenu(*tile, [this, shown] {
+            return state_->params().callbacks.entryActions ? state_->params().callbacks.entryActions(*shown)
                                                            : std::vector<FilesEntryAction>{};
         });
+        menuEntries_[tile] = shown;
     }
     return tile;
+}
+
+bool FilesViewListing::rebindTile(Gtk::Widget& tile, const FilesEntry& entry, const FilesDerivedListing& derived,
+                                  const FilesViewListingModel& model) {
+    if (!entry.file()) return false;
+    const bool wrapped = bool(state_->params().callbacks.entryActions);
+    const auto menu = menuEntries_.find(&tile);
+    if (wrapped != (menu != menuEntries_.end())) return false;
+    Gtk::Widget* inner = &tile;
+    if (wrapped) {
+        auto* bin = dynamic_cast<Gtk::Bin*>(&tile);
+        inner = bin ? bin->get_child() : nullptr;
+        if (!inner) return false;
+    }
+    EntryParts parts = entryParts(entry, derived, model);
+    if (!parts.file || !FileTile(*parts.file).rebind(*inner)) return false;
+    const std::string id = entry.id();
+    inner->set_name("file_" + id);
+    if (auto* check = listingCheckbox(*inner)) entryChecks_[id] = check;
+    if (wrapped) *menu->second = entry;
+    return true;
+}
+
+bool FilesViewListing::reuseTiles(const FilesDerivedListing& derived, const FilesViewListingModel& model) {
+    std::size_t holder = 0;
+    bool added = false;
+    entryChecks_.clear();
+    for (const auto& section : derived.listing.sections) {
+        if (section.entries.empty()) continue;
+        if (holder >= sectionGrids_.size()) return false;
+        Gtk::FlowBox* flow = sectionGrids_[holder++];
+        auto cells = flow->get_children();
+        std::size_t at = 0;
+        for (const auto& entry : section.entries) {
+            auto* cell = at < cells.size() ? dynamic_cast<Gtk::Bin*>(cells[at]) : nullptr;
+            auto* slot = cell ? dynamic_cast<Gtk::Bin*>(cell->get_child()) : nullptr;
+            ++at;
+            if (slot) {
+                Gtk::Widget* tile = slot->get_child();
+                if (tile && rebindTile(*tile, entry, derived, model)) continue;
+                if (tile) {
+                    menuEntries_.erase(tile);
+                    slot->remove();
+                    delete tile;
+                }
+                auto* fresh = entryTile(entry, derived, model);
+                slot->add(*fresh);
+                fresh->show_all();
+                continue;
+            }
+            auto* fresh = newSlot([this](int y, int height) { return nearView(y, height); });
+            fresh->add(*entryTile(entry, derived, model));
+            flow->add(*fresh);
+            fresh->show_all();
+            added = true;
+        }
+        for (; at < cells.size(); ++at) {
+            if (auto* cell = dynamic_cast<Gtk::Bin*>(cells[at]); cell && cell->get_child())
+                menuEntries_.erase(static_cast<Gtk::Bin*>(cell->get_child())->get_child());
+            flow->remove(*cells[at]);
+            delete cells[at];
+        }
+    }
+    // New cells take their size from the grid's layout.
+    if (added) gridKey_.clear();
+    return holder == sectionGrids_.size();
 }
 
 void FilesViewListing::rebuildTiles(const FilesDerivedListing& derived, const FilesViewListingModel& model) {
@@ -521,9 +653,21 @@ void FilesViewListing::rebuildTiles(const FilesDerivedListing& derived, const Fi
     }
     if (key.str() == tilesKey_) return;
     tilesKey_ = key.str();
+    // Another page of the same sections (a search, a tag, a page turn) shows
+    // its entries on the cards it has: only the parts a card lacks are made.
+    std::ostringstream layout;
+    layout << model.generation << ':' << int(mode) << ':' << focuses;
+    for (const auto& folder : page.folders) layout << "\nd" << folder.selectionKey() << '=' << folder.itemCount;
+    for (const auto& section : page.sections) {
+        if (!section.entries.empty()) layout << "\ns" << section.title.value_or("\x01");
+    }
+    if (mode != FilesViewMode::list && layout.str() == tilesLayoutKey_ && reuseTiles(derived, model)) return;
+    tilesLayoutKey_ = layout.str();
     gridKey_.clear();
     listingClear(*tiles_);
     grids_.clear();
+    sectionGrids_.clear();
+    menuEntries_.clear();
     entryChecks_.clear();
     folderChecks_.clear();
     const auto& callbacks = state_->params().callbacks;
@@ -550,9 +694,9 @@ void FilesViewListing::rebuildTiles(const FilesDerivedListing& derived, const Fi
         rows->set_name("files_rows");
         return rows;
     };
-    auto addTile = [](Gtk::Container* holder, Gtk::Widget* tile) {
+    auto addTile = [this](Gtk::Container* holder, Gtk::Widget* tile) {
         if (auto* flow = dynamic_cast<Gtk::FlowBox*>(holder)) {
-            auto* slot = Gtk::manage(new FilesTileSlot());
+            auto* slot = newSlot([this](int y, int height) { return nearView(y, height); });
             slot->add(*tile);
             flow->add(*slot);
         } else {
@@ -605,6 +749,7 @@ void FilesViewListing::rebuildTiles(const FilesDerivedListing& derived, const Fi
             tiles_->pack_start(*header, false, false);
         }
         Gtk::Container* holder = holderFor(mode != FilesViewMode::list);
+        if (auto* flow = dynamic_cast<Gtk::FlowBox*>(holder)) sectionGrids_.push_back(flow);
         for (const auto& entry : section.entries) addTile(holder, entryTile(entry, derived, model));
         tiles_->pack_start(*holder, false, false);
         auto* gap = Gtk::manage(new Gtk::Box());

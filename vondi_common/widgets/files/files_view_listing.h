@@ -8,6 +8,7 @@
 #include "engine/async/future.h"
 #include "vondi_common/widgets/files/file_tile.h"
 #include "vondi_common/widgets/files/files_view_layout.h"
+#include "vondi_common/widgets/files/image_tile.h"
 
 #include <gtkmm/box.h>
 
@@ -58,6 +59,8 @@ public:
 
 private:
     class DropArea;
+    bool nearView(int y, int height) const;
+    void revealNearTiles();
     void updateStats(const FilesDerivedListing& derived, const FilesViewListingModel& model);
     void updateTagBar(const FilesDerivedListing& derived);
     void updateDirectoryPanel(const FilesDerivedListing& derived);
@@ -68,8 +71,19 @@ private:
     void regrid(const FilesDerivedListing& derived, const FilesViewListingModel& model);
     void syncChecks();
     void updatePager(const FilesDerivedListing& derived);
+    struct EntryParts {
+        std::optional<FileTileParams> file;
+        std::optional<ImageTileParams> image;
+    };
+    EntryParts entryParts(const FilesEntry& entry, const FilesDerivedListing& derived,
+                          const FilesViewListingModel& model);
     Gtk::Widget* entryTile(const FilesEntry& entry, const FilesDerivedListing& derived,
                            const FilesViewListingModel& model);
+    // Shows entry on a tile already in the grid; false when it needs a new one.
+    bool rebindTile(Gtk::Widget& tile, const FilesEntry& entry, const FilesDerivedListing& derived,
+                    const FilesViewListingModel& model);
+    // The page's entries on the cards of the grids it has; false when the grids do not match.
+    bool reuseTiles(const FilesDerivedListing& derived, const FilesViewListingModel& model);
 
     std::shared_ptr<FilesViewState> state_;
     Gtk::Widget& context_;
@@ -94,11 +108,16 @@ private:
     Gtk::Box* downloadIcon_ = nullptr;
     Gtk::Button* share_ = nullptr;
     std::vector<Gtk::FlowBox*> grids_;
+    // The grid of each section shown, in order.
+    std::vector<Gtk::FlowBox*> sectionGrids_;
+    // What each context-menu wrapper's menu is for.
+    std::map<Gtk::Widget*, std::shared_ptr<FilesEntry>> menuEntries_;
     std::map<std::string, Gtk::CheckButton*> entryChecks_;
     std::map<std::string, Gtk::CheckButton*> folderChecks_;
     // What the strip was last counted over, and the counts it shows.
     std::string statsSourceKey_;
-    std::string statsKey_, tagsKey_, directoryKey_, inspectorKey_, breadcrumbKey_, tilesKey_, gridKey_, pagerKey_;
+    std::string statsKey_, tagsKey_, directoryKey_, inspectorKey_, breadcrumbKey_, tilesKey_, tilesLayoutKey_, gridKey_,
+        pagerKey_;
     int downloadShown_ = -1;
     double lastWidth_ = 0;
     double lastHeight_ = 0;

@@ -104,6 +104,8 @@ void toolbarBusyIcon(Gtk::Box& holder, bool busy, char32_t glyph, int size) {
 }
 
 
+constexpr int kSearchBesideControlsWidth = 200;
+
 }  // namespace
 
 FilesViewToolbar::FilesViewToolbar(FilesViewToolbarHandlers handlers)
@@ -198,6 +200,9 @@ void FilesViewToolbar::place(Gtk::Widget& control, bool shown) { control.set_vis
 void FilesViewToolbar::apply(const FilesViewToolbarModel& model) {
     const FilesLayout& layout = model.layout;
     set_orientation(layout.toolbarOneRow ? Gtk::ORIENTATION_HORIZONTAL : Gtk::ORIENTATION_VERTICAL);
+    // Beside the controls the field keeps room for its hint and a few words, and the controls
+    // wrap onto more lines instead of squeezing it.
+    search_->set_size_request(layout.toolbarOneRow ? kSearchBesideControlsWidth : -1, 40);
 
     search_->set_visible(model.showSearch);
     if (model.showSearch && search_->get_text() != model.searchText) {

@@ -11,6 +11,7 @@
 #include "app/services/providers/assessment_todos_providers.h"
 #include "app/services/providers/todo_pages.h"
 #include "engine/ui/overlay_layer.h"
+#include "engine/ui/virtual_list.h"
 #include "engine/ui/widget_signals.h"
 #include "vondi_common/api/api_error.h"
 #include "vondi_common/api/http_client_wrapper.h"
@@ -41,6 +42,8 @@
 
 #include <algorithm>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace quillory {
 
@@ -310,16 +313,30 @@ private:
         bool recyclable = false;
     };
     struct Group {
+        // Held by the list while it is shown: its row only borrows it.
         TodoGroupTile* tile = nullptr;
         Gtk::Label* title = nullptr;
-        GoneBox* page = nullptr;
-        Gtk::Box* rows = nullptr;
-        Gtk::Box* pager = nullptr;
+        // The pager's row while it is built.
+        GoneBox* pager = nullptr;
         Gtk::Button* previous = nullptr;
         Gtk::Button* next = nullptr;
         Gtk::Label* range = nullptr;
         int shownPage = 0;
-        std::map<std::string, Row> built;
+        TodoPageSlice slice;
+    };
+    // One row of the virtual list: the header, a type's tile, a to-do, a type's pager or the done card.
+    enum class RowKind { header, group, todo, pager, done };
+    struct ListRow {
+        RowKind kind = RowKind::header;
+        TodoType type = TodoType::task;
+        const AssessmentTodo* todo = nullptr;
+        std::string signature;
+    };
+    // What a built to-do row's holder shows.
+    struct Held {
+        std::shared_ptr<RowParts> parts;
+        std::string signature;
+        bool recyclable = false;
     };
 
     bool canDecide() const { return !inputs_.readOnly && !view_.decisionsForbidden; }
@@ -329,8 +346,14 @@ private:
     void buildHeader();
     void updateHeader();
     void rebuildGroups();
-    void fillPage(TodoType type);
-    Gtk::Widget* buildPage(TodoType type);
+    void setListRows();
+    Gtk::Widget* buildListRow(std::size_t index);
+    void updateListRow(Gtk::Widget& holder, std::size_t index);
+    bool recycleListRow(Gtk::Widget& holder, std::size_t index);
+    void listRowDropped(Gtk::Widget& holder);
+    void fillTodoHolder(Gtk::Box& holder, const AssessmentTodo& todo, const std::string& signature);
+    Gtk::Widget* buildPager(TodoType type);
+    void syncPager(Group& slot);
     void rebuildDone();
     Gtk::Widget* doneRows(bool agent, const TodoRefs& todos);
     Gtk::Widget* doneTile(const AssessmentTodo& todo);
@@ -361,9 +384,13 @@ private:
     bool refreshing_ = false;
     bool syncingChips_ = false;
     bool agentExpanded_ = false;
+    bool rebuilding_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     Gtk::ScrolledWindow scroll_;
-    Gtk::Box column_{Gtk::ORIENTATION_VERTICAL, 12};
+    // Only the rows in view (and a margin) exist: a filter switch lays out and paints those alone.
+    engine::ui::VirtualList* list_ = nullptr;
+    std::vector<ListRow> listRows_;
+    std::unordered_map<Gtk::Widget*, Held> held_;
     Gtk::Box header_{Gtk::ORIENTATION_VERTICAL, 12};
     Gtk::Box statsSlot_{Gtk::ORIENTATION_VERTICAL, 0};
     Gtk::Label summary_;
@@ -375,7 +402,6 @@ private:
     Gtk::Box emptySlot_{Gtk::ORIENTATION_VERTICAL, 0};
     std::optional<std::array<std::int64_t, 3>> shownStats_;
     std::string shownEmpty_;
-    Gtk::Box groups_{Gtk::ORIENTATION_VERTICAL, 12};
     Gtk::Box doneCard_{Gtk::ORIENTATION_VERTICAL, 0};
     Gtk::Expander doneExpander_;
     Gtk::Label doneTitle_;
@@ -391,10 +417,7 @@ TodoList::TodoList(engine::Ref ref, AssessmentTodosTabInputs inputs)
     scroll_.set_name("todos_list");
     scroll_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     scroll_.set_vexpand(true);
-    column_.set_border_width(12);
     buildHeader();
-    column_.pack_start(header_, false, false);
-    column_.pack_start(groups_, false, false);
     doneTitle_.set_name("todos_done_title");
     doneTitle_.set_xalign(0);
     doneExpander_.set_name("todos_done");
@@ -413,8 +436,17 @@ TodoList::TodoList(engine::Ref ref, AssessmentTodosTabInputs inputs)
     doneExpander_.show();
     doneTitle_.show();
     doneBody_.show();
-    column_.pack_start(doneCard_, false, false);
-    scroll_.add(column_);
+    doneCard_.show();
+    // A margin of about two pages of rows, built at idle turns after the frame; rows a filter
+    // let go are kept for the next to take over.
+    list_ = Gtk::manage(new engine::ui::VirtualList(
+        this->ref(), [this](std::size_t index) { return buildListRow(index); },
+        {.estimatedRowHeight = 56, .margin = 1200}));
+    list_->set_name("todos_rows");
+    list_->setUpdater([this](Gtk::Widget& holder, std::size_t index) { updateListRow(holder, index); });
+    list_->setRecycler([this](Gtk::Widget& holder, std::size_t index) { return recycleListRow(holder, index); });
+    list_->onRowDropped([this](const engine::ui::RowKey&, Gtk::Widget& holder) { listRowDropped(holder); });
+    scroll_.add(*list_);
     pack_start(scroll_, true, true);
     doneExpander_.property_expanded().signal_changed().connect([this] {
         rebuildDone();
@@ -436,6 +468,15 @@ TodoList::TodoList(engine::Ref ref, AssessmentTodosTabInputs inputs)
 TodoList::~TodoList() {
     *alive_ = false;
     pendingRebuild_.disconnect();
+    // The rows only borrow the header, the tiles and the done card.
+    for (Gtk::Widget* borrowed : {static_cast<Gtk::Widget*>(&header_), static_cast<Gtk::Widget*>(&doneCard_)}) {
+        if (Gtk::Container* parent = borrowed->get_parent()) parent->remove(*borrowed);
+    }
+    for (auto& [type, slot] : groupsByType_) {
+        if (!slot.tile) continue;
+        if (Gtk::Container* parent = slot.tile->get_parent()) parent->remove(*slot.tile);
+        slot.tile->unreference();
+    }
 }
 
 void TodoList::on_size_allocate(Gtk::Allocation& allocation) {
@@ -452,7 +493,7 @@ void TodoList::update(const AssessmentTodosState& state) {
 }
 
 void TodoList::requestRebuild() {
-    if (pendingRebuild_.connected()) return;
+    if (rebuilding_ || pendingRebuild_.connected()) return;
     // Ahead of GTK's layout and paint, so the change is in the next frame.
     pendingRebuild_ = Glib::signal_idle().connect(
         [this] {
@@ -464,13 +505,15 @@ void TodoList::requestRebuild() {
 
 void TodoList::rebuild() {
     pendingRebuild_.disconnect();
+    rebuilding_ = true;
     derived_ = deriveTodoList(state_, view_);
     updateHeader();
     rebuildGroups();
-    doneCard_.set_visible(derived_.doneCount > 0);
     doneTitle_.set_text("Done (" + std::to_string(derived_.doneCount) + ")");
     rebuildDone();
-    column_.show();
+    setListRows();
+    rebuilding_ = false;
+    list_->show();
     scroll_.show();
 }
 
@@ -644,65 +687,177 @@ void TodoList::openOwnerMenu(Gtk::Button& anchor) {
     ownerPopover_ = engine::ui::showPopover(anchor, *list);
 }
 
-// A type's tile, once made, stays: a filter that empties the group hides it,
-// so switching filters rebuilds no row that is still the same.
+// A type's tile, once made, stays: a filter that empties the group leaves it out
+// of the list, and it comes back as it was (opened or closed by hand).
 void TodoList::rebuildGroups() {
-    for (TodoType type : {TodoType::task, TodoType::assumption, TodoType::check}) {
-        const TodoTypeGroup* group = nullptr;
-        for (const TodoTypeGroup& candidate : derived_.groups) {
-            if (candidate.type == type) group = &candidate;
-        }
-        auto found = groupsByType_.find(type);
-        if (!group) {
-            if (found != groupsByType_.end()) found->second.tile->hide();
-            continue;
-        }
+    for (const TodoTypeGroup& group : derived_.groups) {
+        const TodoType type = group.type;
         const std::string title =
-            std::string(todoTypePluralLabel(type)) + " (" + std::to_string(group->todos.size()) + ")";
-        if (found == groupsByType_.end()) {
-            groupsByType_[type] = {};
-            auto* tile = Gtk::make_managed<TodoGroupTile>(title, todoTypeIcon(type), PaneTone::neutral,
-                                                          group->todos.size() <= kGroupExpandedUpTo,
-                                                          std::vector<Gtk::Widget*>{},
-                                                          [this, type] { return buildPage(type); });
-            tile->set_name("todos_group_" + std::string(type.name()));
-            Group& slot = groupsByType_[type];
-            slot.tile = tile;
-            slot.title = dynamic_cast<Gtk::Label*>(childNamed(*tile, "todo_group_title"));
-            groups_.pack_start(*tile, false, false);
-            int position = 0;
-            for (const auto& [other, otherSlot] : groupsByType_) groups_.reorder_child(*otherSlot.tile, position++);
-        } else {
-            Group& slot = found->second;
-            if (slot.title && slot.title->get_text() != title) slot.title->set_text(title);
-            fillPage(type);
+            std::string(todoTypePluralLabel(type)) + " (" + std::to_string(group.todos.size()) + ")";
+        Group& slot = groupsByType_[type];
+        if (!slot.tile) {
+            std::weak_ptr<bool> alive = alive_;
+            // The tile's body is only a sign of its opening and closing: its rows are the list's.
+            auto bodyBuilder = [this, alive]() -> Gtk::Widget* {
+                requestRebuild();
+                return Gtk::make_managed<GoneBox>([this, alive](GoneBox*) {
+                    if (auto held = alive.lock(); held && *held) requestRebuild();
+                });
+            };
+            slot.tile = Gtk::make_managed<TodoGroupTile>(title, todoTypeIcon(type), PaneTone::neutral,
+                                                         group.todos.size() <= kGroupExpandedUpTo,
+                                                         std::vector<Gtk::Widget*>{}, std::move(bodyBuilder));
+            slot.tile->reference();
+            slot.tile->set_name("todos_group_" + std::string(type.name()));
+            slot.title = dynamic_cast<Gtk::Label*>(childNamed(*slot.tile, "todo_group_title"));
+        } else if (slot.title && slot.title->get_text() != title) {
+            slot.title->set_text(title);
         }
-        groupsByType_[type].tile->show();
     }
-    groups_.show();
 }
 
-Gtk::Widget* TodoList::buildPage(TodoType type) {
+void TodoList::setListRows() {
+    std::vector<ListRow> rows;
+    std::vector<engine::ui::RowKey> keys;
+    rows.push_back({RowKind::header});
+    keys.emplace_back("header");
+    std::unordered_set<std::string> seen;
+    for (const TodoTypeGroup& group : derived_.groups) {
+        const std::string name(group.type.name());
+        Group& slot = groupsByType_[group.type];
+        rows.push_back({RowKind::group, group.type});
+        keys.emplace_back("group:" + name);
+        if (!slot.tile || !slot.tile->expanded()) continue;
+        slot.slice = todoPageSlice(group.todos.size(), view_.pageByType[group.type]);
+        slot.shownPage = slot.slice.page;
+        for (std::size_t i = slot.slice.begin; i < slot.slice.end; ++i) {
+            const AssessmentTodo& todo = *group.todos[i];
+            std::string id = todoId(todo);
+            // A key is listed once: a to-do the server sent twice shows once.
+            if (!seen.insert(id).second) continue;
+            rows.push_back({RowKind::todo, group.type, &todo, signature(todo)});
+            keys.emplace_back("todo:" + id);
+        }
+        if (slot.slice.count > static_cast<std::size_t>(kTodoPageSize)) {
+            rows.push_back({RowKind::pager, group.type});
+            keys.emplace_back("pager:" + name);
+        }
+    }
+    if (derived_.doneCount > 0) {
+        rows.push_back({RowKind::done});
+        keys.emplace_back("done");
+    }
+    listRows_ = std::move(rows);
+    list_->setRows(std::move(keys));
+    for (auto& [type, slot] : groupsByType_) syncPager(slot);
+}
+
+// A widget the tab keeps, shown in a row's holder for as long as the row is built.
+void lendTodoWidget(Gtk::Box& holder, Gtk::Widget& child) {
+    if (Gtk::Container* parent = child.get_parent()) parent->remove(child);
+    holder.pack_start(child, false, false);
+    child.show();
+    holder.show();
+}
+
+Gtk::Widget* TodoList::buildListRow(std::size_t index) {
+    const ListRow& row = listRows_.at(index);
+    Gtk::Box* holder = nullptr;
+    if (row.kind == RowKind::todo || row.kind == RowKind::pager) {
+        holder = Gtk::make_managed<GoneBox>([this, alive = std::weak_ptr<bool>(alive_)](GoneBox* gone) {
+            if (auto held = alive.lock(); !held || !*held) return;
+            held_.erase(gone);
+            for (auto& [type, slot] : groupsByType_) {
+                if (slot.pager != gone) continue;
+                slot.pager = nullptr;
+                slot.previous = nullptr;
+                slot.next = nullptr;
+                slot.range = nullptr;
+            }
+        });
+        // Inside the tile's edge, as the rows of an open card.
+        holder->set_margin_start(20);
+        holder->set_margin_end(20);
+    } else {
+        holder = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+        holder->set_margin_start(12);
+        holder->set_margin_end(12);
+        holder->set_margin_top(12);
+    }
+    switch (row.kind) {
+        case RowKind::header:
+            lendTodoWidget(*holder, header_);
+            break;
+        case RowKind::group:
+            lendTodoWidget(*holder, *groupsByType_[row.type].tile);
+            break;
+        case RowKind::done:
+            holder->set_margin_bottom(12);
+            lendTodoWidget(*holder, doneCard_);
+            break;
+        case RowKind::todo:
+            fillTodoHolder(*holder, *row.todo, row.signature);
+            break;
+        case RowKind::pager: {
+            holder->pack_start(*buildPager(row.type), false, false);
+            Group& slot = groupsByType_[row.type];
+            slot.pager = static_cast<GoneBox*>(holder);
+            syncPager(slot);
+            holder->show_all();
+            break;
+        }
+    }
+    return holder;
+}
+
+void TodoList::fillTodoHolder(Gtk::Box& holder, const AssessmentTodo& todo, const std::string& signature) {
+    for (Gtk::Widget* child : holder.get_children()) destroyTodoWidgetLater(child);
+    Row built = buildRow(todo, signature);
+    holder.pack_start(*built.widget, false, false);
+    built.widget->show_all();
+    holder.show();
+    held_[&holder] = {built.parts, signature, built.recyclable};
+}
+
+// Rows are kept by task id and built again only when what they show changed.
+void TodoList::updateListRow(Gtk::Widget& holder, std::size_t index) {
+    if (index >= listRows_.size()) return;
+    const ListRow& row = listRows_[index];
+    if (row.kind != RowKind::todo) return;
+    auto found = held_.find(&holder);
+    if (found != held_.end() && found->second.signature == row.signature) return;
+    if (auto* box = dynamic_cast<Gtk::Box*>(&holder)) fillTodoHolder(*box, *row.todo, row.signature);
+}
+
+// Collapsed rows of to-dos that left the view are taken over by the ones that came in: a
+// filter switch then changes texts in place instead of building rows again.
+bool TodoList::recycleListRow(Gtk::Widget& holder, std::size_t index) {
+    if (index >= listRows_.size()) return false;
+    const ListRow& row = listRows_[index];
+    if (row.kind != RowKind::todo) return false;
+    auto found = held_.find(&holder);
+    if (found == held_.end() || !found->second.recyclable || !found->second.parts) return false;
+    if (view_.expandedTaskId == todoId(*row.todo)) return false;
+    bindLine(*found->second.parts, *row.todo);
+    found->second.signature = row.signature;
+    return true;
+}
+
+// The header, tiles and done card go back to the tab before their row is let go.
+void TodoList::listRowDropped(Gtk::Widget& holder) {
+    auto* box = dynamic_cast<Gtk::Box*>(&holder);
+    if (!box) return;
+    for (Gtk::Widget* child : box->get_children()) {
+        bool borrowed = child == &header_ || child == &doneCard_;
+        for (const auto& [type, slot] : groupsByType_) borrowed = borrowed || child == slot.tile;
+        if (borrowed) box->remove(*child);
+    }
+}
+
+Gtk::Widget* TodoList::buildPager(TodoType type) {
     Group& slot = groupsByType_[type];
-    std::weak_ptr<bool> alive = alive_;
-    auto* page = Gtk::make_managed<GoneBox>([this, alive, type](GoneBox* gone) {
-        if (alive.expired() || !*alive.lock()) return;
-        auto found = groupsByType_.find(type);
-        // A page closed and opened again within a turn: the new one stays.
-        if (found == groupsByType_.end() || found->second.page != gone) return;
-        found->second.page = nullptr;
-        found->second.rows = nullptr;
-        found->second.pager = nullptr;
-        found->second.previous = nullptr;
-        found->second.next = nullptr;
-        found->second.range = nullptr;
-        found->second.built.clear();
-    });
-    slot.page = page;
-    slot.rows = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
-    slot.pager = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
-    slot.pager->set_halign(Gtk::ALIGN_CENTER);
-    slot.pager->set_no_show_all(true);
+    auto* pager = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+    pager->set_halign(Gtk::ALIGN_CENTER);
     const std::string name(type.name());
     slot.previous = iconButton("chevron_left", "Previous to-dos", "todos_previous_" + name);
     slot.next = iconButton("chevron_right", "Next to-dos", "todos_next_" + name);
@@ -715,90 +870,18 @@ Gtk::Widget* TodoList::buildPage(TodoType type) {
     };
     slot.previous->signal_clicked().connect([go] { go(-1); });
     slot.next->signal_clicked().connect([go] { go(1); });
-    slot.pager->pack_start(*slot.previous, false, false);
-    slot.pager->pack_start(*slot.range, false, false);
-    slot.pager->pack_start(*slot.next, false, false);
-    slot.previous->show_all();
-    slot.range->show();
-    slot.next->show_all();
-    slot.built.clear();
-    page->pack_start(*slot.rows, false, false);
-    page->pack_start(*slot.pager, false, false);
-    fillPage(type);
-    return page;
+    pager->pack_start(*slot.previous, false, false);
+    pager->pack_start(*slot.range, false, false);
+    pager->pack_start(*slot.next, false, false);
+    return pager;
 }
 
-// Rows are kept by task id and built again only when what they show changed.
-void TodoList::fillPage(TodoType type) {
-    auto found = groupsByType_.find(type);
-    if (found == groupsByType_.end() || !found->second.page) return;
-    Group& slot = found->second;
-    const TodoRefs* todos = nullptr;
-    for (const TodoTypeGroup& group : derived_.groups) {
-        if (group.type == type) todos = &group.todos;
-    }
-    static const TodoRefs none;
-    if (!todos) todos = &none;
-    const TodoPageSlice slice = todoPageSlice(todos->size(), view_.pageByType[type]);
-
-    std::map<std::string, Row> next;
-    std::vector<Gtk::Widget*> order;
-    std::vector<std::pair<std::size_t, std::string>> wanted;
-    for (std::size_t i = slice.begin; i < slice.end; ++i) {
-        const AssessmentTodo& todo = *(*todos)[i];
-        std::string id = todoId(todo);
-        std::string sig = signature(todo);
-        auto old = slot.built.find(id);
-        if (old != slot.built.end() && old->second.signature == sig) {
-            next[id] = old->second;
-            slot.built.erase(old);
-        } else {
-            next[id] = {nullptr, std::move(sig), nullptr, false};
-            wanted.emplace_back(i, std::move(id));
-        }
-    }
-    // Collapsed rows of to-dos that left the page are taken over by the ones that came in, in
-    // page order: a filter switch then changes texts in place instead of building rows again.
-    // A to-do still on the page but changed is built afresh.
-    std::vector<Row> spares;
-    for (auto& [id, row] : slot.built) {
-        if (row.recyclable && !next.count(id)) {
-            spares.push_back(row);
-        } else {
-            destroyTodoWidgetLater(row.widget);
-        }
-    }
-    std::sort(spares.begin(), spares.end(), [&](const Row& a, const Row& b) {
-        return slot.rows->child_property_position(*a.widget).get_value() <
-               slot.rows->child_property_position(*b.widget).get_value();
-    });
-    std::size_t spare = 0;
-    const bool collapsedOnly = !view_.expandedTaskId;
-    for (const auto& [i, id] : wanted) {
-        const AssessmentTodo& todo = *(*todos)[i];
-        Row& row = next[id];
-        if (spare < spares.size() && (collapsedOnly || *view_.expandedTaskId != id)) {
-            row.widget = spares[spare].widget;
-            row.parts = spares[spare].parts;
-            row.recyclable = true;
-            ++spare;
-            bindLine(*row.parts, todo);
-            continue;
-        }
-        row = buildRow(todo, std::move(row.signature));
-        slot.rows->pack_start(*row.widget, false, false);
-        row.widget->show_all();
-    }
-    for (; spare < spares.size(); ++spare) destroyTodoWidgetLater(spares[spare].widget);
-    for (std::size_t i = slice.begin; i < slice.end; ++i) order.push_back(next[todoId(*(*todos)[i])].widget);
-    slot.built = std::move(next);
-    placeInOrder(*slot.rows, order);
-
-    slot.shownPage = slice.page;
-    slot.range->set_text(slice.text());
-    slot.previous->set_sensitive(slice.hasPrevious());
-    slot.next->set_sensitive(slice.hasNext());
-    slot.pager->set_visible(slice.count > static_cast<std::size_t>(kTodoPageSize));
+void TodoList::syncPager(Group& slot) {
+    if (!slot.range) return;
+    const std::string text = slot.slice.text();
+    if (slot.range->get_text() != text) slot.range->set_text(text);
+    slot.previous->set_sensitive(slot.slice.hasPrevious());
+    slot.next->set_sensitive(slot.slice.hasNext());
 }
 
 Gtk::Widget* TodoList::pager(const TodoPageSlice& slice, const std::string& previousKey, const std::string& previousTip,

@@ -7,6 +7,7 @@
 #include "app/screens/quotes/quote_groups.h"
 #include "app/screens/quotes/quote_page_states.h"
 #include "app/screens/quotes/quote_texts.h"
+#include "app/screens/quotes/tabs/quote_compare_chips.h"
 #include "app/services/providers/quote_requests_providers.h"
 #include "engine/state/container_scope.h"
 #include "engine/async/task_scope.h"
@@ -117,6 +118,23 @@ Gtk::Widget* quoteStatusChip(const Gtk::Widget& context, vondi::ContractorQuoteS
         text = "APPLIED";
     }
     return statusChip(text, name, tone, vondi::withOpacity(tone, 0.12));
+}
+
+// The checked dot drawn by the style itself: the theme's dot is an icon
+// recoloured from its SVG file whenever a radio's state changes, which made
+// most of a pick's frame.
+void drawnRadioDot(Gtk::RadioButton& radio) {
+    static const Glib::RefPtr<Gtk::CssProvider> sheet = [] {
+        auto provider = Gtk::CssProvider::create();
+        provider->load_from_data(
+            "radiobutton.quote-pick radio { -gtk-icon-source: none; }\n"
+            "radiobutton.quote-pick radio:checked { background-image: radial-gradient(circle closest-side, "
+            "currentColor 34%, transparent 44%); }\n");
+        Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), provider,
+                                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+        return provider;
+    }();
+    radio.get_style_context()->add_class("quote-pick");
 }
 
 Gtk::Widget* divider(const std::string& name = {}) {
@@ -231,7 +249,7 @@ struct QuoteRequestsTab::State {
     engine::ui::VirtualList* requestsList = nullptr;
     engine::ui::VirtualList* quotesList = nullptr;
     Gtk::Box* compareBar = nullptr;
-    Gtk::FlowBox* chips = nullptr;
+    Gtk::Widget* chips = nullptr;
     Gtk::Label* combined = nullptr;
     // A group's radios join its hidden member, which holds "nothing picked".
     std::map<std::string, std::unique_ptr<Gtk::RadioButton>> noSelection;
@@ -557,13 +575,7 @@ void QuoteRequestsTab::showQuotes() {
     bar->set_name("all-quotes-compare-bar");
     bar->set_border_width(12);
     bar->set_no_show_all(true);
-    auto* chips = Gtk::manage(new Gtk::FlowBox());
-    chips->set_name("all-quotes-compare-chips");
-    chips->set_selection_mode(Gtk::SELECTION_NONE);
-    chips->set_column_spacing(8);
-    chips->set_row_spacing(8);
-    chips->set_max_children_per_line(1000);
-    chips->set_homogeneous(false);
+    auto* chips = makeQuoteCompareChips("all-quotes-compare-chips");
     chips->set_valign(Gtk::ALIGN_CENTER);
     bar->pack_start(*chips, true, true);
     const auto& theme = vondi::appThemeOf(*this);
@@ -674,6 +686,7 @@ Gtk::Widget* QuoteRequestsTab::buildQuoteRow(std::size_t g, std::size_t q) {
     row->set_border_width(8);
     auto* radio = Gtk::manage(new Gtk::RadioButton());
     radio->set_name("quote-radio-" + quoteId);
+    drawnRadioDot(*radio);
     Gtk::RadioButton::Group radios = noSelectionMember(requestId).get_group();
     radio->set_group(radios);
     radio->set_valign(Gtk::ALIGN_CENTER);
@@ -781,36 +794,16 @@ void QuoteRequestsTab::updateCompareBar() {
     }
     const std::string symbol = vondi::currencySymbol(*this);
     const auto& theme = vondi::appThemeOf(*this);
-    // A pick changes one chip: the others stay built, so the bar's next frame
-    // measures only the new one, not a hundred.
-    std::set<std::string> wanted;
-    for (std::size_t index : picked) wanted.insert("all-quotes-chip-" + state_->quotes[index].id);
-    std::vector<Gtk::FlowBoxChild*> kept;
-    for (Gtk::Widget* child : state_->chips->get_children()) {
-        auto* cell = static_cast<Gtk::FlowBoxChild*>(child);
-        if (cell->get_child() && wanted.count(cell->get_child()->get_name())) {
-            kept.push_back(cell);
-        } else {
-            state_->chips->remove(*cell);
-            delete cell;
-        }
+    // One drawn field: a pick measures only its own chip's text.
+    std::vector<QuoteCompareChip> chips;
+    chips.reserve(picked.size());
+    for (std::size_t index : picked) {
+        const AssessmentContractorQuote& quote = state_->quotes[index];
+        chips.push_back({quote.id, quote.contractorName + " · " + quoteMoneyText(quote.totalAmount.value_or(0), symbol),
+                         quote.quoteRequestTitle});
     }
-    // Kept chips are already in the picks' order; the new ones go in between.
-    std::size_t next = 0;
-    for (std::size_t position = 0; position < picked.size(); ++position) {
-        const AssessmentContractorQuote& quote = state_->quotes[picked[position]];
-        const std::string name = "all-quotes-chip-" + quote.id;
-        if (next < kept.size() && kept[next]->get_child()->get_name() == name) {
-            ++next;
-            continue;
-        }
-        auto* chip = statusChip(quote.contractorName + " · " + quoteMoneyText(quote.totalAmount.value_or(0), symbol),
-                                name, theme.colorScheme.onSecondaryContainer, theme.colorScheme.secondaryContainer);
-        chip->set_tooltip_text(quote.quoteRequestTitle);
-        chip->show();
-        state_->chips->insert(*chip, static_cast<int>(position));
-        if (auto* cell = dynamic_cast<Gtk::FlowBoxChild*>(chip->get_parent())) cell->show();
-    }
+    setQuoteCompareChips(*state_->chips, std::move(chips), theme.colorScheme.onSecondaryContainer,
+                         theme.colorScheme.secondaryContainer);
     state_->combined->set_text(quoteMoneyText(combinedTotal(picked, state_->quotes), symbol));
     state_->compareBar->show();
 }

@@ -3,6 +3,7 @@
 
 #include "app/core/routing/route_extras.h"
 #include "app/screens/quotes/quote_texts.h"
+#include "app/screens/quotes/tabs/quote_compare_chips.h"
 #include "app/services/providers/quote_requests_providers.h"
 #include "engine/router/router.h"
 #include "engine/router/router_view.h"
@@ -12,6 +13,7 @@
 #include <any>
 #include <cstdlib>
 #include <ctime>
+#include <set>
 
 namespace quillory::comparison_testing {
 namespace {
@@ -146,14 +148,9 @@ protected:
     }
     std::vector<std::string> chips() {
         std::vector<std::string> out;
-        auto* flow = dynamic_cast<Gtk::FlowBox*>(find("all-quotes-compare-chips"));
-        if (!flow) return out;
-        for (Gtk::Widget* child : flow->get_children()) {
-            auto* slot = dynamic_cast<Gtk::FlowBoxChild*>(child);
-            if (auto* label = slot ? dynamic_cast<Gtk::Label*>(slot->get_child()) : nullptr) {
-                out.push_back(label->get_text());
-            }
-        }
+        Gtk::Widget* field = find("all-quotes-compare-chips");
+        if (!field) return out;
+        for (const auto& place : quillory::quoteCompareChipPlaces(*field)) out.push_back(place.chip.text);
         return out;
     }
     std::vector<std::string> rowKeys(QuoteRequestsTab& tab) {
@@ -271,6 +268,10 @@ TEST_F(TabTest, GroupsDefaultsPicksAndTheCompareBar) {
     settle();
     EXPECT_EQ(chips(), (std::vector<std::string>{"Harbour · $100.00", "Summit · $0.00"}));
     EXPECT_EQ(textOf("all-quotes-combined-total"), "$100.00");
+    // Each chip's tooltip is its request's title, as it is (an untitled request's is empty).
+    std::vector<std::string> tips;
+    for (const auto& place : quoteCompareChipPlaces(*find("all-quotes-compare-chips"))) tips.push_back(place.chip.tooltip);
+    EXPECT_EQ(tips, (std::vector<std::string>{"Roof", ""}));
 
     // Picks survive a trip to the other view.
     press("quote-requests-view-requests");
@@ -313,6 +314,51 @@ TEST_F(TabTest, GroupsDefaultsPicksAndTheCompareBar) {
     press("quote-compare-dialog-close");
     EXPECT_EQ(find("quote-compare-dialog"), nullptr);
     EXPECT_NE(tab, nullptr);
+}
+
+// The bar's chips, drawn in one field: they wrap at their own widths without
+// overlapping, and a pick that changes one chip leaves the others' places.
+TEST(QuoteCompareChips, WrapAtTheirWidthsAndKeepTheOthersWhenOneChanges) {
+    if (!gdk_display_get_default()) GTEST_SKIP() << "needs a display";
+    Gtk::Window window;
+    auto* field = makeQuoteCompareChips("chips");
+    window.add(*field);
+    std::vector<QuoteCompareChip> picks;
+    for (int i = 0; i < 12; ++i) picks.push_back({"q" + std::to_string(i), "Contractor " + std::to_string(i) + " · $1,000.00", "Roof"});
+    setQuoteCompareChips(*field, picks, 0xFF000000u, 0xFFDDDDDDu);
+    window.set_default_size(300, -1);
+    window.show_all();
+    testing_support::pumpUntilIdle();
+    auto laid = [&] {
+        Gtk::Allocation whole(0, 0, 300, window.get_allocated_height());
+        int minimum = 0, natural = 0;
+        field->get_preferred_height_for_width(300, minimum, natural);
+        whole.set_height(natural);
+        field->size_allocate(whole);
+        return quoteCompareChipPlaces(*field);
+    };
+    const auto places = laid();
+    ASSERT_EQ(places.size(), 12u);
+    std::set<int> rows;
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        const auto& p = places[i];
+        EXPECT_GE(p.x, 0);
+        EXPECT_LE(p.x + p.width, 300) << i;
+        rows.insert(p.y);
+        if (i > 0 && places[i - 1].y == p.y) EXPECT_GE(p.x, places[i - 1].x + places[i - 1].width + 8) << i;
+    }
+    EXPECT_GT(rows.size(), 1u) << "wrapped";
+    // The last pick changes: every chip before it keeps its place.
+    picks.back() = {"q99", "Other · $5.00", "Gutters"};
+    setQuoteCompareChips(*field, picks, 0xFF000000u, 0xFFDDDDDDu);
+    const auto after = laid();
+    ASSERT_EQ(after.size(), 12u);
+    for (std::size_t i = 0; i + 1 < after.size(); ++i) {
+        EXPECT_EQ(after[i].x, places[i].x);
+        EXPECT_EQ(after[i].y, places[i].y);
+    }
+    EXPECT_EQ(after.back().chip.text, "Other · $5.00");
+    EXPECT_EQ(after.back().chip.tooltip, "Gutters");
 }
 
 TEST_F(TabTest, OnePickSaysQuoteAndAllOpenShowsNoBar) {

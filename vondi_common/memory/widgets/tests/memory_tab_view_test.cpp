@@ -276,6 +276,68 @@ TEST_F(MemoryTabViewTest, ASearchMovesTheCardsItKeepsAndRebuildsOnlyChangedOnes)
     EXPECT_NE(find("memory-card-spinner"), nullptr);
 }
 
+TEST_F(MemoryTabViewTest, CardsASearchHidGoBackAsTheyWereWhenItIsCleared) {
+    std::vector<Memory> memories;
+    for (int i = 0; i < 12; ++i) memories.push_back(memory(std::to_string(i), "Note " + std::to_string(i)));
+    memories[9].name = "Roof 9";
+    auto p = params(memories);
+    p.tagsBuilder = [this](const Memory& m) -> Gtk::Widget* {
+        auto* probe = Gtk::manage(new TagProbe(scope_->ref()));
+        engine::ui::setTestKey(*probe, "tag-probe-" + m.id);
+        return probe;
+    };
+    auto& view = open(p, 1460, 700);
+    for (const char* id : {"memory-card-0", "memory-card-5"}) testing_support::markWidget(*find(id), "first");
+    const std::size_t built = view.cardsBuilt();
+    auto* field = dynamic_cast<Gtk::Entry*>(find("memory-search-field"));
+
+    typeInto(*field, "roof");
+    advance(300);
+    ASSERT_EQ(view.shownIds(), (std::vector<std::string>{"9"}));
+    EXPECT_EQ(find("memory-card-0"), nullptr);
+
+    field->set_text("");
+    advance(300);
+    ASSERT_EQ(view.shownIds().size(), 12u);
+    EXPECT_EQ(view.cardsBuilt(), built) << "no card built again";
+    EXPECT_TRUE(testing_support::hasMark(*find("memory-card-0"), "first"));
+    EXPECT_TRUE(testing_support::hasMark(*find("memory-card-5"), "first"));
+    EXPECT_TRUE(shown("memory-card-0"));
+    auto* tags = dynamic_cast<TagProbe*>(find("tag-probe-0"));
+    ASSERT_NE(tags, nullptr);
+    EXPECT_FALSE(tags->scopes().ended()) << "the view in a card held aside runs again in its new row";
+    opened.clear();
+    tap(*find("memory-card-0"));
+    EXPECT_EQ(opened, (std::vector<std::string>{"0"}));
+}
+
+TEST_F(MemoryTabViewTest, OnlyTheLatestCardsScrolledAwayAreHeldAside) {
+    std::vector<Memory> memories;
+    for (int i = 0; i < 300; ++i) memories.push_back(memory(std::to_string(i), "Note " + std::to_string(i)));
+    auto& view = open(params(memories), 1000, 700);
+    testing_support::markWidget(*find("memory-card-0"), "first");
+    auto& grid = view.grid();
+    // Down to the end a screen at a time: far more cards go out of view than are held.
+    for (double offset = 0; offset < grid.maxOffset(); offset += 650) {
+        grid.scrollToOffset(offset);
+        settle();
+    }
+    grid.scrollToOffset(grid.maxOffset());
+    settle();
+    ASSERT_EQ(find("memory-card-0"), nullptr);
+    const std::size_t built = view.cardsBuilt();
+
+    // Back at the top: the first cards were let go long ago and are built again, and work.
+    grid.scrollToOffset(0);
+    settle();
+    ASSERT_NE(find("memory-card-0"), nullptr);
+    EXPECT_FALSE(testing_support::hasMark(*find("memory-card-0"), "first"));
+    EXPECT_GT(view.cardsBuilt(), built);
+    opened.clear();
+    tap(*find("memory-card-0"));
+    EXPECT_EQ(opened, (std::vector<std::string>{"0"}));
+}
+
 TEST_F(MemoryTabViewTest, PreviewsWaitWhileTheGridScrollsUnderAStillPointer) {
     std::vector<Memory> memories;
     for (int i = 0; i < 40; ++i) memories.push_back(memory(std::to_string(i), "Note " + std::to_string(i)));

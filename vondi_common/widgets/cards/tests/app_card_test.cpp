@@ -71,6 +71,54 @@ TEST(AppCard, RestylesWhenTheThemeChanges) {
     EXPECT_EQ(card.decoration().shadows.size(), 2u);
 }
 
+TEST(AppCard, MovedCardsFollowTheThemeTheyAreUnder) {
+    if (!hasDisplay()) GTEST_SKIP() << "needs a display";
+    const AppThemeData light = theme(AppStyle::material, false), dark = theme(AppStyle::neumorphic, true);
+    Host first(light);
+    Host second(dark);
+    AppCard& card = addCard(first, {});
+    first.show();
+    second.show();
+    auto* content = Gtk::manage(new ContentCard(*Gtk::manage(new Gtk::Label("Inner")), {}));
+    first.root.pack_start(*content, false, false);
+    const BoxDecoration contentLight = content->innerDecoration();
+
+    // A row moved within the same theme, by way of no parent at all.
+    auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    first.root.pack_start(*row, false, false);
+    card.reference();
+    first.root.remove(card);
+    EXPECT_EQ(card.decoration(), dec(light)->card()) << "out of every theme it keeps its look";
+    row->pack_start(card, false, false);
+    card.unreference();
+    EXPECT_EQ(card.decoration(), dec(light)->card());
+
+    // Into the other theme's subtree: its look, and its changes only.
+    for (Gtk::Widget* moved : {static_cast<Gtk::Widget*>(&card), static_cast<Gtk::Widget*>(content)}) {
+        moved->reference();
+        static_cast<Gtk::Container*>(moved->get_parent())->remove(*moved);
+        second.root.pack_start(*moved, false, false);
+        moved->unreference();
+    }
+    EXPECT_EQ(card.decoration(), dec(dark)->card());
+    EXPECT_NE(content->innerDecoration(), contentLight);
+    const BoxDecoration contentDark = content->innerDecoration();
+    provideAppTheme(first.root, theme(AppStyle::cupertino, false));
+    EXPECT_EQ(card.decoration(), dec(dark)->card());
+    EXPECT_EQ(content->innerDecoration(), contentDark);
+    provideAppTheme(second.root, light);
+    EXPECT_EQ(card.decoration(), dec(light)->card());
+    EXPECT_EQ(content->innerDecoration(), contentLight);
+
+    // The theme changed while the card was out of every row: it takes it on its return.
+    card.reference();
+    second.root.remove(card);
+    provideAppTheme(second.root, dark);
+    second.root.pack_start(card, false, false);
+    card.unreference();
+    EXPECT_EQ(card.decoration(), dec(dark)->card());
+}
+
 TEST(AppCard, TapsAndKeysCallOnTap) {
     if (!hasDisplay()) GTEST_SKIP() << "needs a display";
     Host host(theme(AppStyle::cupertino, false));

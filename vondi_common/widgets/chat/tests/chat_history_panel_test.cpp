@@ -182,6 +182,49 @@ TEST_F(ChatHistoryPanelTest, JumpsByAnchorAndNarrowToggle) {
     EXPECT_EQ(history().size(), before + 1);
 }
 
+TEST_F(ChatHistoryPanelTest, ANewSessionStartsItsPagingAfresh) {
+    seed(60);
+    window->resize(1280, 720);
+    Gtk::Widget* panel = makeChatHistoryPanel(scope->ref(), {sid, [this] { ++closed; }, {}, {}});
+    host->pack_start(*panel, true, true);
+    window->show_all();
+    ASSERT_TRUE(waitFor([&] { return findByName(*window, "chat_history_user_rail") != nullptr; }));
+    frames();
+    // Page 1 asked for, then a jump by anchor selects u21.
+    field("chat_history_page_input").set_text("1");
+    field("chat_history_page_input").activate();
+    ASSERT_TRUE(waitFor([&] { return findByName(*window, "chat_history_page_1") != nullptr; }));
+    testing_support::click(*window, "chat_history_user_previous_page");
+    ASSERT_TRUE(waitFor([&] { return field("chat_history_user_page_input").get_text() == "2"; }));
+    dynamic_cast<Gtk::ListBox&>(find("chat_history_user_rail")).get_row_at_index(0)->activate();
+    ASSERT_TRUE(waitFor([&] { return findByName(*window, "chat_history_turn_u21") != nullptr; }));
+    frames();
+
+    const std::string other = "hist-2";
+    agent.addSession(other);
+    for (int i = 1; i <= 3; ++i) {
+        agent.appendMessage(other, Json::object({{"id", "b" + std::to_string(i)}, {"role", "user"}, {"content", "other " + std::to_string(i)}}));
+    }
+    setChatHistoryPanelSession(*panel, other);
+    ASSERT_TRUE(waitFor([&] { return findByName(*window, "chat_history_turn_b3") != nullptr; }));
+    frames();
+    auto requests = agent.requestsFor(other, "/messages/history");
+    ASSERT_EQ(requests.size(), 2u);
+    std::vector<std::string> queries{requests[0].rawQuery, requests[1].rawQuery};
+    std::sort(queries.begin(), queries.end());
+    EXPECT_EQ(queries, (std::vector<std::string>{"page_size=20&role=user", "page_size=50"}))
+        << "no page, role page or anchor carried over";
+    EXPECT_EQ(field("chat_history_page_input").get_text(), "1");
+    EXPECT_EQ(field("chat_history_user_page_input").get_text(), "1");
+    EXPECT_EQ(findByName(*window, "chat_history_turn_u21"), nullptr);
+    EXPECT_EQ(findByName(*window, "chat_history_user_turn_u21"), nullptr);
+    EXPECT_EQ(text("chat_history_count"), "3 messages");
+    // The same session again changes nothing.
+    setChatHistoryPanelSession(*panel, other);
+    frames();
+    EXPECT_EQ(agent.requestsFor(other, "/messages/history").size(), 2u);
+}
+
 TEST_F(ChatHistoryPanelTest, ALongPageOpensWhereItShowsAndFillsInTheRest) {
     // Long answers: a page of 50 messages is many screens, and only its end is in view at first.
     agent.addSession(sid);

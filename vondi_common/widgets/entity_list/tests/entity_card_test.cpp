@@ -211,6 +211,33 @@ TEST_F(EntityCardTest, ACardMovesItsOwnPartsWhenItsWidthCrossesTheBreakpoint) {
     EXPECT_EQ(label("entity-card-age"), nullptr);
 }
 
+// Put into a window already up and narrower than the row's breakpoint, a list
+// card is stacked before its first layout, never laid out as a row first; a
+// wider window leaves the choice to the allocation.
+TEST_F(EntityCardTest, ACardPutIntoANarrowWindowIsStackedBeforeItsFirstLayout) {
+    for (const int windowWidth : {600, 1200}) {
+        SCOPED_TRACE(windowWidth);
+        window.reset();
+        testing_support::pumpUntilIdle();
+        window = std::make_unique<Gtk::Window>();
+        window->set_default_size(windowWidth, 400);
+        auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+        window->add(*column);
+        window->show_all();
+        ASSERT_TRUE(testing_support::pumpUntil([&] { return window->get_allocated_width() == windowWidth; }));
+        card = Gtk::manage(new EntityCard(options(EntityCardLayout::list)));
+        std::vector<EntityCardForm> laidOutAs;
+        card->signal_size_allocate().connect([&](Gtk::Allocation&) { laidOutAs.push_back(card->form()); });
+        column->pack_start(*card, false, false);
+        card->show();
+        settle();
+        ASSERT_FALSE(laidOutAs.empty());
+        const auto expected = windowWidth < EntityCard::kInlineWidth ? EntityCardForm::stacked : EntityCardForm::inlineRow;
+        EXPECT_EQ(laidOutAs.front(), expected);
+        EXPECT_EQ(card->form(), expected);
+    }
+}
+
 TEST_F(EntityCardTest, RichTileLaysOutItsHeadFactsAndBottomLine) {
     auto o = options(EntityCardLayout::grid);
     for (const char* text : {"3 bedrooms", "2 bathrooms", "Garage", "140 m2 of floor"}) {

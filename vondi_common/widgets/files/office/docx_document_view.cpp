@@ -27,7 +27,8 @@ namespace {
 
 constexpr int kPageWidth = 816;
 constexpr int kPlaceholderHeight = 1056;
-constexpr int kMaxPictureWidth = kPageWidth - 2 * 72;
+constexpr int kPageMargin = 72;
+constexpr int kMaxPictureWidth = kPageWidth - 2 * kPageMargin;
 
 struct DocumentLook {
     const char* paper;
@@ -58,9 +59,39 @@ std::string runsMarkup(const DocxBlock& block) {
     return out;
 }
 
+// A paragraph on the page always gets the page's text width, so its width is
+// that, unmeasured: a wrapping label's minimum is otherwise measured by
+// breaking its text at every character, which is most of a page's first draw.
+// Zero measures as usual (text in table cells, whose width follows the text).
+class ParagraphLabel : public Gtk::Label {
+public:
+    explicit ParagraphLabel(int width) : width_(width) {}
+
+protected:
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override {
+        if (width_ > 0) {
+            minimum = natural = width_;
+            return;
+        }
+        Gtk::Label::get_preferred_width_vfunc(minimum, natural);
+    }
+    void get_preferred_width_for_height_vfunc(int height, int& minimum, int& natural) const override {
+        if (width_ > 0) {
+            minimum = natural = width_;
+            return;
+        }
+        Gtk::Label::get_preferred_width_for_height_vfunc(height, minimum, natural);
+    }
+
+private:
+    int width_;
+};
+
 // The ink is set on the text itself: the page's colour does not reach the labels on it.
-Gtk::Label* paragraphLabel(const std::string& markup, int size, bool bold, const std::string& face, const char* ink) {
-    auto* label = Gtk::manage(new Gtk::Label());
+// width: the text width it is given on the page, or 0 to measure.
+Gtk::Label* paragraphLabel(const std::string& markup, int size, bool bold, const std::string& face, const char* ink,
+                           int width) {
+    auto* label = Gtk::manage(new ParagraphLabel(std::max(0, width)));
     label->set_markup("<span foreground=\"" + std::string(ink) + "\" font_family=\"" +
                       Glib::Markup::escape_text(familyList(face)) + "\" size=\"" +
                       std::to_string(size * 1024) + "\"" + (bold ? " weight=\"bold\"" : "") + ">" + markup + "</span>");
@@ -79,7 +110,8 @@ public:
         switch (block.kind) {
             case DocxBlock::Kind::paragraph:
                 counters_.clear();
-                into.pack_start(*paragraphLabel(runsMarkup(block), 11, false, document_.bodyFont, look_.ink), false, false);
+                into.pack_start(*paragraphLabel(runsMarkup(block), 11, false, document_.bodyFont, look_.ink, textWidth(depth)),
+                               false, false);
                 break;
             case DocxBlock::Kind::heading: {
                 counters_.clear();
@@ -87,7 +119,7 @@ public:
                 auto* label = paragraphLabel(runsMarkup(block), sizes[std::clamp(block.level, 1, 6)], true,
                                              document_.theme.majorFont.empty() ? document_.bodyFont
                                                                                : document_.theme.majorFont,
-                                             look_.ink);
+                                             look_.ink, textWidth(depth));
                 label->set_name("docx_heading");
                 label->set_margin_top(8);
                 into.pack_start(*label, false, false);
@@ -100,10 +132,11 @@ public:
                     counters_.back() += 1;
                     marker = std::to_string(counters_.back()) + ".";
                 }
+                const int indent = 24 * (block.level + 1);
                 auto* label = paragraphLabel(Glib::Markup::escape_text(marker) + "  " + runsMarkup(block), 11, false,
-                                             document_.bodyFont, look_.ink);
+                                             document_.bodyFont, look_.ink, depth == 0 ? textWidth(0) - indent : 0);
                 label->set_name("docx_list_item");
-                label->set_margin_start(24 * (block.level + 1));
+                label->set_margin_start(indent);
                 into.pack_start(*label, false, false);
                 break;
             }
@@ -159,6 +192,9 @@ public:
     }
 
 private:
+    // On the page itself the text has the page's width; inside a table it is measured.
+    static int textWidth(int depth) { return depth == 0 ? kPageWidth - 2 * kPageMargin : 0; }
+
     const DocumentLook& look_;
     const DocxDocument& document_;
     std::vector<int> counters_;
@@ -271,7 +307,7 @@ void DocxDocumentView::showDocument() {
         frame->set_size_request(kPageWidth, kPlaceholderHeight);
         setSharedStylesheet(*frame, "docx-page",
                          std::string("* { background-color: ") + look.paper + "; color: " + look.ink +
-                             "; padding: 72px; box-shadow: 0 1px 4px rgba(0,0,0,0.25); }");
+                             "; padding: " + std::to_string(kPageMargin) + "px; box-shadow: 0 1px 4px rgba(0,0,0,0.25); }");
         column->pack_start(*frame, false, false);
         pages_.push_back({frame, false});
         pageBlocks_.emplace_back(blocks.begin(), blocks.end());

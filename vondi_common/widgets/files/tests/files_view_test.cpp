@@ -249,6 +249,12 @@ TEST_F(FilesViewWindow, TheBrowserShrinksWithItsWindowAsItsToolbarWraps) {
     auto* toolbar = dynamic_cast<Gtk::Box*>(shown("files_toolbar"));
     ASSERT_NE(toolbar, nullptr);
     EXPECT_EQ(toolbar->get_orientation(), Gtk::ORIENTATION_HORIZONTAL);
+    // Beside the controls the field keeps room for its hint; the controls wrap instead.
+    EXPECT_GE(search->get_allocated_width(), 200);
+    resize(520);
+    EXPECT_EQ(view->get_allocated_width(), 520);
+    EXPECT_EQ(toolbar->get_orientation(), Gtk::ORIENTATION_HORIZONTAL);
+    EXPECT_GE(search->get_allocated_width(), 200);
     resize(500);
     EXPECT_EQ(view->get_allocated_width(), 500);
     EXPECT_EQ(toolbar->get_orientation(), Gtk::ORIENTATION_VERTICAL);
@@ -378,6 +384,133 @@ TEST_F(FilesViewWindow, ASelectionTogglesCheckboxesInPlaceAndAWidthChangeRegrids
     view->setProps(props(Value::data(viewDataOf(entries))));
     settle();
     EXPECT_EQ(view->tilesBuilt(), built + 6);
+}
+
+TEST_F(FilesViewWindow, AnotherPageOfTheSameSectionsShowsItsEntriesOnTheCardsItHas) {
+    auto tagged = [](const std::string& id, const std::string& name, const std::string& tag,
+                     std::optional<std::string> description = std::nullopt) {
+        auto file = std::make_shared<AssessmentFile>(id, name, std::nullopt);
+        file->tags = {tag};
+        file->description = std::move(description);
+        return FilesEntry{AssessmentFilePtr(file)};
+    };
+    std::vector<std::string> opened, menuFor;
+    auto p = props(Value::data(viewDataOf({tagged("f1", "Plan A.pdf", "roof"), tagged("f2", "Plan B.pdf", "roof"),
+                                           tagged("f3", "Walls.docx", "walls"),
+                                           tagged("f4", "Roof notes.pdf", "roof", "Checked on site")})),
+                   [&](FilesViewParams& params) {
+                       params.callbacks.onOpen = [&opened](Gtk::Widget&, const FilesEntry& entry) {
+                           opened.push_back(entry.id());
+                       };
+                       params.callbacks.entryActions = [&menuFor](const FilesEntry& entry) {
+                           const std::string id = entry.id();
+                           return std::vector<FilesEntryAction>{{"Open", 0, [&menuFor, id] { menuFor.push_back(id); }}};
+                       };
+                   });
+    show(p);
+    const auto built = view->tilesBuilt();
+    ASSERT_EQ(built, 4u);
+    view->state().toggleSelected("f1", true);
+    settle();
+
+    // f1's card now shows f3: its name, its unticked box, and its tap, box and menu act for f3.
+    view->state().selectTag(std::string("walls"));
+    settle();
+    EXPECT_EQ(view->tilesBuilt(), built);
+    ASSERT_EQ(findAllByName(*view, "tile_checkbox").size(), 1u);
+    EXPECT_EQ(shown("file_f1"), nullptr);
+    ASSERT_NE(shown("file_f3"), nullptr);
+    EXPECT_EQ(viewText(*shown("file_f3"), "file_tile_name"), "Walls.docx");
+    auto* check = static_cast<Gtk::CheckButton*>(findByName(*shown("file_f3"), "tile_checkbox"));
+    EXPECT_FALSE(check->get_active());
+    testing_support::tap(*findByName(*shown("file_f3"), "file_tile_name"));
+    settle();
+    EXPECT_EQ(opened, std::vector<std::string>{"f3"});
+    check->set_active(true);
+    settle();
+    const auto& selected = view->state().selectedEntryIds();
+    EXPECT_EQ(std::vector<std::string>(selected.begin(), selected.end()), std::vector<std::string>{"f3"});
+    auto driver = testing_support::InputDriver::of(*view);
+    const auto at = driver.at(*findByName(*shown("file_f3"), "file_tile_name"));
+    driver.press(at, 3);
+    driver.release(at, 3);
+    settle();
+    ASSERT_NE(shown("files_entry_action_0"), nullptr);
+    testing_support::tap(*shown("files_entry_action_0"));
+    settle();
+    EXPECT_EQ(menuFor, std::vector<std::string>{"f3"});
+
+    // Back to all four: the card shows f1 again; f4 (with a description) and the others are new.
+    view->state().selectTag(std::nullopt);
+    settle();
+    EXPECT_EQ(view->tilesBuilt(), built + 3);
+    ASSERT_EQ(findAllByName(*view, "tile_checkbox").size(), 4u);
+    EXPECT_EQ(viewText(*shown("file_f1"), "file_tile_name"), "Plan A.pdf");
+    EXPECT_EQ(viewText(*shown("file_f4"), "file_tile_name"), "Roof notes.pdf");
+}
+
+TEST_F(FilesViewWindow, APageTurnShowsEachEntrysOwnSelectionOnTheCardsItHas) {
+    std::vector<FilesEntry> entries;
+    for (int i = 1; i <= 41; ++i) {
+        const std::string n = (i < 10 ? "0" : "") + std::to_string(i);
+        entries.push_back(viewFileEntry("f" + n, "Sheet " + n));
+    }
+    show(props(Value::data(viewDataOf(entries))));
+    const auto built = view->tilesBuilt();
+    ASSERT_EQ(built, 40u);
+    view->state().toggleSelected("f01", true);
+    settle();
+    auto box = [&](const std::string& id) {
+        auto* tile = shown("file_" + id);
+        return tile ? static_cast<Gtk::CheckButton*>(findByName(*tile, "tile_checkbox")) : nullptr;
+    };
+
+    view->state().goToPage(1);
+    settle();
+    EXPECT_EQ(view->tilesBuilt(), built);
+    ASSERT_NE(box("f41"), nullptr);
+    EXPECT_FALSE(box("f41")->get_active());
+    EXPECT_EQ(viewText(*shown("file_f41"), "file_tile_name"), "Sheet 41");
+    box("f41")->set_active(true);
+    settle();
+    EXPECT_EQ(view->state().selectedEntryIds().size(), 2u);
+
+    view->state().goToPage(0);
+    settle();
+    EXPECT_EQ(view->tilesBuilt(), built + 39);
+    ASSERT_NE(box("f01"), nullptr);
+    EXPECT_TRUE(box("f01")->get_active());
+    EXPECT_FALSE(box("f02")->get_active());
+}
+
+TEST_F(FilesViewWindow, CardsFarFromTheViewAreLaidOutOnlyOnceScrolledNear) {
+    std::vector<FilesEntry> entries;
+    for (int i = 1; i <= 40; ++i) {
+        const std::string n = (i < 10 ? "0" : "") + std::to_string(i);
+        entries.push_back(viewFileEntry("f" + n, "Sheet " + n));
+    }
+    show(props(Value::data(viewDataOf(entries))), 1000, 500);
+    auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(findByName(*view, "files_listing_scroll"));
+    ASSERT_NE(scroller, nullptr);
+    auto adjustment = scroller->get_vadjustment();
+    // Laid out once the view's height is known (a first layout before it lays every cell out).
+    ASSERT_TRUE(testing_support::pumpUntil(
+        [&] { return adjustment->get_page_size() > 0 && adjustment->get_upper() > 3 * adjustment->get_page_size(); }));
+    resize(990);
+    auto* first = findByName(*view, "file_f01");
+    auto* last = findByName(*view, "file_f40");
+    ASSERT_TRUE(first && last);
+    EXPECT_TRUE(first->get_mapped());
+    EXPECT_FALSE(last->get_mapped()) << "the last row is pages below the view";
+
+    adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
+    settle();
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return last->get_mapped(); }));
+    // Laid out where its cell is, at its cell's size.
+    const auto cell = last->get_parent()->get_allocation();
+    EXPECT_EQ(last->get_allocation().get_y(), cell.get_y());
+    EXPECT_EQ(last->get_allocation().get_width(), cell.get_width());
+    EXPECT_GT(cell.get_height(), 0);
 }
 
 TEST_F(FilesViewWindow, PreviewBelow120IsTheRailAlone) {

@@ -30,6 +30,9 @@
 #include <algorithm>
 #include <cmath>
 #include <chrono>
+#include <functional>
+#include <initializer_list>
+#include <utility>
 
 namespace quillory {
 
@@ -231,8 +234,8 @@ void DrawerClarificationItem::setInputs(DrawerClarificationItemInputs inputs) {
         inputs_ = std::move(inputs);
         return;
     }
-    inputs_ = std::move(inputs);
-    if (textsChanged && textsBuilt_) rebuildTexts();
+    const Clarification previous = std::exchange(inputs_, std::move(inputs)).clarification;
+    if (textsChanged && textsBuilt_) updateTexts(previous);
     if (control_ && controlChanged) {
         vondi::ClarificationAnswerInputs answer;
         answer.options = inputs_.clarification.options;
@@ -251,54 +254,149 @@ void DrawerClarificationItem::rebuildTexts() {
     textsBuilt_ = true;
     set_size_request(-1, -1);
     engine::ui::destroyChildrenOnIdle(texts_);
+    top_ = nullptr;
+    badge_ = check_ = assumed_ = answerLine_ = nullptr;
+    title_ = context_ = nullptr;
     const auto& theme = vondi::appThemeOf(*this);
     textsTheme_ = &theme;
+    top_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+    title_ = agentLabel("drawer_title_" + inputs_.clarification.id, inputs_.clarification.title);
+    top_->pack_start(*title_, true, true);
+    texts_.pack_start(*top_, false, false);
+    placeBadge(theme);
+    styleTitle(theme);
+    placeCheck(theme);
+    placeContext(theme);
+    placeAssumed(theme);
+    placeAnswerLine(theme);
+    texts_.show_all();
+}
+
+namespace {
+
+// The part at position in box, or out of it (to be destroyed) when it is no longer wanted.
+void placePart(Gtk::Box& box, Gtk::Widget*& part, bool wanted, int position, const std::function<Gtk::Widget*()>& make) {
+    if (!wanted) {
+        if (part) engine::ui::destroyOnIdle(*part);
+        part = nullptr;
+        return;
+    }
+    if (part) return;
+    part = make();
+    box.pack_start(*part, false, false);
+    box.reorder_child(*part, position);
+    part->show_all();
+}
+
+// Where a part goes: after those before it that are shown.
+int positionAfter(std::initializer_list<const Gtk::Widget*> before) {
+    int position = 0;
+    for (const Gtk::Widget* part : before) position += part ? 1 : 0;
+    return position;
+}
+
+}  // namespace
+
+void DrawerClarificationItem::placeBadge(const vondi::AppThemeData& theme) {
+    if (badge_) engine::ui::destroyOnIdle(*badge_);
+    badge_ = kindBadge(inputs_.clarification.kind, theme);
+    top_->pack_start(*badge_, false, false);
+    top_->reorder_child(*badge_, 0);
+    badge_->show_all();
+}
+
+void DrawerClarificationItem::styleTitle(const vondi::AppThemeData& theme) {
     const auto& s = theme.colorScheme;
+    const bool answered = inputs_.clarification.isAnswered();
+    styleAgentLabel(*title_, theme.textTheme.bodyMedium, answered ? vondi::withOpacity(s.onSurface, 0.5) : s.onSurface,
+                    {.weight = 600, .struck = answered});
+}
+
+void DrawerClarificationItem::placeCheck(const vondi::AppThemeData& theme) {
     const Clarification& c = inputs_.clarification;
-    const std::string& id = c.id;
-
-    auto* top = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
-    top->pack_start(*kindBadge(c.kind, theme), false, false);
-    auto* title = agentLabel("drawer_title_" + id, c.title);
-    styleAgentLabel(*title, theme.textTheme.bodyMedium, c.isAnswered() ? vondi::withOpacity(s.onSurface, 0.5) : s.onSurface,
-                    {.weight = 600, .struck = c.isAnswered()});
-    top->pack_start(*title, true, true);
-    if (c.isAnswered()) {
+    placePart(*top_, check_, c.isAnswered(), 2, [&] {
         auto* check = agentIcon("check_circle", 14);
-        check->set_name("drawer_answered_" + id);
-        styleAgentIcon(*check, s.primary);
-        top->pack_start(*check, false, false);
-    }
-    texts_.pack_start(*top, false, false);
+        check->set_name("drawer_answered_" + c.id);
+        styleAgentIcon(*check, theme.colorScheme.primary);
+        return check;
+    });
+}
 
-    if (c.context && !c.context->empty()) {
-        auto* context = agentLabel("drawer_context_" + id, *c.context);
-        context->set_margin_top(4);
-        styleAgentLabel(*context, theme.textTheme.bodySmall, s.onSurfaceVariant);
-        texts_.pack_start(*context, false, false);
+void DrawerClarificationItem::placeContext(const vondi::AppThemeData& theme) {
+    const Clarification& c = inputs_.clarification;
+    const bool wanted = c.context && !c.context->empty();
+    if (wanted && context_) {
+        if (context_->get_text() != *c.context) context_->set_text(*c.context);
+        return;
     }
-    if (c.interimAssumption && !c.interimAssumption->empty()) {
+    Gtk::Widget* part = context_;
+    placePart(texts_, part, wanted, 1, [&] {
+        auto* context = agentLabel("drawer_context_" + c.id, *c.context);
+        context->set_margin_top(4);
+        styleAgentLabel(*context, theme.textTheme.bodySmall, theme.colorScheme.onSurfaceVariant);
+        return context;
+    });
+    context_ = static_cast<Gtk::Label*>(part);
+}
+
+void DrawerClarificationItem::placeAssumed(const vondi::AppThemeData& theme) {
+    const Clarification& c = inputs_.clarification;
+    const bool wanted = c.interimAssumption && !c.interimAssumption->empty();
+    // Its text is short and rarely changes: a changed one is made again.
+    if (assumed_ && wanted && assumedText_ != *c.interimAssumption) {
+        engine::ui::destroyOnIdle(*assumed_);
+        assumed_ = nullptr;
+    }
+    placePart(texts_, assumed_, wanted, positionAfter({top_, context_}), [&] {
+        const auto& s = theme.colorScheme;
         auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL));
         box->set_margin_top(6);
-        auto* assumed = agentLabel("drawer_assumed_" + id, "Assumed: " + *c.interimAssumption);
+        auto* assumed = agentLabel("drawer_assumed_" + c.id, "Assumed: " + *c.interimAssumption);
         styleAgentLabel(*assumed, theme.textTheme.bodySmall, s.onSurfaceVariant, {.italic = true});
         box->pack_start(*assumed, true, true);
         styleAgentBox(*box, vondi::withOpacity(s.secondary, 0.08), vondi::withOpacity(s.secondary, 0.20),
                       vondi::AppShape::xs, 8, 4);
-        texts_.pack_start(*box, false, false);
+        return box;
+    });
+    assumedText_ = wanted ? *c.interimAssumption : std::string();
+}
+
+void DrawerClarificationItem::placeAnswerLine(const vondi::AppThemeData& theme) {
+    const Clarification& c = inputs_.clarification;
+    const bool wanted = c.isAnswered() && c.answer && !c.answer->empty();
+    if (answerLine_ && wanted && answerText_ != *c.answer) {
+        engine::ui::destroyOnIdle(*answerLine_);
+        answerLine_ = nullptr;
     }
-    if (c.isAnswered() && c.answer && !c.answer->empty()) {
+    placePart(texts_, answerLine_, wanted, positionAfter({top_, context_, assumed_}), [&] {
+        const auto& s = theme.colorScheme;
         auto* line = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
         line->set_margin_top(6);
         auto* icon = agentIcon("reply", 12);
         styleAgentIcon(*icon, s.primary);
         line->pack_start(*icon, false, false);
-        auto* answer = agentLabel("drawer_answer_" + id, *c.answer);
+        auto* answer = agentLabel("drawer_answer_" + c.id, *c.answer);
         styleAgentLabel(*answer, theme.textTheme.bodySmall, s.primary);
         line->pack_start(*answer, true, true);
-        texts_.pack_start(*line, false, false);
+        return line;
+    });
+    answerText_ = wanted ? *c.answer : std::string();
+}
+
+void DrawerClarificationItem::updateTexts(const Clarification& before) {
+    const auto& theme = vondi::appThemeOf(*this);
+    if (&theme != textsTheme_) {
+        rebuildTexts();
+        return;
     }
-    texts_.show_all();
+    const Clarification& c = inputs_.clarification;
+    if (before.kind != c.kind) placeBadge(theme);
+    if (before.title != c.title) title_->set_text(c.title);
+    if (before.isAnswered() != c.isAnswered()) styleTitle(theme);
+    placeCheck(theme);
+    placeContext(theme);
+    placeAssumed(theme);
+    placeAnswerLine(theme);
 }
 
 void DrawerClarificationItem::ensureControl() {

@@ -94,6 +94,14 @@ public:
 private:
     void onMount() override;
     void rebuildTexts();
+    // Only the parts of the texts that differ from before's are made again.
+    void updateTexts(const Clarification& before);
+    void placeBadge(const vondi::AppThemeData& theme);
+    void styleTitle(const vondi::AppThemeData& theme);
+    void placeCheck(const vondi::AppThemeData& theme);
+    void placeContext(const vondi::AppThemeData& theme);
+    void placeAssumed(const vondi::AppThemeData& theme);
+    void placeAnswerLine(const vondi::AppThemeData& theme);
     void updateAnswerArea();
     void restyle();
     void animateTint();
@@ -107,6 +115,16 @@ private:
     bool textsBuilt_ = false;
     const vondi::AppThemeData* textsTheme_ = nullptr;
     Gtk::Box texts_;
+    // The texts' parts, in the order they stand; null while absent.
+    Gtk::Box* top_ = nullptr;
+    Gtk::Widget* badge_ = nullptr;
+    Gtk::Label* title_ = nullptr;
+    Gtk::Widget* check_ = nullptr;
+    Gtk::Label* context_ = nullptr;
+    Gtk::Widget* assumed_ = nullptr;
+    Gtk::Widget* answerLine_ = nullptr;
+    std::string assumedText_;
+    std::string answerText_;
     Gtk::Box answerArea_;
     Gtk::Spinner* spinner_ = nullptr;
     vondi::ClarificationAnswerWidget* control_ = nullptr;

@@ -1003,8 +1003,9 @@ int HierarchicalLineItemsList::maxExpandLevel() const {
 engine::Future<void> HierarchicalLineItemsList::showTagPicker() {
     // The bar's tags, counted once per change of the items.
     readItemsForControls();
+    if (!presentTags_) presentTags_ = presentLineItemTags(inputs_.items);
     if (!tagCounts_) tagCounts_ = countLineItemTags(inputs_.items);
-    const auto chosen = co_await showLineItemTagPicker(*this, presentTags_, *tagCounts_, state_.selectedTagKeys);
+    const auto chosen = co_await showLineItemTagPicker(*this, *presentTags_, *tagCounts_, state_.selectedTagKeys);
     if (!chosen || scopes().ended()) co_return;
     setTagFilter(*chosen);
 }
@@ -1016,7 +1017,8 @@ void HierarchicalLineItemsList::readItemsForControls() {
     controlsFor_ = &base;
     anyWarning_ = anyLineItemHasWarning(base);
     anyUnseenChange_ = anyLineItemHasUnseenChange(base);
-    presentTags_ = presentLineItemTags(inputs_.items);
+    anyTag_ = anyLineItemTag(inputs_.items);
+    presentTags_.reset();
     tagCounts_.reset();
 }
 
@@ -1035,7 +1037,7 @@ void HierarchicalLineItemsList::refreshControls() {
     in.moneyOffered = hasItems;
     in.displayModeOffered = hasItems && editable();
     in.addItemOffered = inputs_.onAddLineItem != nullptr && !inputs_.readOnly;
-    in.tags = presentTags_;
+    in.tagsOffered = anyTag_;
     in.railFits = railFits_;
     in.railVisible = rail_ != nullptr;
     in.outline = outline_;

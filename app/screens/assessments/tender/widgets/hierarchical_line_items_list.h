@@ -341,8 +341,9 @@ private:
     const std::vector<vondi::LineItemPtr>* controlsFor_ = nullptr;
     bool anyWarning_ = false;
     bool anyUnseenChange_ = false;
-    std::vector<LineItemTag> presentTags_;
-    // Each tag's item count, counted when the picker first opens over these items.
+    bool anyTag_ = false;
+    // The tags and each one's item count, gathered when the picker first opens over these items.
+    std::optional<std::vector<LineItemTag>> presentTags_;
     std::optional<std::map<std::string, int>> tagCounts_;
     bool railFits_ = false;
     Gtk::Box* body_ = nullptr;

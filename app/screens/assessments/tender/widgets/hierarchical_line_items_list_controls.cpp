@@ -237,7 +237,7 @@ void LineItemControlsBar::refresh() {
     place(*changed_, wide && in.changedOffered);
     setChip(*changed_, in.changedOnly, "Changed");
     right_->set_halign(wide ? Gtk::ALIGN_END : Gtk::ALIGN_START);
-    place(*tags_, wide && !in.tags.empty());
+    place(*tags_, wide && in.tagsOffered);
     setChip(*tags_, in.selectedTagCount > 0, lineItemTagsLabel(in.selectedTagCount));
     place(*levels_, wide && in.levelsOffered);
     levels_->show_all_children();
@@ -529,7 +529,8 @@ engine::Future<std::optional<std::set<std::string>>> showLineItemTagPicker(Gtk::
             picker->show_all();
             return picker;
         },
-        {.name = "line_item_tag_picker_layer"});
+        // The tree behind it is not restyled as it opens and closes.
+        {.name = "line_item_tag_picker_layer", .contentStaysSensitive = true});
 }
 
 }  // namespace quillory

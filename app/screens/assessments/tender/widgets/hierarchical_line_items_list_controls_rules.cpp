@@ -102,6 +102,25 @@ std::vector<LineItemTag> presentLineItemTags(const Items& items) {
     return tags;
 }
 
+bool anyLineItemTag(const Items& items) {
+    // The walk of walkItems without dependencies, given up at the first tag.
+    std::vector<const vondi::LineItem*> stack;
+    for (auto it = items.rbegin(); it != items.rend(); ++it) {
+        if (*it) stack.push_back(it->get());
+    }
+    std::unordered_set<const vondi::LineItem*> seen;
+    while (!stack.empty()) {
+        const vondi::LineItem* item = stack.back();
+        stack.pop_back();
+        if (!seen.insert(item).second) continue;
+        if (!lineItemTags(*item).empty()) return true;
+        for (auto it = item->childLineItems.rbegin(); it != item->childLineItems.rend(); ++it) {
+            if (*it) stack.push_back(it->get());
+        }
+    }
+    return false;
+}
+
 std::map<std::string, int> countLineItemTags(const Items& items) {
     std::map<std::string, int> counts;
     walkItems(items, false, [&counts](const vondi::LineItem& item) {
@@ -158,7 +177,7 @@ std::vector<LineItemControlsMenuRow> lineItemControlsMenuRows(const LineItemCont
     }
     if (in.warningsOffered) add({.value = "warnings", .label = "Warnings only", .checked = in.warningsOnly});
     if (in.changedOffered) add({.value = "changed", .label = "Changed since you looked", .checked = in.changedOnly});
-    if (!in.tags.empty()) {
+    if (in.tagsOffered) {
         add({.value = "tags", .label = lineItemTagsLabel(in.selectedTagCount), .checked = in.selectedTagCount > 0});
     }
     if (in.levelsOffered) {

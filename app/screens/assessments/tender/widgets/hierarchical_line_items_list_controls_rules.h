@@ -46,6 +46,8 @@ void collapseAllLineItems(HierarchicalLineItemsListState& state);
 // Every distinct tag of the items and their children (not dependencies), the
 // first of a key kept: categorised tags first, by group letter, then by label.
 std::vector<LineItemTag> presentLineItemTags(const std::vector<vondi::LineItemPtr>& items);
+// Whether presentLineItemTags would list any: stops at the first tagged item.
+bool anyLineItemTag(const std::vector<vondi::LineItemPtr>& items);
 // Items of the tree carrying each tag key, dependency items left out.
 std::map<std::string, int> countLineItemTags(const std::vector<vondi::LineItemPtr>& items);
 // Every item, child and dependency item at any depth.
@@ -66,8 +68,9 @@ struct LineItemControlsBarInputs {
     bool moneyOffered = false;
     bool displayModeOffered = false;
     bool addItemOffered = false;
-    // The tags present in the tree; the chip is offered when there are any.
-    std::vector<LineItemTag> tags;
+    // Some item of the tree has a tag: the chip is offered. The tags themselves are
+    // gathered only when the picker opens.
+    bool tagsOffered = false;
     // The outline control: a chip when the rail fits, else the outline menu.
     bool railFits = false;
     bool railVisible = false;

@@ -32,6 +32,18 @@ namespace {
 
 constexpr double kWideFrom = 900;
 constexpr const char* kSignature = "material-row-signature";
+// The key of the row a holder was built for.
+constexpr const char* kRowKey = "material-row-key";
+
+void holdText(Gtk::Widget& holder, const char* name, const std::string& text) {
+    g_object_set_data_full(G_OBJECT(holder.gobj()), name, new std::string(text),
+                           [](gpointer data) { delete static_cast<std::string*>(data); });
+}
+
+bool holdsText(Gtk::Widget& holder, const char* name, const std::string& text) {
+    const auto* held = static_cast<const std::string*>(g_object_get_data(G_OBJECT(holder.gobj()), name));
+    return held && *held == text;
+}
 
 std::string viewName(MaterialListView view) {
     switch (view) {
@@ -158,8 +170,10 @@ void MaterialListTab::showSchedule_() {
             scroller_ = Gtk::manage(new Gtk::ScrolledWindow());
             scroller_->set_name("material_scroller");
             scroller_->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+            // Rows a view switch lets go stay built a while: switching back shows them again
+            // instead of building them anew.
             list_ = Gtk::manage(new engine::ui::VirtualList(ref(), [this](std::size_t index) { return buildRow_(index); },
-                                                            {.estimatedRowHeight = 64}));
+                                                            {.estimatedRowHeight = 64, .keptRows = 48}));
             list_->set_name("material_list");
             list_->setUpdater([this](Gtk::Widget& holder, std::size_t index) {
                 auto* box = dynamic_cast<Gtk::Box*>(&holder);
@@ -170,8 +184,12 @@ void MaterialListTab::showSchedule_() {
                 vondi::AppThemeForNewWidgets theme(vondi::appThemeOf(*this));
                 box->pack_start(*rows_[index].build(), false, false);
                 box->show_all();
-                g_object_set_data_full(G_OBJECT(holder.gobj()), kSignature, new std::string(rows_[index].sig),
-                                       [](gpointer data) { delete static_cast<std::string*>(data); });
+                holdText(holder, kSignature, rows_[index].sig);
+            });
+            // Only a row kept for the same key and look is taken back.
+            list_->setRecycler([this](Gtk::Widget& holder, std::size_t index) {
+                return index < rows_.size() && holdsText(holder, kRowKey, rows_[index].key.text()) &&
+                       holdsText(holder, kSignature, rows_[index].sig);
             });
             scroller_->add(*list_);
             content = scroller_;
@@ -409,8 +427,8 @@ Gtk::Widget* MaterialListTab::buildRow_(std::size_t index) {
         index < headerRows_ ? 12 : 0);
     vondi::AppThemeForNewWidgets theme(vondi::appThemeOf(*this));
     holder->pack_start(*rows_[index].build(), false, false);
-    g_object_set_data_full(G_OBJECT(holder->gobj()), kSignature, new std::string(rows_[index].sig),
-                           [](gpointer data) { delete static_cast<std::string*>(data); });
+    holdText(*holder, kSignature, rows_[index].sig);
+    holdText(*holder, kRowKey, rows_[index].key.text());
     holder->show_all();
     return holder;
 }

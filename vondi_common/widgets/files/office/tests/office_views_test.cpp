@@ -406,6 +406,56 @@ struct HeldBytes {
     S3ProgressCallback progress;
 };
 
+TEST_F(OfficeViews, DocxTextWrapsWithinThePagesTextWidth) {
+    std::string words;
+    for (int i = 0; i < 60; ++i) words += "plasterboard ";
+    auto paragraph = [](const std::string& text, const std::string& props = "") {
+        return "<w:p>" + (props.empty() ? "" : "<w:pPr>" + props + "</w:pPr>") + "<w:r><w:t>" + text + "</w:t></w:r></w:p>";
+    };
+    const std::string body = paragraph("Short") + paragraph(words) +
+                             paragraph(words, "<w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"1\"/></w:numPr>") +
+                             "<w:tbl><w:tr><w:tc>" + paragraph("Cell") + "</w:tc><w:tc>" + paragraph(words) +
+                             "</w:tc></w:tr></w:tbl>";
+    auto& view = place(new DocxDocumentView(ref(), std::make_shared<const Bytes>(bytesOf(office_testing::docxOf(body)))));
+    ASSERT_TRUE(pumpUntil([&] { return !view.parsing(); }));
+    testing_support::pumpUntilIdle();
+    auto* shortText = testing_support::findLabelByText(*root_, "Short");
+    ASSERT_TRUE(shortText);
+    ASSERT_TRUE(pumpUntil([&] { return shortText->get_allocated_width() > 1; }));
+    testing_support::pumpUntilIdle();
+    int lineHeight = shortText->get_allocated_height();
+    std::vector<Gtk::Label*> wrapped;
+    std::function<void(Gtk::Widget&)> walk = [&](Gtk::Widget& widget) {
+        if (auto* label = dynamic_cast<Gtk::Label*>(&widget); label && label->get_text().find("plasterboard") == 0)
+            wrapped.push_back(label);
+        if (auto* container = dynamic_cast<Gtk::Container*>(&widget))
+            for (auto* child : container->get_children()) walk(*child);
+    };
+    walk(*root_);
+    ASSERT_EQ(wrapped.size(), 2u) << "the paragraph and the table cell (the list item starts with its bullet)";
+    Gtk::Label* list = nullptr;
+    std::function<void(Gtk::Widget&)> findList = [&](Gtk::Widget& widget) {
+        if (widget.get_name() == "docx_list_item") list = dynamic_cast<Gtk::Label*>(&widget);
+        if (auto* container = dynamic_cast<Gtk::Container*>(&widget))
+            for (auto* child : container->get_children()) findList(*child);
+    };
+    findList(*root_);
+    ASSERT_TRUE(list);
+    // The page's text is its width less 72 of margin each side (a table's width can widen a page); a
+    // list item is indented 24.
+    Gtk::Widget* page = wrapped[0]->get_parent();
+    ASSERT_EQ(page->get_name(), "docx_page");
+    EXPECT_GE(page->get_allocated_width(), 816);
+    const int pageText = page->get_allocated_width() - 2 * 72;
+    EXPECT_EQ(shortText->get_allocated_width(), pageText);
+    EXPECT_EQ(wrapped[0]->get_allocated_width(), pageText);
+    EXPECT_EQ(list->get_allocated_width(), pageText - 24);
+    for (auto* label : {wrapped[0], list}) EXPECT_GT(label->get_allocated_height(), 3 * lineHeight);
+    // In a table the text still wraps within its cell, narrower than the page.
+    EXPECT_LT(wrapped[1]->get_allocated_width(), pageText);
+    EXPECT_GT(wrapped[1]->get_allocated_height(), 3 * lineHeight);
+}
+
 TEST_F(OfficeViews, SpreadsheetSheetsPickerAndSelection) {
     const std::string three = office_testing::xlsxOf({{"A", office_testing::sheetXml("<row><c t=\"inlineStr\"><is><t>a</t></is></c></row>")},
                                                       {"B", office_testing::sheetXml("<row><c><v>1</v></c></row>")},

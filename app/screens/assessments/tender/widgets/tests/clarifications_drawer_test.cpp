@@ -267,6 +267,56 @@ TEST_F(DrawerTest, AReloadKeepsCardsByIdWithTheirHalfTypedAnswers) {
     EXPECT_EQ(text("drawer_answer_q1"), "Done");
 }
 
+TEST_F(DrawerTest, AChangedCardUpdatesItsTextsInPlace) {
+    put(put(add("q1"), "context", "Photos disagree"), "interimAssumption", "Rendered");
+    open();
+    Gtk::Widget* title = find("drawer_title_q1");
+    Gtk::Widget* context = find("drawer_context_q1");
+    Gtk::Widget* assumed = find("drawer_assumed_q1");
+    ASSERT_TRUE(title && context && assumed);
+    EXPECT_FALSE(struck("drawer_title_q1"));
+    EXPECT_EQ(find("drawer_answered_q1"), nullptr);
+
+    // Answered: the title is struck through, the check and the answer come; the rest stays.
+    items[0]["status"] = "answered";
+    items[0]["answer"] = "Bare brick";
+    reload();
+    drain();
+    EXPECT_EQ(find("drawer_title_q1"), title);
+    EXPECT_EQ(find("drawer_context_q1"), context);
+    EXPECT_EQ(find("drawer_assumed_q1"), assumed);
+    EXPECT_TRUE(struck("drawer_title_q1"));
+    EXPECT_NE(find("drawer_answered_q1"), nullptr);
+    EXPECT_EQ(text("drawer_answer_q1"), "Bare brick");
+    EXPECT_EQ(card("q1")->control(), nullptr);
+
+    // Texts changed, the context gone, reopened: each part follows, in its place.
+    items[0]["status"] = "open";
+    items[0]["title"] = "Is the north wall rendered?";
+    items[0]["interimAssumption"] = "Bare";
+    items[0].erase("context");
+    reload();
+    drain();
+    EXPECT_EQ(find("drawer_title_q1"), title);
+    EXPECT_EQ(text("drawer_title_q1"), "Is the north wall rendered?");
+    EXPECT_FALSE(struck("drawer_title_q1"));
+    EXPECT_EQ(find("drawer_answered_q1"), nullptr);
+    EXPECT_EQ(find("drawer_context_q1"), nullptr);
+    EXPECT_EQ(text("drawer_assumed_q1"), "Assumed: Bare");
+    EXPECT_NE(card("q1")->control(), nullptr);
+
+    // A context again goes back between the title's row and the assumption.
+    items[0]["context"] = "Second survey";
+    reload();
+    drain();
+    auto* texts = dynamic_cast<Gtk::Box*>(find("drawer_title_q1")->get_parent()->get_parent());
+    ASSERT_NE(texts, nullptr);
+    std::vector<Gtk::Widget*> order = texts->get_children();
+    ASSERT_EQ(order.size(), 3u);
+    EXPECT_EQ(order[1], find("drawer_context_q1"));
+    EXPECT_EQ(order[2], find("drawer_assumed_q1")->get_parent());
+}
+
 TEST_F(DrawerTest, ContinueNeedsAnAnsweredQuestionThatTakesAnswers) {
     struct Row {
         const char* kind;

@@ -137,6 +137,12 @@ TEST(LineItemTags, CountsSkipDependenciesAndCountATagOncePerItem) {
     for (const auto& tag : tags) EXPECT_NE(tag.key, "extra") << "a dependency's tag is not present";
     EXPECT_FALSE(counts.contains("extra"));
     EXPECT_EQ(counts.at("urgent"), 2);
+    EXPECT_TRUE(anyLineItemTag(items));
+    // A tag only a dependency carries offers no chip, as it lists no tag.
+    const Items dependencyOnly = {node("group", {tagged("plain", "", {tagged("dep", "urgent")})})};
+    EXPECT_TRUE(presentLineItemTags(dependencyOnly).empty());
+    EXPECT_FALSE(anyLineItemTag(dependencyOnly));
+    EXPECT_FALSE(anyLineItemTag({}));
     ASSERT_FALSE(tags.empty());
     EXPECT_NE(tags.front().category, nullptr) << "categorised tags first";
     const auto roofing = counts.at(tags.front().key);
@@ -166,7 +172,7 @@ TEST(LineItemControlsMenu, OptionsCountAndRows) {
     in.addItemOffered = true;
     in.warningsOffered = true;
     in.warningsOnly = true;
-    in.tags = {LineItemTag{.key = "k", .label = "k"}};
+    in.tagsOffered = true;
     in.selectedTagCount = 2;
     in.reviewOffered = true;
     in.displayModeOffered = true;

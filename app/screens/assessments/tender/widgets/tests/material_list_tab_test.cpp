@@ -229,6 +229,36 @@ TEST_F(MaterialListTabTest, FamiliesCollapseAndSetsSurviveAReload) {
     EXPECT_EQ(opened, std::vector<std::string>{"u1"});
 }
 
+// A view switch keeps the rows it lets go for a while: switching back shows the very rows
+// again, and a row whose look changed meanwhile (another basis) is built anew.
+TEST_F(MaterialListTabTest, RowsAViewSwitchLetGoComeBackOnlyAsTheyWere) {
+    open();
+    Gtk::Widget* board = tab->list()->widgetFor("group:board");
+    ASSERT_NE(board, nullptr);
+    testing_support::markWidget(*board, "first");
+    const auto total = [&] {
+        auto* row = tab->list()->widgetFor("group:board");
+        auto* label = row ? dynamic_cast<Gtk::Label*>(testing_support::findByName(*row, "material_group_total_board")) : nullptr;
+        return label ? std::string(label->get_text()) : std::string("(none)");
+    };
+    const std::string sell = total();
+
+    toggle("material_view_merchant");
+    EXPECT_EQ(tab->list()->widgetFor("group:board"), nullptr);
+    toggle("material_view_materials");
+    ASSERT_NE(tab->list()->widgetFor("group:board"), nullptr);
+    EXPECT_TRUE(testing_support::hasMark(*tab->list()->widgetFor("group:board"), "first"));
+    EXPECT_EQ(total(), sell);
+
+    toggle("material_view_merchant");
+    toggle("material_basis_purchase");
+    toggle("material_view_materials");
+    ASSERT_NE(tab->list()->widgetFor("group:board"), nullptr);
+    EXPECT_FALSE(testing_support::hasMark(*tab->list()->widgetFor("group:board"), "first"));
+    EXPECT_NE(total(), sell);
+    EXPECT_NE(total(), "(none)");
+}
+
 TEST_F(MaterialListTabTest, LitGroupsAreTintedAndBroughtIntoView) {
     Json groups = Json::array();
     for (int i = 0; i < 60; ++i)

@@ -5,6 +5,7 @@
 #include "app/screens/assessments/widgets/assessment_todos_tab.h"
 #include "app/screens/assessments/widgets/tests/todos/todo_view_fixture.h"
 #include "app/services/providers/assessment_todos_providers.h"
+#include "engine/ui/virtual_list.h"
 #include "engine/ui/widget_signals.h"
 #include "testing/log_capture.h"
 #include "vondi_common/models/assessment_measurement.h"
@@ -112,6 +113,8 @@ protected:
     }
     void loaded() {
         ASSERT_TRUE(pumpUntil([&] { return exists("todos_list"); }));
+        // The list builds its rows once it has been laid out.
+        ASSERT_TRUE(pumpUntil([&] { return exists("todos_refresh"); }));
         settleUi();
     }
     void reload() {
@@ -126,13 +129,14 @@ protected:
         settleUi();
     }
     bool showsText(const std::string& text) { return testing_support::findLabelByText(*window, text) != nullptr; }
+    // The rows the list shows, from the top down.
     std::vector<std::string> rowIds() {
         std::vector<std::string> out;
-        for (Gtk::Widget* w : testing_support::widgetTree(*window)) {
-            const char* key = engine::ui::testKeyOf(*w);
-            const std::string name = key ? std::string(key) : std::string(w->get_name());
-            // Rows of a hidden group stay built for when it shows again.
-            if (name.rfind("todos_row_box_", 0) == 0 && w->get_mapped()) out.push_back(name.substr(14));
+        auto* list = dynamic_cast<engine::ui::VirtualList*>(testing_support::findByName(*window, "todos_rows"));
+        if (!list) return out;
+        for (const auto& key : list->keys()) {
+            Gtk::Widget* row = list->widgetFor(key);
+            if (key.text().rfind("todo:", 0) == 0 && row && row->get_mapped()) out.push_back(key.text().substr(5));
         }
         return out;
     }
@@ -283,12 +287,14 @@ TEST_F(TodosTabTest, RowsHandedToOtherToDosShowAndActOnThem) {
     press("todos_owner_menu");
     chooseOwnerEntry("todos_owner_Ann");
     EXPECT_EQ(rowIds(), (std::vector<std::string>{"a1", "a2"}));
-    testing_support::markWidget(named("todos_row_box_a1"), "first");
+    testing_support::markWidget(named("todos_row_box_a1"), "handed");
+    testing_support::markWidget(named("todos_row_box_a2"), "handed");
     press("todos_owner_menu");
     chooseOwnerEntry("todos_owner_Bob");
-    // b2 needs an answer: it leads, in the row a1 had.
+    // b2 needs an answer: it leads. Both take over rows Ann's to-dos had.
     EXPECT_EQ(rowIds(), (std::vector<std::string>{"b2", "b1"}));
-    EXPECT_TRUE(testing_support::hasMark(named("todos_row_box_b2"), "first"));
+    EXPECT_TRUE(testing_support::hasMark(named("todos_row_box_b2"), "handed"));
+    EXPECT_TRUE(testing_support::hasMark(named("todos_row_box_b1"), "handed"));
     for (const char* gone : {"todos_row_a1", "todos_title_a1", "todos_scope_a2", "todos_needs_answer_a1",
                              "todos_assignee_a1", "todos_a1_done", "todos_type_a1", "todos_priority_a1"}) {
         EXPECT_FALSE(exists(gone)) << gone;
@@ -325,7 +331,7 @@ TEST_F(TodosTabTest, GroupsOpenUpToTenAndPageByTwenty) {
     EXPECT_TRUE(exists("todos_row_a0"));
     EXPECT_FALSE(exists("todos_row_c0"));
     EXPECT_FALSE(exists("todos_row_t0"));
-    EXPECT_FALSE(named("todos_previous_assumption").get_mapped());  // ten fit one page
+    EXPECT_FALSE(shown("todos_previous_assumption"));  // ten fit one page
     testing_support::findByType<Gtk::Expander>(named("todos_group_task"))->set_expanded(true);
     settleUi();
     EXPECT_EQ(text("todos_previous_task_range"), "1\u201320 of 45");
