@@ -55,7 +55,7 @@ void checkState(const TakeoffWorkspaceState& state, std::int64_t nextPanelNumber
     for (const auto& tab : state.activationHistory) {
         require(held.count(tab) && fronted.insert(tab).second, "history tab not held or repeated", text);
     }
-    for (const auto& [key, page] : state.documentPages) {
+    for (const auto& [key, page] : state.documentPages.byKey()) {
         auto document = quillory::TakeoffDocumentTab::fromKey(key);
         require(document && held.count(TakeoffWorkTab(*document)), "a page of a document not held", text);
     }

@@ -98,7 +98,7 @@ void checkState(const TakeoffWorkspaceState& state, int step) {
     for (const auto& tab : state.activationHistory) {
         require(held.count(tab) && fronted.insert(tab).second, "history tab not held or repeated", where);
     }
-    for (const auto& [key, page] : state.documentPages) {
+    for (const auto& [key, page] : state.documentPages.byKey()) {
         auto document = TakeoffDocumentTab::fromKey(key);
         require(document && held.count(TakeoffWorkTab(*document)), "a page of a document not held", where);
     }

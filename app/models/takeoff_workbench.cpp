@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <unordered_set>
 
 namespace quillory {
 
@@ -35,10 +38,51 @@ std::string_view takeoffDocumentSourceName(TakeoffDocumentSource source) {
     return source == TakeoffDocumentSource::image ? "image" : "file";
 }
 
-TakeoffDocumentId::TakeoffDocumentId(std::string text) {
-    const std::size_t hash = std::hash<std::string>{}(text);
-    text_ = std::make_shared<const Text>(Text{std::move(text), hash});
+namespace {
+
+// Every id text ever made, each held once for the life of the process.
+struct DocumentIdTexts {
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+        std::size_t operator()(const std::unique_ptr<TakeoffDocumentId::Text>& held) const { return held->hash; }
+    };
+    struct Equal {
+        using is_transparent = void;
+        static std::string_view textOf(std::string_view text) { return text; }
+        static std::string_view textOf(const std::unique_ptr<TakeoffDocumentId::Text>& held) { return held->text; }
+        template <typename A, typename B>
+        bool operator()(const A& a, const B& b) const {
+            return textOf(a) == textOf(b);
+        }
+    };
+
+    std::mutex lock;
+    std::unordered_set<std::unique_ptr<TakeoffDocumentId::Text>, Hash, Equal> texts;
+
+    const TakeoffDocumentId::Text* intern(std::string_view text) {
+        std::lock_guard<std::mutex> held(lock);
+        if (auto found = texts.find(text); found != texts.end()) return found->get();
+        auto made = std::make_unique<TakeoffDocumentId::Text>(
+            TakeoffDocumentId::Text{std::string(text), std::hash<std::string_view>{}(text)});
+        return texts.insert(std::move(made)).first->get();
+    }
+};
+
+DocumentIdTexts& documentIdTexts() {
+    // Never destroyed: ids in static states may outlive any exit-time order.
+    static auto* texts = new DocumentIdTexts();
+    return *texts;
 }
+
+}  // namespace
+
+TakeoffDocumentId::TakeoffDocumentId() {
+    static const Text* const none = documentIdTexts().intern({});
+    text_ = none;
+}
+
+TakeoffDocumentId::TakeoffDocumentId(std::string_view text) : text_(documentIdTexts().intern(text)) {}
 
 std::string TakeoffDocumentTab::key() const {
     const std::string_view source = takeoffDocumentSourceName(this->source);
@@ -83,30 +127,138 @@ std::optional<TakeoffWorkTabKind> TakeoffWorkTab::kind() const {
     return std::nullopt;
 }
 
-std::size_t TakeoffWorkTab::hash() const {
-    if (const auto* doc = document()) {
-        const std::size_t h = doc->id.hash();
-        return h ^ (static_cast<std::size_t>(doc->source) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
-    }
-    return static_cast<std::size_t>(std::get<TakeoffWorkTabKind>(value_)) * 0x9e3779b97f4a7c15ULL;
-}
+// --- the flat tab set ---
 
 namespace {
-const std::shared_ptr<const TakeoffDocumentPages::Map>& noDocumentPages() {
-    static const auto empty = std::make_shared<const TakeoffDocumentPages::Map>();
+constexpr std::size_t linearTabSetSize = 8;
+}  // namespace
+
+TakeoffTabSet::TakeoffTabSet(std::initializer_list<TakeoffWorkTab> tabs) : TakeoffTabSet(tabs.begin(), tabs.end()) {}
+
+void TakeoffTabSet::reserve(std::size_t count) {
+    tabs_.reserve(count);
+    if (count > linearTabSetSize && slots_.size() < 2 * count) {
+        std::size_t slots = 16;
+        while (slots < 2 * count) slots *= 2;
+        rehash(slots);
+    }
+}
+
+bool TakeoffTabSet::insert(const TakeoffWorkTab& tab) {
+    if (find(tab)) return false;
+    tabs_.push_back(tab);
+    if (slots_.empty()) {
+        if (tabs_.size() > linearTabSetSize) rehash(32);
+        return true;
+    }
+    if (2 * tabs_.size() > slots_.size()) {
+        rehash(2 * slots_.size());
+        return true;
+    }
+    const std::size_t mask = slots_.size() - 1;
+    const std::size_t hash = tab.hash();
+    filter_[(hash >> 8) & 3] |= std::uint64_t{1} << (hash & 63);
+    std::size_t i = slotOf(hash, mask);
+    while (slots_[i] != 0) i = (i + 1) & mask;
+    slots_[i] = static_cast<std::uint32_t>(tabs_.size());
+    return true;
+}
+
+void TakeoffTabSet::rehash(std::size_t slots) {
+    slots_.assign(slots, 0);
+    const std::size_t mask = slots - 1;
+    for (std::size_t n = 0; n < tabs_.size(); ++n) {
+        const std::size_t hash = tabs_[n].hash();
+        filter_[(hash >> 8) & 3] |= std::uint64_t{1} << (hash & 63);
+        std::size_t i = slotOf(hash, mask);
+        while (slots_[i] != 0) i = (i + 1) & mask;
+        slots_[i] = static_cast<std::uint32_t>(n + 1);
+    }
+}
+
+// --- document pages ---
+
+namespace {
+const std::shared_ptr<const std::vector<TakeoffDocumentPages::Entry>>& noDocumentPages() {
+    static const auto empty = std::make_shared<const std::vector<TakeoffDocumentPages::Entry>>();
     return empty;
+}
+
+bool entryBefore(const TakeoffDocumentPages::Entry& e, const TakeoffDocumentTab& d) {
+    return TakeoffDocumentPages::before(e.document, d);
 }
 }  // namespace
 
-TakeoffDocumentPages::TakeoffDocumentPages() : map_(noDocumentPages()) {}
-TakeoffDocumentPages::TakeoffDocumentPages(std::initializer_list<Map::value_type> entries)
-    : map_(std::make_shared<const Map>(entries)) {}
-TakeoffDocumentPages::TakeoffDocumentPages(Map entries) : map_(std::make_shared<const Map>(std::move(entries))) {}
+TakeoffDocumentPages::TakeoffDocumentPages() : entries_(noDocumentPages()) {}
 
-TakeoffDocumentPages TakeoffDocumentPages::with(const std::string& key, int page) const {
-    Map next = *map_;
-    next[key] = page;
+TakeoffDocumentPages::TakeoffDocumentPages(std::vector<Entry> sorted)
+    : entries_(sorted.empty() ? noDocumentPages() : std::make_shared<const std::vector<Entry>>(std::move(sorted))) {}
+
+TakeoffDocumentPages::TakeoffDocumentPages(std::initializer_list<Map::value_type> entries)
+    : TakeoffDocumentPages(Map(entries)) {}
+
+TakeoffDocumentPages::TakeoffDocumentPages(const Map& byKey) : entries_(noDocumentPages()) {
+    std::vector<Entry> entries;
+    entries.reserve(byKey.size());
+    for (const auto& [key, page] : byKey) {
+        if (auto document = TakeoffDocumentTab::fromKey(key)) entries.push_back({std::move(*document), page});
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const Entry& a, const Entry& b) { return before(a.document, b.document); });
+    *this = TakeoffDocumentPages(std::move(entries));
+}
+
+const int* TakeoffDocumentPages::find(const TakeoffDocumentTab& document) const {
+    auto at = std::lower_bound(entries_->begin(), entries_->end(), document, entryBefore);
+    return at != entries_->end() && at->document == document ? &at->page : nullptr;
+}
+
+TakeoffDocumentPages::Map TakeoffDocumentPages::byKey() const {
+    Map out;
+    for (const auto& entry : *entries_) out.emplace(entry.document.key(), entry.page);
+    return out;
+}
+
+std::vector<TakeoffDocumentPages::Entry> TakeoffDocumentPages::inKeyOrder() const {
+    std::vector<Entry> out(entries_->begin(), entries_->end());
+    // "file:…" sorts before "image:…", and within a source the id decides.
+    std::sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) {
+        if (a.document.source != b.document.source) return a.document.source == TakeoffDocumentSource::file;
+        return a.document.id.str() < b.document.id.str();
+    });
+    return out;
+}
+
+TakeoffDocumentPages TakeoffDocumentPages::with(const TakeoffDocumentTab& document, int page) const {
+    auto at = std::lower_bound(entries_->begin(), entries_->end(), document, entryBefore);
+    std::vector<Entry> next;
+    next.reserve(entries_->size() + 1);
+    next.insert(next.end(), entries_->begin(), at);
+    next.push_back({document, page});
+    const bool replacing = at != entries_->end() && at->document == document;
+    next.insert(next.end(), replacing ? std::next(at) : at, entries_->end());
     return TakeoffDocumentPages(std::move(next));
+}
+
+TakeoffDocumentPages TakeoffDocumentPages::without(const std::vector<TakeoffDocumentTab>& documents) const {
+    if (documents.empty() || entries_->empty()) return *this;
+    const TakeoffTabSet going(documents.begin(), documents.end());
+    // Copied only once one goes.
+    std::vector<Entry> kept;
+    bool dropped = false;
+    for (auto entry = entries_->begin(); entry != entries_->end(); ++entry) {
+        if (going.contains(TakeoffWorkTab(entry->document))) {
+            if (!dropped) {
+                kept.reserve(entries_->size());
+                kept.assign(entries_->begin(), entry);
+                dropped = true;
+            }
+            continue;
+        }
+        if (dropped) kept.push_back(*entry);
+    }
+    if (!dropped) return *this;
+    return TakeoffDocumentPages(std::move(kept));
 }
 
 TakeoffWorkPanelState TakeoffWorkPanelState::copyWith(Changes changes) const {
@@ -196,8 +348,8 @@ std::optional<TakeoffDocumentTab> TakeoffWorkspaceState::currentDocument() const
 }
 
 int TakeoffWorkspaceState::pageOf(const TakeoffDocumentTab& document) const {
-    auto found = documentPages.find(document.key());
-    return found == documentPages.end() ? 0 : found->second;
+    const int* found = documentPages.find(document);
+    return found ? *found : 0;
 }
 
 }  // namespace quillory

@@ -9,6 +9,8 @@
 #include <array>
 #include <compare>
 #include <cstddef>
+#include <cstdint>
+#include <iterator>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -53,35 +55,36 @@ enum class TakeoffDocumentSource { file, image };
 
 std::string_view takeoffDocumentSourceName(TakeoffDocumentSource source);
 
-// The id of a document: an immutable text whose copies share one buffer (a
-// commit copies every tab of the history), compared, ordered and hashed by
-// its content.
+// The id of a document: an immutable text held once per process (like a
+// GLib quark), so that copies are a pointer, equality is the pointer's and the
+// hash is kept. Ordered by content. Ids are few (the documents a user opens)
+// and never let go.
 class TakeoffDocumentId {
 public:
-    TakeoffDocumentId() : TakeoffDocumentId(std::string()) {}
-    TakeoffDocumentId(std::string text);       // NOLINT: an id is a text
-    TakeoffDocumentId(const char* text) : TakeoffDocumentId(std::string(text)) {}  // NOLINT
-    TakeoffDocumentId(std::string_view text) : TakeoffDocumentId(std::string(text)) {}  // NOLINT
+    TakeoffDocumentId();
+    TakeoffDocumentId(std::string_view text);  // NOLINT: an id is a text
+    TakeoffDocumentId(const std::string& text) : TakeoffDocumentId(std::string_view(text)) {}  // NOLINT
+    TakeoffDocumentId(const char* text) : TakeoffDocumentId(std::string_view(text)) {}  // NOLINT
 
     const std::string& str() const { return text_->text; }
     operator const std::string&() const { return text_->text; }  // NOLINT: reads as the text
     std::size_t hash() const { return text_->hash; }
     bool empty() const { return text_->text.empty(); }
 
-    friend bool operator==(const TakeoffDocumentId& a, const TakeoffDocumentId& b) {
-        return a.text_ == b.text_ || (a.text_->hash == b.text_->hash && a.text_->text == b.text_->text);
-    }
+    friend bool operator==(const TakeoffDocumentId& a, const TakeoffDocumentId& b) { return a.text_ == b.text_; }
     friend std::strong_ordering operator<=>(const TakeoffDocumentId& a, const TakeoffDocumentId& b) {
+        if (a.text_ == b.text_) return std::strong_ordering::equal;
         return a.text_->text <=> b.text_->text;
     }
     friend bool operator==(const TakeoffDocumentId& a, std::string_view b) { return a.text_->text == b; }
 
-private:
     struct Text {
         std::string text;
         std::size_t hash;
     };
-    std::shared_ptr<const Text> text_;
+
+private:
+    const Text* text_;
 };
 
 // One open drawing file or image.
@@ -119,9 +122,20 @@ public:
     const TakeoffDocumentTab* document() const { return std::get_if<TakeoffDocumentTab>(&value_); }
     std::optional<TakeoffWorkTabKind> kind() const;
 
-    std::size_t hash() const;
+    std::size_t hash() const {
+        if (const auto* doc = document()) {
+            const std::size_t h = doc->id.hash();
+            return h ^ (static_cast<std::size_t>(doc->source) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
+        }
+        return static_cast<std::size_t>(std::get<TakeoffWorkTabKind>(value_)) * 0x9e3779b97f4a7c15ULL;
+    }
 
-    friend bool operator==(const TakeoffWorkTab&, const TakeoffWorkTab&) = default;
+    // By hand: the variant's own visits on every history and set lookup.
+    friend bool operator==(const TakeoffWorkTab& a, const TakeoffWorkTab& b) {
+        if (a.value_.index() != b.value_.index()) return false;
+        if (const auto* doc = a.document()) return *doc == *b.document();
+        return *std::get_if<TakeoffWorkTabKind>(&a.value_) == *std::get_if<TakeoffWorkTabKind>(&b.value_);
+    }
     friend auto operator<=>(const TakeoffWorkTab&, const TakeoffWorkTab&) = default;
 
 private:
@@ -153,34 +167,109 @@ using TakeoffTabList = vondi::WorkbenchTabList<TakeoffWorkTab>;
 using TakeoffTabStrip = vondi::WorkbenchTabStrip<TakeoffWorkTab>;
 // Shared on copy, like the tab lists: a commit copies every panel.
 using TakeoffNavigationList = vondi::WorkbenchTabList<TakeoffNavigationEntry>;
-// Document-tab key to page. Immutable; copies share one map, so a commit
-// that opens or closes no document keeps it as it is.
+// A set of tabs without a node per tab: the closed or closing tabs of one
+// commit. Open addressing over the tabs' kept hashes.
+class TakeoffTabSet {
+public:
+    TakeoffTabSet() = default;
+    TakeoffTabSet(std::initializer_list<TakeoffWorkTab> tabs);
+    template <typename It>
+    TakeoffTabSet(It first, It last) {
+        reserve(static_cast<std::size_t>(std::distance(first, last)));
+        for (; first != last; ++first) insert(*first);
+    }
+
+    void reserve(std::size_t count);
+    // False when it was already there.
+    bool insert(const TakeoffWorkTab& tab);
+    std::size_t count(const TakeoffWorkTab& tab) const { return find(tab) ? 1 : 0; }
+    bool contains(const TakeoffWorkTab& tab) const { return find(tab); }
+    std::size_t size() const { return tabs_.size(); }
+    bool empty() const { return tabs_.empty(); }
+    // In insertion order.
+    std::vector<TakeoffWorkTab>::const_iterator begin() const { return tabs_.begin(); }
+    std::vector<TakeoffWorkTab>::const_iterator end() const { return tabs_.end(); }
+
+private:
+    bool find(const TakeoffWorkTab& tab) const {
+        if (slots_.empty()) {
+            for (const auto& held : tabs_) {
+                if (held == tab) return true;
+            }
+            return false;
+        }
+        const std::size_t hash = tab.hash();
+        // Most lookups miss: a bit per hash class turns them away without a probe.
+        if (!(filter_[(hash >> 8) & 3] & (std::uint64_t{1} << (hash & 63)))) return false;
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = slotOf(hash, mask);; i = (i + 1) & mask) {
+            const std::uint32_t at = slots_[i];
+            if (at == 0) return false;
+            if (tabs_[at - 1] == tab) return true;
+        }
+    }
+    // The kind hashes are multiples of one constant: fold the high bits in.
+    static std::size_t slotOf(std::size_t hash, std::size_t mask) { return (hash ^ (hash >> 29)) & mask; }
+    void rehash(std::size_t slots);
+
+    std::vector<TakeoffWorkTab> tabs_;
+    // Index into tabs_ plus one; 0 is a free slot. Empty while tabs_ is small.
+    std::vector<std::uint32_t> slots_;
+    std::uint64_t filter_[4] = {};
+};
+
+// Document tab to page. Immutable; copies share one list, so a commit that
+// opens or closes no document keeps it as it is. A flat list in the order of
+// the documents' hashes: copying it copies pointers, never texts.
 class TakeoffDocumentPages {
 public:
+    struct Entry {
+        TakeoffDocumentTab document;
+        int page = 0;
+
+        friend bool operator==(const Entry&, const Entry&) = default;
+    };
+    // By document key, as stored.
     using Map = std::map<std::string, int>;
 
     TakeoffDocumentPages();
+    // Keys that are no document key are left out.
     TakeoffDocumentPages(std::initializer_list<Map::value_type> entries);
-    explicit TakeoffDocumentPages(Map entries);
+    explicit TakeoffDocumentPages(const Map& entries);
 
-    const Map& entries() const { return *map_; }
-    Map::const_iterator begin() const { return map_->begin(); }
-    Map::const_iterator end() const { return map_->end(); }
-    Map::const_iterator find(const std::string& key) const { return map_->find(key); }
-    std::size_t size() const { return map_->size(); }
-    bool empty() const { return map_->empty(); }
+    const std::vector<Entry>& entries() const { return *entries_; }
+    std::vector<Entry>::const_iterator begin() const { return entries_->begin(); }
+    std::vector<Entry>::const_iterator end() const { return entries_->end(); }
+    // Null when the document has no page here.
+    const int* find(const TakeoffDocumentTab& document) const;
+    std::size_t size() const { return entries_->size(); }
+    bool empty() const { return entries_->empty(); }
+    // By document key, in key order.
+    Map byKey() const;
+    // The entries in key order (what the layout writes): files before images, then by id.
+    std::vector<Entry> inKeyOrder() const;
 
-    // A copy with key set to page.
-    TakeoffDocumentPages with(const std::string& key, int page) const;
-    // The very same map (not only an equal one).
-    bool sameAs(const TakeoffDocumentPages& other) const { return map_ == other.map_; }
+    // A copy with the document's page set.
+    TakeoffDocumentPages with(const TakeoffDocumentTab& document, int page) const;
+    // A copy without the given documents; the very same pages when none is here.
+    TakeoffDocumentPages without(const std::vector<TakeoffDocumentTab>& documents) const;
+    // The very same list (not only an equal one).
+    bool sameAs(const TakeoffDocumentPages& other) const { return entries_ == other.entries_; }
 
     friend bool operator==(const TakeoffDocumentPages& a, const TakeoffDocumentPages& b) {
-        return a.map_ == b.map_ || *a.map_ == *b.map_;
+        return a.entries_ == b.entries_ || *a.entries_ == *b.entries_;
+    }
+
+    // The list's order: hash, then source, then the id's text.
+    static bool before(const TakeoffDocumentTab& a, const TakeoffDocumentTab& b) {
+        if (a.id.hash() != b.id.hash()) return a.id.hash() < b.id.hash();
+        if (a.source != b.source) return a.source < b.source;
+        return a.id < b.id;
     }
 
 private:
-    std::shared_ptr<const Map> map_;
+    explicit TakeoffDocumentPages(std::vector<Entry> sorted);
+    std::shared_ptr<const std::vector<Entry>> entries_;
 };
 
 // One panel of the workbench.

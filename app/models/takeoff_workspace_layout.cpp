@@ -217,7 +217,9 @@ std::string encodeTakeoffWorkspaceLayout(const TakeoffWorkspaceState& state) {
     out.endArray();
     out.key("documentPages");
     out.beginObject();
-    for (const auto& [key, page] : state.documentPages) out.member(vondi::JsonName::checked(key), page);
+    for (const auto& entry : state.documentPages.inKeyOrder()) {
+        out.member(vondi::JsonName::checked(entry.document.key()), entry.page);
+    }
     out.endObject();
     out.key("panels");
     out.beginArray();

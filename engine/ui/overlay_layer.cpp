@@ -120,6 +120,8 @@ struct OverlayLayer::Dialog {
     bool escapeCloses = true;
     // The content below is insensitive while this entry is open.
     bool disablesContent = true;
+    // The scrim holds a grab (an input-only barrier).
+    bool grabs = false;
     std::function<void()> dismissed;
     Subscription openerGone;
     Subscription openerPageLeft;
@@ -201,8 +203,15 @@ std::uint64_t OverlayLayer::openEntry(Gtk::Widget& opener, Gtk::Widget& content,
     auto id = nextId_++;
     auto* scrim = Gtk::manage(new Gtk::EventBox());
     scrim->set_name(options.name + "-scrim");
-    scrim->set_hexpand(true);
-    scrim->set_vexpand(true);
+    if (options.inputOnlyBarrier) {
+        // As small as the entry: the layer places it by these, and a grab stands in for the rest.
+        scrim->set_halign(Gtk::ALIGN_CENTER);
+        scrim->set_valign(Gtk::ALIGN_CENTER);
+        options.barrierArgb = 0;
+    } else {
+        scrim->set_hexpand(true);
+        scrim->set_vexpand(true);
+    }
     auto css = Gtk::CssProvider::create();
     const std::uint32_t argb = options.barrierArgb;
     // The opacity in thousandths, written without the locale's decimal mark.
@@ -231,17 +240,22 @@ std::uint64_t OverlayLayer::openEntry(Gtk::Widget& opener, Gtk::Widget& content,
                 return true;
             },
             false);
+    } else if (options.inputOnlyBarrier) {
+        // A press beside the entry comes here through the grab and goes no further.
+        scrim->signal_button_press_event().connect([](GdkEventButton*) { return true; }, false);
     }
-    track(id, opener, *scrim, options.kind, std::move(dismissed), !options.contentStaysSensitive);
+    track(id, opener, *scrim, options.kind, std::move(dismissed), !options.contentStaysSensitive,
+          options.inputOnlyBarrier);
     dialogs_.at(id)->escapeCloses = options.barrierDismissible;
     return id;
 }
 
 void OverlayLayer::track(std::uint64_t id, Gtk::Widget& opener, Gtk::EventBox& scrim, PopupKind kind,
-                         std::function<void()> dismissed, bool disablesContent) {
+                         std::function<void()> dismissed, bool disablesContent, bool grabs) {
     auto dialog = std::make_unique<Dialog>();
     dialog->kind = kind;
     dialog->disablesContent = disablesContent;
+    dialog->grabs = grabs;
     dialog->dismissed = std::move(dismissed);
     dialog->scrim = &scrim;
     // Closed with the page that opened it: the router takes a page off its
@@ -254,8 +268,11 @@ void OverlayLayer::track(std::uint64_t id, Gtk::Widget& opener, Gtk::EventBox& s
     });
     // The layer tears its overlays down with the window, and an entry opened
     // from inside another outlives its opener's scrim: forget a scrim once gone.
-    dialog->scrimGone = onWidgetDestroy(scrim, [this, id] {
-        if (auto it = dialogs_.find(id); it != dialogs_.end()) it->second->scrim = nullptr;
+    dialog->scrimGone = onWidgetDestroy(scrim, [this, id, &scrim] {
+        if (auto it = dialogs_.find(id); it != dialogs_.end()) {
+            if (it->second->grabs) scrim.remove_modal_grab();
+            it->second->scrim = nullptr;
+        }
         close(id, false);
     });
     dialog->openerHidden = opener.signal_hierarchy_changed().connect([this, id, &opener](Gtk::Widget*) {
@@ -266,6 +283,8 @@ void OverlayLayer::track(std::uint64_t id, Gtk::Widget& opener, Gtk::EventBox& s
     if (dialogs_.empty()) rememberFocus();  // before the content turns insensitive and drops it
     add_overlay(scrim);
     scrim.show_all();
+    // Presses and scrolls anywhere else in the window are given to the scrim (as a modal popover's).
+    if (grabs) scrim.add_modal_grab();
     if (auto* content = get_child(); content && disablesContent) content->set_sensitive(false);
     scrim.set_can_focus(true);
     focusInto(scrim);
@@ -283,6 +302,7 @@ void OverlayLayer::close(std::uint64_t id, bool chosen) {
     dialog->scrimGone.cancel();
     dialog->openerHidden.disconnect();
     dialog->openerTooltip.reset();
+    if (dialog->scrim && dialog->grabs) dialog->scrim->remove_modal_grab();
     // The button's own handler may be running in it.
     if (dialog->scrim) destroyOnIdle(*dialog->scrim);
     if (auto* content = get_child(); content && !content->is_sensitive() && !disablingContent())

@@ -60,6 +60,11 @@ struct OverlayEntryOptions {
     // Its barrier still takes every press and the focus moves only within the entry; the content is
     // spared restyling every widget twice (as insensitive and back).
     bool contentStaysSensitive = false;
+    // The barrier draws nothing and covers only the entry: presses beside it reach it through a grab
+    // instead, so opening and closing lay out and repaint the entry's own area, not the whole layer.
+    // For a transparent barrier only (barrierArgb is not drawn); the entry is placed by its frame's
+    // alignment and margins within the layer.
+    bool inputOnlyBarrier = false;
 };
 
 // The layer above the routed content that holds dialogs. A dialog is modal
@@ -124,7 +129,7 @@ private:
               std::vector<Choice> choices, std::function<void()> dismissed);
     void close(std::uint64_t id, bool chosen);
     void track(std::uint64_t id, Gtk::Widget& opener, Gtk::EventBox& scrim, PopupKind kind,
-               std::function<void()> dismissed, bool disablesContent = true);
+               std::function<void()> dismissed, bool disablesContent = true, bool grabs = false);
     bool disablingContent() const;
     bool on_focus(Gtk::DirectionType direction) override;
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <unordered_set>
 
@@ -59,6 +60,65 @@ TEST(TakeoffWorkTabTest, EqualityHashAndOrderFollowTheContent) {
               (std::vector<TakeoffWorkTab>{files, lineItems, fileTab("a"), fileTab("b")}));
     EXPECT_EQ((TakeoffNavigationEntry{a, 2}), (TakeoffNavigationEntry{sameAsA, 2}));
     EXPECT_NE((TakeoffNavigationEntry{a, 2}), (TakeoffNavigationEntry{a, 3}));
+}
+
+TEST(TakeoffTabSetTest, HoldsEachTabOnceAcrossSizes) {
+    // Small sets are searched in a line, larger ones through their slots, grown as they fill.
+    for (int count : {0, 1, 8, 9, 33, 200}) {
+        std::vector<TakeoffWorkTab> tabs;
+        for (auto kind : allTakeoffWorkTabKinds) {
+            if (static_cast<int>(tabs.size()) < count) tabs.push_back(kind);
+        }
+        for (int i = 0; static_cast<int>(tabs.size()) < count; ++i) {
+            tabs.push_back(i % 3 == 0 ? TakeoffWorkTab(imageTab("d" + std::to_string(i)))
+                                      : TakeoffWorkTab(fileTab("d" + std::to_string(i))));
+        }
+        TakeoffTabSet set;
+        for (const auto& tab : tabs) EXPECT_TRUE(set.insert(tab)) << count;
+        for (const auto& tab : tabs) EXPECT_FALSE(set.insert(tab)) << count;
+        EXPECT_EQ(set.size(), tabs.size());
+        EXPECT_EQ(std::vector<TakeoffWorkTab>(set.begin(), set.end()), tabs) << "insertion order";
+        for (int i = 0; i < count; ++i) {
+            // The same id read from another text is the same tab; the other source is not.
+            const std::string id = "d" + std::to_string(i);
+            const bool image = i % 3 == 0;
+            const TakeoffDocumentTab same = image ? imageTab(std::string(id)) : fileTab(std::string(id));
+            const TakeoffDocumentTab other = image ? fileTab(id) : imageTab(id);
+            const bool held = std::find(tabs.begin(), tabs.end(), TakeoffWorkTab(same)) != tabs.end();
+            EXPECT_EQ(set.count(same), held ? 1u : 0u) << count << " " << id;
+            EXPECT_FALSE(set.contains(other)) << count << " " << id;
+        }
+        EXPECT_FALSE(set.contains(fileTab("absent")));
+        const TakeoffTabSet copied(tabs.begin(), tabs.end());
+        for (const auto& tab : tabs) EXPECT_TRUE(copied.contains(tab));
+        EXPECT_EQ(copied.size(), tabs.size());
+    }
+}
+
+TEST(TakeoffDocumentPagesTest, PagesFollowTheDocumentsWhateverTheirTexts) {
+    const TakeoffDocumentPages pages{{"file:a", 3}, {"image:a", 4}, {"file:b", 1}, {"lineItems", 2}, {"file:", 9}};
+    EXPECT_EQ(pages.size(), 3u) << "keys of no document are left out";
+    ASSERT_TRUE(pages.find(fileTab(std::string("a"))));
+    EXPECT_EQ(*pages.find(fileTab(std::string("a"))), 3);
+    EXPECT_EQ(*pages.find(imageTab("a")), 4);
+    EXPECT_EQ(pages.find(fileTab("c")), nullptr);
+    EXPECT_EQ(pages.byKey(), (TakeoffDocumentPages::Map{{"file:a", 3}, {"file:b", 1}, {"image:a", 4}}));
+    std::vector<std::pair<std::string, int>> ordered;
+    for (const auto& entry : pages.with(fileTab("a:"), 0).with(fileTab("A"), 5).inKeyOrder()) {
+        ordered.emplace_back(entry.document.key(), entry.page);
+    }
+    EXPECT_EQ(ordered, (std::vector<std::pair<std::string, int>>{
+                           {"file:A", 5}, {"file:a", 3}, {"file:a:", 0}, {"file:b", 1}, {"image:a", 4}}));
+
+    const auto moved = pages.with(fileTab("a"), 7).with(fileTab("c"), 0);
+    EXPECT_EQ(moved.byKey(), (TakeoffDocumentPages::Map{{"file:a", 7}, {"file:b", 1}, {"file:c", 0}, {"image:a", 4}}));
+    EXPECT_EQ(pages.byKey().at("file:a"), 3) << "the original is left as it was";
+    EXPECT_EQ(moved, (TakeoffDocumentPages{{"image:a", 4}, {"file:c", 0}, {"file:b", 1}, {"file:a", 7}}));
+
+    const auto fewer = moved.without({fileTab("a"), imageTab("b"), fileTab("c")});
+    EXPECT_EQ(fewer.byKey(), (TakeoffDocumentPages::Map{{"file:b", 1}, {"image:a", 4}}));
+    EXPECT_TRUE(fewer.without({fileTab("zz"), imageTab("b")}).sameAs(fewer)) << "nothing held: the same list";
+    EXPECT_TRUE(fewer.without({fileTab("b"), imageTab("a")}).empty());
 }
 
 TEST(TakeoffWorkPanelStateTest, CopyWithClearsOnlyWhatIsSetToNone) {

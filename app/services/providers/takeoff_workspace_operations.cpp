@@ -15,9 +15,7 @@ namespace {
 
 constexpr double minimumPanelFlex = 0.2;
 
-std::unordered_set<TakeoffWorkTab> tabSetOf(const std::vector<TakeoffWorkTab>& tabs) {
-    return std::unordered_set<TakeoffWorkTab>(tabs.begin(), tabs.end(), tabs.size());
-}
+TakeoffTabSet tabSetOf(const std::vector<TakeoffWorkTab>& tabs) { return TakeoffTabSet(tabs.begin(), tabs.end()); }
 
 }  // namespace
 
@@ -36,7 +34,7 @@ void TakeoffWorkspaceNotifier::setDocumentPage(const TakeoffDocumentTab& documen
     const TakeoffWorkspaceState& current = state();
     if (current.pageOf(document) == page) return;
     if (!current.contains(TakeoffWorkTab(document))) return;
-    commit(current.copyWith({.documentPages = current.documentPages.with(document.key(), page)}));
+    commit(current.copyWith({.documentPages = current.documentPages.with(document, page)}));
 }
 
 void TakeoffWorkspaceNotifier::closeFocusedTab() {
@@ -91,7 +89,7 @@ void TakeoffWorkspaceNotifier::navigate(const std::string& panelId, bool forward
         next.back = forward ? std::move(opposite) : std::move(remaining);
         next.forward = forward ? std::move(remaining) : std::move(opposite);
         if (const auto* document = entry.tab.document()) {
-            options.documentPages = current.documentPages.with(document->key(), entry.page);
+            options.documentPages = current.documentPages.with(*document, entry.page);
         }
         const std::string focus = here->id;
         commitPanels(replaced(current.panels, std::move(next)), focus, std::move(options));
@@ -274,11 +272,11 @@ void TakeoffWorkspaceNotifier::closeOthers(const TakeoffWorkTab& tab) {
 }
 
 void TakeoffWorkspaceNotifier::closeTabs(const TakeoffWorkPanelState& target,
-                                         std::unordered_set<TakeoffWorkTab> closing,
+                                         TakeoffTabSet closing,
                                          std::optional<TakeoffWorkTab> front) {
     if (closing.empty() && (!front || front == target.activeTab)) return;
     const TakeoffWorkspaceState& current = state();
-    auto next = target.withStrip(target.strip().without(closing, current.activationHistory, front));
+    auto next = target.withStrip(target.strip().withoutAny(closing, current.activationHistory, front));
     const std::string focus = target.id;
     commitPanels(replaced(current.panels, std::move(next)), focus,
                  {.closed = std::move(closing), .fronted = std::move(front)});
@@ -290,7 +288,7 @@ void TakeoffWorkspaceNotifier::closePanel(const std::string& panelId) {
                                     [&](const TakeoffWorkPanelState& p) { return p.id == panelId; });
     if (found == current.panels.end()) return;
     const auto& closing = *found;
-    std::unordered_set<TakeoffWorkTab> closed(closing.tabs.begin(), closing.tabs.end());
+    TakeoffTabSet closed(closing.tabs.begin(), closing.tabs.end());
     std::string focus = current.focusedPanelId;
     std::vector<TakeoffWorkPanelState> panels;
     if (current.panels.size() == 1) {

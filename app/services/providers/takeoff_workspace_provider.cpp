@@ -24,26 +24,6 @@ engine::Future<void> chainedWrite(engine::Future<void> previous, WorkbenchSaveSc
     co_await write();
 }
 
-// Ordered by the id's hash first (the id keeps it), so that sorting and
-// searching compare texts only when the hashes meet.
-struct HeldDocument {
-    std::size_t hash;
-    TakeoffDocumentSource source;
-    std::string_view id;
-
-    friend bool operator<(const HeldDocument& a, const HeldDocument& b) {
-        if (a.hash != b.hash) return a.hash < b.hash;
-        if (a.source != b.source) return a.source < b.source;
-        return a.id < b.id;
-    }
-};
-
-void collectHeldDocuments(const TakeoffWorkPanelState& panel, std::vector<HeldDocument>& out) {
-    for (const auto& tab : panel.tabs) {
-        if (const auto* doc = tab.document()) out.push_back({doc->id.hash(), doc->source, doc->id.str()});
-    }
-}
-
 // A panel of the same id with the very same tab list is in the other row.
 bool keptAsItWas(const TakeoffWorkPanelState& panel, const std::vector<TakeoffWorkPanelState>& row) {
     for (const auto& other : row) {
@@ -52,72 +32,54 @@ bool keptAsItWas(const TakeoffWorkPanelState& panel, const std::vector<TakeoffWo
     return false;
 }
 
-std::string heldDocumentKey(const HeldDocument& document) {
-    std::string key(takeoffDocumentSourceName(document.source));
-    key.append(1, ':').append(document.id);
-    return key;
-}
-
 // Pages that hold only open documents, after a change from before to after:
 // only the documents of panels whose tabs changed can have been closed.
 TakeoffDocumentPages withoutClosedDocuments(const TakeoffDocumentPages& pages,
                                             const std::vector<TakeoffWorkPanelState>& before,
                                             const std::vector<TakeoffWorkPanelState>& after) {
     if (pages.empty()) return pages;
-    std::vector<HeldDocument> left;
+    std::vector<TakeoffDocumentTab> left;
     for (const auto& panel : before) {
-        if (!keptAsItWas(panel, after)) collectHeldDocuments(panel, left);
+        if (keptAsItWas(panel, after)) continue;
+        for (const auto& tab : panel.tabs) {
+            if (const auto* doc = tab.document()) left.push_back(*doc);
+        }
     }
     if (left.empty()) return pages;
-    std::vector<HeldDocument> arrived;
+    TakeoffTabSet arrived;
+    std::size_t arriving = 0;
     for (const auto& panel : after) {
-        if (!keptAsItWas(panel, before)) collectHeldDocuments(panel, arrived);
+        if (!keptAsItWas(panel, before)) arriving += panel.tabs.size();
     }
-    std::sort(arrived.begin(), arrived.end());
-    std::vector<std::string> closed;
-    for (const auto& document : left) {
-        if (std::binary_search(arrived.begin(), arrived.end(), document)) continue;
-        std::string key = heldDocumentKey(document);
-        if (pages.find(key) != pages.end()) closed.push_back(std::move(key));
+    arrived.reserve(arriving);
+    for (const auto& panel : after) {
+        if (keptAsItWas(panel, before)) continue;
+        for (const auto& tab : panel.tabs) {
+            if (tab.isDocument()) arrived.insert(tab);
+        }
     }
-    if (closed.empty()) return pages;
-    // One pass in key order: copying the whole map and erasing costs a node
-    // each way for every closed document.
-    std::sort(closed.begin(), closed.end());
-    TakeoffDocumentPages::Map kept;
-    auto next = closed.begin();
-    for (const auto& entry : pages) {
-        while (next != closed.end() && *next < entry.first) ++next;
-        if (next != closed.end() && *next == entry.first) continue;
-        kept.emplace_hint(kept.end(), entry);
-    }
-    return TakeoffDocumentPages(std::move(kept));
+    std::erase_if(left, [&](const TakeoffDocumentTab& doc) { return arrived.contains(TakeoffWorkTab(doc)); });
+    return pages.without(left);
 }
 
-// The entries of given pages whose key is that of a document some panel holds.
+// The entries of given pages whose document some panel holds.
 TakeoffDocumentPages openDocumentPages(const TakeoffDocumentPages& pages,
                                        const std::vector<TakeoffWorkPanelState>& panels) {
     if (pages.empty()) return pages;
-    std::vector<HeldDocument> open;
-    for (const auto& panel : panels) collectHeldDocuments(panel, open);
-    std::sort(open.begin(), open.end());
-    auto held = [&](std::string_view key) {
-        const auto colon = key.find(':');
-        if (colon == std::string_view::npos) return false;
-        const std::string_view source = key.substr(0, colon);
-        if (source != "file" && source != "image") return false;
-        const std::string_view id = key.substr(colon + 1);
-        // The same hash as the id's: a string and its view hash alike.
-        const HeldDocument wanted{std::hash<std::string_view>{}(id),
-                                  source == "image" ? TakeoffDocumentSource::image : TakeoffDocumentSource::file, id};
-        return std::binary_search(open.begin(), open.end(), wanted);
-    };
-    if (std::all_of(pages.begin(), pages.end(), [&](const auto& entry) { return held(entry.first); })) return pages;
-    TakeoffDocumentPages::Map kept;
-    for (const auto& [key, page] : pages) {
-        if (held(key)) kept.emplace_hint(kept.end(), key, page);
+    TakeoffTabSet open;
+    std::size_t held = 0;
+    for (const auto& panel : panels) held += panel.tabs.size();
+    open.reserve(held);
+    for (const auto& panel : panels) {
+        for (const auto& tab : panel.tabs) {
+            if (tab.isDocument()) open.insert(tab);
+        }
     }
-    return TakeoffDocumentPages(std::move(kept));
+    std::vector<TakeoffDocumentTab> closed;
+    for (const auto& entry : pages) {
+        if (!open.contains(TakeoffWorkTab(entry.document))) closed.push_back(entry.document);
+    }
+    return pages.without(closed);
 }
 
 vondi::Json assessmentLogContext(const std::string& assessmentId) {
@@ -133,7 +95,21 @@ WorkbenchSaveScheduler::WorkbenchSaveScheduler(engine::Duration delay)
 
 void WorkbenchSaveScheduler::schedule(Write write) {
     pending_ = std::move(write);
-    timer_.start(delay_, [this] { engine::unawaited(flush()); });
+    // A running timer is left as it is and, when it fires, waits out the rest
+    // of the newest delay: a burst of commits arms one timer, not one each.
+    deadline_ = engine::Clock::current().monotonicNow() + delay_;
+    if (!timer_.isActive()) arm(delay_);
+}
+
+void WorkbenchSaveScheduler::arm(engine::Duration wait) {
+    timer_.start(wait, [this] {
+        const engine::Duration left = deadline_ - engine::Clock::current().monotonicNow();
+        if (left > engine::Duration::zero()) {
+            arm(left);
+        } else {
+            engine::unawaited(flush());
+        }
+    });
 }
 
 engine::Future<void> WorkbenchSaveScheduler::flush() {
@@ -209,7 +185,7 @@ void TakeoffWorkspaceNotifier::openDocument(const TakeoffDocumentTab& document, 
     const TakeoffWorkspaceState& current = state();
     const TakeoffWorkTab tab(document);
     std::optional<TakeoffDocumentPages> pages;
-    if (options.page) pages = current.documentPages.with(document.key(), *options.page);
+    if (options.page) pages = current.documentPages.with(document, *options.page);
 
     if (const auto* holder = current.panelFor(tab)) {
         std::optional<TakeoffDocumentTab> preview = holder->preview;
@@ -381,8 +357,8 @@ TakeoffNavigationList TakeoffWorkspaceNotifier::pushed(const TakeoffNavigationLi
 
 TakeoffNavigationEntry TakeoffWorkspaceNotifier::entryOf(const TakeoffWorkTab& tab, const TakeoffDocumentPages& pages) {
     if (const auto* doc = tab.document()) {
-        auto found = pages.find(doc->key());
-        return {tab, found == pages.end() ? 0 : found->second};
+        const int* found = pages.find(*doc);
+        return {tab, found ? *found : 0};
     }
     return {tab, 0};
 }

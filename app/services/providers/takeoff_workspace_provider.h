@@ -16,7 +16,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 namespace quillory {
@@ -36,7 +35,10 @@ public:
     engine::Future<void> flush();
 
 private:
+    void arm(engine::Duration wait);
+
     engine::Duration delay_;
+    engine::Duration deadline_{};
     engine::Timer timer_;
     Write pending_;
     engine::Future<void> tail_;
@@ -117,7 +119,7 @@ protected:
 
 private:
     struct CommitOptions {
-        std::unordered_set<TakeoffWorkTab> closed{};
+        TakeoffTabSet closed{};
         std::optional<TakeoffDocumentPages> documentPages{};
         std::optional<TakeoffWorkTab> fronted{};
         std::optional<TakeoffNavigationEntry> leftPage{};
@@ -148,7 +150,7 @@ private:
                                               const TakeoffWorkTab& tab, const std::string& targetId,
                                               std::optional<int> index) const;
     bool hasPanel(const std::string& id) const { return panel(id) != nullptr; }
-    void closeTabs(const TakeoffWorkPanelState& panel, std::unordered_set<TakeoffWorkTab> closing,
+    void closeTabs(const TakeoffWorkPanelState& panel, TakeoffTabSet closing,
                    std::optional<TakeoffWorkTab> front);
 
     std::string storageKey() const;

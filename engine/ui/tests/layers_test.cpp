@@ -195,6 +195,57 @@ TEST_F(LayersTest, AnEntryOverASensitiveContentStillTakesItsPressesAndKeepsTheFo
     EXPECT_TRUE(content.is_sensitive());
 }
 
+// An input-only barrier covers only its entry; presses beside it still end at the barrier.
+TEST_F(LayersTest, AnInputOnlyBarrierSpansItsEntryAndStillTakesEveryPressBesideIt) {
+    Gtk::Window window;
+    window.set_default_size(400, 300);
+    ui::OverlayLayer layer;
+    Gtk::Box content;
+    Gtk::Button below("below");
+    int pressed = 0;
+    below.signal_clicked().connect([&] { ++pressed; });
+    content.pack_start(below, true, true);
+    layer.setContent(content);
+    window.add(layer);
+    window.show_all();
+    pumpUntilIdle();
+    auto driver = testing_support::InputDriver::of(window);
+
+    for (const bool dismissible : {true, false}) {
+        int dismissed = 0;
+        int insidePressed = 0;
+        auto* card = Gtk::manage(new Gtk::Box());
+        auto* inside = Gtk::manage(new Gtk::Button("inside"));
+        inside->set_size_request(80, 40);
+        inside->signal_clicked().connect([&] { ++insidePressed; });
+        card->pack_start(*inside, false, false);
+        const auto id = layer.openEntry(content, *card,
+                                        {.name = "small", .barrierDismissible = dismissible,
+                                         .contentStaysSensitive = true, .inputOnlyBarrier = true},
+                                        [&] { ++dismissed; });
+        pumpUntilIdle();
+        Gtk::Widget* scrim = findByName(window, "small-scrim");
+        ASSERT_NE(scrim, nullptr);
+        EXPECT_LT(scrim->get_allocated_width(), 200) << dismissible;
+        EXPECT_LT(scrim->get_allocated_height(), 150) << dismissible;
+        driver.click(driver.at(*inside, 10, 10));
+        pumpUntilIdle();
+        EXPECT_EQ(insidePressed, 1) << dismissible;
+        // Far from the entry, on the content below.
+        driver.click(driver.at(below, 5, 5));
+        pumpUntilIdle();
+        EXPECT_EQ(pressed, 0) << dismissible;
+        EXPECT_EQ(layer.openDialogs(), dismissible ? 0u : 1u);
+        EXPECT_EQ(dismissed, dismissible ? 1 : 0);
+        layer.closeEntry(id);
+        pumpUntilIdle();
+    }
+    // Closed, it holds nothing back.
+    driver.click(driver.at(below, 5, 5));
+    pumpUntilIdle();
+    EXPECT_EQ(pressed, 1);
+}
+
 TEST_F(LayersTest, AnEntryClosesOnABarrierTapOnlyWhenDismissible) {
     auto popups = std::make_shared<RecordingPopups>();
     auto registration = ui::addPopupListener(popups);

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <functional>
 #include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <unordered_set>
@@ -80,15 +81,18 @@ struct WorkbenchTabRules {
         return WorkbenchTabList<T>(std::move(result));
     }
 
-    template <typename T>
-    static WorkbenchTabList<T> forgotten(const WorkbenchTabList<T>& history, const WorkbenchTabSet<T>& closed) {
+    // closed: any set of T with count() (a WorkbenchTabSet, or a holder's flat set).
+    template <typename T, typename Set = WorkbenchTabSet<T>>
+    static WorkbenchTabList<T> forgotten(const WorkbenchTabList<T>& history, const Set& closed) {
         if (closed.empty()) return history;
-        if (std::none_of(history.begin(), history.end(), [&](const T& e) { return closed.count(e) > 0; })) {
-            return history;
-        }
-        std::vector<T> result;
-        for (const T& entry : history) {
-            if (!closed.count(entry)) result.push_back(entry);
+        const auto& items = history.items();
+        // One pass: the list is copied only from its first forgotten entry on.
+        auto first = std::find_if(items.begin(), items.end(), [&](const T& e) { return closed.count(e) > 0; });
+        if (first == items.end()) return history;
+        std::vector<T> result(items.begin(), first);
+        result.reserve(items.size() - 1);
+        for (auto it = std::next(first); it != items.end(); ++it) {
+            if (!closed.count(*it)) result.push_back(*it);
         }
         return WorkbenchTabList<T>(std::move(result));
     }
@@ -187,6 +191,12 @@ public:
 
     WorkbenchTabStrip without(const WorkbenchTabSet<T>& closing, const WorkbenchTabList<T>& history,
                               std::optional<T> front = std::nullopt) const {
+        return withoutAny(closing, history, std::move(front));
+    }
+    // As without, for any set of T with count() and empty().
+    template <typename Set>
+    WorkbenchTabStrip withoutAny(const Set& closing, const WorkbenchTabList<T>& history,
+                                 std::optional<T> front = std::nullopt) const {
         if (closing.empty() && (!front || front == active_)) return *this;
         std::vector<T> remaining;
         remaining.reserve(tabs_.size());

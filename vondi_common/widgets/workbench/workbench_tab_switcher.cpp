@@ -11,6 +11,8 @@
 #include <gtkmm/eventbox.h>
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
+#include <gtkmm/stylecontext.h>
+#include <gdkmm/screen.h>
 
 #include <algorithm>
 #include <memory>
@@ -26,7 +28,10 @@ constexpr int kSwitcherSideMargin = 16;
 constexpr int kSwitcherTop = 80;
 constexpr int kSwitcherListPadding = 4;
 
-const Glib::RefPtr<Gtk::CssProvider>& switcherStyle() {
+// One screen-wide sheet: a sheet on each row and label would style each apart
+// (GTK shares computed styles only between widgets of one sheet set), and the
+// descendant rules below reach the list only from there.
+void registerSwitcherStyle() {
     static const auto provider = [] {
         auto css = Gtk::CssProvider::create();
         css->load_from_data(
@@ -36,13 +41,15 @@ const Glib::RefPtr<Gtk::CssProvider>& switcherStyle() {
             ".workbench-switcher-row { border-radius: 8px; margin: 0 4px; transition: background-color 200ms ease; }"
             ".workbench-switcher-title { font-size: 14px; }"
             ".workbench-switcher-detail { font-size: 11px; }");
+        Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), css,
+                                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
         return css;
     }();
-    return provider;
+    (void)provider;
 }
 
 void styleSwitcherPart(Gtk::Widget& widget, const char* styleClass) {
-    widget.get_style_context()->add_provider(switcherStyle(), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    registerSwitcherStyle();
     widget.get_style_context()->add_class(styleClass);
 }
 
@@ -270,7 +277,9 @@ engine::Future<std::optional<std::size_t>> showWorkbenchTabSwitcherRows(Gtk::Wid
                                       .barrierDismissible = true,
                                       .barrierLabel = "Dismiss",
                                       // It takes its keys at the window and lives while a key is held.
-                                      .contentStaysSensitive = true},
+                                      .contentStaysSensitive = true,
+                                      // Opened on a key press: only its own area is laid out and drawn.
+                                      .inputOnlyBarrier = true},
                                      [view, alive = view->aliveToken()] {
                                          if (*alive) view->dismissed();
                                      });
@@ -278,10 +287,13 @@ engine::Future<std::optional<std::size_t>> showWorkbenchTabSwitcherRows(Gtk::Wid
     view->set_margin_start(kSwitcherSideMargin);
     view->set_margin_end(kSwitcherSideMargin);
     view->set_margin_bottom(kSwitcherSideMargin);
-    // The layer centres an entry; the switcher sits at the top centre.
+    // The layer centres an entry; the switcher sits at the top centre (its barrier is as small as it).
     if (auto* holder = view->get_parent()) {
         holder->set_valign(Gtk::ALIGN_START);
-        holder->set_margin_top(kSwitcherTop);
+        if (auto* barrier = holder->get_parent()) {
+            barrier->set_valign(Gtk::ALIGN_START);
+            barrier->set_margin_top(kSwitcherTop);
+        }
     }
     view->attach(*layer, id, context);
     return result;

@@ -325,9 +325,8 @@ TEST_F(Switcher, HowItClosesDecidesTheResult) {
         {"click beside it", entries({"a", "b", "c"}), false,
          [&] {
              pumpUntilIdle();
-             // The barrier closes on the press itself.
-             auto* scrim = findByName(host_.layer(), "takeoff_tab_switcher-scrim");
-             input_->click(input_->at(*scrim, 5, 5));
+             // The barrier closes on the press itself, made on the workbench below.
+             input_->click(input_->at(host_.layer(), 5, 5));
          },
          std::nullopt},
     };

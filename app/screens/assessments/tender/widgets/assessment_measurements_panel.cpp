@@ -298,10 +298,13 @@ Gtk::Button* AssessmentMeasurementsPanel::updateButton() {
 }
 
 void AssessmentMeasurementsPanel::renderHeader() {
-    std::string signature = derived_.shown;
+    // The entries; a page turn only moves the choice among them.
+    std::string signature;
     for (const auto& key : derived_.pageKeys) signature += "|" + key;
     for (const auto& [file, name] : derived_.fileNames) signature += "|" + file + "=" + name;
-    if (signature != selectorSignature_) {
+    if (signature == selectorSignature_ && selector_) {
+        selector_->select(derived_.shown);
+    } else {
         selectorSignature_ = std::move(signature);
         clear(*selectorSlot_);
         auto* selector = Gtk::manage(new MeasurementPageSelector(
@@ -315,6 +318,7 @@ void AssessmentMeasurementsPanel::renderHeader() {
             }));
         selectorSlot_->pack_start(*selector, true, true);
         selector->show_all();
+        selector_ = selector;
     }
     clear(*headerUpdateSlot_);
     if (derived_.allChanges.empty()) {

@@ -46,6 +46,7 @@ class TenderAssessmentState;
 struct TwinHighlight;
 class MeasurementUpdateBatchNotifier;
 class AssessmentMeasurementsApi;
+class MeasurementPageSelector;
 
 struct AssessmentMeasurementsPanelInputs {
     std::string assessmentId;
@@ -239,6 +240,7 @@ private:
     engine::ui::VirtualList* list_ = nullptr;
     Gtk::Box* footer_ = nullptr;
     std::string selectorSignature_;
+    MeasurementPageSelector* selector_ = nullptr;
     std::string chipsSignature_;
     std::string bannersSignature_;
     std::string bodySignature_;

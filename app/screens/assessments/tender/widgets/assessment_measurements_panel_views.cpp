@@ -277,7 +277,7 @@ MeasurementPageSelector::MeasurementPageSelector(engine::Ref ref, const std::str
     dropDown_->set_active_id(value);
     dropDown_->signal_changed().connect([this] {
         const auto id = dropDown_->get_active_id();
-        if (id.empty() || !onChanged_) return;
+        if (selecting_ || id.empty() || !onChanged_) return;
         onChanged_(id);
     });
     pack_start(*dropDown_, true, true);
@@ -285,6 +285,13 @@ MeasurementPageSelector::MeasurementPageSelector(engine::Ref ref, const std::str
 }
 
 MeasurementPageSelector::~MeasurementPageSelector() = default;
+
+void MeasurementPageSelector::select(const std::string& value) {
+    if (dropDown_->get_active_id() == value) return;
+    selecting_ = true;
+    dropDown_->set_active_id(value);
+    selecting_ = false;
+}
 
 MeasurementLinkCountButton::MeasurementLinkCountButton(engine::Ref ref, const std::string& measurementId,
                                                        int linkCount, int stagedCount, bool linksOpen,

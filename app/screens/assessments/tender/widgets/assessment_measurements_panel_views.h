@@ -96,10 +96,13 @@ public:
     ~MeasurementPageSelector() override;
 
     Gtk::ComboBoxText& dropDown() { return *dropDown_; }
+    // Shows another of its entries without telling onChanged (a page turn elsewhere).
+    void select(const std::string& value);
 
 private:
     Gtk::ComboBoxText* dropDown_ = nullptr;
     std::function<void(const std::string&)> onChanged_;
+    bool selecting_ = false;
 };
 
 // "Feeds 2 line items": opens and closes a row's links section.

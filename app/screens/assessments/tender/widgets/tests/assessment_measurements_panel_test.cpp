@@ -45,10 +45,14 @@ TEST_F(MeasurementsPanelTest, PageScopeFollowsTheViewerAndSortsItsKeysAsText) {
         EXPECT_EQ(panel->shownPageKey(), c.shown);
         EXPECT_EQ(rows(), c.rows);
     }
-    // The choice is forgotten once the viewer moves.
+    // The choice is forgotten once the viewer moves; the selector only moves to the page (same widget).
+    auto* before = dynamic_cast<Gtk::ComboBoxText*>(find("measurement_page_selector"));
     view("f1", 1);
     EXPECT_EQ(panel->shownPageKey(), "f1#2");
     EXPECT_EQ(rows(), (std::vector<std::string>{"#", "m2"}));
+    EXPECT_EQ(find("measurement_page_selector"), before);
+    ASSERT_NE(before, nullptr);
+    EXPECT_EQ(before->get_active_id(), "f1#2");
     // Keys sort as text: p10 before p2; a file without a name is "Unnamed file".
     EXPECT_EQ(selectorEntries(), (std::vector<std::string>{"All pages", "Ground floor · p10", "Ground floor · p2",
                                                            "Ground floor · p3", "Unnamed file · p1"}));
