@@ -114,10 +114,9 @@ TEST_F(TenderScreenTest, LoadingThenErrorPages) {
     ASSERT_TRUE(pumpUntil([&] { return text("tender-loading") == "Loading tender assessment..."; }));
     EXPECT_EQ(find("tender-error-title"), nullptr);
     backend.releasePending(Reply::json(400, Json::object({{"error", "boom"}})));
-    ASSERT_TRUE(pumpUntil([&] {
-        tick();
-        return text("tender-error-title") == "Error loading assessment";
-    }));
+    // No clock advance: each step of the virtual clock brings the request's own timeout nearer, and on a
+    // loaded machine the released reply could arrive after it.
+    ASSERT_TRUE(pumpUntil([&] { return text("tender-error-title") == "Error loading assessment"; }));
     EXPECT_NE(text("tender-error-text").find("boom"), std::string::npos) << text("tender-error-text");
     EXPECT_NE(find("tender-error-back"), nullptr);
     EXPECT_FALSE(working());
