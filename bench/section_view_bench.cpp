@@ -94,7 +94,11 @@ void BM_PolledChange(benchmark::State& state) {
     auto controller = host.controller();
     vondi::Json* changed = nullptr;
     for (vondi::Json& entry : host.visits.record("sv-big")["entries"]) {
-        if (entry.value("id", "") == "ent-big-2") changed = &entry;
+        if (entry.value("id", "") == "ent-fin-2") changed = &entry;
+    }
+    if (!changed) {
+        state.SkipWithError("the seeded visit has no observation to change");
+        return;
     }
     // Listens after the view: marks when the view has taken the new session.
     std::optional<Clock::time_point> takenAt;
@@ -155,7 +159,7 @@ void BM_VoiceNotification(benchmark::State& state) {
         recording = !recording;
         state.SetIterationTime(workSeconds(*view, [&] {
             view->setCaptureActions({.recording = recording,
-                                     .recordingEntryId = recording ? std::optional<std::string>("ent-big-2") : std::nullopt});
+                                     .recordingEntryId = recording ? std::optional<std::string>("ent-fin-2") : std::nullopt});
         }));
     }
 }
