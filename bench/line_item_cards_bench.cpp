@@ -168,7 +168,8 @@ void BM_CardAcrossTheThreshold(benchmark::State& state) {
     }
     host.clear();
 }
-BENCHMARK(BM_CardAcrossTheThreshold)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+// A fixed count: most of each iteration is the paused set-up, which a minimum time would multiply.
+BENCHMARK(BM_CardAcrossTheThreshold)->Unit(benchmark::kMicrosecond)->Iterations(300);
 
 LineItemPtr bigGroup() {
     auto group = std::make_shared<vondi::LineItem>("g");
