@@ -598,8 +598,12 @@ struct PdfPageView::Impl {
         cairo_scale(hook, z, z);
         params.paintPage(hook, page, rects[page]);
         cairo_destroy(hook);
+        adoptHookImage(page, SurfacePtr(surface, cairo_surface_destroy), x0, y0, w, h, ratioNow, z);
+    }
+
+    void adoptHookImage(int page, SurfacePtr surface, double x0, double y0, int w, int h, double ratioNow, double z) {
         RenderedImage image;
-        image.surface = SurfacePtr(surface, cairo_surface_destroy);
+        image.surface = std::move(surface);
         image.x = static_cast<int>(std::floor(x0 * ratioNow));
         image.y = static_cast<int>(std::floor(y0 * ratioNow));
         image.width = w;
@@ -640,16 +644,7 @@ struct PdfPageView::Impl {
                 if (weak.expired()) return;
                 hookPainting[page] = false;
                 if (epoch == hookEpoch && *painted && page < static_cast<int>(rects.size())) {
-                    RenderedImage image;
-                    image.surface = *painted;
-                    image.x = static_cast<int>(std::floor(x0 * ratioNow));
-                    image.y = static_cast<int>(std::floor(y0 * ratioNow));
-                    image.width = w;
-                    image.height = h;
-                    image.page = page;
-                    hookImages[page] = CachedImage{image, z, 0};
-                    evict();
-                    area.queue_draw();
+                    adoptHookImage(page, *painted, x0, y0, w, h, ratioNow, z);
                 }
                 if (std::exchange(hookAgain[page], false) || epoch != hookEpoch) scheduleHook(page);
             });
