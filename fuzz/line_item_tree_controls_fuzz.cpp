@@ -200,8 +200,8 @@ void checkMenu(const Tree& tree, std::uint8_t flags, const HierarchicalLineItems
     in.addItemOffered = flags & 32;
     in.showMarkup = flags & 64;
     in.showPreMarginCost = !(flags & 128);
-    in.tags = quillory::presentLineItemTags(tree.roots);
-    in.selectedTagCount = std::min<std::size_t>(in.tags.size(), flags % 3);
+    in.tagsOffered = quillory::anyLineItemTag(tree.roots);
+    in.selectedTagCount = std::min<std::size_t>(quillory::presentLineItemTags(tree.roots).size(), flags % 3);
     in.levels = quillory::lineItemExpandLevels(tree.roots, state.expandedParentIds);
     const auto rows = quillory::lineItemControlsMenuRows(in);
     require(rows.empty() || !rows.front().dividerBefore, "the menu opens with a divider", "");
