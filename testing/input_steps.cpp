@@ -15,6 +15,7 @@
 #include <gtkmm/window.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <stdexcept>
@@ -63,6 +64,35 @@ void scrollIntoView(Gtk::Widget& widget) {
     }
 }
 
+// A layout the frame clock still owes can move or reshape a widget after the loop went quiet
+// (a card built in one shape takes its own at the next frame): input waits until a frame
+// leaves the widget where it was. Returns whether the widget is still there.
+bool waitUntilPlaced(Gtk::Widget& target) {
+    GtkWidget* widget = GTK_WIDGET(target.gobj());
+    g_object_add_weak_pointer(G_OBJECT(widget), reinterpret_cast<gpointer*>(&widget));
+    const auto placeOf = [&](std::array<int, 4>& place) {
+        GtkWidget* top = gtk_widget_get_toplevel(widget);
+        return gtk_widget_translate_coordinates(widget, top, 0, 0, &place[0], &place[1]) &&
+               ((place[2] = gtk_widget_get_allocated_width(widget)), (place[3] = gtk_widget_get_allocated_height(widget)), true);
+    };
+    for (int i = 0; i < 10 && widget; ++i) {
+        std::array<int, 4> before{};
+        GdkFrameClock* clock = gtk_widget_get_frame_clock(widget);
+        if (!clock || !placeOf(before)) break;
+        const gint64 frame = gdk_frame_clock_get_frame_counter(clock);
+        gtk_widget_queue_draw(gtk_widget_get_toplevel(widget));
+        g_object_ref(clock);
+        pumpUntil([&] { return gdk_frame_clock_get_frame_counter(clock) > frame; }, std::chrono::milliseconds(500));
+        g_object_unref(clock);
+        pumpUntilIdle();
+        std::array<int, 4> after{};
+        if (!widget || !placeOf(after) || after == before) break;
+    }
+    const bool there = widget != nullptr;
+    if (widget) g_object_remove_weak_pointer(G_OBJECT(widget), reinterpret_cast<gpointer*>(&widget));
+    return there;
+}
+
 // One input step, as a user gives it: "name" clicks the named button (or
 // taps the named widget) once it is drawn; "name=text" types text into the named field in place of what it
 // holds; "name~" holds a press on the named widget (a long press); "name*2" activates it twice in quick
@@ -101,6 +131,7 @@ bool runInputStep(const std::string& step, Gtk::Widget& root) {
             return found && found->get_mapped() && found->get_allocated_width() > 1;
         });
         Gtk::Widget* found = findByName(root, name);
+        if (found && !waitUntilPlaced(*found)) found = findByName(root, name);
         if (!found) return false;
         InputDriver driver(*window);
         const double w = found->get_allocated_width(), h = found->get_allocated_height();
@@ -139,6 +170,8 @@ bool runInputStep(const std::string& step, Gtk::Widget& root) {
     Gtk::Widget* found = lookup();
     if (!found) return false;
     scrollIntoView(*found);
+    if (!waitUntilPlaced(*found)) found = lookup();
+    if (!found) return false;
     if (hold) {
         auto driver = InputDriver::of(*found);
         const auto at = driver.at(*found);

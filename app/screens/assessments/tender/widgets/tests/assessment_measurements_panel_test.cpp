@@ -263,7 +263,8 @@ TEST_F(MeasurementsPanelTest, AFarRowIsReachedByTheEstimatedJumpAndScrolledThirt
     ASSERT_TRUE(index);
     // The rows measured on arrival move the target a little: wait for the correction, not a frame count.
     const auto settledAt = [&] { return std::abs(list.rowTop(*index) - list.offset() - 0.3 * list.viewportHeight()) <= 2.0; };
-    testing_support::pumpUntil(settledAt, std::chrono::seconds(5));
+    // The scroll starts after a frame and runs on the clock, so frames are let pass until then.
+    for (int turns = 0; turns < 50 && !settledAt(); ++turns) frames(1);
     EXPECT_NEAR(list.rowTop(*index) - list.offset(), 0.3 * list.viewportHeight(), 2.0);
     // A pick that is not listed gives up quietly.
     highlight("e2", {"missing"});

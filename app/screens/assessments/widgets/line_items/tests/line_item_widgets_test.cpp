@@ -1224,7 +1224,11 @@ TEST_F(LineItemWidgetsTest, ANewActiveNodeIsRevealedInTheMiddle) {
     const double halfway = adjustment->get_value();
     EXPECT_GT(halfway, 0);
     clock->advance(std::chrono::milliseconds(150));
-    ASSERT_TRUE(pumpUntil([&] { return shown("node_r30c"); }));
+    // Shown, then placed: the row is allocated by the frame after it is mapped.
+    ASSERT_TRUE(pumpUntil([&] {
+        Gtk::Widget* row = findByName(*window, "node_r30c");
+        return row && row->get_mapped() && row->get_allocated_height() > 1;
+    }));
     pumpUntilIdle();
     int x = 0;
     int y = 0;
