@@ -206,7 +206,11 @@ TEST_F(ChatHistoryPanelTest, ANewSessionStartsItsPagingAfresh) {
         agent.appendMessage(other, Json::object({{"id", "b" + std::to_string(i)}, {"role", "user"}, {"content", "other " + std::to_string(i)}}));
     }
     setChatHistoryPanelSession(*panel, other);
-    ASSERT_TRUE(waitFor([&] { return findByName(*window, "chat_history_turn_b3") != nullptr; }));
+    // The new session's turns in, and the old one's gone (its page may still be let go a frame later).
+    ASSERT_TRUE(waitFor([&] {
+        return findByName(*window, "chat_history_turn_b3") != nullptr &&
+               findByName(*window, "chat_history_turn_u21") == nullptr;
+    }));
     frames();
     auto requests = agent.requestsFor(other, "/messages/history");
     ASSERT_EQ(requests.size(), 2u);
