@@ -323,10 +323,8 @@ Gtk::Widget* plainPageCard(int i) {
 void pageOfCards(benchmark::State& state, PageShape shape, bool plain) {
     if (!plain) {
         quillory::bench::goalMs(state, 50);
-        quillory::bench::goalWithin(state, shape == PageShape::rich      ? "BM_PlainLabelsPage/rich"
-                                           : shape == PageShape::stacked ? "BM_PlainLabelsPage/stacked"
-                                                                         : "BM_PlainLabelsPage/row",
-                                    3);
+        // The yardstick of the same shape: scripts/bench pairs figures of the same size (shape:N).
+        quillory::bench::goalWithin(state, "BM_PlainLabelsPage", 3);
     }
     const int width = shapeWidth(shape);
     Gtk::OffscreenWindow window;

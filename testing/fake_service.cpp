@@ -1098,6 +1098,19 @@ void FakeService::start() {
                                                   {"nonProductiveCostShare", 0}}));
         });
     }
+    if (const std::string quotes = options_.quotes; !quotes.empty()) {
+        const std::pair<const char*, const char*> lists[] = {{"quote-requests", "quoteRequests"},
+                                                             {"contractor-quotes", "contractorQuotes"}};
+        for (const auto& [list, key] : lists) {
+            const std::string path = std::string("/go-api/assessments/asm-damage/") + list;
+            backend.on("GET", path, [quotes, key = std::string(key)](const LoggedRequest&) {
+                if (quotes == "failed") {
+                    return Reply::json(500, Json::object({{"message", "The quote service is unavailable"}}));
+                }
+                return Reply::json(200, Json::object({{key, Json::array()}}));
+            });
+        }
+    }
     addProjectTaskRoutes(backend, estate_, options_.tasks == "many");
     addProjectRoutes(backend, estate_);
     const std::string held = options_.dashboard;

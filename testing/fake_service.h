@@ -44,6 +44,8 @@ struct FakeServiceOptions {
     std::string dashboard;
     // "loading", "empty" or "failed": asm-damage's labour schedule.
     std::string labour;
+    // "empty" or "failed": asm-damage's quote requests and contractor quotes.
+    std::string quotes;
     // "loading", "empty" or "failed": every import picker's list.
     std::string pickerState;
     // "loading", "error" or "none": the integrations list is held, fails or is empty.

@@ -44,6 +44,20 @@ void scrollIntoView(Gtk::Widget& widget) {
         if (!scrolled || !scrolled->get_child()) continue;
         int x = 0, y = 0;
         if (!widget.translate_coordinates(*scrolled->get_child(), 0, 0, x, y)) continue;
+        // Sideways first, as along a row of tabs: only a widget that fits the page and is not all in it.
+        auto across = scrolled->get_hadjustment();
+        const int width = widget.get_allocated_width();
+        const double left = across->get_value(), span = across->get_page_size();
+        if (span > 0 && width <= span && (x < left || x + width > left + span)) {
+            across->set_value(std::clamp(x - (span - width) / 2, across->get_lower(), across->get_upper() - span));
+            pumpUntil(
+                [&] {
+                    int sx = 0, sy = 0;
+                    return widget.translate_coordinates(*scrolled, 0, 0, sx, sy) && sx >= 0 &&
+                           sx + width <= scrolled->get_allocated_width();
+                },
+                std::chrono::seconds(2));
+        }
         auto adjustment = scrolled->get_vadjustment();
         const double top = adjustment->get_value();
         const double page = adjustment->get_page_size();

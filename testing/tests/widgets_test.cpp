@@ -1,6 +1,7 @@
 #include "testing/widgets.h"
 
 #include "engine/ui/widget_signals.h"
+#include "testing/input_steps.h"
 #include "testing/loop.h"
 
 #include <fmt/format.h>
@@ -278,6 +279,36 @@ TEST_F(WidgetsTest, InputToAClosedWindowFailsTheTest) {
     Gtk::Button loose("Loose");
     EXPECT_THROW(tap(loose), std::logic_error);
     EXPECT_EQ(saves, 0);
+}
+
+// A row of tabs wider than its window, as the narrow assessment page's tab bar:
+// a named step scrolls sideways to the tab it clicks.
+TEST(InputSteps, ANamedStepScrollsARowSidewaysToItsButton) {
+    if (!gdk_display_get_default()) GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    Gtk::Window window;
+    window.set_default_size(300, 80);
+    auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+    scroller->set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_NEVER);
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL);
+    int clicked = -1;
+    for (int i = 0; i < 20; ++i) {
+        auto* tab = Gtk::make_managed<Gtk::Button>(fmt::format("Tab {}", i));
+        tab->set_name(fmt::format("tab-{}", i));
+        tab->signal_clicked().connect([&clicked, i] { clicked = i; });
+        row->pack_start(*tab, false, false);
+    }
+    scroller->add(*row);
+    window.add(*scroller);
+    window.show_all();
+    ASSERT_TRUE(pumpUntil([&] { return row->get_mapped() && scroller->get_allocated_width() > 1; }));
+
+    ASSERT_TRUE(runInputStep("tab-19", window));
+    EXPECT_EQ(clicked, 19);
+    EXPECT_GT(scroller->get_hadjustment()->get_value(), 0);
+    // Back to the start for a tab scrolled out on the left.
+    ASSERT_TRUE(runInputStep("tab-0", window));
+    EXPECT_EQ(clicked, 0);
+    EXPECT_EQ(scroller->get_hadjustment()->get_value(), 0);
 }
 
 }  // namespace

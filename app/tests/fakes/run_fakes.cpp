@@ -59,6 +59,7 @@
 // Ann has seven properties, and asm-damage-empty, the dashboard's first card,
 // three report metadata rows); QUILLORY_FAKES_DASHBOARD=loading|error holds or fails Ann's list;
 // QUILLORY_FAKES_LABOUR=loading|empty|failed holds, empties or fails asm-damage's labour schedule.
+// QUILLORY_FAKES_QUOTES=empty|failed empties or fails asm-damage's quote requests and contractor quotes.
 // QUILLORY_FAKES_SIZE="600x720" sets the window size (default 1280x720).
 // QUILLORY_FAKES_NOTIFICATIONS=1 seeds notifications of the three bar sizes,
 // read and unread, and a tip for the dashboard's strip.
@@ -308,7 +309,7 @@ std::string optionProblem(const std::string& scene, bool connected, bool serving
                                                         "drawing", "chat"};
         if (inProcess.count(scene)) return "QUILLORY_FAKES_SCENE=" + scene + " needs the service in this process";
         for (const char* variable : {"QUILLORY_FAKES_NOTIFICATIONS", "QUILLORY_FAKES_DASHBOARD", "QUILLORY_FAKES_LABOUR",
-                                     "QUILLORY_FAKES_PICKER_STATE", "QUILLORY_FAKES_UPDATE", "QUILLORY_FAKES_RESET",
+                                     "QUILLORY_FAKES_QUOTES", "QUILLORY_FAKES_PICKER_STATE", "QUILLORY_FAKES_UPDATE", "QUILLORY_FAKES_RESET",
                                      "QUILLORY_FAKES_INTEGRATIONS"}) {
             if (!env(variable, "").empty()) {
                 return std::string(variable) + " is the service's: give it where QUILLORY_FAKES_SERVE=1 runs";
@@ -1729,6 +1730,7 @@ int main(int argc, char** argv) {
         .notifications = env("QUILLORY_FAKES_NOTIFICATIONS", "") == "1",
         .dashboard = env("QUILLORY_FAKES_DASHBOARD", ""),
         .labour = env("QUILLORY_FAKES_LABOUR", ""),
+        .quotes = env("QUILLORY_FAKES_QUOTES", ""),
         .pickerState = env("QUILLORY_FAKES_PICKER_STATE", ""),
         .integrations = env("QUILLORY_FAKES_INTEGRATIONS", ""),
         .update = env("QUILLORY_FAKES_UPDATE", ""),
