@@ -1,7 +1,13 @@
 #include "testing/fake_estate_large.h"
 
+#include "testing/fake_cloud_storage.h"
 #include "testing/fake_estate.h"
 #include "testing/fake_store.h"
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <thread>
 
 #include <cstdint>
 #include <cstdio>
@@ -143,6 +149,39 @@ void addLargeEstate(FakeEstate& estate) {
                                       .address = n + " " + street + ", Leeds LS7 3QH",
                                       .ageDays = static_cast<int>(4 + i % 365)});
     }
+}
+
+void putLargeEstateBytes(const FakeEstate& estate, FakeStorage& storage) {
+    const EstateAssessment* large = estate.find(largeAssessmentId);
+    if (!large) return;
+    struct Job {
+        std::string key;
+        std::function<std::string()> make;
+        const char* contentType;
+        std::string bytes;
+    };
+    std::vector<Job> jobs;
+    for (const EstateDrawing& drawing : large->drawings) {
+        jobs.push_back({FakeEstate::drawingKey(*large, drawing), [&drawing] { return drawingPdf(drawing); }, "application/pdf", {}});
+        for (const EstateDrawingPage& page : drawing.pages) {
+            jobs.push_back({FakeEstate::pageImageKey(*large, page), [&drawing, &page] { return drawingPagePng(drawing, page); },
+                            "image/png", {}});
+        }
+    }
+    for (const EstatePhoto& photo : large->photos) {
+        jobs.push_back({FakeEstate::photoKey(*large, photo), [&photo] { return photoPng(photo); }, "image/png", {}});
+    }
+    // The drawing first: it is the longest to make.
+    std::atomic<std::size_t> next{0};
+    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    std::vector<std::thread> pool;
+    for (unsigned t = 0; t < threads; ++t) {
+        pool.emplace_back([&] {
+            for (std::size_t i; (i = next++) < jobs.size();) jobs[i].bytes = jobs[i].make();
+        });
+    }
+    for (std::thread& thread : pool) thread.join();
+    for (Job& job : jobs) storage.putObject(estate.bucket, job.key, std::move(job.bytes), job.contentType);
 }
 
 std::vector<Json> largeChatTranscript() {

@@ -16,6 +16,7 @@ namespace testing_support {
 
 struct EstateAssessment;
 struct FakeEstate;
+class FakeStorage;
 class FakeStore;
 
 inline constexpr const char* largeAssessmentId = "asm-large";
@@ -29,6 +30,11 @@ inline constexpr std::size_t largeDashboardAssessments = 2000;
 EstateAssessment largeAssessment();
 // Adds asm-large and the 2,000 dashboard assessments (asm-lg-1 ...) to estate.
 void addLargeEstate(FakeEstate& estate);
+
+// asm-large's drawn bytes (its drawing, page images and photos) put into
+// storage, drawn on several threads at once: seedStore then leaves out what
+// storage holds already, so a start spends a fraction of the time on them.
+void putLargeEstateBytes(const FakeEstate& estate, FakeStorage& storage);
 
 // asm-large's chat transcript as the agent service keeps it: 1,000 questions
 // and 1,000 replies, 500 of the replies with a finished tool entry.

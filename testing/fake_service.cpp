@@ -1077,6 +1077,7 @@ void FakeService::start() {
                                               {"contentFormat", "REMOTE_UI"},
                                               {"document", document.toJson()}}));
     });
+    if (options_.estate == "large" && !store_->value("seeded")) putLargeEstateBytes(estate_, storage_);
     seedStore(estate_, *store_, &storage_);
     // The skirting items carry an authored details document in our own format.
     for (const char* id : {"li-dm-det-skirting", "li-te-det-skirting"}) {
