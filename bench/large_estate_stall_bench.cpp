@@ -1,6 +1,7 @@
 // Four screens opened over the large estate (testing/fake_estate_large.h),
-// served from loopback as run-fakes serves it: the damage page, the Line Items
-// tab, a drawing page put in measure mode, and the chat transcript. While each
+// served from loopback as run-fakes serves it: the damage page and its chat
+// transcript (asm-large), the tender page's Line Items tab and a drawing page
+// put in measure mode (asm-large-tender, the same items and drawing). While each
 // opens, a 1 ms GLib timer notes the gaps between its ticks: the longest is
 // the main loop's worst stall (goal at most 50 ms). The first frame is the
 // screen's first painted frame with its content (goal under 200 ms). Each
@@ -183,18 +184,9 @@ struct LargeEstate {
         // As the run-fakes service does: a chat created again for the same assessment is the one kept.
         agent.setReuseSessionsOnCreate(true);
         seedMs = msBetween(start, Clock::now());
-        const testing_support::EstateAssessment& large = *estate->find(testing_support::largeAssessmentId);
-        for (const auto& drawing : large.drawings) {
-            makers[testing_support::FakeEstate::drawingKey(large, drawing)] = [&drawing] {
-                return testing_support::drawingPdf(drawing);
-            };
-            for (const auto& page : drawing.pages)
-                makers[testing_support::FakeEstate::pageImageKey(large, page)] = [&drawing, &page] {
-                    return testing_support::drawingPagePng(drawing, page);
-                };
+        for (const auto* assessment : {&large(), &tender()}) {
+            addMakers(*assessment);
         }
-        for (const auto& photo : large.photos)
-            makers[testing_support::FakeEstate::photoKey(large, photo)] = [&photo] { return testing_support::photoPng(photo); };
         backend.on("POST", "/go-api/s3-objects/download-url", [this](const LoggedRequest& request) {
             const std::string key = Json::parse(request.body).value("key", "");
             return Reply::json(200, Json::object({{"url", blobs.baseUrl() + "/blob/" + key + "?X-Amz-Signature=bench"},
@@ -208,10 +200,23 @@ struct LargeEstate {
             return Reply::text(200, *bytes, "image/png");
         });
     }
+    void addMakers(const testing_support::EstateAssessment& assessment) {
+        for (const auto& drawing : assessment.drawings) {
+            makers[testing_support::FakeEstate::drawingKey(assessment, drawing)] = [&drawing] {
+                return testing_support::drawingPdf(drawing);
+            };
+            for (const auto& page : drawing.pages)
+                makers[testing_support::FakeEstate::pageImageKey(assessment, page)] = [&drawing, &page] {
+                    return testing_support::drawingPagePng(drawing, page);
+                };
+        }
+        for (const auto& photo : assessment.photos)
+            makers[testing_support::FakeEstate::photoKey(assessment, photo)] = [&photo] { return testing_support::photoPng(photo); };
+    }
     // The drawing's bytes are made before the timed opens: a real store holds them already.
     void makeDrawing() {
-        const testing_support::EstateAssessment& large = *estate->find(testing_support::largeAssessmentId);
-        (void)bytesOf(testing_support::FakeEstate::drawingKey(large, large.drawings.front()));
+        const testing_support::EstateAssessment& drawn = tender();
+        (void)bytesOf(testing_support::FakeEstate::drawingKey(drawn, drawn.drawings.front()));
     }
     const std::string* bytesOf(const std::string& key) {
         std::lock_guard lock(madeLock);
@@ -221,7 +226,11 @@ struct LargeEstate {
         return &made.emplace(key, maker->second()).first->second;
     }
     const testing_support::EstateAssessment& large() const { return *estate->find(testing_support::largeAssessmentId); }
-    vondi::AssessmentPtr listRecord() const { return vondi::Assessment::fromJson(estate->assessmentJson(large(), false)); }
+    const testing_support::EstateAssessment& tender() const { return *estate->find(testing_support::largeTenderId); }
+    // The list record the dashboard opens a page with.
+    vondi::AssessmentPtr listRecord(const testing_support::EstateAssessment& assessment) const {
+        return vondi::Assessment::fromJson(estate->assessmentJson(assessment, false));
+    }
 
     static LargeEstate& shared() {
         static auto* estate = new LargeEstate();
@@ -308,7 +317,7 @@ void BM_DamagePage(benchmark::State& state) {
         Window window(1280, 800);
         const auto start = Clock::now();
         StallWatch watch;
-        auto* page = Gtk::manage(new quillory::AssessmentDetailScreen(session.demo.ref(), estate.listRecord(), false, std::nullopt));
+        auto* page = Gtk::manage(new quillory::AssessmentDetailScreen(session.demo.ref(), estate.listRecord(estate.large()), false, std::nullopt));
         window.show(*page);
         const auto painted = paintedOnceShown(window.window, [&] {
             return testing_support::findByName(window.window, "assessment-tab-pages") != nullptr;
@@ -344,12 +353,12 @@ void BM_LineItemsTab(benchmark::State& state) {
         const auto start = Clock::now();
         StallWatch watch;
         // As the tender page holds it: its controller loads the assessment and its tree.
-        auto keepTender = container.listen(quillory::tenderAssessmentControllerProvider(testing_support::largeAssessmentId),
+        auto keepTender = container.listen(quillory::tenderAssessmentControllerProvider(testing_support::largeTenderId),
                                            [](const auto&) {});
-        engine::unawaited(container.read(quillory::tenderAssessmentControllerProvider(testing_support::largeAssessmentId).notifier())
-                              ->loadAssessment(estate.listRecord()));
+        engine::unawaited(container.read(quillory::tenderAssessmentControllerProvider(testing_support::largeTenderId).notifier())
+                              ->loadAssessment(estate.listRecord(estate.tender())));
         quillory::LineItemsTabInputs inputs;
-        inputs.assessmentId = testing_support::largeAssessmentId;
+        inputs.assessmentId = testing_support::largeTenderId;
         inputs.readOnly = false;
         inputs.onAdd = [] {};
         auto* tab = Gtk::manage(new quillory::LineItemsTab(session.demo.ref(), std::move(inputs)));
@@ -374,7 +383,8 @@ BENCHMARK(BM_LineItemsTab)->UseManualTime()->Unit(benchmark::kMillisecond)->Iter
 void BM_DrawingPageInMeasureMode(benchmark::State& state) {
     LargeEstate& estate = LargeEstate::shared();
     estate.makeDrawing();
-    const auto& large = estate.large();
+    // The tender page's drawing: the same sheets and marks as the damage assessment's.
+    const auto& large = estate.tender();
     const auto& drawing = large.drawings.front();
     Figures figures;
     for (auto _ : state) {
@@ -386,7 +396,7 @@ void BM_DrawingPageInMeasureMode(benchmark::State& state) {
         StallWatch watch;
         auto keepTender = container.listen(quillory::tenderAssessmentControllerProvider(large.id), [](const auto&) {});
         engine::unawaited(container.read(quillory::tenderAssessmentControllerProvider(large.id).notifier())
-                              ->loadAssessment(estate.listRecord()));
+                              ->loadAssessment(estate.listRecord(large)));
         auto file = vondi::AssessmentFile::fromJson(estate.estate->drawingJson(large, drawing));
         auto* viewer = Gtk::manage(new quillory::DocumentViewer(
             screen->scopes().ref(), {.assessmentId = large.id, .file = file, .pageIndex = 0, .onPageChanged = [](int) {}}));

@@ -41,24 +41,24 @@ const char* const kLayers[] = {"Floor areas", "Walls", "Ceilings", "Openings"};
 
 std::string photoId(int n) { return "ph-lg-" + std::to_string(n + 1); }
 
-std::vector<EstateLineItem> lineItems() {
+std::vector<EstateLineItem> lineItems(const std::string& prefix, bool withPhotos) {
     std::vector<EstateLineItem> groups;
     groups.reserve(kGroups);
     for (int g = 0; g < kGroups; ++g) {
         const char* room = kRooms[g % std::size(kRooms)];
-        EstateLineItem group{.id = "li-lg-g" + std::to_string(g + 1),
+        EstateLineItem group{.id = "li-" + prefix + "-g" + std::to_string(g + 1),
                              .name = std::string(room) + ", level " + std::to_string(g / std::size(kRooms) + 1)};
         group.children.reserve(kItemsPerGroup);
         for (int i = 0; i < kItemsPerGroup; ++i) {
             const int n = g * kItemsPerGroup + i;
-            EstateLineItem item{.id = "li-lg-" + std::to_string(n + 1),
+            EstateLineItem item{.id = "li-" + prefix + "-" + std::to_string(n + 1),
                                 .name = std::string(kWorks[n % std::size(kWorks)]) + " " + std::to_string(i + 1),
                                 .costType = kKinds[n % std::size(kKinds)],
                                 .quantity = 1.0 + n % 23,
                                 .unit = kUnits[n % std::size(kUnits)],
                                 .unitPrice = 8.5 + n % 61};
             // The photo the damage was seen in.
-            item.fields = Json::object({{"assessmentImage", Json::object({{"id", photoId(g % kPhotos)}})}});
+            if (withPhotos) item.fields = Json::object({{"assessmentImage", Json::object({{"id", photoId(g % kPhotos)}})}});
             group.children.push_back(std::move(item));
         }
         groups.push_back(std::move(group));
@@ -81,11 +81,11 @@ std::vector<EstatePhoto> photos() {
 }
 
 // Rectangles on a grid of the sheet, a row at a time, so labels rarely sit on one another.
-EstateMark mark(std::size_t n, std::size_t onPage, std::size_t columns) {
+EstateMark mark(const std::string& prefix, std::size_t n, std::size_t onPage, std::size_t columns) {
     const double cell = 0.9 / static_cast<double>(columns);
     const double left = 0.05 + cell * static_cast<double>(onPage % columns);
     const double top = 0.05 + cell * 0.7 * static_cast<double>(onPage / columns);
-    const std::string id = "lg-mk-" + std::to_string(n + 1);
+    const std::string id = prefix + "-mk-" + std::to_string(n + 1);
     return {.id = id,
             .label = std::string(kRooms[n % std::size(kRooms)]) + " " + std::to_string(n + 1),
             .left = left,
@@ -95,16 +95,16 @@ EstateMark mark(std::size_t n, std::size_t onPage, std::size_t columns) {
             .colour = kColours[n % std::size(kColours)],
             .value = 1.0 + static_cast<double>(n % 97) / 4,
             .layer = kLayers[n % std::size(kLayers)],
-            .lineItemIds = {"li-lg-" + std::to_string(n % (kGroups * kItemsPerGroup) + 1)}};
+            .lineItemIds = {"li-" + prefix + "-" + std::to_string(n % (kGroups * kItemsPerGroup) + 1)}};
 }
 
-EstateDrawing drawing() {
+EstateDrawing drawing(const std::string& prefix) {
     // Plain sheets, as the estate's other drawings: busy ones would take seconds to make at each start.
-    EstateDrawing out{.id = largeDrawingId, .name = "Harbour Towers drawing set.pdf"};
+    EstateDrawing out{.id = prefix + "-dwg-set", .name = "Harbour Towers drawing set.pdf"};
     out.pages.reserve(largeDrawingPages);
     std::size_t next = 0;
     for (std::size_t p = 0; p < largeDrawingPages; ++p) {
-        EstateDrawingPage page{.id = "lg-pg-" + std::to_string(p + 1),
+        EstateDrawingPage page{.id = prefix + "-pg-" + std::to_string(p + 1),
                                .title = "A-" + std::to_string(200 + p) + " Level " + std::to_string(p + 1) + " plan",
                                .marks = {}};
         const std::size_t rest = kMarks - largeFirstPageMarks;
@@ -112,7 +112,7 @@ EstateDrawing drawing() {
                                          : rest / (largeDrawingPages - 1) + (p - 1 < rest % (largeDrawingPages - 1) ? 1 : 0);
         const std::size_t columns = p == 0 ? 50 : 8;
         page.marks.reserve(count);
-        for (std::size_t i = 0; i < count; ++i) page.marks.push_back(mark(next++, i, columns));
+        for (std::size_t i = 0; i < count; ++i) page.marks.push_back(mark(prefix, next++, i, columns));
         out.pages.push_back(std::move(page));
     }
     return out;
@@ -127,15 +127,28 @@ EstateAssessment largeAssessment() {
                                 .description = "Water damage through all ten floors after the riser burst.",
                                 .address = "1 Harbour Towers, Leeds LS1 4AP",
                                 .ageDays = 1};
-    assessment.lineItems = lineItems();
+    assessment.lineItems = lineItems("lg", true);
     assessment.photos = photos();
-    assessment.drawings.push_back(drawing());
+    assessment.drawings.push_back(drawing("lg"));
+    return assessment;
+}
+
+EstateAssessment largeTenderAssessment() {
+    EstateAssessment assessment{.id = largeTenderId,
+                                .name = "Harbour Towers reinstatement tender",
+                                .category = "TENDERASSESSMENT",
+                                .description = "Tender for reinstating all ten floors after the flood.",
+                                .address = "1 Harbour Towers, Leeds LS1 4AP",
+                                .ageDays = 1};
+    assessment.lineItems = lineItems("lgt", false);
+    assessment.drawings.push_back(drawing("lgt"));
     return assessment;
 }
 
 void addLargeEstate(FakeEstate& estate) {
-    estate.assessments.reserve(estate.assessments.size() + 1 + largeDashboardAssessments);
+    estate.assessments.reserve(estate.assessments.size() + 2 + largeDashboardAssessments);
     estate.assessments.push_back(largeAssessment());
+    estate.assessments.push_back(largeTenderAssessment());
     static const char* const kinds[] = {"DAMAGEASSESSMENT", "BASICASSESSMENT", "TENDERASSESSMENT"};
     static const char* const statuses[] = {"DRAFT", "IN_PROGRESS", "SUCCEEDED", "PUBLISHED", "ARCHIVED"};
     static const char* const streets[] = {"Quay Street", "Mill Lane", "Park Road", "Station Approach", "Church Walk"};
@@ -154,24 +167,35 @@ void addLargeEstate(FakeEstate& estate) {
 void putLargeEstateBytes(const FakeEstate& estate, FakeStorage& storage) {
     const EstateAssessment* large = estate.find(largeAssessmentId);
     if (!large) return;
+    // The tender's drawing draws the same sheets: its keys take the same bytes.
+    const EstateAssessment* tender = estate.find(largeTenderId);
     struct Job {
-        std::string key;
+        std::vector<std::string> keys;
         std::function<std::string()> make;
         const char* contentType;
         std::string bytes;
     };
     std::vector<Job> jobs;
-    for (const EstateDrawing& drawing : large->drawings) {
-        jobs.push_back({FakeEstate::drawingKey(*large, drawing), [&drawing] { return drawingPdf(drawing); }, "application/pdf", {}});
-        for (const EstateDrawingPage& page : drawing.pages) {
-            jobs.push_back({FakeEstate::pageImageKey(*large, page), [&drawing, &page] { return drawingPagePng(drawing, page); },
-                            "image/png", {}});
+    const auto keys = [&](auto key, std::size_t drawing, std::size_t page) {
+        std::vector<std::string> out{key(*large, large->drawings[drawing], page)};
+        if (tender && drawing < tender->drawings.size()) out.push_back(key(*tender, tender->drawings[drawing], page));
+        return out;
+    };
+    // The drawing first: it is the longest to make.
+    for (std::size_t d = 0; d < large->drawings.size(); ++d) {
+        const EstateDrawing& drawing = large->drawings[d];
+        jobs.push_back({keys([](const auto& a, const auto& dr, std::size_t) { return FakeEstate::drawingKey(a, dr); }, d, 0),
+                        [&drawing] { return drawingPdf(drawing); }, "application/pdf", {}});
+        for (std::size_t p = 0; p < drawing.pages.size(); ++p) {
+            const EstateDrawingPage& page = drawing.pages[p];
+            jobs.push_back({keys([](const auto& a, const auto& dr, std::size_t i) { return FakeEstate::pageImageKey(a, dr.pages[i]); },
+                                 d, p),
+                            [&drawing, &page] { return drawingPagePng(drawing, page); }, "image/png", {}});
         }
     }
     for (const EstatePhoto& photo : large->photos) {
-        jobs.push_back({FakeEstate::photoKey(*large, photo), [&photo] { return photoPng(photo); }, "image/png", {}});
+        jobs.push_back({{FakeEstate::photoKey(*large, photo)}, [&photo] { return photoPng(photo); }, "image/png", {}});
     }
-    // The drawing first: it is the longest to make.
     std::atomic<std::size_t> next{0};
     const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
     std::vector<std::thread> pool;
@@ -181,7 +205,9 @@ void putLargeEstateBytes(const FakeEstate& estate, FakeStorage& storage) {
         });
     }
     for (std::thread& thread : pool) thread.join();
-    for (Job& job : jobs) storage.putObject(estate.bucket, job.key, std::move(job.bytes), job.contentType);
+    for (const Job& job : jobs) {
+        for (const std::string& key : job.keys) storage.putObject(estate.bucket, key, job.bytes, job.contentType);
+    }
 }
 
 std::vector<Json> largeChatTranscript() {

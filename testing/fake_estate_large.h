@@ -1,10 +1,12 @@
 #pragma once
 
 // The large estate (run-fakes with QUILLORY_FAKES_ESTATE=large, and the
-// stall bench): one storm-damage assessment at the sizes a big job reaches
+// stall bench): one flood-damage assessment at the sizes a big job reaches
 // (10,000 line items in 500 groups, 300 photos, a 60-page drawing with 5,000
-// saved marks, an agent chat of 2,000 messages with 500 tool entries) and
-// 2,000 more assessments on the dashboard. Generated from a few loops, so a
+// saved marks, an agent chat of 2,000 messages with 500 tool entries), its
+// reinstatement tender with the same line items and drawing (the tender
+// page's Line Items tab and measure mode), and 2,000 more assessments on the
+// dashboard. Generated from a few loops, so a
 // start of the fakes seeds it in well under a second of its own.
 
 #include "vondi_common/utils/json.h"
@@ -20,15 +22,16 @@ class FakeStorage;
 class FakeStore;
 
 inline constexpr const char* largeAssessmentId = "asm-large";
-inline constexpr const char* largeDrawingId = "lg-dwg-set";
+inline constexpr const char* largeTenderId = "asm-large-tender";
 inline constexpr std::size_t largeDrawingPages = 60;
 // The marks of the drawing's first page; the other pages share the rest of the 5,000.
 inline constexpr std::size_t largeFirstPageMarks = 2500;
 inline constexpr std::size_t largeDashboardAssessments = 2000;
 
-// asm-large itself.
+// asm-large itself, and its tender (no photos, no chat).
 EstateAssessment largeAssessment();
-// Adds asm-large and the 2,000 dashboard assessments (asm-lg-1 ...) to estate.
+EstateAssessment largeTenderAssessment();
+// Adds asm-large, asm-large-tender and the 2,000 dashboard assessments (asm-lg-1 ...) to estate.
 void addLargeEstate(FakeEstate& estate);
 
 // asm-large's drawn bytes (its drawing, page images and photos) put into

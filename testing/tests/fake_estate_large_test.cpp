@@ -25,7 +25,7 @@ TEST(LargeEstate, HoldsTheSizesOfABigJob) {
     testing_support::FakeEstate estate = testing_support::FakeEstate::seeded();
     const std::size_t before = estate.assessments.size();
     testing_support::addLargeEstate(estate);
-    EXPECT_EQ(estate.assessments.size(), before + 1 + 2000) << "asm-large and 2,000 dashboard assessments";
+    EXPECT_EQ(estate.assessments.size(), before + 2 + 2000) << "asm-large, its tender and 2,000 dashboard assessments";
     std::set<std::string> ids;
     for (const auto& assessment : estate.assessments) ids.insert(assessment.id);
     EXPECT_EQ(ids.size(), estate.assessments.size()) << "no id repeats one of the seeded estate's";
@@ -56,6 +56,18 @@ TEST(LargeEstate, HoldsTheSizesOfABigJob) {
     }
     EXPECT_EQ(marks.size(), 5000u) << "5,000 marks, each id once";
     EXPECT_LE(most - fewest, 1u) << "the other pages share the rest evenly";
+
+    // The tender holds the same sizes under ids of its own (the store keys records by kind and id).
+    const testing_support::EstateAssessment* tender = estate.find(testing_support::largeTenderId);
+    ASSERT_NE(tender, nullptr);
+    EXPECT_EQ(tender->category, "TENDERASSESSMENT");
+    ASSERT_EQ(tender->lineItems.size(), 500u);
+    EXPECT_NE(tender->lineItems.front().id, large->lineItems.front().id);
+    ASSERT_EQ(tender->drawings.size(), 1u);
+    EXPECT_EQ(tender->drawings.front().pages.front().marks.size(), 2500u);
+    EXPECT_NE(tender->drawings.front().pages.front().id, pages.front().id);
+    EXPECT_EQ(tender->drawings.front().pages.front().marks.front().lineItemIds.front().rfind("li-lgt-", 0), 0u)
+        << "the tender's marks back the tender's items";
 }
 
 TEST(LargeEstate, ChatHasTwoThousandMessagesAndFiveHundredToolEntries) {
