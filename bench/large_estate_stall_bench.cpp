@@ -26,7 +26,6 @@
 #include "engine/ui/pdf/pdf_view.h"
 #include "engine/ui/toast_layer.h"
 #include "engine/ui/view.h"
-#include "testing/demo_session.h"
 #include "testing/fake_agent_service.h"
 #include "testing/fake_backend.h"
 #include "testing/fake_estate.h"
@@ -35,12 +34,17 @@
 #include "testing/loop.h"
 #include "testing/range_reply.h"
 #include "testing/widgets.h"
+#include "vondi_common/api/http_client_wrapper.h"
+#include "vondi_common/config/config.h"
 #include "vondi_common/models/assessment.h"
 #include "vondi_common/models/assessment_file.h"
 #include "vondi_common/models/chat/chat_domain_adapter.h"
 #include "vondi_common/models/chat/go_agent_session_state.h"
+#include "vondi_common/models/user.h"
 #include "vondi_common/providers/chat/chat_adapter_registry.h"
 #include "vondi_common/providers/chat/go_agent_session_controller.h"
+#include "vondi_common/providers/http_client_provider.h"
+#include "vondi_common/session/auth_controller.h"
 #include "vondi_common/theme/app_theme.h"
 #include "vondi_common/theme/icons/material_icons.h"
 #include "vondi_common/theme/theme_scope.h"
@@ -49,10 +53,15 @@
 #include <benchmark/benchmark.h>
 #include <glib/gstdio.h>
 #include <gtkmm.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
@@ -161,9 +170,23 @@ const vondi::AppThemeData& appTheme() {
     return theme;
 }
 
+// The large estate's records, as the screens are opened with them (the list record, the drawing's file).
+struct EstateData {
+    std::shared_ptr<testing_support::FakeEstate> estate = std::make_shared<testing_support::FakeEstate>();
+    EstateData() { testing_support::addLargeEstate(*estate); }
+    const testing_support::EstateAssessment& large() const { return *estate->find(testing_support::largeAssessmentId); }
+    const testing_support::EstateAssessment& tender() const { return *estate->find(testing_support::largeTenderId); }
+    // The list record the dashboard opens a page with.
+    vondi::AssessmentPtr listRecord(const testing_support::EstateAssessment& assessment) const {
+        return vondi::Assessment::fromJson(estate->assessmentJson(assessment, false));
+    }
+};
+
 // The large estate on loopback: its records through the estate's own routes, the
 // agent service with asm-large's chat, and the stored bytes (the drawing, its page
 // images, the photos) behind a signing broker, drawn the first time they are asked for.
+// It runs in a process of its own (main), as a user's service does: the replies are
+// built and written off the client's main loop, which is what the stalls are of.
 struct LargeEstate {
     testing_support::FakeBackend backend;
     testing_support::FakeBackend blobs;
@@ -232,24 +255,59 @@ struct LargeEstate {
         return vondi::Assessment::fromJson(estate->assessmentJson(assessment, false));
     }
 
-    static LargeEstate& shared() {
-        static auto* estate = new LargeEstate();
-        return *estate;
+};
+
+// Where the service process serves, and how long it took to seed.
+struct Service {
+    std::string restUrl;
+    double seedMs = 0;
+    pid_t pid = -1;
+};
+Service& service() {
+    static Service served;
+    return served;
+}
+const EstateData& estateData() {
+    static const auto* data = new EstateData();
+    return *data;
+}
+
+class SignedIn : public vondi::AuthController {
+public:
+    engine::Future<vondi::UserPtr> build() override {
+        co_return std::make_shared<vondi::User>("u1", "ann@example.test", "Ann", "Lee", vondi::UserType::customer);
     }
 };
 
-// A signed-in run of its own over the estate: nothing cached from an earlier open.
+// A signed-in run of its own against the service: nothing cached from an earlier open.
 struct Session {
-    testing_support::DemoSession demo;
-    explicit Session(LargeEstate& estate)
-        : demo(estate.backend,
-               {quillory::uiPreferencesControllerProvider.overrideWith([] { return std::make_shared<LoadedPreferences>(); }),
-                vondi::authenticatedChatSessionProvider.overrideWithValue(true)}) {}
+    std::shared_ptr<engine::ProviderContainer> container;
+    std::unique_ptr<engine::ListenerScope> scope;
+    engine::Subscription keepSignedIn;
+    Session() {
+        auto settings = vondi::Config::deploymentSettings();
+        settings.prodRestUrl = service().restUrl;
+        vondi::Config::setDeploymentSettings(settings);
+        auto token = [] { return engine::makeReadyFuture(std::optional<std::string>("bench-token")); };
+        container = std::make_shared<engine::ProviderContainer>(engine::ProviderContainerOptions{.overrides = {
+            vondi::httpClientProvider.overrideWithValue(std::make_shared<vondi::HttpClientWrapper>(token, token)),
+            vondi::authControllerProvider.overrideWith([] { return std::make_shared<SignedIn>(); }),
+            quillory::uiPreferencesControllerProvider.overrideWith([] { return std::make_shared<LoadedPreferences>(); }),
+            vondi::authenticatedChatSessionProvider.overrideWithValue(true)}});
+        container->setUserScope("u1");
+        engine::initializeGlobalProviderContainer(container);
+        scope = std::make_unique<engine::ListenerScope>(*container);
+        keepSignedIn = container->listen(vondi::authControllerProvider, [](const auto&) {});
+    }
     ~Session() {
         testing_support::pumpUntilIdle();
-        demo.end();
+        keepSignedIn = {};
+        scope.reset();
+        engine::initializeGlobalProviderContainer(nullptr);
+        container->dispose();
         testing_support::pumpUntilIdle();
     }
+    engine::Ref ref() const { return scope->ref(); }
 };
 
 class Screen : public engine::ui::View<Gtk::Box> {
@@ -309,22 +367,22 @@ struct Figures {
 // ---- the damage page ----
 
 void BM_DamagePage(benchmark::State& state) {
-    LargeEstate& estate = LargeEstate::shared();
-    state.counters["seed_ms"] = estate.seedMs;
+    const EstateData& estate = estateData();
+    state.counters["seed_ms"] = service().seedMs;
     Figures figures;
     for (auto _ : state) {
-        Session session(estate);
+        Session session;
         Window window(1280, 800);
         const auto start = Clock::now();
         StallWatch watch;
-        auto* page = Gtk::manage(new quillory::AssessmentDetailScreen(session.demo.ref(), estate.listRecord(estate.large()), false, std::nullopt));
+        auto* page = Gtk::manage(new quillory::AssessmentDetailScreen(session.ref(), estate.listRecord(estate.large()), false, std::nullopt));
         window.show(*page);
         const auto painted = paintedOnceShown(window.window, [&] {
             return testing_support::findByName(window.window, "assessment-tab-pages") != nullptr;
         });
         figures.firstFrames.push_back(msBetween(start, painted));
         watch.step("line items");
-        auto& container = session.demo.container();
+        auto& container = *session.container;
         const bool items = runUntil([&] {
             const auto& tree = container.read(quillory::assessmentLineItemsProvider(testing_support::largeAssessmentId));
             return tree.hasValue() || tree.hasError();
@@ -344,12 +402,12 @@ BENCHMARK(BM_DamagePage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterat
 // ---- the Line Items tab ----
 
 void BM_LineItemsTab(benchmark::State& state) {
-    LargeEstate& estate = LargeEstate::shared();
+    const EstateData& estate = estateData();
     Figures figures;
     for (auto _ : state) {
-        Session session(estate);
+        Session session;
         Window window(1280, 800);
-        auto& container = session.demo.container();
+        auto& container = *session.container;
         const auto start = Clock::now();
         StallWatch watch;
         // As the tender page holds it: its controller loads the assessment and its tree.
@@ -361,7 +419,7 @@ void BM_LineItemsTab(benchmark::State& state) {
         inputs.assessmentId = testing_support::largeTenderId;
         inputs.readOnly = false;
         inputs.onAdd = [] {};
-        auto* tab = Gtk::manage(new quillory::LineItemsTab(session.demo.ref(), std::move(inputs)));
+        auto* tab = Gtk::manage(new quillory::LineItemsTab(session.ref(), std::move(inputs)));
         window.show(*tab);
         const auto painted = paintedOnceShown(window.window, [&] { return tab->panel() && !tab->shownItems().empty(); });
         figures.firstFrames.push_back(msBetween(start, painted));
@@ -381,17 +439,16 @@ BENCHMARK(BM_LineItemsTab)->UseManualTime()->Unit(benchmark::kMillisecond)->Iter
 // ---- a drawing page in measure mode ----
 
 void BM_DrawingPageInMeasureMode(benchmark::State& state) {
-    LargeEstate& estate = LargeEstate::shared();
-    estate.makeDrawing();
+    const EstateData& estate = estateData();
     // The tender page's drawing: the same sheets and marks as the damage assessment's.
     const auto& large = estate.tender();
     const auto& drawing = large.drawings.front();
     Figures figures;
     for (auto _ : state) {
-        Session session(estate);
+        Session session;
         Window window(1920, 1080);
-        auto& container = session.demo.container();
-        auto* screen = Gtk::manage(new Screen(session.demo.ref()));
+        auto& container = *session.container;
+        auto* screen = Gtk::manage(new Screen(session.ref()));
         const auto start = Clock::now();
         StallWatch watch;
         auto keepTender = container.listen(quillory::tenderAssessmentControllerProvider(large.id), [](const auto&) {});
@@ -436,19 +493,19 @@ public:
 };
 
 void BM_ChatTranscript(benchmark::State& state) {
-    LargeEstate& estate = LargeEstate::shared();
+    const EstateData& estate = estateData();
     Figures figures;
     for (auto _ : state) {
-        Session session(estate);
+        Session session;
         Window window(480, 900);
-        auto& container = session.demo.container();
+        auto& container = *session.container;
         const std::string key = testing_support::largeAssessmentId;
         auto adapter = std::make_shared<LargeChatAdapter>();
         container.read(vondi::chatAdapterRegistryProvider)->registerAdapter(key, adapter);
         const auto start = Clock::now();
         StallWatch watch;
         auto* panel = vondi::makeFloatingChatPanel(
-            session.demo.ref(), {.sessionKey = key, .adapter = adapter, .bounds = {480, 900}, .embedded = true,
+            session.ref(), {.sessionKey = key, .adapter = adapter, .bounds = {480, 900}, .embedded = true,
                                  .identityKey = "assessment_chat_tab_panel"});
         window.show(*panel);
         const auto messages = [&] {
@@ -504,8 +561,44 @@ struct OwnDirectories {
 
 }  // namespace
 
+// The service's process: serves until the bench ends (or is gone), telling its
+// address and its seeding time on out.
+[[noreturn]] void serve(int out) {
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    auto* estate = new LargeEstate();
+    estate->makeDrawing();
+    const std::string told = estate->backend.baseUrl() + "\n" + std::to_string(estate->seedMs) + "\n";
+    if (write(out, told.data(), told.size()) != static_cast<ssize_t>(told.size())) _exit(1);
+    close(out);
+    GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+    g_main_loop_run(loop);
+    _exit(0);
+}
+
 int main(int argc, char** argv) {
     OwnDirectories own;
+    // Before any thread starts: the service is a copy of this process, apart from here on.
+    int told[2];
+    if (pipe(told) != 0) return 1;
+    const pid_t pid = fork();
+    if (pid < 0) return 1;
+    if (pid == 0) {
+        close(told[0]);
+        serve(told[1]);
+    }
+    close(told[1]);
+    std::string text;
+    char chunk[256];
+    for (ssize_t n; (n = read(told[0], chunk, sizeof chunk)) > 0;) text.append(chunk, static_cast<std::size_t>(n));
+    close(told[0]);
+    const auto newline = text.find('\n');
+    if (newline == std::string::npos) {
+        std::fprintf(stderr, "the estate's service did not start\n");
+        return 1;
+    }
+    service().restUrl = text.substr(0, newline);
+    service().seedMs = std::atof(text.c_str() + newline + 1);
+    service().pid = pid;
     gtk_init(&argc, &argv);
     Gtk::Main::init_gtkmm_internals();
     vondi::installAppTheme(appTheme());
@@ -513,5 +606,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
     return 0;
 }
