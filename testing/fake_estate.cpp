@@ -1979,16 +1979,21 @@ bool seedStore(const FakeEstate& estate, FakeStore& store, FakeStorage* storage)
         store.setValue("seeded", "1");
     });
     if (storage) {
+        // What storage holds already was drawn ahead (testing/fake_estate_large.h): not drawn again.
+        const auto held = [&](const std::string& key) { return storage->contentTypeOf(estate.bucket, key).has_value(); };
         for (const EstateAssessment& assessment : estate.assessments) {
             for (const EstateDrawing& drawing : assessment.drawings) {
-                storage->putObject(estate.bucket, FakeEstate::drawingKey(assessment, drawing), drawingPdf(drawing),
-                                   "application/pdf");
+                if (!held(FakeEstate::drawingKey(assessment, drawing)))
+                    storage->putObject(estate.bucket, FakeEstate::drawingKey(assessment, drawing), drawingPdf(drawing),
+                                       "application/pdf");
                 for (const EstateDrawingPage& page : drawing.pages) {
+                    if (held(FakeEstate::pageImageKey(assessment, page))) continue;
                     storage->putObject(estate.bucket, FakeEstate::pageImageKey(assessment, page), drawingPagePng(drawing, page),
                                        "image/png");
                 }
             }
             for (const EstatePhoto& photo : assessment.photos) {
+                if (held(FakeEstate::photoKey(assessment, photo))) continue;
                 storage->putObject(estate.bucket, FakeEstate::photoKey(assessment, photo), photoPng(photo), "image/png");
             }
             for (const EstateFile& file : assessment.files) {

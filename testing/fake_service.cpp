@@ -1,5 +1,6 @@
 #include "testing/fake_service.h"
 
+#include "testing/fake_estate_large.h"
 #include "testing/fake_structured_documents.h"
 #include "testing/remote_ui_compiler.h"
 #include "vondi_common/config/config.h"
@@ -911,6 +912,11 @@ FakeService::FakeService(FakeServiceOptions options)
       storage_(pool_),
       agent_(backend_),
       estate_(localServiceEstate()) {
+    if (options_.estate == "large") {
+        addLargeEstate(estate_);
+        // Before the agent service reads its sessions from the store.
+        seedLargeChat(*store_);
+    }
     identity_.keepStateIn(store_);
     pool_.keepIdentitiesIn(store_);
     storage_.keepObjectsIn(store_);
@@ -1071,6 +1077,7 @@ void FakeService::start() {
                                               {"contentFormat", "REMOTE_UI"},
                                               {"document", document.toJson()}}));
     });
+    if (options_.estate == "large" && !store_->value("seeded")) putLargeEstateBytes(estate_, storage_);
     seedStore(estate_, *store_, &storage_);
     // The skirting items carry an authored details document in our own format.
     for (const char* id : {"li-dm-det-skirting", "li-te-det-skirting"}) {

@@ -54,6 +54,8 @@ struct FakeServiceOptions {
     std::string update;
     // "many": the seeded project has 5,000 tasks.
     std::string tasks;
+    // "large": the large estate too (testing/fake_estate_large.h).
+    std::string estate;
     // Sent messages are answered (FakeAgentService::setCannedReplies).
     bool cannedReplies = true;
     // Requests nothing answered are printed as "[run-fakes] unseeded ...".

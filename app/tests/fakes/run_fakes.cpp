@@ -1734,7 +1734,8 @@ int main(int argc, char** argv) {
         .pickerState = env("QUILLORY_FAKES_PICKER_STATE", ""),
         .integrations = env("QUILLORY_FAKES_INTEGRATIONS", ""),
         .update = env("QUILLORY_FAKES_UPDATE", ""),
-        .tasks = env("QUILLORY_FAKES_TASKS", "")};
+        .tasks = env("QUILLORY_FAKES_TASKS", ""),
+        .estate = env("QUILLORY_FAKES_ESTATE", "")};
     if (serveOnly) return serve(serviceOptions, data.path);
     // Held until the run ends: the viewer pages' server finds every port taken.
     std::vector<GSocket*> heldViewerPorts;
