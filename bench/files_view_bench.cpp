@@ -204,11 +204,23 @@ void BM_ToolbarAcrossThresholds(benchmark::State& state) {
     }
     shown.view->updateNow();
     drain();
+    // The window's new size, once the X server confirms it, is laid out at once
+    // (check_resize) rather than at the next frame tick, which is no work of the browser's.
+    int configured = 0;
+    auto onConfigure = shown.window.signal_configure_event().connect(
+        [&configured](GdkEventConfigure*) {
+            ++configured;
+            return false;
+        },
+        false);
     int n = 0;
     for (auto _ : state) {
         const int width = widths[n++ % 4];
+        const int seen = configured;
         const auto start = Clock::now();
         shown.window.resize(width, 900);
+        while (configured == seen) Gtk::Main::iteration(true);
+        shown.window.check_resize();
         while (shown.view->get_allocated_width() != width) Gtk::Main::iteration(true);
         shown.view->updateNow();
         drawNow(shown.window);
@@ -217,6 +229,7 @@ void BM_ToolbarAcrossThresholds(benchmark::State& state) {
         drain();
         state.ResumeTiming();
     }
+    onConfigure.disconnect();
 }
 
 // The toolbar by itself (search, refresh, sort, modes and three ways to add)

@@ -1,6 +1,6 @@
 # A 50,000-row workbook and a 100-page document to their first paint beside
 # bare libzip and pugixml reading the same parts in the same run, and the
-# grid's scrolling frames.
+# grid's scrolling frames, and the main loop's longest stall while the workbook decodes.
 if(TARGET vondi_widgets_files_office AND TARGET quillory_testing)
   pkg_check_modules(BENCH_OFFICE REQUIRED IMPORTED_TARGET libzip pugixml)
   quillory_bench(office_viewers_bench

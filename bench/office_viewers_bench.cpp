@@ -122,6 +122,43 @@ void BM_XlsxFirstPaint(benchmark::State& state) {
 }
 BENCHMARK(BM_XlsxFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The longest main-loop stall seen while it runs: a 1 ms timer notes its gaps.
+struct StallWatch {
+    Clock::time_point last = Clock::now();
+    double longest = 0;
+    guint source = g_timeout_add(1, &StallWatch::tick, this);
+    static gboolean tick(gpointer data) {
+        auto* self = static_cast<StallWatch*>(data);
+        const auto now = Clock::now();
+        self->longest = std::max(self->longest, std::chrono::duration<double, std::milli>(now - self->last).count());
+        self->last = now;
+        return G_SOURCE_CONTINUE;
+    }
+    ~StallWatch() { g_source_remove(source); }
+};
+
+// The main loop while the workbook is decoded on the worker, up to the sheet
+// made in the grid (the frame's paint is the first-paint figure's): its
+// longest gap between two turns.
+void BM_XlsxDecodeMainLoopStall(benchmark::State& state) {
+    (void)bigWorkbook();
+    double longest = 0;
+    int n = 0;
+    for (auto _ : state) {
+        Gtk::OffscreenWindow window;
+        window.set_default_size(kWidth, kHeight);
+        const auto start = Clock::now();
+        StallWatch watch;
+        auto* preview = openWorkbook(window, 1000 + n++);
+        state.SetIterationTime(msSince(start) / 1000.0);
+        longest = std::max(longest, watch.longest);
+        if (preview->error() || !preview->grid()) state.SkipWithError("the workbook did not load");
+    }
+    state.counters["longest_stall_ms"] = longest;
+    quillory::bench::goalAtMost(state, "longest_stall_ms", 16);
+}
+BENCHMARK(BM_XlsxDecodeMainLoopStall)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
 void BM_BareXlsxInflateAndParse(benchmark::State& state) {
     const std::string& archive = bigWorkbook();
     for (auto _ : state) bareRead(archive, {"xl/worksheets/sheet1.xml", "xl/sharedStrings.xml"});

@@ -27,6 +27,12 @@ std::string validUtf8(std::string_view bytes) {
     return out;
 }
 
+// The text as it is when it is valid already (most cells), without a copy.
+std::string validatedUtf8(std::string&& text) {
+    if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return std::move(text);
+    return validUtf8(std::string_view(text));
+}
+
 void checkSheetSize(std::uint64_t rows, std::uint64_t columns) {
     if (rows != 0 && columns > kMaxSheetCells / rows) throw OfficeReadError("Sheet exceeds 10000000 cells");
 }
@@ -35,6 +41,8 @@ void setCell(SheetTable& sheet, std::size_t row, std::size_t column, std::string
     checkSheetSize(row + 1, column + 1);
     if (sheet.rows.size() <= row) sheet.rows.resize(row + 1);
     auto& cells = sheet.rows[row];
+    // Rows are mostly as wide as the widest so far: one allocation each rather than a doubling series.
+    if (cells.capacity() == 0) cells.reserve(std::max(sheet.columnCount, column + 1));
     if (cells.size() <= column) cells.resize(column + 1);
     cells[column] = std::move(text);
     sheet.columnCount = std::max(sheet.columnCount, column + 1);
@@ -52,12 +60,20 @@ void trim(SheetTable& sheet) {
     for (const auto& row : sheet.rows) sheet.columnCount = std::max(sheet.columnCount, row.size());
 }
 
-pugi::xml_document parseXml(const std::string& text, const char* what) {
-    pugi::xml_document doc;
-    const auto result = doc.load_buffer(text.data(), text.size(), pugi::parse_default);
-    if (!result) throw OfficeReadError(std::string("Malformed ") + what + ": " + result.description());
-    return doc;
-}
+// A part parsed in its own text, which it keeps: a sheet's tens of megabytes
+// are not copied again for the parser. Made in place and never moved, as the
+// document points into the text.
+struct XmlPart : pugi::xml_document {
+    XmlPart(std::string bytes, const char* what) : text(std::move(bytes)) {
+        const auto result = load_buffer_inplace(text.data(), text.size(), pugi::parse_default);
+        if (!result) throw OfficeReadError(std::string("Malformed ") + what + ": " + result.description());
+    }
+    XmlPart(const XmlPart&) = delete;
+    XmlPart& operator=(const XmlPart&) = delete;
+    std::string text;
+};
+
+XmlPart parseXml(std::string text, const char* what) { return XmlPart(std::move(text), what); }
 
 // Local name without its namespace prefix.
 std::string_view local(const pugi::xml_node& node) {
@@ -167,7 +183,10 @@ std::vector<std::string> Workbook::sheetNames() const {
 
 Workbook readCsv(std::string_view bytes, std::string sheetName) {
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
-    const std::string text = validUtf8(bytes);
+    // Valid bytes are read where they lie; only a file with bad bytes is copied, repaired.
+    std::string repaired;
+    if (!g_utf8_validate(bytes.data(), static_cast<gssize>(bytes.size()), nullptr)) repaired = validUtf8(bytes);
+    const std::string_view text = repaired.empty() ? bytes : std::string_view(repaired);
     SheetTable sheet{.name = std::move(sheetName)};
     std::vector<std::string> row;
     std::string field;
@@ -184,19 +203,25 @@ Workbook readCsv(std::string_view bytes, std::string sheetName) {
         sheet.columnCount = std::max(sheet.columnCount, row.size());
         sheet.rows.push_back(std::move(row));
         row.clear();
+        row.reserve(sheet.columnCount);
     };
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    const std::size_t size = text.size();
+    for (std::size_t i = 0; i < size; ++i) {
         const char c = text[i];
         if (quoted) {
             if (c == '"') {
-                if (i + 1 < text.size() && text[i + 1] == '"') {
+                if (i + 1 < size && text[i + 1] == '"') {
                     field += '"';
                     ++i;
                 } else {
                     quoted = false;
                 }
             } else {
-                field += c;
+                // Up to the next quote in one piece.
+                std::size_t end = text.find('"', i);
+                if (end == std::string_view::npos) end = size;
+                field.append(text.data() + i, end - i);
+                i = end - 1;
             }
         } else if (c == '"' && !fieldStarted) {
             quoted = true;
@@ -204,11 +229,19 @@ Workbook readCsv(std::string_view bytes, std::string sheetName) {
         } else if (c == ',') {
             endField();
         } else if (c == '\r' || c == '\n') {
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            if (c == '\r' && i + 1 < size && text[i + 1] == '\n') ++i;
             endRow();
         } else {
-            field += c;
+            // Up to the next separator, line end or quote in one piece.
+            std::size_t end = i + 1;
+            while (end < size) {
+                const char d = text[end];
+                if (d == ',' || d == '\r' || d == '\n' || d == '"') break;
+                ++end;
+            }
+            field.append(text.data() + i, end - i);
             fieldStarted = true;
+            i = end - 1;
         }
     }
     if (fieldStarted || !field.empty() || !row.empty()) endRow();
@@ -219,8 +252,13 @@ Workbook readCsv(std::string_view bytes, std::string sheetName) {
 }
 
 struct ZipArchive::State {
+    struct Entry {
+        zip_uint64_t index;
+        // As the archive declares it, under the entry cap; the bytes may differ.
+        zip_uint64_t size;
+    };
     zip_t* archive = nullptr;
-    std::map<std::string, zip_uint64_t> entries;
+    std::map<std::string, Entry> entries;
 };
 
 ZipArchive::ZipArchive(std::string_view bytes) : state_(std::make_unique<State>()) {
@@ -257,7 +295,7 @@ ZipArchive::ZipArchive(std::string_view bytes) : state_(std::make_unique<State>(
             state_->archive = nullptr;
             throw OfficeReadError("Archive exceeds 1 GiB uncompressed");
         }
-        state_->entries[stat.name] = static_cast<zip_uint64_t>(i);
+        state_->entries[stat.name] = {static_cast<zip_uint64_t>(i), stat.size};
     }
 }
 
@@ -270,9 +308,11 @@ bool ZipArchive::has(const std::string& name) const { return state_->entries.cou
 std::string ZipArchive::read(const std::string& name) const {
     const auto it = state_->entries.find(name);
     if (it == state_->entries.end()) throw OfficeReadError("Missing archive entry " + name);
-    zip_file_t* file = zip_fopen_index(state_->archive, it->second, 0);
+    zip_file_t* file = zip_fopen_index(state_->archive, it->second.index, 0);
     if (!file) throw OfficeReadError("Unreadable archive entry " + name);
     std::string out;
+    // Room for what it declares, so a large part is not copied at every doubling.
+    out.reserve(static_cast<std::size_t>(it->second.size));
     char buffer[65536];
     for (;;) {
         const zip_int64_t n = zip_fread(file, buffer, sizeof buffer);
@@ -301,7 +341,8 @@ Workbook readXlsx(std::string_view bytes) {
             if (si.type() != pugi::node_element || local(si) != "si") continue;
             std::string text;
             collectText(si, text);
-            shared.push_back(std::move(text));
+            // Checked once here, not at every cell that uses it.
+            shared.push_back(validatedUtf8(std::move(text)));
         }
     }
     const auto rels = relationships(zip, "xl/_rels/workbook.xml.rels", "xl");
@@ -345,20 +386,22 @@ Workbook readXlsx(std::string_view bytes) {
                 std::string text;
                 if (type == "inlineStr") {
                     collectText(child(c, "is"), text);
+                    text = validatedUtf8(std::move(text));
                 } else {
-                    const std::string value = child(c, "v").text().get();
+                    const char* value = child(c, "v").text().get();
                     if (type == "s") {
-                        const long long index = value.empty() ? -1 : std::atoll(value.c_str());
+                        const long long index = *value ? std::atoll(value) : -1;
                         if (index >= 0 && static_cast<std::size_t>(index) < shared.size()) text = shared[index];
                     } else if (type == "b") {
-                        text = value == "1" ? "TRUE" : value == "0" ? "FALSE" : value;
+                        const std::string_view flag = value;
+                        text = flag == "1" ? "TRUE" : flag == "0" ? "FALSE" : validUtf8(flag);
                     } else {
-                        text = value;
+                        text = validatedUtf8(std::string(value));
                     }
                 }
                 if (text.empty()) continue;
                 if (++cells > kMaxSheetCells) throw OfficeReadError("Sheet exceeds 10000000 cells");
-                setCell(table, rowIndex, column, validUtf8(text));
+                setCell(table, rowIndex, column, std::move(text));
             }
         }
         trim(table);

@@ -24,6 +24,10 @@ TEST(CsvReader, QuotedFieldsLineEndsAndBadBytes) {
         {"quoted line break and quote", "\"line1\nline2\",\"say \"\"hi\"\"\"\r\nn", {{"line1\nline2", "say \"hi\""}, {"n"}}},
         {"CR line ends", "a\rb\r", {{"a"}, {"b"}}},
         {"bad byte becomes U+FFFD", "ok\xFF", {{"ok\xEF\xBF\xBD"}}},
+        {"bad byte inside quotes", "\"a\xFF,b\",c", {{"a\xEF\xBF\xBD,b", "c"}}},
+        {"stray quote inside a field stays", "ab\"cd,e\n", {{"ab\"cd", "e"}}},
+        {"text after a closing quote joins the field", "\"ab\"cd,e", {{"abcd", "e"}}},
+        {"unterminated quote runs to the end", "x,\"ab\ncd", {{"x", "ab\ncd"}}},
         {"empty", "", {}},
     };
     for (const auto& c : cases) {
@@ -53,6 +57,19 @@ TEST(XlsxReader, SheetsSharedStringsAndCachedValues) {
     EXPECT_EQ(costs.columnCount, 4u);
     EXPECT_TRUE(book.sheets[1].empty());
     EXPECT_EQ(book.sheets[2].cell(0, 0), "5");
+}
+
+TEST(XlsxReader, BadBytesInSharedAndCellTextsBecomeReplacementCharacters) {
+    const std::string bytes =
+        xlsxOf({{"Sheet", sheetXml("<row><c t=\"s\"><v>0</v></c><c t=\"s\"><v>0</v></c><c><v>1\xFF</v></c>"
+                                   "<c t=\"inlineStr\"><is><t>i\xFF</t></is></c></row>")}},
+               {"s\xFF"});
+    const Workbook book = readXlsx(bytes);
+    const auto& sheet = book.sheets[0];
+    EXPECT_EQ(sheet.cell(0, 0), "s\xEF\xBF\xBD");
+    EXPECT_EQ(sheet.cell(0, 1), "s\xEF\xBF\xBD") << "a shared string used twice";
+    EXPECT_EQ(sheet.cell(0, 2), "1\xEF\xBF\xBD");
+    EXPECT_EQ(sheet.cell(0, 3), "i\xEF\xBF\xBD");
 }
 
 TEST(XlsxReader, RefusesWhatIsNoWorkbookOrTooLarge) {
