@@ -15,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -60,6 +61,16 @@ TakeoffWorkspaceState largeState() {
     state.filesVisible = true;
     state.activationHistory = TakeoffTabList(std::move(history));
     return state;
+}
+
+// The seconds one call takes. A clock read on each side instead of pausing the
+// run's timers around the set-up: pausing reads the thread's CPU clock through
+// a system call, and part of that landed in the figure of a call this short.
+template <typename F>
+double timed(F&& call) {
+    const auto start = std::chrono::steady_clock::now();
+    call();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 struct Workbench {
@@ -127,14 +138,12 @@ void BM_CloseOthers(benchmark::State& state) {
     const auto layout = largeState();
     const TakeoffWorkTab keep = layout.panels[2].tabs[10];
     for (auto _ : state) {
-        state.PauseTiming();
         workbench.notifier->setState(layout);
-        state.ResumeTiming();
-        workbench.notifier->closeOthers(keep);
+        state.SetIterationTime(timed([&] { workbench.notifier->closeOthers(keep); }));
     }
     if (workbench.notifier->state().panels[2].tabs.size() != 3) state.SkipWithError("the others were not closed");
 }
-BENCHMARK(BM_CloseOthers)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CloseOthers)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // One document moved between panel_1 and secondary, there and back.
 void BM_MoveAcrossPanels(benchmark::State& state) {
@@ -160,14 +169,12 @@ void BM_GoBackOverFiftyStaleEntries(benchmark::State& state) {
     for (int i = 0; i < 50; ++i) stale.push_back({drawing(4 * (i % 49)), i % 17});
     layout.panels[2].back = TakeoffNavigationList(std::move(stale));
     for (auto _ : state) {
-        state.PauseTiming();
         workbench.notifier->setState(layout);
-        state.ResumeTiming();
-        workbench.notifier->goBack("panel_1");
+        state.SetIterationTime(timed([&] { workbench.notifier->goBack("panel_1"); }));
     }
     if (!workbench.notifier->state().panels[2].back.empty()) state.SkipWithError("the stale entries stayed");
 }
-BENCHMARK(BM_GoBackOverFiftyStaleEntries)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GoBackOverFiftyStaleEntries)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_EncodeLayout(benchmark::State& state) {
     const auto layout = largeState();

@@ -166,6 +166,19 @@ struct Host {
             return Reply::json(200, Json::object({{"success", true}, {"regions", Json::array({std::move(region)})}}));
         });
         backend.on("GET", "/go-api/assessments/a1/line-items-tree", Reply::json(200, treeJson(pageOne)));
+        // The tender controller reads the tree only once the files are in.
+        backend.on("GET", "/go-api/assessments/a1/files",
+                   Reply::json(200, Json::object({{"images", Json::array()},
+                                                  {"files", Json::array({Json::object(
+                                                                {{"id", "f1"},
+                                                                 {"name", "Ground floor plan.pdf"},
+                                                                 {"contentType", "application/pdf"},
+                                                                 {"status", "SUCCEEDED"},
+                                                                 {"totalPages", 2},
+                                                                 {"file", Json::object({{"id", "f1-object"},
+                                                                                        {"bucket", "bucket"},
+                                                                                        {"key", "f1.pdf"},
+                                                                                        {"size", static_cast<std::int64_t>(pdf.size())}})}})})}})));
         backend.on("GET", "/go-api/assessments/a1",
                    Reply::json(200, Json::object({{"id", "a1"}, {"name", "Tender"}, {"category", "TENDER"}, {"status", "SUCCEEDED"}})));
         session = std::make_unique<testing_support::DemoSession>(backend);
@@ -195,7 +208,8 @@ struct Host {
         const int page = pageIndex + 1;
         loaded = testing_support::pumpUntil([&] {
             return !viewer->loading() && viewer->pdfController().ready() && viewer->pageOverlays().count(page) &&
-                   viewer->pageOverlays().at(page) && viewer->takeoffSchedule();
+                   viewer->pageOverlays().at(page) && viewer->takeoffSchedule() &&
+                   !session->container().read(tenderAssessmentControllerProvider("a1")).lineItems.empty();
         }, std::chrono::seconds(60));
         treeItems = session->container().read(tenderAssessmentControllerProvider("a1")).lineItems.size();
         if (!loaded)

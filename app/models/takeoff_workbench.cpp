@@ -242,22 +242,26 @@ TakeoffDocumentPages TakeoffDocumentPages::with(const TakeoffDocumentTab& docume
 
 TakeoffDocumentPages TakeoffDocumentPages::without(const std::vector<TakeoffDocumentTab>& documents) const {
     if (documents.empty() || entries_->empty()) return *this;
-    const TakeoffTabSet going(documents.begin(), documents.end());
-    // Copied only once one goes.
-    std::vector<Entry> kept;
-    bool dropped = false;
-    for (auto entry = entries_->begin(); entry != entries_->end(); ++entry) {
-        if (going.contains(TakeoffWorkTab(entry->document))) {
-            if (!dropped) {
-                kept.reserve(entries_->size());
-                kept.assign(entries_->begin(), entry);
-                dropped = true;
-            }
-            continue;
-        }
-        if (dropped) kept.push_back(*entry);
+    const std::vector<Entry>& all = *entries_;
+    // The list is in order: a binary search finds each going entry, and the
+    // runs between them are copied whole (no set of the going documents).
+    std::vector<std::size_t> going;
+    going.reserve(documents.size());
+    for (const TakeoffDocumentTab& document : documents) {
+        const auto at = std::lower_bound(all.begin(), all.end(), document, entryBefore);
+        if (at != all.end() && at->document == document) going.push_back(static_cast<std::size_t>(at - all.begin()));
     }
-    if (!dropped) return *this;
+    if (going.empty()) return *this;
+    std::sort(going.begin(), going.end());
+    going.erase(std::unique(going.begin(), going.end()), going.end());
+    std::vector<Entry> kept;
+    kept.reserve(all.size() - going.size());
+    std::size_t from = 0;
+    for (const std::size_t at : going) {
+        kept.insert(kept.end(), all.begin() + static_cast<std::ptrdiff_t>(from), all.begin() + static_cast<std::ptrdiff_t>(at));
+        from = at + 1;
+    }
+    kept.insert(kept.end(), all.begin() + static_cast<std::ptrdiff_t>(from), all.end());
     return TakeoffDocumentPages(std::move(kept));
 }
 

@@ -119,6 +119,9 @@ TEST(TakeoffDocumentPagesTest, PagesFollowTheDocumentsWhateverTheirTexts) {
     EXPECT_EQ(fewer.byKey(), (TakeoffDocumentPages::Map{{"file:b", 1}, {"image:a", 4}}));
     EXPECT_TRUE(fewer.without({fileTab("zz"), imageTab("b")}).sameAs(fewer)) << "nothing held: the same list";
     EXPECT_TRUE(fewer.without({fileTab("b"), imageTab("a")}).empty());
+    EXPECT_EQ(moved.without({fileTab("c"), fileTab("c"), fileTab("b")}).byKey(),
+              (TakeoffDocumentPages::Map{{"file:a", 7}, {"image:a", 4}}))
+        << "a document named twice goes once, its neighbours stay";
 }
 
 TEST(TakeoffWorkPanelStateTest, CopyWithClearsOnlyWhatIsSetToNone) {

@@ -314,6 +314,13 @@ struct LabelLayoutCache::Impl {
         hb_face_t* face;
         hb_font_t* font;
         int scale = 0;
+        // The face Pango shows the label font with, and its matrix and
+        // options at the probe size: other sizes scale them.
+        cairo_font_face_t* cairoFace = nullptr;
+        cairo_matrix_t probeMatrix{};
+        cairo_font_options_t* options = nullptr;
+        // By size in Pango units.
+        std::unordered_map<int, cairo_scaled_font_t*> scaled;
     };
 
     std::size_t capacity;
@@ -352,6 +359,9 @@ struct LabelLayoutCache::Impl {
         for (DirectFont& direct : directFonts) {
             if (direct.font) hb_font_destroy(direct.font);
             if (direct.face) hb_face_destroy(direct.face);
+            for (auto& [scale, font] : direct.scaled) cairo_scaled_font_destroy(font);
+            if (direct.cairoFace) cairo_font_face_destroy(direct.cairoFace);
+            if (direct.options) cairo_font_options_destroy(direct.options);
         }
         hb_buffer_destroy(buffer);
         for (auto& [key, entry] : entries) release(entry);
@@ -381,7 +391,7 @@ struct LabelLayoutCache::Impl {
         for (DirectFont& direct : directFonts) {
             if (direct.weight == weight) return direct.font ? &direct : nullptr;
         }
-        DirectFont direct{weight, nullptr, nullptr};
+        DirectFont direct{.weight = weight, .face = nullptr, .font = nullptr};
         PangoFontDescription* description = describe(kProbeSize, weight);
         PangoFont* loaded = pango_context_load_font(context, description);
         pango_font_description_free(description);
@@ -390,6 +400,7 @@ struct LabelLayoutCache::Impl {
                 direct.face = hb_face_reference(hb_font_get_face(pangoFont));
                 direct.font = hb_font_create(direct.face);
             }
+            readCairoFace(direct, loaded);
             g_object_unref(loaded);
         }
         directFonts.push_back(direct);
@@ -411,6 +422,62 @@ struct LabelLayoutCache::Impl {
         return &kept;
     }
 
+    // Pango's cairo face of the loaded font, kept when its scaled font maps
+    // font space straight to user space, as each label layout's does.
+    static void readCairoFace(DirectFont& direct, PangoFont* loaded) {
+        if (!PANGO_IS_CAIRO_FONT(loaded)) return;
+        cairo_scaled_font_t* font = pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(loaded));
+        if (!font || cairo_scaled_font_status(font) != CAIRO_STATUS_SUCCESS) return;
+        cairo_matrix_t ctm;
+        cairo_scaled_font_get_ctm(font, &ctm);
+        if (ctm.xx != 1 || ctm.yx != 0 || ctm.xy != 0 || ctm.yy != 1 || ctm.x0 != 0 || ctm.y0 != 0) return;
+        direct.cairoFace = cairo_font_face_reference(cairo_scaled_font_get_font_face(font));
+        cairo_scaled_font_get_font_matrix(font, &direct.probeMatrix);
+        direct.options = cairo_font_options_create();
+        cairo_scaled_font_get_font_options(font, direct.options);
+    }
+
+    // The label font at a size in Pango units, without asking fontconfig.
+    static cairo_scaled_font_t* scaledFont(DirectFont& direct, int scale) {
+        if (!direct.cairoFace) return nullptr;
+        if (auto it = direct.scaled.find(scale); it != direct.scaled.end()) return it->second;
+        // Labels shrink in fine steps: a page holds a few hundred sizes.
+        if (direct.scaled.size() >= 1024) {
+            for (auto& [kept, font] : direct.scaled) cairo_scaled_font_destroy(font);
+            direct.scaled.clear();
+        }
+        cairo_matrix_t matrix = direct.probeMatrix;
+        const double factor = scale / (kProbeSize * PANGO_SCALE);
+        cairo_matrix_scale(&matrix, factor, factor);
+        cairo_matrix_t ctm;
+        cairo_matrix_init_identity(&ctm);
+        cairo_scaled_font_t* font = cairo_scaled_font_create(direct.cairoFace, &matrix, &ctm, direct.options);
+        if (cairo_scaled_font_status(font) != CAIRO_STATUS_SUCCESS) {
+            cairo_scaled_font_destroy(font);
+            return nullptr;
+        }
+        direct.scaled.emplace(scale, font);
+        return font;
+    }
+
+    // A label entry shaped without a layout: Pango would match the font
+    // through fontconfig for each new size, which a first paint of a large
+    // page pays for hundreds of sizes.
+    std::optional<Entry> directEntry(const LayoutKey& key) {
+        DirectFont* direct = directFont(key.weight);
+        if (!direct || !direct->cairoFace) return std::nullopt;
+        std::vector<cairo_glyph_t> glyphs;
+        const std::optional<CanvasSize> size = measureDirect(key, *direct, &glyphs);
+        if (!size) return std::nullopt;
+        cairo_scaled_font_t* font = scaledFont(*direct, direct->scale);
+        if (!font) return std::nullopt;
+        Entry entry{.layout = nullptr, .size = *size};
+        entry.glyphsRead = true;
+        entry.font = cairo_scaled_font_reference(font);
+        entry.glyphs = std::move(glyphs);
+        return entry;
+    }
+
     std::optional<CanvasSize> measureDirect(const LayoutKey& key) {
         DirectFont* direct = directFont(key.weight);
         if (!direct) return std::nullopt;
@@ -419,7 +486,10 @@ struct LabelLayoutCache::Impl {
 
     // The size Pango gives a single-line layout of the text: whole-pixel
     // glyph advances and the font's ascent plus descent.
-    std::optional<CanvasSize> measureDirect(const LayoutKey& key, DirectFont& direct) {
+    // With glyphs, also the glyphs Pango's layout would show, placed from its
+    // top-left corner.
+    std::optional<CanvasSize> measureDirect(const LayoutKey& key, DirectFont& direct,
+                                            std::vector<cairo_glyph_t>* glyphs = nullptr) {
         // Pango keeps a size in whole Pango units, and scales its font by it.
         const double units = key.fontSize * PANGO_SCALE;
         if (!(units >= 1 && units < 1e6)) return std::nullopt;
@@ -440,10 +510,21 @@ struct LabelLayoutCache::Impl {
         hb_shape(direct.font, buffer, nullptr, 0);
         unsigned count = 0;
         const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
-        long width = 0;
-        for (unsigned i = 0; i < count; ++i) width += PANGO_UNITS_ROUND(positions[i].x_advance);
         hb_font_extents_t extents;
         hb_font_get_h_extents(direct.font, &extents);
+        const hb_glyph_info_t* infos = glyphs ? hb_buffer_get_glyph_infos(buffer, nullptr) : nullptr;
+        long width = 0;
+        for (unsigned i = 0; i < count; ++i) {
+            if (glyphs) {
+                // Pango rounds each offset and advance to a whole pixel, and
+                // turns the offset's y downwards.
+                glyphs->push_back({infos[i].codepoint,
+                                   static_cast<double>(width + PANGO_UNITS_ROUND(positions[i].x_offset)) / PANGO_SCALE,
+                                   static_cast<double>(extents.ascender - PANGO_UNITS_ROUND(positions[i].y_offset)) /
+                                       PANGO_SCALE});
+            }
+            width += PANGO_UNITS_ROUND(positions[i].x_advance);
+        }
         const long height = static_cast<long>(extents.ascender) - static_cast<long>(extents.descender);
         return CanvasSize{static_cast<double>(width) / PANGO_SCALE, static_cast<double>(height) / PANGO_SCALE};
     }
@@ -495,14 +576,16 @@ struct LabelLayoutCache::Impl {
             entries.erase(oldest);
             ages.pop_back();
         }
-        PangoLayout* layout = newLayout(key);
-        const CanvasSize size = extentsOf(layout);
+        std::optional<Entry> direct = directEntry(key);
+        Entry entry = direct ? std::move(*direct) : Entry{.layout = newLayout(key)};
+        if (!direct) entry.size = extentsOf(entry.layout);
         ++made;
         if (sizes.size() >= kSizeCapacity) sizes.clear();
-        sizes.emplace(key, size);
+        sizes.emplace(key, entry.size);
         ages.push_front(key);
-        Entry entry{.layout = layout, .size = size, .age = ages.begin(), .pass = pass};
-        return entries.emplace(std::move(key), entry).first->second;
+        entry.age = ages.begin();
+        entry.pass = pass;
+        return entries.emplace(std::move(key), std::move(entry)).first->second;
     }
 };
 

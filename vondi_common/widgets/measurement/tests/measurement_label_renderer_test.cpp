@@ -388,9 +388,12 @@ TEST(LabelRenderer, CairoTextFromGlyphsMatchesPango) {
         double scale, turn, dx;
     };
     const Transform transforms[] = {{1, 0, 0}, {2.5, 0, 0.37}, {1, -std::numbers::pi / 2, 0}};
+    // Shrunk labels come in sizes the cache never laid out with Pango.
+    const std::pair<double, int> fonts[] = {{13, 800}, {9.99, 800}, {7.3, 400}};
     LabelLayoutCache layouts;
     for (const char* text : texts) {
         for (const Transform& t : transforms) {
+          for (const auto& [size, weight] : fonts) {
             std::vector<std::uint32_t> drawn[2];
             for (int byLayout = 0; byLayout < 2; ++byLayout) {
                 cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 400, 400);
@@ -401,8 +404,8 @@ TEST(LabelRenderer, CairoTextFromGlyphsMatchesPango) {
                 cairo_scale(cr, t.scale, t.scale);
                 cairo_rotate(cr, t.turn);
                 cairo_set_source_rgb(cr, 0, 0, 0);
-                if (byLayout) layouts.drawByLayout(cr, text, 13, 800, -40, -8);
-                else layouts.draw(cr, text, 13, 800, -40, -8);
+                if (byLayout) layouts.drawByLayout(cr, text, size, weight, -40, -8);
+                else layouts.draw(cr, text, size, weight, -40, -8);
                 cairo_destroy(cr);
                 cairo_surface_flush(surface);
                 const auto* data = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(surface));
@@ -418,8 +421,9 @@ TEST(LabelRenderer, CairoTextFromGlyphsMatchesPango) {
                 }
                 inkedPango += drawn[1][i] != 0xFFFFFFFFu;
             }
-            EXPECT_LE(worst, 1) << text << " at " << t.scale;
+            EXPECT_LE(worst, 1) << text << " at " << t.scale << ", size " << size;
             if (*text) EXPECT_GT(inkedPango, 20u) << text;
+          }
         }
     }
 }
