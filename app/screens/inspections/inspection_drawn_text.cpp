@@ -11,6 +11,7 @@
 #include <pangomm/layout.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <utility>
 
@@ -22,6 +23,8 @@ constexpr int kPillInsetX = 8;
 constexpr int kPillInsetY = 2;
 // Between the first line and the pill at its end.
 constexpr int kPillGap = 8;
+// The fewest characters a wrapping text asks to be given.
+constexpr int kMinimumChars = 10;
 
 vondi::IconGlyph glyphOf(const std::string& name, int size) {
     return vondi::IconGlyph{vondi::kMaterialIconsFamily, name, "MaterialIcons", vondi::materialIconCodepoint(name), size,
@@ -88,13 +91,50 @@ bool sameShape(const DrawnTextContent& a, const DrawnTextContent& b) {
 struct InspectionDrawnText::Laid {
     struct Line {
         std::size_t index = 0;
+        // Shaped once on one line, and never set to another width: a width it fits keeps it.
         Glib::RefPtr<Pango::Layout> layout;
-        // Its size on one line; the width it is wrapped at (-1: unwrapped).
+        // Made when a width first breaks the text: set to wrappedAt.
+        Glib::RefPtr<Pango::Layout> wrapped;
+        // Its size on one line; the width the wrapped layout is set to (-1: none yet).
         int natural = 0;
         int naturalHeight = 0;
         int wrappedAt = -1;
+        // Heights at the widths last asked for: size requests ask the same few widths again.
+        std::array<std::pair<int, int>, 4> heights{};
+        std::size_t nextHeight = 0;
+        // Drawn from the wrapped layout at the width laid out.
+        bool wraps = false;
+        int room = 0;
         int x = 0;
         int y = 0;
+
+        const Glib::RefPtr<Pango::Layout>& wrappedTo(int width, const DrawnTextLine& shown) {
+            if (!wrapped) {
+                wrapped = layout->copy();
+                wrapped->set_wrap(Pango::WRAP_WORD_CHAR);
+                if (shown.maxLines > 0) {
+                    wrapped->set_ellipsize(Pango::ELLIPSIZE_END);
+                    wrapped->set_height(-shown.maxLines);
+                }
+            }
+            if (wrappedAt != width) {
+                wrappedAt = width;
+                wrapped->set_width(width * PANGO_SCALE);
+            }
+            return wrapped;
+        }
+
+        int heightAt(int width, const DrawnTextLine& shown) {
+            for (const auto& [at, height] : heights) {
+                if (at == width) return height;
+            }
+            int w = 0;
+            int h = 0;
+            wrappedTo(width, shown)->get_pixel_size(w, h);
+            heights[nextHeight] = {width, h};
+            nextHeight = (nextHeight + 1) % heights.size();
+            return h;
+        }
     };
     // The shown lines, in order.
     std::vector<Line> lines;
@@ -161,11 +201,6 @@ void InspectionDrawnText::shapeLine(std::size_t index) const {
     Laid::Line made{.index = index, .layout = self->create_pango_layout(line.text)};
     applyStyle(made.layout, line.style, line.tabular);
     made.layout->get_pixel_size(made.natural, made.naturalHeight);
-    made.layout->set_wrap(Pango::WRAP_WORD_CHAR);
-    if (line.maxLines > 0) {
-        made.layout->set_ellipsize(Pango::ELLIPSIZE_END);
-        made.layout->set_height(-line.maxLines);
-    }
     laid_->lines.push_back(std::move(made));
 }
 
@@ -244,16 +279,9 @@ InspectionDrawnText::Laid& InspectionDrawnText::laidAt(int width) const {
         const bool beside = first && laid.pill;
         const int room = std::max(1, textWidth - (beside ? pillBox : 0));
         // A text that fits on one line keeps its shaping; only a longer one is broken into lines.
-        const int wrapAt = line.natural <= room ? -1 : room;
-        if (wrapAt != line.wrappedAt) {
-            line.wrappedAt = wrapAt;
-            line.layout->set_width(wrapAt < 0 ? -1 : wrapAt * PANGO_SCALE);
-        }
-        int h = line.naturalHeight;
-        if (wrapAt >= 0) {
-            int w = 0;
-            line.layout->get_pixel_size(w, h);
-        }
+        line.wraps = line.natural > room;
+        const int h = line.wraps ? line.heightAt(room, content_.lines[line.index]) : line.naturalHeight;
+        line.room = room;
         line.x = textX;
         if (beside) {
             const int row = std::max(h, laid.pillHeight + 2 * kPillInsetY);
@@ -281,12 +309,18 @@ void InspectionDrawnText::get_preferred_width_vfunc(int& minimum, int& natural) 
     const int textX = content_.icon ? content_.icon->size + content_.icon->gap : 0;
     const int pillBox = laid.pill ? std::min(laid.pillNatural, laid.pillCap) + 2 * kPillInsetX : 0;
     int widest = laid.charWidth;
+    // Wrapping texts take the width they are given, down to a few words: a narrower
+    // minimum only makes the size requests break them into a line per letter.
+    int narrowest = laid.charWidth;
     for (const Laid::Line& line : laid.lines) {
-        // Wrapping texts take the width they are given, as labels that ask for one character.
-        if (content_.lines[line.index].wholeLine) widest = std::max(widest, line.natural);
+        if (content_.lines[line.index].wholeLine) {
+            widest = std::max(widest, line.natural);
+        } else {
+            narrowest = std::max(narrowest, std::min(line.natural, kMinimumChars * laid.charWidth));
+        }
     }
     if (laid.pill) widest += pillBox + kPillGap;
-    minimum = textX + (laid.pill ? 2 * kPillInsetX + laid.charWidth + kPillGap : 0) + laid.charWidth;
+    minimum = textX + (laid.pill ? 2 * kPillInsetX + laid.charWidth + kPillGap : 0) + narrowest;
     natural = std::max(minimum, textX + widest);
 }
 
@@ -318,7 +352,7 @@ bool InspectionDrawnText::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
         }
         paintGlyph(*this, cr, icon.name, icon.size, 0, std::max(0, (height - icon.size) / 2));
     }
-    for (const Laid::Line& line : laid.lines) {
+    for (Laid::Line& line : laid.lines) {
         const DrawnTextLine& shown = content_.lines[line.index];
         if (const auto ink = inkOf(shown.ink, shown.style)) {
             setSource(cr, *ink);
@@ -326,7 +360,8 @@ bool InspectionDrawnText::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
             setCssSource(*this, cr);
         }
         cr->move_to(line.x, line.y);
-        pango_cairo_show_layout(cr->cobj(), line.layout->gobj());
+        const auto& layout = line.wraps ? line.wrappedTo(line.room, shown) : line.layout;
+        pango_cairo_show_layout(cr->cobj(), layout->gobj());
     }
     if (laid.pill) {
         const double h = laid.pillHeight + 2 * kPillInsetY;

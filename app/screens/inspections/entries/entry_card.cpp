@@ -77,6 +77,49 @@ void roundedRect(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, do
     vondi::roundedRectPath(cr->cobj(), {x, y, w, h}, r);
 }
 
+// A button that paints its icon itself while it holds no child: a card shows several,
+// and an icon widget each costs its styling, layout and drawing.
+class GlyphButton : public Gtk::Button {
+public:
+    GlyphButton(std::string icon, int iconSize) : icon_(std::move(icon)), iconSize_(iconSize) {}
+
+protected:
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override {
+        Gtk::Button::get_preferred_width_vfunc(minimum, natural);
+        if (!get_child()) {
+            minimum += iconSize_;
+            natural += iconSize_;
+        }
+    }
+    void get_preferred_height_vfunc(int& minimum, int& natural) const override {
+        Gtk::Button::get_preferred_height_vfunc(minimum, natural);
+        if (!get_child()) {
+            minimum += iconSize_;
+            natural += iconSize_;
+        }
+    }
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
+        Gtk::Button::on_draw(cr);
+        if (get_child()) return false;
+        GtkStyleContext* style = gtk_widget_get_style_context(GTK_WIDGET(gobj()));
+        GdkRGBA color;
+        gtk_style_context_get_color(style, gtk_style_context_get_state(style), &color);
+        gdk_cairo_set_source_rgba(cr->cobj(), &color);
+        cr->save();
+        cr->translate((get_allocated_width() - iconSize_) / 2, (get_allocated_height() - iconSize_) / 2);
+        vondi::paintIconGlyph(GTK_WIDGET(gobj()), cr->cobj(),
+                              vondi::IconGlyph{vondi::kMaterialIconsFamily, icon_, "MaterialIcons",
+                                               vondi::materialIconCodepoint(icon_), iconSize_, "material-icon"},
+                              iconSize_, iconSize_);
+        cr->restore();
+        return false;
+    }
+
+private:
+    std::string icon_;
+    int iconSize_;
+};
+
 // The thumbnail's content: the stored picture, a photo icon while it loads or fails.
 Gtk::Widget* thumbnail(const vondi::AssessmentImage& photo) {
     vondi::CachedS3ImageParams params{
@@ -164,11 +207,11 @@ EntryCard::EntryCard(engine::Ref ref, EntryCardInputs inputs)
         captureButtons_.push_back(button);
         button->show();
     }
-    more_ = Gtk::make_managed<Gtk::Button>();
+    more_ = Gtk::make_managed<GlyphButton>("more_vert", 20);
     more_->set_name("entry-more");
     more_->set_tooltip_text("More actions");
     more_->get_style_context()->add_class("circular");
-    more_->add(*cardIcon("more_vert", 20));
+    if (auto accessible = more_->get_accessible()) accessible->set_name("More actions");
     more_->signal_clicked().connect([this] { openMenu(); });
     actions_->append(*more_);
     more_->show_all();
@@ -336,16 +379,14 @@ void EntryCard::renderPhotos() {
     for (Gtk::Widget* child : photos_->get_children()) delete child;
     for (const auto& photo : entry.images) {
         if (!photo) continue;
-        auto* button = Gtk::make_managed<Gtk::Button>();
+        // The icon the picture shows while it loads, in the picture's square; the picture
+        // itself, and the signed address it asks for, come after the card's first frame.
+        auto* button = Gtk::make_managed<GlyphButton>("photo", 28);
         button->set_name("entry-thumb-" + photo->id);
         button->set_tooltip_text("View photo");
         button->get_style_context()->add_class("flat");
         button->set_relief(Gtk::RELIEF_NONE);
-        // The icon the picture shows while it loads, in the picture's square; the picture
-        // itself, and the signed address it asks for, come after the card's first frame.
-        Gtk::Widget* icon = cardIcon("photo", 28);
-        icon->set_size_request(kThumb, kThumb);
-        button->add(*icon);
+        button->set_size_request(kThumb, kThumb);
         if (auto accessible = button->get_accessible()) accessible->set_name("View photo");
         const vondi::AssessmentImage image = *photo;
         button->signal_clicked().connect([this, image] { spawn(showEntryPhoto(*this, controller(), image)); });
@@ -359,7 +400,7 @@ void EntryCard::renderPhotos() {
 
 void EntryCard::loadThumbnails() {
     for (auto& [button, image] : std::exchange(thumbsWaiting_, {})) {
-        if (Gtk::Widget* icon = button->get_child()) delete icon;
+        if (Gtk::Widget* shown = button->get_child()) delete shown;
         button->add(*thumbnail(image));
         button->show_all();
     }

@@ -602,5 +602,39 @@ TEST_F(EntryCardTest, AnUpdateKeepsTheCardsWidgetsAndTheConnectorEndsAtTheLastCa
     EXPECT_EQ(testing_support::shownText(button("e-open", "entry-capture-type")), "Edit");
 }
 
+// The card's texts are measured at several widths by each layout (the narrowest a
+// parent allows, then the width given) before they are drawn: each width keeps its own height.
+TEST(InspectionDrawnTextTest, AWrappingTextGivesEachWidthItsOwnHeightWhateverWasAskedBefore) {
+    const DrawnTextContent content{.lines = {{.name = "entry-title", .text = "Ceiling stain", .wholeLine = true},
+                                             {.name = "entry-text",
+                                              .text = "Water marks spreading from the light fitting towards the window frame"}},
+                                   .spacing = 6};
+    auto heightAt = [](InspectionDrawnText& text, int width) {
+        int minimum = 0;
+        int natural = 0;
+        text.get_preferred_height_for_width(width, minimum, natural);
+        return natural;
+    };
+    InspectionDrawnText asked(content);
+    asked.show();
+    int minimum = 0;
+    int natural = 0;
+    asked.get_preferred_width(minimum, natural);
+    const int wide = 2000;
+    const std::vector<int> widths = {minimum, wide, 90, minimum, 160, wide, 90};
+    for (int width : widths) {
+        InspectionDrawnText fresh(content);
+        fresh.show();
+        EXPECT_EQ(heightAt(asked, width), heightAt(fresh, width)) << "at " << width;
+    }
+    EXPECT_GT(heightAt(asked, 90), heightAt(asked, wide));
+    // A wrapping text asks for a few words' room, not a letter's.
+    InspectionDrawnText letters(DrawnTextContent{.lines = {{.name = "entry-text", .text = "x"}}});
+    letters.show();
+    int letterMinimum = 0;
+    letters.get_preferred_width(letterMinimum, natural);
+    EXPECT_GT(minimum, 3 * letterMinimum);
+}
+
 }  // namespace
 }  // namespace quillory
