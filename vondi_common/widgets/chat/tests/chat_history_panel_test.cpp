@@ -184,6 +184,15 @@ TEST_F(ChatHistoryPanelTest, JumpsByAnchorAndNarrowToggle) {
     EXPECT_EQ(history().size(), before + 1);
 }
 
+TEST_F(ChatHistoryPanelTest, FromTheTabletWidthTheRailStandsBesideTheTranscript) {
+    seed(60);
+    show(768);
+    EXPECT_FALSE(find("chat_history_user_index_toggle").get_visible());
+    EXPECT_TRUE(find("chat_history_transcript_pane").get_visible());
+    EXPECT_TRUE(find("chat_history_rail_pane").get_visible());
+    EXPECT_EQ(find("chat_history_rail_pane").get_allocated_width(), 300);
+}
+
 TEST_F(ChatHistoryPanelTest, ANewSessionStartsItsPagingAfresh) {
     seed(60);
     window->resize(1280, 720);
