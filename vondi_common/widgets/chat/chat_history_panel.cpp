@@ -166,6 +166,8 @@ public:
             holder->pack_start(*pane->paging, Gtk::PACK_SHRINK);
         }
         workspace_->pack_start(*railPane_, Gtk::PACK_SHRINK);
+        // Filled, so that once it expands (narrow) it is as wide as its share, not centred in it.
+        workspace_->child_property_fill(*railPane_) = true;
         workspace_->pack_start(*railDivider_, Gtk::PACK_SHRINK);
         workspace_->pack_start(*transcriptPane_, Gtk::PACK_EXPAND_WIDGET);
         pack_start(*workspace_, Gtk::PACK_EXPAND_WIDGET);
@@ -265,7 +267,7 @@ private:
         railPane_->set_visible(!narrow_ || showUserIndex_);
         transcriptPane_->set_visible(!narrow_ || !showUserIndex_);
         // Narrow, the rail takes the whole width in place of the transcript.
-        railPane_->set_hexpand(narrow_);
+        workspace_->child_property_expand(*railPane_) = narrow_;
     }
 
     GoAgentMessageHistoryRequest transcriptRequest() const {

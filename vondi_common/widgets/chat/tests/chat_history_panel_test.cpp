@@ -163,6 +163,8 @@ TEST_F(ChatHistoryPanelTest, JumpsByAnchorAndNarrowToggle) {
     EXPECT_TRUE(find("chat_history_rail_pane").get_visible());
     EXPECT_FALSE(find("chat_history_transcript_pane").get_visible());
     EXPECT_EQ(find("chat_history_user_index_toggle").get_tooltip_text(), "Back to transcript");
+    // In place of the transcript, the rail takes the whole width, not its wide layout's 300 px.
+    EXPECT_EQ(find("chat_history_rail_pane").get_allocated_width(), 700);
     testing_support::click(*window, "chat_history_user_previous_page");
     ASSERT_TRUE(waitFor([&] { return dynamic_cast<Gtk::Entry&>(find("chat_history_user_page_input")).get_text() == "2"; }));
     const std::size_t before = history().size();
@@ -180,6 +182,15 @@ TEST_F(ChatHistoryPanelTest, JumpsByAnchorAndNarrowToggle) {
     rail->get_row_at_index(1)->activate();
     frames();
     EXPECT_EQ(history().size(), before + 1);
+}
+
+TEST_F(ChatHistoryPanelTest, FromTheTabletWidthTheRailStandsBesideTheTranscript) {
+    seed(60);
+    show(768);
+    EXPECT_FALSE(find("chat_history_user_index_toggle").get_visible());
+    EXPECT_TRUE(find("chat_history_transcript_pane").get_visible());
+    EXPECT_TRUE(find("chat_history_rail_pane").get_visible());
+    EXPECT_EQ(find("chat_history_rail_pane").get_allocated_width(), 300);
 }
 
 TEST_F(ChatHistoryPanelTest, ANewSessionStartsItsPagingAfresh) {
