@@ -117,6 +117,8 @@ HierarchicalLineItemsListState::Items tagsThenChanged(const HierarchicalLineItem
     };
     struct Frame {
         vondi::LineItem* item;
+        // The item as held: given back as it is when every child survives unchanged.
+        vondi::LineItemPtr original;
         // What its children face.
         Facing children;
         bool changedPass;
@@ -128,9 +130,10 @@ HierarchicalLineItemsListState::Items tagsThenChanged(const HierarchicalLineItem
     Path tagsPath;
     Path changedPath;
     const auto survivors = [&]() -> Items& { return stack.empty() ? kept : stack.back().surviving; };
-    const auto enter = [&](vondi::LineItem* item, Facing children, bool changedPass) {
+    const auto enter = [&](const vondi::LineItemPtr& slot, Facing children, bool changedPass) {
+        vondi::LineItem* item = slot.get();
         (changedPass ? changedPath : tagsPath).push(item);
-        stack.push_back({item, children, changedPass, 0, {}});
+        stack.push_back({item, slot, children, changedPass, 0, {}});
         stack.back().surviving.reserve(item->childLineItems.size());
         // The children are looked at next, each far from the last in memory: ask for them all at once.
         for (const auto& child : item->childLineItems) {
@@ -151,13 +154,13 @@ HierarchicalLineItemsListState::Items tagsThenChanged(const HierarchicalLineItem
             if (hasUnseenChange(*item)) {
                 survivors().push_back(slot);
             } else if (!item->childLineItems.empty() && !changedPath.contains(item)) {
-                enter(item, Facing::changed, true);
+                enter(slot, Facing::changed, true);
             }
             return;
         }
         if (item->childLineItems.empty() || tagsPath.contains(item)) return;
         // Its copy, if any child survives the tags, is kept whole by an unseen change of its own.
-        enter(item, facing == Facing::both && !hasUnseenChange(*item) ? Facing::both : Facing::tags, false);
+        enter(slot, facing == Facing::both && !hasUnseenChange(*item) ? Facing::both : Facing::tags, false);
     };
     for (const auto& root : roots) {
         visit(root, Facing::both);
@@ -172,6 +175,14 @@ HierarchicalLineItemsListState::Items tagsThenChanged(const HierarchicalLineItem
             stack.pop_back();
             (done.changedPass ? changedPath : tagsPath).pop();
             if (done.surviving.empty()) continue;
+            // Every child kept as it was: the item reads the same and is kept, as each pass keeps it.
+            const auto& given = done.item->childLineItems;
+            if (done.surviving.size() == given.size() &&
+                std::equal(given.begin(), given.end(), done.surviving.begin(),
+                           [](const vondi::LineItemPtr& a, const vondi::LineItemPtr& b) { return a.get() == b.get(); })) {
+                survivors().push_back(std::move(done.original));
+                continue;
+            }
             // A copy of the record with the new child list; the original's list is set aside while
             // it is copied (so the copy takes no reference to every child) and put back on every path.
             struct SetAside {

@@ -2,6 +2,7 @@
 
 #include "vondi_common/models/line_item.h"
 
+#include <algorithm>
 #include <memory>
 #include <unordered_set>
 #include <utility>
@@ -23,6 +24,8 @@ std::vector<LineItemPtr> prune(Roots& roots, const std::function<bool(const Line
         LineItem* item;
         // With reuse, the item itself when only this pass holds it: it is pruned in place.
         LineItemPtr owned;
+        // Otherwise the item as held, given back as it is when every child survives unchanged.
+        LineItemPtr original;
         std::size_t next = 0;
         std::vector<LineItemPtr> surviving;
     };
@@ -54,7 +57,8 @@ std::vector<LineItemPtr> prune(Roots& roots, const std::function<bool(const Line
             if constexpr (kReuse) {
                 if (mine && slot.use_count() == 1) owned = std::move(slot);
             }
-            stack.push_back({item, std::move(owned), 0, {}});
+            LineItemPtr original = owned ? nullptr : LineItemPtr(slot);
+            stack.push_back({item, std::move(owned), std::move(original), 0, {}});
             // The children are looked at next, each far from the last in memory: ask for them all at once.
             for (const LineItemPtr& child : item->childLineItems) {
                 if (child) __builtin_prefetch(&child->childLineItems);
@@ -84,6 +88,15 @@ std::vector<LineItemPtr> prune(Roots& roots, const std::function<bool(const Line
                     if (child) released.push_back(std::move(child));
                 }
                 survivors().push_back(std::move(done.owned));
+                continue;
+            }
+            // Every child kept as it was: the item reads the same, so it is kept, not copied, and
+            // what was worked out for it (its rows, its group's sums) still holds.
+            const auto& given = done.item->childLineItems;
+            if (done.surviving.size() == given.size() &&
+                std::equal(given.begin(), given.end(), done.surviving.begin(),
+                           [](const LineItemPtr& a, const LineItemPtr& b) { return a.get() == b.get(); })) {
+                survivors().push_back(std::move(done.original));
                 continue;
             }
             // A copy of the record with the new child list: the same field

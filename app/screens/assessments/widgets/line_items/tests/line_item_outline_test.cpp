@@ -259,6 +259,32 @@ TEST(LineItemFilterTest, KeepsMatchesAndCopiesTheirAncestors) {
         << "each item once, nothing below a match";
 }
 
+TEST(LineItemFilterTest, AFailedGroupWhoseChildrenAllPassIsKeptAsTheVeryObject) {
+    // "whole" and its sub-group fail, but everything below them passes: nothing is left out
+    // under them, so they come back as they were. "part" loses a child and is copied.
+    const auto leaf = [](const LineItem& line) { return line.lineItemType != "GROUP"; };
+    LineItemPtr sub = item("sub", "GROUP", {item("s1"), item("s2")});
+    LineItemPtr whole = item("whole", "GROUP", {sub, item("w1")});
+    LineItemPtr part = item("part", "GROUP", {item("p1"), item("p-group", "GROUP", {})});
+    const std::vector<LineItemPtr> roots = {whole, part};
+    const std::string before = snapshot(roots);
+
+    const std::vector<LineItemPtr> kept = filterLineItemTree(roots, leaf);
+    ASSERT_EQ(idsOf(kept), (std::vector<std::string>{"whole", "part"}));
+    EXPECT_EQ(kept[0], whole);
+    EXPECT_EQ(kept[0]->childLineItems.at(0), sub);
+    EXPECT_NE(kept[1], part);
+    EXPECT_EQ(idsOf(kept[1]->childLineItems), (std::vector<std::string>{"p1"}));
+    EXPECT_EQ(snapshot(roots), before) << "the tree given is unchanged";
+    // Given away, the same: an item kept whole is neither copied nor emptied.
+    std::vector<LineItemPtr> given = {item("g", "GROUP", {item("g1"), item("g2")})};
+    const LineItem* address = given[0].get();
+    const std::vector<LineItemPtr> taken = filterLineItemTree(std::move(given), leaf);
+    ASSERT_EQ(taken.size(), 1u);
+    EXPECT_EQ(taken[0].get(), address);
+    EXPECT_EQ(idsOf(taken[0]->childLineItems), (std::vector<std::string>{"g1", "g2"}));
+}
+
 TEST(LineItemFilterTest, AChainGivenAwayPrunesItsOwnCopiesInPlaceAndNothingElse) {
     // x and y carry the tag, x and shared are unseen; shared is also held outside the tree.
     const auto tagged = [](const LineItem& line) { return line.tags == std::optional<std::string>("t"); };
@@ -405,6 +431,8 @@ TEST(LineItemWalksTest, DeepTreesAreWalkedWithoutRecursion) {
     const TreeExpandLevels<LineItemPtr> levels = lineItemTreeLevels(roots);
     EXPECT_EQ(levels.maxLevel(), depth - 1);
     EXPECT_EQ(levels.currentLevel({"n0"}), 1);
+    // One item left out at the foot: every item above it loses a child and is copied.
+    chain[depth - 2]->childLineItems.push_back(item("left-out"));
     std::vector<LineItemPtr> pruned = filterLineItemTree(roots, [&](const LineItem& line) { return line.id == last; });
     ASSERT_EQ(pruned.size(), 1u);
     EXPECT_NE(pruned[0], roots[0]);
