@@ -38,6 +38,7 @@
 #include "vondi_common/theme/icons/material_icons.h"
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/widgets/files/cached_s3_image.h"
+#include "bench/own_directories.h"
 
 #include <benchmark/benchmark.h>
 #if __has_include(<valgrind/callgrind.h>)
@@ -485,43 +486,10 @@ BENCHMARK(BM_ResizeAcrossTheMobileWidth)->ArgName("afterAPause")->Arg(1)->Arg(0)
 
 }  // namespace
 
-// Preferences and caches in a throw-away directory of the run's own, as the tests keep them:
-// what the user's own directories hold must not change what a run builds.
-struct OwnDirectories {
-    std::string root;
-    OwnDirectories() {
-        char name[] = "/tmp/assessment-detail-bench-XXXXXX";
-        if (!g_mkdtemp(name)) return;
-        root = name;
-        for (const char* variable : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"}) {
-            const std::string dir = root + "/" + variable;
-            g_mkdir_with_parents(dir.c_str(), 0700);
-            g_setenv(variable, dir.c_str(), TRUE);
-        }
-    }
-    ~OwnDirectories() {
-        if (root.empty()) return;
-        // A plain walk: nothing here follows links out of the directory.
-        const std::function<void(const std::string&)> remove = [&](const std::string& path) {
-            if (GDir* dir = g_dir_open(path.c_str(), 0, nullptr)) {
-                while (const char* entry = g_dir_read_name(dir)) {
-                    const std::string child = path + "/" + entry;
-                    if (g_file_test(child.c_str(), G_FILE_TEST_IS_DIR) && !g_file_test(child.c_str(), G_FILE_TEST_IS_SYMLINK))
-                        remove(child);
-                    else
-                        g_unlink(child.c_str());
-                }
-                g_dir_close(dir);
-            }
-            g_rmdir(path.c_str());
-        };
-        remove(root);
-    }
-};
 
 int main(int argc, char** argv) {
     // Before anything reads the directories (GLib caches them on first use).
-    OwnDirectories own;
+    quillory::bench::OwnDirectories own("assessment-detail-bench");
     gtk_init(&argc, &argv);
     Gtk::Main::init_gtkmm_internals();
     if (appLook()) {

@@ -9,6 +9,7 @@
 #include "testing/media_samples.h"
 #include "vondi_common/models/assessment_file.h"
 #include "vondi_common/storage/signed_url_cache.h"
+#include "bench/stall_watch.h"
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>
@@ -92,20 +93,7 @@ struct Store {
     }
 };
 
-// The longest main-loop stall seen while it runs: a 1 ms timer notes its gaps.
-struct StallWatch {
-    Clock::time_point last = Clock::now();
-    double longest = 0;
-    guint source = g_timeout_add(1, &StallWatch::tick, this);
-    static gboolean tick(gpointer data) {
-        auto* self = static_cast<StallWatch*>(data);
-        const auto now = Clock::now();
-        self->longest = std::max(self->longest, std::chrono::duration<double, std::milli>(now - self->last).count());
-        self->last = now;
-        return G_SOURCE_CONTINUE;
-    }
-    ~StallWatch() { g_source_remove(source); }
-};
+using quillory::bench::StallWatch;
 
 void drawFrame(Gtk::Widget& widget, cairo_surface_t* surface) {
     // The layout a frame runs before it draws.

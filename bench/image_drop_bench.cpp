@@ -13,6 +13,7 @@
 #include "testing/widgets.h"
 #include "vondi_common/models/assessment.h"
 #include "vondi_common/widgets/files/cached_s3_image.h"
+#include "bench/stall_watch.h"
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>
@@ -35,20 +36,7 @@ using vondi::Json;
 
 double msSince(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
 
-// The longest main-loop stall seen while it runs: a 1 ms timer notes its gaps.
-struct StallWatch {
-    Clock::time_point last = Clock::now();
-    double longest = 0;
-    guint source = g_timeout_add(1, &StallWatch::tick, this);
-    static gboolean tick(gpointer data) {
-        auto* self = static_cast<StallWatch*>(data);
-        const auto now = Clock::now();
-        self->longest = std::max(self->longest, std::chrono::duration<double, std::milli>(now - self->last).count());
-        self->last = now;
-        return G_SOURCE_CONTINUE;
-    }
-    ~StallWatch() { g_source_remove(source); }
-};
+using quillory::bench::StallWatch;
 
 // A noisy JPEG of about 8 MB: noise keeps it from compressing.
 const std::string& photo8MB() {

@@ -49,6 +49,7 @@
 #include "vondi_common/theme/icons/material_icons.h"
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/widgets/chat/floating_chat_panel.h"
+#include "bench/own_directories.h"
 
 #include <benchmark/benchmark.h>
 #include <glib/gstdio.h>
@@ -493,7 +494,7 @@ public:
 };
 
 void BM_ChatTranscript(benchmark::State& state) {
-    const EstateData& estate = estateData();
+    estateData();  // made before the timed opens
     Figures figures;
     for (auto _ : state) {
         Session session;
@@ -527,37 +528,6 @@ void BM_ChatTranscript(benchmark::State& state) {
 }
 BENCHMARK(BM_ChatTranscript)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Preferences and caches in a throw-away directory of the run's own.
-struct OwnDirectories {
-    std::string root;
-    OwnDirectories() {
-        char name[] = "/tmp/large-estate-bench-XXXXXX";
-        if (!g_mkdtemp(name)) return;
-        root = name;
-        for (const char* variable : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"}) {
-            const std::string dir = root + "/" + variable;
-            g_mkdir_with_parents(dir.c_str(), 0700);
-            g_setenv(variable, dir.c_str(), TRUE);
-        }
-    }
-    ~OwnDirectories() {
-        if (root.empty()) return;
-        const std::function<void(const std::string&)> remove = [&](const std::string& path) {
-            if (GDir* dir = g_dir_open(path.c_str(), 0, nullptr)) {
-                while (const char* entry = g_dir_read_name(dir)) {
-                    const std::string child = path + "/" + entry;
-                    if (g_file_test(child.c_str(), G_FILE_TEST_IS_DIR) && !g_file_test(child.c_str(), G_FILE_TEST_IS_SYMLINK))
-                        remove(child);
-                    else
-                        g_unlink(child.c_str());
-                }
-                g_dir_close(dir);
-            }
-            g_rmdir(path.c_str());
-        };
-        remove(root);
-    }
-};
 
 }  // namespace
 
@@ -576,7 +546,7 @@ struct OwnDirectories {
 }
 
 int main(int argc, char** argv) {
-    OwnDirectories own;
+    quillory::bench::OwnDirectories own("large-estate-bench");
     // Before any thread starts: the service is a copy of this process, apart from here on.
     int told[2];
     if (pipe(told) != 0) return 1;

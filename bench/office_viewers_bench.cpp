@@ -11,6 +11,7 @@
 #include "vondi_common/widgets/files/office/docx_document_view.h"
 #include "vondi_common/widgets/files/office/office_readers.h"
 #include "vondi_common/widgets/files/office/spreadsheet_preview.h"
+#include "bench/stall_watch.h"
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>
@@ -122,20 +123,7 @@ void BM_XlsxFirstPaint(benchmark::State& state) {
 }
 BENCHMARK(BM_XlsxFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The longest main-loop stall seen while it runs: a 1 ms timer notes its gaps.
-struct StallWatch {
-    Clock::time_point last = Clock::now();
-    double longest = 0;
-    guint source = g_timeout_add(1, &StallWatch::tick, this);
-    static gboolean tick(gpointer data) {
-        auto* self = static_cast<StallWatch*>(data);
-        const auto now = Clock::now();
-        self->longest = std::max(self->longest, std::chrono::duration<double, std::milli>(now - self->last).count());
-        self->last = now;
-        return G_SOURCE_CONTINUE;
-    }
-    ~StallWatch() { g_source_remove(source); }
-};
+using quillory::bench::StallWatch;
 
 // The main loop while the workbook is decoded on the worker, up to the sheet
 // made in the grid (the frame's paint is the first-paint figure's): its
