@@ -343,6 +343,8 @@ TEST_F(ShellTest, TheAppBarsMenuOpensTheDrawerOverTheBodyAndTheScrimClosesIt) {
     testing_support::click(*window, "unified_app_bar_menu");
     ASSERT_TRUE(pumpUntil([&] { return static_cast<Gtk::Revealer*>(find("shell_drawer_panel"))->get_child_revealed(); }));
     ASSERT_TRUE(shown("mobile_navigation_menu"));
+    // Shown, then placed: the menu is allocated by the frame after it is mapped.
+    pumpUntil([&] { return find("mobile_navigation_menu")->get_allocated_height() > 1; });
     EXPECT_EQ(find("mobile_navigation_menu")->get_allocated_height(), window->get_allocated_height());
     testing_support::tap(*find("shell_drawer_scrim"));
     ASSERT_TRUE(pumpUntil([&] { return !find("shell_drawer")->is_visible(); }));
