@@ -87,6 +87,9 @@ TEST_F(DetailScreenTest, LoadingErrorRetryAndTheWorkingPage) {
     ASSERT_TRUE(pumpUntil([&] { return text("assessment-detail-loading") == "Loading assessment..."; }));
     EXPECT_EQ(find("assessment-tab-pages"), nullptr);
 
+    // The loading page shows before the request reaches the server: a release before it
+    // arrives answers nothing, and the request would wait for good.
+    ASSERT_TRUE(pumpUntil([&] { return backend.pendingCount() == 1; }));
     backend.releasePending(Reply::json(400, Json::object({{"error", "boom"}})));
     // No clock advance: each step of the virtual clock brings the request's own timeout nearer, and on a
     // loaded machine the released reply could arrive after it.
