@@ -265,6 +265,7 @@ TEST_F(DetailActionsTest, ProgrammeLauncherOpensOneDialogAndHandsOverWhatItAnswe
 TEST_F(DetailActionsTest, PageProgrammeDefaultsToProjectWithoutAName) {
     assessmentReply = Reply::json(200, Json::object({{"id", "a1"}, {"category", "general"}}));
     open();
+    waitForTheLoad();
     page->hooks().handleGenerateProjectProgramme();
     ASSERT_TRUE(pumpUntil([&] { return find("project-programme-name") != nullptr; }));
     EXPECT_TRUE(page->programmeLauncher().busy());
