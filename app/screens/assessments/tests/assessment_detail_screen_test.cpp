@@ -114,6 +114,11 @@ TEST_F(DetailScreenTest, AFailedPhotoDeleteKeepsTheWorkingPage) {
     backend.on("DELETE", "/go-api/assessment-images/:id", Reply::json(409, Json::object({{"message", "in use"}})));
     open();
     ASSERT_TRUE(pumpUntil([&] { return find("assessment-tab-pages") != nullptr; }));
+    // The working page shows before the first load ends: a failure before then is the load's.
+    ASSERT_TRUE(pumpUntil([&] {
+        const auto state = screen->scopes().ref().read(quillory::assessmentDetailControllerProvider("a1"));
+        return state.assessment != nullptr && !state.isLoading;
+    }));
     auto controller = screen->scopes().ref().read(quillory::assessmentDetailControllerProvider("a1").notifier());
     auto deleting = controller->deleteImage(std::make_shared<vondi::AssessmentImage>("p1"));
     ASSERT_TRUE(pumpUntil([&] { return deleting.isDone(); }));
