@@ -57,6 +57,13 @@ protected:
                                                   {"user", Json::object({{"id", "u1"}, {"email", "ann@site.test"}})}})})}}));
     }
     std::size_t assessmentReads() const { return backend.requestsTo("GET", "/go-api/assessments/a1").size(); }
+    // The page shows before its first load ends; a state set or read before then is the load's to replace.
+    void waitForTheLoad() {
+        ASSERT_TRUE(pumpUntil([&] {
+            const auto state = container->read(quillory::assessmentDetailControllerProvider("a1").notifier())->state();
+            return state.assessment != nullptr && !state.isLoading;
+        }));
+    }
     std::shared_ptr<quillory::ProjectProgrammeGenerationController> generation() {
         return container->read(quillory::projectProgrammeGenerationControllerProvider("a1").notifier());
     }
@@ -258,6 +265,7 @@ TEST_F(DetailActionsTest, ProgrammeLauncherOpensOneDialogAndHandsOverWhatItAnswe
 TEST_F(DetailActionsTest, PageProgrammeDefaultsToProjectWithoutAName) {
     assessmentReply = Reply::json(200, Json::object({{"id", "a1"}, {"category", "general"}}));
     open();
+    waitForTheLoad();
     page->hooks().handleGenerateProjectProgramme();
     ASSERT_TRUE(pumpUntil([&] { return find("project-programme-name") != nullptr; }));
     EXPECT_TRUE(page->programmeLauncher().busy());
@@ -364,6 +372,7 @@ TEST_F(DetailActionsTest, TodosWithoutContentOpenACappedDialog) {
 
 TEST_F(DetailActionsTest, EditClosedWithoutARecordReloadsNothing) {
     open();
+    waitForTheLoad();
     const auto reads = assessmentReads();
     const auto todoReads = backend.requestsTo("GET", "/go-api/assessments/a1/todos").size();
     page->hooks().handleEditAssessment();
@@ -379,6 +388,7 @@ TEST_F(DetailActionsTest, EditClosedWithoutARecordReloadsNothing) {
 
 TEST_F(DetailActionsTest, TodosWithContentSelectTheTodosTab) {
     open();
+    waitForTheLoad();
     auto controller = container->read(quillory::assessmentDetailControllerProvider("a1").notifier());
     controller->setState(controller->state().copyWith(
         {.images = std::vector<vondi::AssessmentImagePtr>{std::make_shared<vondi::AssessmentImage>("i1")}}));

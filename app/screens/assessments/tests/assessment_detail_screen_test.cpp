@@ -87,6 +87,9 @@ TEST_F(DetailScreenTest, LoadingErrorRetryAndTheWorkingPage) {
     ASSERT_TRUE(pumpUntil([&] { return text("assessment-detail-loading") == "Loading assessment..."; }));
     EXPECT_EQ(find("assessment-tab-pages"), nullptr);
 
+    // The loading page shows before the request reaches the server: a release before it
+    // arrives answers nothing, and the request would wait for good.
+    ASSERT_TRUE(pumpUntil([&] { return backend.pendingCount() == 1; }));
     backend.releasePending(Reply::json(400, Json::object({{"error", "boom"}})));
     // No clock advance: each step of the virtual clock brings the request's own timeout nearer, and on a
     // loaded machine the released reply could arrive after it.
@@ -111,6 +114,11 @@ TEST_F(DetailScreenTest, AFailedPhotoDeleteKeepsTheWorkingPage) {
     backend.on("DELETE", "/go-api/assessment-images/:id", Reply::json(409, Json::object({{"message", "in use"}})));
     open();
     ASSERT_TRUE(pumpUntil([&] { return find("assessment-tab-pages") != nullptr; }));
+    // The working page shows before the first load ends: a failure before then is the load's.
+    ASSERT_TRUE(pumpUntil([&] {
+        const auto state = screen->scopes().ref().read(quillory::assessmentDetailControllerProvider("a1"));
+        return state.assessment != nullptr && !state.isLoading;
+    }));
     auto controller = screen->scopes().ref().read(quillory::assessmentDetailControllerProvider("a1").notifier());
     auto deleting = controller->deleteImage(std::make_shared<vondi::AssessmentImage>("p1"));
     ASSERT_TRUE(pumpUntil([&] { return deleting.isDone(); }));

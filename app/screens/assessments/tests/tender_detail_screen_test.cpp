@@ -113,6 +113,9 @@ TEST_F(TenderScreenTest, LoadingThenErrorPages) {
     open();
     ASSERT_TRUE(pumpUntil([&] { return text("tender-loading") == "Loading tender assessment..."; }));
     EXPECT_EQ(find("tender-error-title"), nullptr);
+    // The loading page shows before the request reaches the server: a release before it
+    // arrives answers nothing, and the request would wait for good.
+    ASSERT_TRUE(pumpUntil([&] { return backend.pendingCount() == 1; }));
     backend.releasePending(Reply::json(400, Json::object({{"error", "boom"}})));
     // No clock advance: each step of the virtual clock brings the request's own timeout nearer, and on a
     // loaded machine the released reply could arrive after it.

@@ -254,6 +254,21 @@ TEST_F(VoiceRecordingScreenTest, LeavingAStoppedCaptureSavesItOnce) {
     EXPECT_EQ(encoder->count("finalizePath"), 1);
 }
 
+// Audio that came without its ticks (four seconds and a fifth): once the
+// capture ends, the clock shows the audio's own length.
+TEST_F(VoiceRecordingScreenTest, AStoppedCaptureShowsTheLengthOfItsAudio) {
+    open();
+    recordThroughTheButton(17);
+    for (int i = 0; i < 4; ++i) microphone->send(32000);
+    microphone->send(6400);
+    idle();
+    EXPECT_EQ(text("voice_recording_clock"), "00:17");
+    settle(recorder()->stopRecording());
+    idle();
+    ASSERT_EQ(state().status, S::idle);
+    EXPECT_EQ(text("voice_recording_clock"), "00:21");
+}
+
 TEST_F(VoiceRecordingScreenTest, LeavingAfterASaveThatDidNotFinish) {
     // Offline: the save leaves the capture queued, and Back goes home saying so.
     open();

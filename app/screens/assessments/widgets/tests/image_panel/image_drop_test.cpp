@@ -17,6 +17,7 @@
 #include <glib.h>
 #include <glib/gstdio.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
@@ -368,6 +369,13 @@ TEST_F(ImageDropTest, DroppedDrawingsShowTheirPreview) {
     ASSERT_TRUE(pumpUntil([&] { return shown(pending[0]); }));
     settle();
     EXPECT_FALSE(shown(pending[1]));
+    // Nothing waits behind the drawing left without a preview: every upload ends.
+    holdUploads = false;
+    backend.releasePending(Reply::empty(200));
+    ASSERT_TRUE(pumpUntil([&] { return createdCount() == 4; }));
+    std::vector<std::string> names = createdNames(0);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"after.png", "broken.svg", "essay.svg", "plan.svg"}));
 }
 
 // A preview that never ends in time: the file uploads without one, read again
