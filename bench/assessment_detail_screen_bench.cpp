@@ -39,6 +39,7 @@
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/widgets/files/cached_s3_image.h"
 #include "bench/own_directories.h"
+#include "bench/default_app_theme.h"
 
 #include <benchmark/benchmark.h>
 #if __has_include(<valgrind/callgrind.h>)
@@ -204,15 +205,7 @@ struct Seeded {
 
 bool appLook() { return !g_getenv("QUILLORY_BENCH_GTK_LOOK"); }
 
-// The theme the app builds from the default preferences, in light mode.
-const vondi::AppThemeData& appTheme() {
-    static const vondi::AppThemeData theme = [] {
-        const auto preferences = quillory::AppUIPreferences::defaults();
-        return vondi::AppTheme::getTheme(preferences.effectiveAccentColor(), preferences.appStyle, false,
-                                         quillory::textScaleOf(preferences));
-    }();
-    return theme;
-}
+const vondi::AppThemeData& appTheme() { return quillory::bench::defaultAppTheme(); }
 
 struct OnScreen {
     Gtk::Window window;

@@ -50,6 +50,7 @@
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/widgets/chat/floating_chat_panel.h"
 #include "bench/own_directories.h"
+#include "bench/default_app_theme.h"
 
 #include <benchmark/benchmark.h>
 #include <glib/gstdio.h>
@@ -162,14 +163,7 @@ protected:
     engine::Future<quillory::AppUIPreferences> build() override { co_return quillory::AppUIPreferences::defaults(); }
 };
 
-const vondi::AppThemeData& appTheme() {
-    static const vondi::AppThemeData theme = [] {
-        const auto preferences = quillory::AppUIPreferences::defaults();
-        return vondi::AppTheme::getTheme(preferences.effectiveAccentColor(), preferences.appStyle, false,
-                                         quillory::textScaleOf(preferences));
-    }();
-    return theme;
-}
+const vondi::AppThemeData& appTheme() { return quillory::bench::defaultAppTheme(); }
 
 // The large estate's records, as the screens are opened with them (the list record, the drawing's file).
 struct EstateData {
