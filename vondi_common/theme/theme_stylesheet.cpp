@@ -274,6 +274,10 @@ std::string themeStylesheet(const AppThemeData& t, std::string_view scopeClass) 
     sheet.rule("button.toggle:checked", fmt::format("background-color: {}; color: {}; border-color: {}; ",
                                                     cssColor(tb.fill), cssColor(tb.selectedColor),
                                                     cssColor(tb.selectedBorder)));
+    // A toggle that cannot be chosen reads as such, as other disabled buttons do.
+    sheet.rule("button.toggle:disabled", fmt::format("background-color: transparent; color: {}; border-color: {}; ",
+                                                     cssColor(withOpacity(s.onSurface, 0.38)),
+                                                     cssColor(withOpacity(s.onSurface, 0.12))));
     // Buttons that are parts of other widgets keep a plain look.
     sheet.rule("spinbutton button, treeview header button, notebook tab button, headerbar button, "
                "scrollbar button, calendar button",

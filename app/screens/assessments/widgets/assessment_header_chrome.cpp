@@ -31,6 +31,7 @@ AssessmentHeaderChrome::~AssessmentHeaderChrome() {
     pendingSwitch_.disconnect();
     pendingArrows_.disconnect();
     pendingReveal_.disconnect();
+    revealOnLayout_.disconnect();
     if (menu_) menu_->close();
 }
 
@@ -295,6 +296,8 @@ void AssessmentHeaderChrome::updateTabArrows() {
 
 void AssessmentHeaderChrome::scrollTabsBy(int direction) {
     if (!tabScroll_) return;
+    // The user scrolls now: a chosen tab's reveal no longer waits for the row's layout.
+    revealOnLayout_.disconnect();
     // Most of a page, so the tab cut at the edge comes whole into sight.
     const double step = std::max(1.0, tabScroll_->get_page_size() * 0.75);
     const double top = std::max(tabScroll_->get_lower(), tabScroll_->get_upper() - tabScroll_->get_page_size());
@@ -332,11 +335,25 @@ void AssessmentHeaderChrome::paintTabs(double position) {
     if (selected != paintedTab_ && selected < tabButtons_.size()) {
         paintedTab_ = selected;
         pendingReveal_.disconnect();
-        // A tab not yet laid out is tried again a little later, for about a second.
+        revealOnLayout_.disconnect();
+        // A tab not yet laid out is tried again whenever the row's range changes, however late its
+        // layout comes, and a little later for about a second (a tab realized within the same range).
         pendingReveal_ = Glib::signal_idle().connect([this, selected] {
             if (revealTab(selected)) return false;
+            if (tabScroll_) {
+                revealOnLayout_ = tabScroll_->signal_changed().connect([this, selected] {
+                    if (!revealTab(selected)) return;
+                    revealOnLayout_.disconnect();
+                    pendingReveal_.disconnect();
+                });
+            }
             pendingReveal_ = Glib::signal_timeout().connect(
-                [this, selected, tries = 0]() mutable { return !revealTab(selected) && ++tries < 60; }, 16);
+                [this, selected, tries = 0]() mutable {
+                    if (!revealTab(selected)) return ++tries < 60;
+                    revealOnLayout_.disconnect();
+                    return false;
+                },
+                16);
             return false;
         });
     }

@@ -118,6 +118,7 @@ private:
     std::size_t paintedTab_ = static_cast<std::size_t>(-1);
     sigc::connection pendingArrows_;
     sigc::connection pendingReveal_;
+    sigc::connection revealOnLayout_;
     std::shared_ptr<OverlayMenu> menu_;
     sigc::connection pendingSwitch_;
 };
