@@ -5,6 +5,7 @@
 #include "vondi_common/models/line_item.h"
 
 #include <algorithm>
+#include <type_traits>
 #include <unordered_set>
 
 namespace quillory {
@@ -25,7 +26,8 @@ const std::string& idOf(const vondi::LineItemPtr& item) {
 TreeExpandLevels<vondi::LineItemPtr> levelsOf(const Items& items) { return {items, childrenOf, idOf}; }
 
 // Every item reached through children (and dependencies when asked), each object once:
-// a tree from the server may repeat an item or hold a cycle.
+// a tree from the server may repeat an item or hold a cycle. A visit that answers false
+// ends the walk.
 template <typename Visit>
 void walkItems(const Items& roots, bool withDependencies, Visit&& visit) {
     std::vector<const vondi::LineItem*> stack;
@@ -37,7 +39,11 @@ void walkItems(const Items& roots, bool withDependencies, Visit&& visit) {
         const vondi::LineItem* item = stack.back();
         stack.pop_back();
         if (!seen.insert(item).second) continue;
-        visit(*item);
+        if constexpr (std::is_same_v<std::invoke_result_t<Visit&, const vondi::LineItem&>, bool>) {
+            if (!visit(*item)) return;
+        } else {
+            visit(*item);
+        }
         if (withDependencies) {
             for (auto it = item->dependencyLineItems.rbegin(); it != item->dependencyLineItems.rend(); ++it) {
                 if (*it) stack.push_back(it->get());
@@ -103,22 +109,12 @@ std::vector<LineItemTag> presentLineItemTags(const Items& items) {
 }
 
 bool anyLineItemTag(const Items& items) {
-    // The walk of walkItems without dependencies, given up at the first tag.
-    std::vector<const vondi::LineItem*> stack;
-    for (auto it = items.rbegin(); it != items.rend(); ++it) {
-        if (*it) stack.push_back(it->get());
-    }
-    std::unordered_set<const vondi::LineItem*> seen;
-    while (!stack.empty()) {
-        const vondi::LineItem* item = stack.back();
-        stack.pop_back();
-        if (!seen.insert(item).second) continue;
-        if (!lineItemTags(*item).empty()) return true;
-        for (auto it = item->childLineItems.rbegin(); it != item->childLineItems.rend(); ++it) {
-            if (*it) stack.push_back(it->get());
-        }
-    }
-    return false;
+    bool found = false;
+    walkItems(items, false, [&found](const vondi::LineItem& item) {
+        found = !lineItemTags(item).empty();
+        return !found;
+    });
+    return found;
 }
 
 std::map<std::string, int> countLineItemTags(const Items& items) {
