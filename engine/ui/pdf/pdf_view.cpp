@@ -67,9 +67,14 @@ struct PdfPageView::Impl {
     // Bumped whenever the hook images are dropped: a page painted on a worker
     // for the layout before is not kept.
     std::uint64_t hookEpoch = 0;
-    // Pages painting on a worker now, and those asked again meanwhile.
-    std::map<int, bool> hookPainting, hookAgain;
-    std::map<int, double> hookPaintingScale;
+    // A page's painting on a worker: whether one is on its way, at what zoom, and
+    // whether the page was asked for again meanwhile.
+    struct HookPainting {
+        bool painting = false;
+        bool again = false;
+        double scale = 0;
+    };
+    std::map<int, HookPainting> hookPaintings;
     std::size_t imageBytes = 0;
     std::uint64_t useClock = 0;
     std::map<int, std::shared_ptr<std::atomic<bool>>> pending;  // key -> stale flag of the render in flight
@@ -547,7 +552,8 @@ struct PdfPageView::Impl {
         const double z = transform.scale;
         auto found = hookImages.find(page);
         // A painting at this zoom already on its way needs no other.
-        const bool coming = hookPainting[page] && std::abs(z / hookPaintingScale[page] - 1) <= 1e-3;
+        const HookPainting& painting = hookPaintings[page];
+        const bool coming = painting.painting && std::abs(z / painting.scale - 1) <= 1e-3;
         if (found == hookImages.end()) {
             if (!coming) scheduleHook(page);
             return;
@@ -617,13 +623,14 @@ struct PdfPageView::Impl {
     // One painting per page at a time: a page asked for again while it paints
     // is painted once more when it is done, from what holds then.
     void paintHookImageOnWorker(int page, double x0, double y0, int w, int h, double ratioNow, double z) {
-        if (hookPainting[page]) {
-            hookAgain[page] = true;
+        HookPainting& painting = hookPaintings[page];
+        if (painting.painting) {
+            painting.again = true;
             return;
         }
         std::function<void(cairo_t*)> paint = params.preparePagePaint(page, rects[page]);
-        hookPainting[page] = true;
-        hookPaintingScale[page] = z;
+        painting.painting = true;
+        painting.scale = z;
         const double dx = -x0 - rects[page].x * z, dy = -y0 - rects[page].y * z;
         auto painted = std::make_shared<SurfacePtr>();
         std::weak_ptr<bool> weak = alive;
@@ -642,11 +649,11 @@ struct PdfPageView::Impl {
             },
             [this, weak, page, painted, epoch, x0, y0, w, h, ratioNow, z] {
                 if (weak.expired()) return;
-                hookPainting[page] = false;
+                hookPaintings[page].painting = false;
                 if (epoch == hookEpoch && *painted && page < static_cast<int>(rects.size())) {
                     adoptHookImage(page, *painted, x0, y0, w, h, ratioNow, z);
                 }
-                if (std::exchange(hookAgain[page], false) || epoch != hookEpoch) scheduleHook(page);
+                if (std::exchange(hookPaintings[page].again, false) || epoch != hookEpoch) scheduleHook(page);
             });
     }
 
