@@ -796,4 +796,21 @@ std::vector<guint8> offscreenPixels(Gtk::OffscreenWindow& window, int rounds) {
     return out;
 }
 
+bool letFramesPass(Gtk::Widget& widget, int count, std::chrono::milliseconds limit) {
+    GdkFrameClock* clock = gtk_widget_get_frame_clock(widget.gobj());
+    if (!clock) {
+        pumpUntil([] { return false; }, limit);
+        return false;
+    }
+    int painted = 0;
+    const gulong handler =
+        g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](int* n) { ++*n; }), &painted);
+    // The clock ticks only while something asks it to; a quiet window would give no frames.
+    gdk_frame_clock_begin_updating(clock);
+    const bool came = pumpUntil([&] { return painted >= count && !loopHasReadyWork(); }, limit);
+    gdk_frame_clock_end_updating(clock);
+    g_signal_handler_disconnect(clock, handler);
+    return came;
+}
+
 }  // namespace testing_support

@@ -2,6 +2,7 @@
 
 #include <gtkmm.h>
 
+#include <chrono>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -145,6 +146,12 @@ void typeInto(Gtk::Widget& root, std::string_view name, std::string_view text);
 // primary selection, for the rest of the run; the test entry calls it once the
 // display is open.
 void dropDisplayCrossings();
+
+// Lets `count` frames of the widget's window be painted, then runs what is ready after
+// them: layout and painting a change owes are done then, in a few frames' time rather
+// than a fixed real-time wait. Without a realized window it waits the limit out.
+// Returns whether the frames came within the limit.
+bool letFramesPass(Gtk::Widget& widget, int count = 3, std::chrono::milliseconds limit = std::chrono::milliseconds(120));
 
 class DisplayFocusChangesIgnored {
 public:

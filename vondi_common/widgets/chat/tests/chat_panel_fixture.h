@@ -138,7 +138,7 @@ protected:
     FloatingChatPanelController& geometry() { return *container->read(floatingChatPanelControllerProvider.notifier()); }
     bool waitFor(const std::function<bool()>& condition) { return pumpUntil(condition, std::chrono::seconds(5)); }
     // A few real frames and idle turns, for what the panel does after the frame.
-    void frames() { pumpUntil([] { return false; }, std::chrono::milliseconds(120)); }
+    void frames() { testing_support::letFramesPass(*window); }
     std::size_t creates() const { return backend.requestsTo("POST", "/go-api/agent/sessions").size(); }
     Gtk::Widget& find(const char* name) {
         Gtk::Widget* w = findByName(*window, name);

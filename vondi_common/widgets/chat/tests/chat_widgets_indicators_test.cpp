@@ -87,8 +87,10 @@ TEST(ChatThinkingStatusTest, FirstMatchingRuleGivesTheLine) {
 
 class ChatIndicatorTest : public ChatViewTest {
 protected:
+    // Cases turn animations on or off; the programs' other cases expect them as the run began.
+    bool animations_ = Gtk::Settings::get_default()->property_gtk_enable_animations();
     void TearDown() override {
-        if (auto settings = Gtk::Settings::get_default()) settings->property_gtk_enable_animations() = true;
+        Gtk::Settings::get_default()->property_gtk_enable_animations() = animations_;
         ChatViewTest::TearDown();
     }
     // A seeded source: verbs in turn, never the previous one.
