@@ -32,11 +32,65 @@ constexpr int kPillPadY = 3;
 constexpr int kPillGap = 4;
 constexpr int kPillIcon = 12;
 
+// Names the part's accessible as the text it paints, once it has one.
+void nameAccessible(const Glib::RefPtr<Atk::Object>& accessible, const std::string& name) {
+    if (!accessible) return;
+    atk_object_set_role(accessible->gobj(), ATK_ROLE_LABEL);
+    atk_object_set_name(accessible->gobj(), name.c_str());
+}
+
+// Parts share a Pango context per font: a context of each part's own cost
+// more than shaping its short text.
+Glib::RefPtr<Pango::Layout> sharedLayout(const Gtk::Widget& widget, const std::string& text) {
+    GtkWidget* w = GTK_WIDGET(const_cast<Gtk::Widget&>(widget).gobj());
+    GtkStyleContext* style = gtk_widget_get_style_context(w);
+    PangoFontDescription* font = nullptr;
+    gtk_style_context_get(style, gtk_style_context_get_state(style), "font", &font, nullptr);
+    char* key = font ? pango_font_description_to_string(font) : g_strdup("");
+    GdkScreen* screen = gtk_widget_get_screen(w);
+    const double resolution = screen ? gdk_screen_get_resolution(screen) : -1;
+    struct Shared {
+        std::string key;
+        double resolution;
+        GdkScreen* screen;
+        PangoContext* context;
+    };
+    static std::vector<Shared> shared;
+    PangoContext* context = nullptr;
+    for (const Shared& at : shared) {
+        if (at.key == key && at.resolution == resolution && at.screen == screen) context = at.context;
+    }
+    if (!context) {
+        // As GTK fills a widget's own: the font, the screen's resolution and font options.
+        context = pango_font_map_create_context(pango_cairo_font_map_get_default());
+        if (font) pango_context_set_font_description(context, font);
+        pango_context_set_language(context, gtk_get_default_language());
+        pango_context_set_base_dir(context, PANGO_DIRECTION_LTR);
+        if (screen) {
+            pango_cairo_context_set_resolution(context, resolution);
+            if (const cairo_font_options_t* options = gdk_screen_get_font_options(screen)) {
+                pango_cairo_context_set_font_options(context, options);
+            }
+        }
+        // Kept for the run; a bound no run of fonts reaches keeps it small.
+        if (shared.size() >= 32) {
+            g_object_unref(shared.front().context);
+            shared.erase(shared.begin());
+        }
+        shared.push_back({key, resolution, screen, context});
+    }
+    g_free(key);
+    if (font) pango_font_description_free(font);
+    PangoLayout* layout = pango_layout_new(context);
+    pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
+    return Glib::wrap(layout);
+}
+
 // A text shaped in the widget's font at size and weight; its colour is the
 // cairo source when drawn, so a new colour needs no new shaping.
 Glib::RefPtr<Pango::Layout> shapedText(const Gtk::Widget& widget, const std::string& text, double size, int weight,
                                        double letterSpacing = 0, double lineHeight = 0) {
-    auto layout = const_cast<Gtk::Widget&>(widget).create_pango_layout(text);
+    auto layout = sharedLayout(widget, text);
     PangoAttrList* attributes = pango_attr_list_new();
     pango_attr_list_insert(attributes, pango_attr_size_new_absolute(static_cast<int>(size * PANGO_SCALE)));
     pango_attr_list_insert(attributes, pango_attr_weight_new(static_cast<PangoWeight>(weight)));
@@ -74,12 +128,6 @@ void roundedRect(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, do
     cr->close_path();
 }
 
-void setAccessibleLabel(Gtk::Widget& widget, const std::string& name) {
-    AtkObject* accessible = gtk_widget_get_accessible(widget.gobj());
-    if (!accessible) return;
-    atk_object_set_role(accessible, ATK_ROLE_LABEL);
-    atk_object_set_name(accessible, name.c_str());
-}
 
 }  // namespace
 
@@ -199,7 +247,6 @@ EntityCardPill::EntityCardPill(const std::string& label, Argb color, std::option
         add(*leading);
         leading->show();
     }
-    setAccessibleLabel(*this, label);
     show();
 }
 
@@ -223,7 +270,7 @@ void EntityCardPill::setLabel(const std::string& label, Argb color) {
     }
     if (label != text_->text) {
         text_->reset(label);
-        setAccessibleLabel(*this, label);
+        if (accessible_) nameAccessible(get_accessible(), label);
         queue_resize();
     }
 }
@@ -321,6 +368,13 @@ bool EntityCardPill::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     return Gtk::Container::on_draw(cr);
 }
 
+Glib::RefPtr<Atk::Object> EntityCardPill::get_accessible_vfunc() {
+    auto accessible = Gtk::Container::get_accessible_vfunc();
+    accessible_ = true;
+    nameAccessible(accessible, text_->text);
+    return accessible;
+}
+
 void EntityCardPill::on_style_updated() {
     Gtk::Container::on_style_updated();
     // A new font or theme shapes the text again.
@@ -396,7 +450,6 @@ EntityCardInitialBadge::EntityCardInitialBadge(const std::string& name, const st
     set_halign(Gtk::ALIGN_START);
     set_size_request(18, 18);
     initial_ = initialOf(name);
-    setAccessibleLabel(*this, initial_);
     show();
 }
 
@@ -406,7 +459,7 @@ void EntityCardInitialBadge::showInitial(std::string initial) {
     if (initial == initial_ && (layout_ || initial.empty())) return;
     initial_ = std::move(initial);
     layout_.reset();
-    setAccessibleLabel(*this, initial_);
+    if (accessible_) nameAccessible(get_accessible(), initial_);
     queue_draw();
 }
 
@@ -438,6 +491,13 @@ bool EntityCardInitialBadge::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     return true;
 }
 
+Glib::RefPtr<Atk::Object> EntityCardInitialBadge::get_accessible_vfunc() {
+    auto accessible = Gtk::DrawingArea::get_accessible_vfunc();
+    accessible_ = true;
+    nameAccessible(accessible, initial_);
+    return accessible;
+}
+
 void EntityCardInitialBadge::on_style_updated() {
     Gtk::DrawingArea::on_style_updated();
     layout_.reset();
@@ -447,7 +507,6 @@ EntityCardDate::EntityCardDate(const std::string& text, const std::string& toolt
     set_has_window(false);
     set_name("entity-card-date");
     set_tooltip_text(tooltip);
-    setAccessibleLabel(*this, text);
     show();
 }
 
@@ -459,7 +518,7 @@ void EntityCardDate::setText(const std::string& text, const std::string& tooltip
     text_ = text;
     layout_.reset();
     cut_.reset();
-    setAccessibleLabel(*this, text);
+    if (accessible_) nameAccessible(get_accessible(), text);
     queue_resize();
 }
 
@@ -545,6 +604,13 @@ bool EntityCardDate::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     cr->move_to(place.get_x(), place.get_y());
     pango_cairo_show_layout(cr->cobj(), shown->gobj());
     return true;
+}
+
+Glib::RefPtr<Atk::Object> EntityCardDate::get_accessible_vfunc() {
+    auto accessible = Gtk::DrawingArea::get_accessible_vfunc();
+    accessible_ = true;
+    nameAccessible(accessible, text_);
+    return accessible;
 }
 
 void EntityCardDate::on_style_updated() {

@@ -17,6 +17,10 @@
 #include <optional>
 #include <string>
 
+namespace Atk {
+class Object;
+}
+
 namespace vondi {
 
 struct TextStyle;
@@ -68,6 +72,7 @@ protected:
     void on_size_allocate(Gtk::Allocation& allocation) override;
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
     void on_style_updated() override;
+    Glib::RefPtr<Atk::Object> get_accessible_vfunc() override;
 
 private:
     struct Shaped;
@@ -79,6 +84,8 @@ private:
     std::optional<char32_t> icon_;
     Gtk::Widget* leading_ = nullptr;
     std::unique_ptr<Shaped> text_;
+    // Made only when assistive tools ask: each made at once cost every card its time.
+    bool accessible_ = false;
 };
 
 // A small fact: a 13 px icon and one line of text. With a tooltip, hovering
@@ -111,11 +118,13 @@ public:
 protected:
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
     void on_style_updated() override;
+    Glib::RefPtr<Atk::Object> get_accessible_vfunc() override;
 
 private:
     void showInitial(std::string initial);
 
     std::string initial_;
+    bool accessible_ = false;
     // The initial, shaped when first drawn.
     mutable Glib::RefPtr<Pango::Layout> layout_;
 };
@@ -140,11 +149,13 @@ protected:
     void get_preferred_height_vfunc(int& minimum, int& natural) const override;
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
     void on_style_updated() override;
+    Glib::RefPtr<Atk::Object> get_accessible_vfunc() override;
 
 private:
     const Glib::RefPtr<Pango::Layout>& layout() const;
 
     std::string text_;
+    bool accessible_ = false;
     double size_ = 11;
     int weight_ = 500;
     double letterSpacing_ = 0;

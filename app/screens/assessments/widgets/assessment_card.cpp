@@ -96,6 +96,12 @@ protected:
     void get_preferred_width_for_height_vfunc(int, int& minimum, int& natural) const override {
         get_preferred_width_vfunc(minimum, natural);
     }
+    // Read as its tooltip, as the glyph it paints has no text; made only when asked for.
+    Glib::RefPtr<Atk::Object> get_accessible_vfunc() override {
+        auto accessible = Gtk::Button::get_accessible_vfunc();
+        if (accessible) accessible->set_name("Assessment actions");
+        return accessible;
+    }
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
         Gtk::Button::on_draw(cr);
         const int w = get_allocated_width(), h = get_allocated_height();
@@ -280,8 +286,6 @@ Gtk::Widget* AssessmentCard::buildMenuButton() {
     button->set_relief(Gtk::RELIEF_NONE);
     button->set_tooltip_text("Assessment actions");
     vondi::applySharedStyle(*button, "assessment-menu-button", "padding: 4px; min-width: 0; min-height: 0;");
-    // Read as its tooltip, as the glyph it paints has no text.
-    button->get_accessible()->set_name("Assessment actions");
     button->signal_clicked().connect([this] { openMenu(); });
     menuButton_ = button;
     return button;

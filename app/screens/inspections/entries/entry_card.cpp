@@ -82,9 +82,16 @@ void roundedRect(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, do
 // and an icon widget each costs its styling, layout and drawing.
 class GlyphButton : public Gtk::Button {
 public:
-    GlyphButton(std::string icon, int iconSize) : icon_(std::move(icon)), iconSize_(iconSize) {}
+    GlyphButton(std::string icon, int iconSize, std::string accessibleName)
+        : icon_(std::move(icon)), iconSize_(iconSize), accessibleName_(std::move(accessibleName)) {}
 
 protected:
+    // Named only when assistive tools ask: a card holds several.
+    Glib::RefPtr<Atk::Object> get_accessible_vfunc() override {
+        auto accessible = Gtk::Button::get_accessible_vfunc();
+        if (accessible) accessible->set_name(accessibleName_);
+        return accessible;
+    }
     void get_preferred_width_vfunc(int& minimum, int& natural) const override {
         Gtk::Button::get_preferred_width_vfunc(minimum, natural);
         if (!get_child()) {
@@ -119,6 +126,7 @@ protected:
 private:
     std::string icon_;
     int iconSize_;
+    std::string accessibleName_;
 };
 
 // The thumbnail's content: the stored picture, a photo icon while it loads or fails.
@@ -205,11 +213,10 @@ EntryCard::EntryCard(engine::Ref ref, EntryCardInputs inputs)
         captureButtons_.push_back(button);
         button->show();
     }
-    more_ = Gtk::make_managed<GlyphButton>("more_vert", 20);
+    more_ = Gtk::make_managed<GlyphButton>("more_vert", 20, "More actions");
     more_->set_name("entry-more");
     more_->set_tooltip_text("More actions");
     more_->get_style_context()->add_class("circular");
-    if (auto accessible = more_->get_accessible()) accessible->set_name("More actions");
     more_->signal_clicked().connect([this] { openMenu(); });
     actions_->append(*more_);
     more_->show_all();
@@ -370,13 +377,12 @@ void EntryCard::renderPhotos() {
         if (!photo) continue;
         // The icon the picture shows while it loads, in the picture's square; the picture
         // itself, and the signed address it asks for, come after the card's first frame.
-        auto* button = Gtk::make_managed<GlyphButton>("photo", 28);
+        auto* button = Gtk::make_managed<GlyphButton>("photo", 28, "View photo");
         button->set_name("entry-thumb-" + photo->id);
         button->set_tooltip_text("View photo");
         button->get_style_context()->add_class("flat");
         button->set_relief(Gtk::RELIEF_NONE);
         button->set_size_request(kThumb, kThumb);
-        if (auto accessible = button->get_accessible()) accessible->set_name("View photo");
         const vondi::AssessmentImage image = *photo;
         button->signal_clicked().connect([this, image] { spawn(showEntryPhoto(*this, controller(), image)); });
         photos_->append(*button);

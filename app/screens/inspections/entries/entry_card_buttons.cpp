@@ -90,7 +90,7 @@ void CaptureButton::setFace(const std::string& icon, const std::string& text, Ca
     if (text != text_) {
         text_ = text;
         layout_.reset();
-        if (auto accessible = get_accessible()) accessible->set_name(text);
+        if (accessible_) get_accessible()->set_name(text);
         queue_resize();
     }
 }
@@ -174,6 +174,13 @@ bool CaptureButton::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     return true;
 }
 
+Glib::RefPtr<Atk::Object> CaptureButton::get_accessible_vfunc() {
+    auto accessible = Gtk::Button::get_accessible_vfunc();
+    accessible_ = true;
+    if (accessible) accessible->set_name(text_);
+    return accessible;
+}
+
 void CaptureButton::on_style_updated() {
     Gtk::Button::on_style_updated();
     // A new font shapes the label again; a new state (hover, disabled) only repaints.
@@ -188,8 +195,6 @@ ClipButton::ClipButton(std::string name, std::string subtitle) {
     name_.text = std::move(name);
     subtitle_.text = std::move(subtitle);
     get_style_context()->add_class("flat");
-    // Its texts are painted: the button carries the clip's name for assistive tools.
-    if (auto accessible = get_accessible()) accessible->set_name(name_.text);
 }
 
 ClipButton::~ClipButton() = default;
@@ -325,6 +330,13 @@ bool ClipButton::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
         y += height;
     }
     return true;
+}
+
+Glib::RefPtr<Atk::Object> ClipButton::get_accessible_vfunc() {
+    // Its texts are painted: the button carries the clip's name for assistive tools.
+    auto accessible = Gtk::Button::get_accessible_vfunc();
+    if (accessible) accessible->set_name(name_.text);
+    return accessible;
 }
 
 void ClipButton::on_style_updated() {

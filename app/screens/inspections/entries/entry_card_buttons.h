@@ -17,6 +17,10 @@
 #include <string_view>
 #include <utility>
 
+namespace Atk {
+class Object;
+}
+
 namespace quillory {
 
 enum class CaptureButtonLook { filled, tonal, text, stop };
@@ -40,9 +44,12 @@ protected:
     void get_preferred_width_for_height_vfunc(int height, int& minimum, int& natural) const override;
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
     void on_style_updated() override;
+    // Named as its label once assistive tools ask for it.
+    Glib::RefPtr<Atk::Object> get_accessible_vfunc() override;
 
 private:
     const Glib::RefPtr<Pango::Layout>& layout() const;
+    bool accessible_ = false;
 
     std::string icon_;
     std::string text_;
@@ -70,6 +77,8 @@ protected:
     void get_preferred_width_for_height_vfunc(int height, int& minimum, int& natural) const override;
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
     void on_style_updated() override;
+    // Named as the clip once assistive tools ask for it.
+    Glib::RefPtr<Atk::Object> get_accessible_vfunc() override;
 
 private:
     struct Line {

@@ -455,6 +455,16 @@ TEST_F(EntityCardTest, PillWithLeadingShowsItOnATwelvePercentFill) {
     EXPECT_EQ(px[1], 0);
     EXPECT_EQ(px[2], 0);
 
+    // The label is painted in the pill's colour past the spinner.
+    int inked = 0;
+    for (int x = 8 + spinner->get_allocated_width(); x < w; ++x) {
+        for (int y = 0; y < h; ++y) {
+            const unsigned char* at = surface->get_data() + y * surface->get_stride() + 4 * x;
+            if (at[3] > 200 && at[0] > 150 && at[1] == 0 && at[2] == 0) ++inked;
+        }
+    }
+    EXPECT_GT(inked, 10);
+
     // Short of room, a label of several words wraps instead of widening its pill.
     Gtk::OffscreenWindow narrow;
     auto* fixed = Gtk::manage(new Gtk::Fixed());

@@ -15,6 +15,8 @@
 #include "testing/input_steps.h"
 #include "testing/widgets.h"
 #include "vondi_common/models/user.h"
+#include "vondi_common/theme/app_theme.h"
+#include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/session/auth_controller.h"
 #include "vondi_common/storage/signed_url_cache.h"
 #include "vondi_common/uploads/tests/client_fixture.h"
@@ -351,6 +353,22 @@ TEST_F(EntryCardTest, CaptureButtonsCaptureIntoTheirEntryWithTheKindsEmphasis) {
     auto label = [&](const std::string& id, const char* inner) {
         return dynamic_cast<CaptureButton&>(button(id, inner)).text();
     };
+    // The look is painted: the filled button's fill is the theme's primary, a text button has none.
+    auto pixelAt = [&](Gtk::Widget& widget, int x) {
+        // As it rests, neither under the pointer nor pressed.
+        widget.unset_state_flags(Gtk::STATE_FLAG_PRELIGHT | Gtk::STATE_FLAG_ACTIVE);
+        const int w = widget.get_allocated_width(), h = widget.get_allocated_height();
+        auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, w, h);
+        auto cr = Cairo::Context::create(surface);
+        gtk_widget_draw(GTK_WIDGET(widget.gobj()), cr->cobj());
+        surface->flush();
+        const unsigned char* px = surface->get_data() + (h / 2) * surface->get_stride() + 4 * x;
+        return std::array<int, 4>{px[2], px[1], px[0], px[3]};
+    };
+    const vondi::Argb primary = vondi::appThemeOf(button("e-open", "entry-capture-type")).colorScheme.primary;
+    EXPECT_EQ(pixelAt(button("e-open", "entry-capture-type"), 6),
+              (std::array<int, 4>{int((primary >> 16) & 0xFF), int((primary >> 8) & 0xFF), int(primary & 0xFF), 255}));
+    EXPECT_LT(pixelAt(button("e-loose", "entry-capture-type"), 6)[3], 40);
     EXPECT_EQ(label("e-open", "entry-capture-type"), "Type");
     EXPECT_EQ(label("e-loose", "entry-capture-type"), "Edit");
     // Only the unfiled entry offers "Move to section"; its menu has no "Move".
