@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cmath>
 #include <list>
 #include <string>
 #include <unordered_map>
@@ -187,7 +188,33 @@ void CardSurface::paintBackground(const Cairo::RefPtr<Cairo::Context>& cr) {
     }
     cr->save();
     cr->set_source(found->image, -left, -top);
-    cr->paint();
+    // An opaque fill's middle, inside the border and clear of the corners, is one flat
+    // colour: filled as a rectangle, the painted image is composited only around it.
+    const double border = decoration_.border ? decoration_.border->width : 0;
+    const double leftBorder = decoration_.leftBorder ? decoration_.leftBorder->width : 0;
+    const CornerRadius corners = decoration_.borderRadius.value_or(CornerRadius{});
+    const int inset = static_cast<int>(std::ceil(
+        std::max(border, leftBorder) +
+        std::max({corners.topLeft, corners.topRight, corners.bottomLeft, corners.bottomRight})));
+    const bool flat = decoration_.color && alphaOf(*decoration_.color) == 255 && !decoration_.circle &&
+                      w > 2 * inset + 8 && h > 2 * inset + 8;
+    if (flat) {
+        const int across = w + left + right;
+        cr->rectangle(-left, -top, across, top + inset);
+        cr->rectangle(-left, h - inset, across, inset + bottom);
+        cr->rectangle(-left, inset, left + inset, h - 2 * inset);
+        cr->rectangle(w - inset, inset, inset + right, h - 2 * inset);
+        cr->save();
+        cr->clip();
+        cr->paint();
+        cr->restore();
+        const Argb c = *decoration_.color;
+        cr->set_source_rgb(redOf(c) / 255.0, greenOf(c) / 255.0, blueOf(c) / 255.0);
+        cr->rectangle(inset, inset, w - 2 * inset, h - 2 * inset);
+        cr->fill();
+    } else {
+        cr->paint();
+    }
     cr->restore();
 }
 

@@ -22,7 +22,6 @@ namespace vondi {
 
 namespace {
 
-constexpr char32_t kClockGlyph = 0xE087;
 constexpr int kAccentWidth = 4;
 
 struct Space {
@@ -440,12 +439,7 @@ bool EntityCard::showRecord(const EntityCardOptions& next) {
     if (leading && !options_.leadingTooltip.empty()) setTooltipIfChanged(*leading, options_.leadingTooltip);
     if (options_.timestamp) {
         const std::string tip = options_.timestampLabel + " " + formatEntityCardDate(*options_.timestamp);
-        if (date_) {
-            setTextIfChanged(*date_, formatEntityCardDate(*options_.timestamp));
-            setTooltipIfChanged(*date_, tip);
-            // The list row's time slot carries the same tooltip.
-            if (form_ == EntityCardForm::inlineRow && date_->get_parent()) setTooltipIfChanged(*date_->get_parent(), tip);
-        }
+        if (date_) date_->setText(formatEntityCardDate(*options_.timestamp), tip);
         if (auto* age = dynamic_cast<EntityCardAge*>(age_)) age->setTimestamp(*options_.timestamp, options_.timestampLabel);
     }
     return true;
@@ -500,16 +494,13 @@ void EntityCard::styleTexts(EntityCardForm form) {
         description_->set_lines(lines);
     }
     if (date_) {
-        date_->set_tooltip_text(options_.timestampLabel + " " + date_->get_text());
-        setEntityCardTextStyle(*date_, text.labelSmall, text.labelSmall.fontWeight.value_or(500), withAlpha(onSurface, 120));
-        date_->set_ellipsize(row ? Pango::ELLIPSIZE_END : Pango::ELLIPSIZE_NONE);
-        date_->set_single_line_mode(true);
+        // The list row's date is its 110 px time slot, led by a clock.
+        date_->setLook(text.labelSmall, withAlpha(onSurface, 120), row ? 110 : 0);
     }
 }
 
 void EntityCard::arrange(EntityCardForm form) {
     form_ = form;
-    const auto& scheme = appThemeOf(*this).colorScheme;
     const bool rich = form == EntityCardForm::richGrid;
     const bool row = form == EntityCardForm::inlineRow;
     // Own parts of one shape only are made for it and go with it.
@@ -522,14 +513,13 @@ void EntityCard::arrange(EntityCardForm form) {
     if (rich || row) {
         drop(age_);
         if (!date_ && options_.timestamp) {
-            date_ = Gtk::manage(new Gtk::Label(formatEntityCardDate(*options_.timestamp)));
-            date_->set_name("entity-card-date");
-            date_->set_use_markup(false);
+            date_ = Gtk::manage(new EntityCardDate(formatEntityCardDate(*options_.timestamp),
+                                                   options_.timestampLabel + " " +
+                                                       formatEntityCardDate(*options_.timestamp)));
         }
     } else {
         drop(date_);
     }
-    if (!row) drop(clock_);
     const int iconSize = rich ? 20 : row ? 18 : 16;
     if (icon_ && iconSize_ != iconSize) drop(icon_);
     styleTexts(form);
@@ -537,7 +527,7 @@ void EntityCard::arrange(EntityCardForm form) {
     // The parts stay; the boxes that held them go with the old shape.
     std::vector<Gtk::Widget*> parts{title_};
     for (Gtk::Widget* part : {options_.leading, options_.trailing, options_.status, static_cast<Gtk::Widget*>(description_),
-                              static_cast<Gtk::Widget*>(facts_), static_cast<Gtk::Widget*>(date_), clock_, age_, icon_}) {
+                              static_cast<Gtk::Widget*>(facts_), static_cast<Gtk::Widget*>(date_), age_, icon_}) {
         if (part) parts.push_back(part);
     }
     for (auto* pill : options_.pills) parts.push_back(pill);
@@ -613,21 +603,8 @@ void EntityCard::arrange(EntityCardForm form) {
         body_->pack_start(*column, true, true);
         column->set_margin_end(12);
         if (date_) {
-            auto* slot = newBox(Gtk::ORIENTATION_HORIZONTAL, "entity-card-time");
-            slot->set_size_request(110, -1);
-            slot->set_valign(Gtk::ALIGN_CENTER);
-            slot->set_tooltip_text(options_.timestampLabel + " " + date_->get_text());
-            if (!clock_) {
-                clock_ = entityCardGlyph(kClockGlyph, 11, withAlpha(scheme.onSurface, 120));
-                clock_->set_name("entity-card-clock");
-                clock_->set_valign(Gtk::ALIGN_CENTER);
-            }
             date_->set_valign(Gtk::ALIGN_CENTER);
-            // Aligned right: the text at the end, the clock before it.
-            place(*date_, *slot, {}, false, true);
-            place(*clock_, *slot, {.end = 4}, false, true);
-            body_->pack_start(*slot, false, false);
-            slot->set_margin_end(12);
+            place(*date_, *body_, {.end = 12});
         }
         for (auto* pill : options_.pills) place(*pill, *body_, {.end = 4});
         if (options_.status) place(*options_.status, *body_, {});

@@ -97,8 +97,7 @@ private:
     Gtk::Label* title_ = nullptr;
     Gtk::Label* description_ = nullptr;
     EntityCardFlow* facts_ = nullptr;
-    Gtk::Label* date_ = nullptr;
-    Gtk::Widget* clock_ = nullptr;
+    EntityCardDate* date_ = nullptr;
     Gtk::Widget* age_ = nullptr;
     sigc::connection pendingArrange_;
     bool allocated_ = false;

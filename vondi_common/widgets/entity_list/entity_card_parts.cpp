@@ -1,6 +1,7 @@
 #include "vondi_common/widgets/entity_list/entity_card_parts.h"
 
 #include "vondi_common/theme/app_theme.h"
+#include "vondi_common/theme/icons/icon_glyph.h"
 #include "vondi_common/theme/icons/lucide_icons.h"
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/theme/tokens/app_shape.h"
@@ -9,10 +10,14 @@
 
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/stylecontext.h>
-#include <pango/pango.h>
+#include <pango/pangocairo.h>
 
 #include <atkmm/object.h>
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdio>
+#include <utility>
 #include <set>
 #include <vector>
 
@@ -21,6 +26,108 @@ namespace vondi {
 namespace {
 
 constexpr char32_t kPersonGlyph = 0xE19F;
+constexpr char32_t kClockGlyph = 0xE087;
+constexpr int kPillPadX = 8;
+constexpr int kPillPadY = 3;
+constexpr int kPillGap = 4;
+constexpr int kPillIcon = 12;
+
+// Names the part's accessible as the text it paints, once it has one.
+void nameAccessible(const Glib::RefPtr<Atk::Object>& accessible, const std::string& name) {
+    if (!accessible) return;
+    atk_object_set_role(accessible->gobj(), ATK_ROLE_LABEL);
+    atk_object_set_name(accessible->gobj(), name.c_str());
+}
+
+// Parts share a Pango context per font: a context of each part's own cost
+// more than shaping its short text.
+Glib::RefPtr<Pango::Layout> sharedLayout(const Gtk::Widget& widget, const std::string& text) {
+    GtkWidget* w = GTK_WIDGET(const_cast<Gtk::Widget&>(widget).gobj());
+    GtkStyleContext* style = gtk_widget_get_style_context(w);
+    PangoFontDescription* font = nullptr;
+    gtk_style_context_get(style, gtk_style_context_get_state(style), "font", &font, nullptr);
+    char* key = font ? pango_font_description_to_string(font) : g_strdup("");
+    GdkScreen* screen = gtk_widget_get_screen(w);
+    const double resolution = screen ? gdk_screen_get_resolution(screen) : -1;
+    struct Shared {
+        std::string key;
+        double resolution;
+        GdkScreen* screen;
+        PangoContext* context;
+    };
+    static std::vector<Shared> shared;
+    PangoContext* context = nullptr;
+    for (const Shared& at : shared) {
+        if (at.key == key && at.resolution == resolution && at.screen == screen) context = at.context;
+    }
+    if (!context) {
+        // As GTK fills a widget's own: the font, the screen's resolution and font options.
+        context = pango_font_map_create_context(pango_cairo_font_map_get_default());
+        if (font) pango_context_set_font_description(context, font);
+        pango_context_set_language(context, gtk_get_default_language());
+        pango_context_set_base_dir(context, PANGO_DIRECTION_LTR);
+        if (screen) {
+            pango_cairo_context_set_resolution(context, resolution);
+            if (const cairo_font_options_t* options = gdk_screen_get_font_options(screen)) {
+                pango_cairo_context_set_font_options(context, options);
+            }
+        }
+        // Kept for the run; a bound no run of fonts reaches keeps it small.
+        if (shared.size() >= 32) {
+            g_object_unref(shared.front().context);
+            shared.erase(shared.begin());
+        }
+        shared.push_back({key, resolution, screen, context});
+    }
+    g_free(key);
+    if (font) pango_font_description_free(font);
+    PangoLayout* layout = pango_layout_new(context);
+    pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
+    return Glib::wrap(layout);
+}
+
+// A text shaped in the widget's font at size and weight; its colour is the
+// cairo source when drawn, so a new colour needs no new shaping.
+Glib::RefPtr<Pango::Layout> shapedText(const Gtk::Widget& widget, const std::string& text, double size, int weight,
+                                       double letterSpacing = 0, double lineHeight = 0) {
+    auto layout = sharedLayout(widget, text);
+    PangoAttrList* attributes = pango_attr_list_new();
+    pango_attr_list_insert(attributes, pango_attr_size_new_absolute(static_cast<int>(size * PANGO_SCALE)));
+    pango_attr_list_insert(attributes, pango_attr_weight_new(static_cast<PangoWeight>(weight)));
+    if (letterSpacing != 0) {
+        pango_attr_list_insert(attributes, pango_attr_letter_spacing_new(static_cast<int>(letterSpacing * PANGO_SCALE)));
+    }
+    if (lineHeight > 0) pango_attr_list_insert(attributes, pango_attr_line_height_new(lineHeight));
+    pango_layout_set_attributes(layout->gobj(), attributes);
+    pango_attr_list_unref(attributes);
+    return layout;
+}
+
+void setSource(const Cairo::RefPtr<Cairo::Context>& cr, Argb c) {
+    cr->set_source_rgba(redOf(c) / 255.0, greenOf(c) / 255.0, blueOf(c) / 255.0, alphaOf(c) / 255.0);
+}
+
+void paintLucide(Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr, char32_t codePoint, int size, double x,
+                 double y) {
+    char label[16];
+    std::snprintf(label, sizeof label, "U+%04X", static_cast<unsigned>(codePoint));
+    cr->save();
+    cr->translate(x, y);
+    paintIconGlyph(GTK_WIDGET(widget.gobj()), cr->cobj(),
+                   IconGlyph{kLucideFamily, label, "LucideIcons", codePoint, size, "lucide-icon"}, size, size);
+    cr->restore();
+}
+
+void roundedRect(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double w, double h, double radius) {
+    const double r = std::min({radius, w / 2, h / 2});
+    cr->begin_new_sub_path();
+    cr->arc(x + w - r, y + r, r, -M_PI / 2, 0);
+    cr->arc(x + w - r, y + h - r, r, 0, M_PI / 2);
+    cr->arc(x + r, y + h - r, r, M_PI / 2, M_PI);
+    cr->arc(x + r, y + r, r, M_PI, 3 * M_PI / 2);
+    cr->close_path();
+}
+
 
 }  // namespace
 
@@ -70,59 +177,209 @@ Gtk::Widget* entityCardGlyph(char32_t codePoint, int size, Argb color) {
     return glyph;
 }
 
-namespace {
+// The pill's text: its one line shaped once; a label of several words is
+// broken into lines, in a layout of its own, only at a width too short for it.
+struct EntityCardPill::Shaped {
+    std::string text;
+    bool words = false;
+    Glib::RefPtr<Pango::Layout> line;
+    int lineWidth = 0, lineHeight = 0, widestWord = 0;
+    Glib::RefPtr<Pango::Layout> wrapped;
+    int wrappedAt = -1, wrappedHeight = 0;
 
-void fillPill(Gtk::Widget& pill, Argb color) {
-    applySharedStyle(pill, colorClass("entity-card-pill", color),
-                     "padding: 3px 8px; border-radius: " + std::to_string(static_cast<int>(AppShape::md)) +
-                         "px; background-color: " + cssColor(withOpacity(color, 0.12)) + ";");
-}
-
-}  // namespace
+    void reset(const std::string& label) {
+        text = label;
+        words = label.find(' ') != std::string::npos;
+        line.reset();
+        wrapped.reset();
+        wrappedAt = -1;
+    }
+    void make(const Gtk::Widget& widget) {
+        if (line) return;
+        const TextStyle& style = appThemeOf(widget).textTheme.labelSmall;
+        line = shapedText(widget, text, style.fontSize.value_or(11), 600, style.letterSpacing.value_or(0));
+        line->get_pixel_size(lineWidth, lineHeight);
+        widestWord = lineWidth;
+        if (!words) return;
+        // The widest run between blanks, read from the shaped line.
+        widestWord = 0;
+        int from = 0;
+        const auto xAt = [&](std::size_t index) {
+            return PANGO_PIXELS(line->index_to_pos(static_cast<int>(index)).get_x());
+        };
+        for (std::size_t at = 0; at <= text.size(); ++at) {
+            if (at < text.size() && text[at] != ' ') continue;
+            const int to = at < text.size() ? xAt(at) : lineWidth;
+            widestWord = std::max(widestWord, to - from);
+            if (at < text.size()) from = xAt(at + 1);
+        }
+    }
+    // The layout drawn in room: the line unless the room breaks it.
+    const Glib::RefPtr<Pango::Layout>& at(const Gtk::Widget& widget, int room) {
+        make(widget);
+        if (!words || room >= lineWidth) return line;
+        if (wrappedAt != room) {
+            if (!wrapped) {
+                wrapped = line->copy();
+                wrapped->set_wrap(Pango::WRAP_WORD);
+            }
+            wrapped->set_width(std::max(1, room) * PANGO_SCALE);
+            int w = 0;
+            wrapped->get_pixel_size(w, wrappedHeight);
+            wrappedAt = room;
+        }
+        return wrapped;
+    }
+    int heightAt(const Gtk::Widget& widget, int room) {
+        const auto& layout = at(widget, room);
+        return layout == line ? lineHeight : wrappedHeight;
+    }
+};
 
 EntityCardPill::EntityCardPill(const std::string& label, Argb color, std::optional<char32_t> lucideIcon,
                                Gtk::Widget* leading)
-    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4), color_(color) {
+    : color_(color), icon_(leading ? std::nullopt : lucideIcon), text_(std::make_unique<Shaped>()) {
+    set_has_window(false);
     set_name("entity-card-pill");
-    fillPill(*this, color);
+    text_->reset(label);
     if (leading) {
         leading->set_valign(Gtk::ALIGN_CENTER);
-        pack_start(*leading, false, false);
-    } else if (lucideIcon) {
-        glyph_ = entityCardGlyph(*lucideIcon, 12, color);
-        glyph_->set_name("entity-card-pill-icon");
-        pack_start(*glyph_, false, false);
+        add(*leading);
+        leading->show();
     }
-    text_ = Gtk::manage(new Gtk::Label(label));
-    text_->set_name("entity-card-pill-label");
-    text_->set_use_markup(false);
-    text_->set_xalign(0);
-    styleLabel(label);
-    pack_start(*text_, false, false);
-    show_all();
+    show();
 }
 
-void EntityCardPill::styleLabel(const std::string& label) {
-    // Only a label of several words can wrap; a lone word keeps the cheaper one-line sizing.
-    const bool words = label.find(' ') != std::string::npos;
-    text_->set_line_wrap(words);
-    if (words) text_->set_line_wrap_mode(Pango::WRAP_WORD);
-    setEntityCardTextStyle(*text_, appThemeOf(*this).textTheme.labelSmall, 600, color_);
+EntityCardPill::~EntityCardPill() {
+    // Deleted before its child: it goes with it, as a box's would.
+    if (auto* child = std::exchange(leading_, nullptr)) {
+        child->unparent();
+        delete child;
+    }
 }
+
+const std::string& EntityCardPill::label() const { return text_->text; }
+
+bool EntityCardPill::showsIcon() const { return icon_.has_value(); }
 
 void EntityCardPill::setLabel(const std::string& label, Argb color) {
-    if (label == text_->get_text() && color == color_) return;
+    if (label == text_->text && color == color_) return;
     if (color != color_) {
-        get_style_context()->remove_class(colorClass("entity-card-pill", color_));
-        fillPill(*this, color);
-        if (glyph_) {
-            glyph_->get_style_context()->remove_class(colorClass("entity-card-ink", color_));
-            applySharedStyle(*glyph_, colorClass("entity-card-ink", color), "color: " + cssColor(color) + ";");
-        }
         color_ = color;
+        queue_draw();
     }
-    if (label != text_->get_text()) text_->set_text(label);
-    styleLabel(label);
+    if (label != text_->text) {
+        text_->reset(label);
+        if (accessible_) nameAccessible(get_accessible(), label);
+        queue_resize();
+    }
+}
+
+int EntityCardPill::shownLines() const {
+    const int room = textRoom(get_allocated_width());
+    return text_->at(*this, room)->get_line_count();
+}
+
+GType EntityCardPill::child_type_vfunc() const { return leading_ ? G_TYPE_NONE : Gtk::Widget::get_type(); }
+
+void EntityCardPill::forall_vfunc(gboolean, GtkCallback callback, gpointer data) {
+    if (leading_) callback(leading_->gobj(), data);
+}
+
+void EntityCardPill::on_add(Gtk::Widget* child) {
+    if (leading_) return;
+    leading_ = child;
+    child->set_parent(*this);
+    queue_resize();
+}
+
+void EntityCardPill::on_remove(Gtk::Widget* child) {
+    if (child != leading_) return;
+    const bool visible = child->get_visible();
+    leading_ = nullptr;
+    child->unparent();
+    if (visible) queue_resize();
+}
+
+int EntityCardPill::leadWidth() const {
+    if (leading_ && leading_->get_visible()) {
+        int m = 0, n = 0;
+        leading_->get_preferred_width(m, n);
+        return n + kPillGap;
+    }
+    return icon_ ? kPillIcon + kPillGap : 0;
+}
+
+int EntityCardPill::textRoom(int width) const { return std::max(0, width - 2 * kPillPadX - leadWidth()); }
+
+Gtk::SizeRequestMode EntityCardPill::get_request_mode_vfunc() const {
+    return text_->words ? Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH : Gtk::SIZE_REQUEST_CONSTANT_SIZE;
+}
+
+void EntityCardPill::get_preferred_width_vfunc(int& minimum, int& natural) const {
+    text_->make(*this);
+    const int around = 2 * kPillPadX + leadWidth();
+    minimum = around + text_->widestWord;
+    natural = around + text_->lineWidth;
+}
+
+void EntityCardPill::get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const {
+    int lead = icon_ ? kPillIcon : 0;
+    if (leading_ && leading_->get_visible()) {
+        int m = 0, n = 0;
+        leading_->get_preferred_height(m, n);
+        lead = n;
+    }
+    minimum = natural = 2 * kPillPadY + std::max(lead, text_->heightAt(*this, textRoom(width)));
+}
+
+void EntityCardPill::get_preferred_height_vfunc(int& minimum, int& natural) const {
+    int m = 0, n = 0;
+    get_preferred_width_vfunc(m, n);
+    get_preferred_height_for_width_vfunc(n, minimum, natural);
+}
+
+void EntityCardPill::get_preferred_width_for_height_vfunc(int, int& minimum, int& natural) const {
+    get_preferred_width_vfunc(minimum, natural);
+}
+
+void EntityCardPill::on_size_allocate(Gtk::Allocation& allocation) {
+    set_allocation(allocation);
+    if (!leading_ || !leading_->get_visible()) return;
+    int mw = 0, nw = 0, mh = 0, nh = 0;
+    leading_->get_preferred_width(mw, nw);
+    leading_->get_preferred_height(mh, nh);
+    Gtk::Allocation place(allocation.get_x() + kPillPadX, allocation.get_y() + (allocation.get_height() - nh) / 2, nw, nh);
+    leading_->size_allocate(place);
+}
+
+bool EntityCardPill::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+    const int w = get_allocated_width(), h = get_allocated_height();
+    setSource(cr, withOpacity(color_, 0.12));
+    roundedRect(cr, 0, 0, w, h, AppShape::md);
+    cr->fill();
+    const int room = textRoom(w);
+    const auto& layout = text_->at(*this, room);
+    const int textHeight = text_->heightAt(*this, room);
+    setSource(cr, color_);
+    if (icon_) paintLucide(*this, cr, *icon_, kPillIcon, kPillPadX, (h - kPillIcon) / 2.0);
+    cr->move_to(kPillPadX + leadWidth(), std::floor((h - textHeight) / 2.0));
+    pango_cairo_show_layout(cr->cobj(), layout->gobj());
+    return Gtk::Container::on_draw(cr);
+}
+
+Glib::RefPtr<Atk::Object> EntityCardPill::get_accessible_vfunc() {
+    auto accessible = Gtk::Container::get_accessible_vfunc();
+    accessible_ = true;
+    nameAccessible(accessible, text_->text);
+    return accessible;
+}
+
+void EntityCardPill::on_style_updated() {
+    Gtk::Container::on_style_updated();
+    // A new font or theme shapes the text again.
+    text_->reset(std::string(text_->text));
+    queue_resize();
 }
 
 EntityCardFact::EntityCardFact(char32_t lucideIcon, const std::string& text, std::optional<std::string> tooltip)
@@ -185,59 +442,182 @@ std::string EntityCardInitialBadge::initialOf(const std::string& text) {
     return out;
 }
 
-EntityCardInitialBadge::EntityCardInitialBadge(const std::string& name, const std::string& tooltip)
-    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0) {
+EntityCardInitialBadge::EntityCardInitialBadge(const std::string& name, const std::string& tooltip) {
+    set_has_window(false);
     set_name("entity-card-initial-badge");
     set_tooltip_text(tooltip);
     set_valign(Gtk::ALIGN_CENTER);
     set_halign(Gtk::ALIGN_START);
-    const auto& theme = appThemeOf(*this);
-    const auto& scheme = theme.colorScheme;
     set_size_request(18, 18);
-    applySharedStyle(*this, colorClass("entity-card-initial", scheme.secondaryContainer),
-                     "min-width: 18px; min-height: 18px; border-radius: 9px; background-color: " +
-                         cssColor(scheme.secondaryContainer) + ";");
-    showInitial(initialOf(name));
-    show_all();
+    initial_ = initialOf(name);
+    show();
 }
 
-void EntityCardInitialBadge::showInitial(const std::string& initial) {
-    const auto& theme = appThemeOf(*this);
-    const auto& scheme = theme.colorScheme;
-    // The other kind of centre goes first: out of the box, then deleted.
-    const auto drop = [this](auto*& part) {
-        if (!part) return;
-        remove(*part);
-        delete part;
-        part = nullptr;
-    };
-    if (initial.empty()) {
-        if (placeholder_) return;
-        drop(initial_);
-        auto* glyph = entityCardGlyph(kPersonGlyph, 11, scheme.onSecondaryContainer);
-        glyph->set_name("entity-card-initial-placeholder");
-        set_center_widget(*glyph);
-        glyph->show();
-        placeholder_ = glyph;
-        return;
-    }
-    if (initial_) {
-        if (initial_->get_text() != initial) initial_->set_text(initial);
-        return;
-    }
-    drop(placeholder_);
-    auto* label = Gtk::manage(new Gtk::Label(initial));
-    label->set_name("entity-card-initial");
-    label->set_use_markup(false);
-    setEntityCardTextStyle(*label, theme.textTheme.labelSmall, 600, scheme.onSecondaryContainer, 1.0);
-    set_center_widget(*label);
-    label->show();
-    initial_ = label;
+EntityCardInitialBadge::~EntityCardInitialBadge() = default;
+
+void EntityCardInitialBadge::showInitial(std::string initial) {
+    if (initial == initial_ && (layout_ || initial.empty())) return;
+    initial_ = std::move(initial);
+    layout_.reset();
+    if (accessible_) nameAccessible(get_accessible(), initial_);
+    queue_draw();
 }
 
 void EntityCardInitialBadge::setPerson(const std::string& name, const std::string& tooltip) {
     if (get_tooltip_text() != tooltip) set_tooltip_text(tooltip);
     showInitial(initialOf(name));
+}
+
+bool EntityCardInitialBadge::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+    const auto& scheme = appThemeOf(*this).colorScheme;
+    const int w = get_allocated_width(), h = get_allocated_height();
+    const double side = std::min(w, h);
+    setSource(cr, scheme.secondaryContainer);
+    cr->arc(w / 2.0, h / 2.0, side / 2.0, 0, 2 * M_PI);
+    cr->fill();
+    setSource(cr, scheme.onSecondaryContainer);
+    if (initial_.empty()) {
+        paintLucide(*this, cr, kPersonGlyph, 11, (w - 11) / 2.0, (h - 11) / 2.0);
+        return true;
+    }
+    if (!layout_) {
+        const TextStyle& style = appThemeOf(*this).textTheme.labelSmall;
+        layout_ = shapedText(*this, initial_, style.fontSize.value_or(11), 600, style.letterSpacing.value_or(0), 1.0);
+    }
+    int tw = 0, th = 0;
+    layout_->get_pixel_size(tw, th);
+    cr->move_to(std::floor((w - tw) / 2.0), std::floor((h - th) / 2.0));
+    pango_cairo_show_layout(cr->cobj(), layout_->gobj());
+    return true;
+}
+
+Glib::RefPtr<Atk::Object> EntityCardInitialBadge::get_accessible_vfunc() {
+    auto accessible = Gtk::DrawingArea::get_accessible_vfunc();
+    accessible_ = true;
+    nameAccessible(accessible, initial_);
+    return accessible;
+}
+
+void EntityCardInitialBadge::on_style_updated() {
+    Gtk::DrawingArea::on_style_updated();
+    layout_.reset();
+}
+
+EntityCardDate::EntityCardDate(const std::string& text, const std::string& tooltip) : text_(text) {
+    set_has_window(false);
+    set_name("entity-card-date");
+    set_tooltip_text(tooltip);
+    show();
+}
+
+EntityCardDate::~EntityCardDate() = default;
+
+void EntityCardDate::setText(const std::string& text, const std::string& tooltip) {
+    if (get_tooltip_text() != tooltip) set_tooltip_text(tooltip);
+    if (text == text_) return;
+    text_ = text;
+    layout_.reset();
+    cut_.reset();
+    if (accessible_) nameAccessible(get_accessible(), text);
+    queue_resize();
+}
+
+void EntityCardDate::setLook(const TextStyle& style, Argb ink, int slotWidth) {
+    const double size = style.fontSize.value_or(11);
+    const int weight = style.fontWeight.value_or(500);
+    const double spacing = style.letterSpacing.value_or(0);
+    if (ink != ink_) {
+        ink_ = ink;
+        queue_draw();
+    }
+    if (size == size_ && weight == weight_ && spacing == letterSpacing_ && slotWidth == slotWidth_ && layout_) return;
+    size_ = size;
+    weight_ = weight;
+    letterSpacing_ = spacing;
+    slotWidth_ = slotWidth;
+    layout_.reset();
+    cut_.reset();
+    queue_resize();
+}
+
+const Glib::RefPtr<Pango::Layout>& EntityCardDate::layout() const {
+    if (!layout_) {
+        layout_ = shapedText(*this, text_, size_, weight_, letterSpacing_);
+        cutWidth_ = -1;
+    }
+    return layout_;
+}
+
+void EntityCardDate::get_preferred_width_vfunc(int& minimum, int& natural) const {
+    int w = 0, h = 0;
+    layout()->get_pixel_size(w, h);
+    minimum = natural = slotWidth_ > 0 ? slotWidth_ : w;
+}
+
+void EntityCardDate::get_preferred_height_vfunc(int& minimum, int& natural) const {
+    int w = 0, h = 0;
+    layout()->get_pixel_size(w, h);
+    minimum = natural = std::max(h, slotWidth_ > 0 ? 11 : 0);
+}
+
+namespace {
+constexpr int kClockSize = 11;
+constexpr int kClockGap = 4;
+}  // namespace
+
+Gdk::Rectangle EntityCardDate::textPlace() const {
+    int w = 0, h = 0;
+    layout()->get_pixel_size(w, h);
+    const int width = get_allocated_width(), height = get_allocated_height();
+    const int room = slotWidth_ > 0 ? std::max(0, width - kClockSize - kClockGap) : width;
+    const int shown = std::min(w, room);
+    return {width - shown, (height - h) / 2, shown, h};
+}
+
+Gdk::Rectangle EntityCardDate::clockPlace() const {
+    if (slotWidth_ <= 0) return {};
+    const Gdk::Rectangle text = textPlace();
+    return {text.get_x() - kClockGap - kClockSize, (get_allocated_height() - kClockSize) / 2, kClockSize, kClockSize};
+}
+
+bool EntityCardDate::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+    int w = 0, h = 0;
+    const auto& whole = layout();
+    whole->get_pixel_size(w, h);
+    const Gdk::Rectangle place = textPlace();
+    setSource(cr, ink_);
+    if (slotWidth_ > 0) {
+        const Gdk::Rectangle clock = clockPlace();
+        paintLucide(*this, cr, kClockGlyph, kClockSize, clock.get_x(), clock.get_y());
+    }
+    Glib::RefPtr<Pango::Layout> shown = whole;
+    if (place.get_width() < w) {
+        // Short of room in a narrow row: cut with an ellipsis.
+        if (!cut_ || cutWidth_ != place.get_width()) {
+            cut_ = whole->copy();
+            cut_->set_ellipsize(Pango::ELLIPSIZE_END);
+            cut_->set_width(place.get_width() * PANGO_SCALE);
+            cutWidth_ = place.get_width();
+        }
+        shown = cut_;
+    }
+    cr->move_to(place.get_x(), place.get_y());
+    pango_cairo_show_layout(cr->cobj(), shown->gobj());
+    return true;
+}
+
+Glib::RefPtr<Atk::Object> EntityCardDate::get_accessible_vfunc() {
+    auto accessible = Gtk::DrawingArea::get_accessible_vfunc();
+    accessible_ = true;
+    nameAccessible(accessible, text_);
+    return accessible;
+}
+
+void EntityCardDate::on_style_updated() {
+    Gtk::DrawingArea::on_style_updated();
+    layout_.reset();
+    cut_.reset();
+    queue_resize();
 }
 
 EntityCardAge::EntityCardAge(const DateTime& timestamp, const std::string& label)

@@ -6,11 +6,20 @@
 #include "vondi_common/theme/tokens/argb.h"
 #include "vondi_common/utils/date_time.h"
 
+#include <gdkmm/rectangle.h>
 #include <gtkmm/box.h>
+#include <gtkmm/drawingarea.h>
 #include <gtkmm/label.h>
+#include <pangomm/layout.h>
+
+#include <memory>
 
 #include <optional>
 #include <string>
+
+namespace Atk {
+class Object;
+}
 
 namespace vondi {
 
@@ -32,20 +41,51 @@ Gtk::Widget* entityCardGlyph(char32_t codePoint, int size, Argb color);
 
 // A rounded label in a colour on a 12 % fill of it, led by leading (a managed
 // widget, such as a small spinner) or else by an optional Lucide icon. A
-// short width wraps the label rather than widening the pill.
-class EntityCardPill : public Gtk::Box {
+// short width wraps the label rather than widening the pill. The fill, icon
+// and text are painted by the pill itself, shaped once: a page of cards
+// holds many pills, and a label and icon widget in each cost most of laying
+// the page out.
+class EntityCardPill : public Gtk::Container {
 public:
     EntityCardPill(const std::string& label, Argb color, std::optional<char32_t> lucideIcon = std::nullopt,
                    Gtk::Widget* leading = nullptr);
+    ~EntityCardPill() override;
     // Another label and colour in place (the leading part stays).
     void setLabel(const std::string& label, Argb color);
 
+    const std::string& label() const;
+    Argb color() const { return color_; }
+    bool showsIcon() const;
+    // The lines the label is drawn in at the pill's present width.
+    int shownLines() const;
+
+protected:
+    GType child_type_vfunc() const override;
+    void forall_vfunc(gboolean includeInternals, GtkCallback callback, gpointer data) override;
+    void on_add(Gtk::Widget* child) override;
+    void on_remove(Gtk::Widget* child) override;
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override;
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override;
+    void get_preferred_height_vfunc(int& minimum, int& natural) const override;
+    void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override;
+    void get_preferred_width_for_height_vfunc(int height, int& minimum, int& natural) const override;
+    void on_size_allocate(Gtk::Allocation& allocation) override;
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+    void on_style_updated() override;
+    Glib::RefPtr<Atk::Object> get_accessible_vfunc() override;
+
 private:
-    void styleLabel(const std::string& label);
+    struct Shaped;
+    // Before the text: the leading widget's or the icon's width, and the gap after it.
+    int leadWidth() const;
+    int textRoom(int width) const;
 
     Argb color_;
-    Gtk::Widget* glyph_ = nullptr;
-    Gtk::Label* text_ = nullptr;
+    std::optional<char32_t> icon_;
+    Gtk::Widget* leading_ = nullptr;
+    std::unique_ptr<Shaped> text_;
+    // Made only when assistive tools ask: each made at once cost every card its time.
+    bool accessible_ = false;
 };
 
 // A small fact: a 13 px icon and one line of text. With a tooltip, hovering
@@ -62,20 +102,68 @@ private:
 };
 
 // An 18 px circle with the first character (a whole grapheme) of the trimmed
-// name in upper case, or a person icon when the name is empty.
-class EntityCardInitialBadge : public Gtk::Box {
+// name in upper case, or a person icon when the name is empty; painted by
+// the badge itself.
+class EntityCardInitialBadge : public Gtk::DrawingArea {
 public:
     EntityCardInitialBadge(const std::string& name, const std::string& tooltip);
+    ~EntityCardInitialBadge() override;
     // Another person's initial and tooltip in place.
     void setPerson(const std::string& name, const std::string& tooltip);
     // The first user-perceived character of text, upper-cased; empty for empty text.
     static std::string initialOf(const std::string& text);
+    // What the badge shows; empty when it shows the person icon.
+    const std::string& initial() const { return initial_; }
+
+protected:
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+    void on_style_updated() override;
+    Glib::RefPtr<Atk::Object> get_accessible_vfunc() override;
 
 private:
-    void showInitial(const std::string& initial);
+    void showInitial(std::string initial);
 
-    Gtk::Label* initial_ = nullptr;
-    Gtk::Widget* placeholder_ = nullptr;
+    std::string initial_;
+    bool accessible_ = false;
+    // The initial, shaped when first drawn.
+    mutable Glib::RefPtr<Pango::Layout> layout_;
+};
+
+// A card's date text, painted in one widget; in a list row it is a time
+// slot of a fixed width with a clock before the text at its right end.
+class EntityCardDate : public Gtk::DrawingArea {
+public:
+    EntityCardDate(const std::string& text, const std::string& tooltip);
+    ~EntityCardDate() override;
+    void setText(const std::string& text, const std::string& tooltip);
+    // slotWidth 0: as wide as the text, no clock.
+    void setLook(const TextStyle& style, Argb ink, int slotWidth);
+    const std::string& text() const { return text_; }
+    bool showsClock() const { return slotWidth_ > 0; }
+    // Where the text and the clock are drawn, in the widget's coordinates (for tests).
+    Gdk::Rectangle textPlace() const;
+    Gdk::Rectangle clockPlace() const;
+
+protected:
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override;
+    void get_preferred_height_vfunc(int& minimum, int& natural) const override;
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+    void on_style_updated() override;
+    Glib::RefPtr<Atk::Object> get_accessible_vfunc() override;
+
+private:
+    const Glib::RefPtr<Pango::Layout>& layout() const;
+
+    std::string text_;
+    bool accessible_ = false;
+    double size_ = 11;
+    int weight_ = 500;
+    double letterSpacing_ = 0;
+    Argb ink_ = 0;
+    int slotWidth_ = 0;
+    mutable Glib::RefPtr<Pango::Layout> layout_;
+    mutable Glib::RefPtr<Pango::Layout> cut_;
+    mutable int cutWidth_ = -1;
 };
 
 // The short age of timestamp ("3d"), with label and its date as the tooltip

@@ -15,6 +15,7 @@
 #include "vondi_common/theme/app_theme.h"
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/theme/tokens/app_colors.h"
+#include "vondi_common/widgets/entity_list/entity_card_parts.h"
 
 namespace assessment_views_testing {
 namespace {
@@ -145,8 +146,8 @@ protected:
     std::string pillText(const std::string& pill) {
         auto* widget = find(pill);
         if (!widget) return "<no " + pill + ">";
-        auto* label = dynamic_cast<Gtk::Label*>(testing_support::findByName(*widget, "entity-card-pill-label"));
-        return label ? std::string(label->get_text()) : "<no label>";
+        auto* drawn = dynamic_cast<vondi::EntityCardPill*>(widget);
+        return drawn ? drawn->label() : "<no pill>";
     }
     std::string dialogText(const std::string& name) { return text(name); }
 };
@@ -282,13 +283,8 @@ TEST_F(CardTest, OwnerBadgeAndMenuByRole) {
         auto* badge = find("assessment-owner-badge");
         ASSERT_NE(badge, nullptr);
         EXPECT_EQ(badge->get_tooltip_text(), c.tooltip);
-        if (c.initial.empty()) {
-            EXPECT_NE(testing_support::findByName(*badge, "entity-card-initial-placeholder"), nullptr);
-        } else {
-            auto* initial = dynamic_cast<Gtk::Label*>(testing_support::findByName(*badge, "entity-card-initial"));
-            ASSERT_NE(initial, nullptr);
-            EXPECT_EQ(initial->get_text(), c.initial);
-        }
+        // Empty: the person icon.
+        EXPECT_EQ(dynamic_cast<vondi::EntityCardInitialBadge&>(*badge).initial(), c.initial);
         EXPECT_EQ(static_cast<Gtk::Button*>(find("assessment-menu-button"))->get_tooltip_text(), "Assessment actions");
         tap("assessment-menu-button");
         settle();

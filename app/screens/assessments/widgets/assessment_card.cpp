@@ -24,6 +24,7 @@
 #include "vondi_common/providers/http_client_provider.h"
 #include "vondi_common/session/auth_controller.h"
 #include "vondi_common/theme/app_theme.h"
+#include "vondi_common/theme/icons/icon_glyph.h"
 #include "vondi_common/theme/icons/lucide_icons.h"
 #include "vondi_common/theme/icons/material_icons.h"
 #include "vondi_common/theme/theme_scope.h"
@@ -31,6 +32,7 @@
 #include "vondi_common/utils/error_text.h"
 #include "vondi_common/widgets/confirmation_dialogs.h"
 
+#include <atkmm/object.h>
 #include <gtkmm.h>
 
 namespace quillory {
@@ -70,6 +72,55 @@ Gtk::Widget* menuRow(const std::string& value, const char* icon, const std::stri
     row->pack_start(*label, true, true);
     return row;
 }
+
+// The card's menu button, which paints its "more" glyph itself: a glyph
+// widget in each of a dashboard's many cards cost their layout and styling.
+class MoreButton : public Gtk::Button {
+public:
+    explicit MoreButton(vondi::Argb ink) : ink_(ink) {}
+
+protected:
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override {
+        Gtk::Button::get_preferred_width_vfunc(minimum, natural);
+        minimum += kGlyph;
+        natural += kGlyph;
+    }
+    void get_preferred_height_vfunc(int& minimum, int& natural) const override {
+        Gtk::Button::get_preferred_height_vfunc(minimum, natural);
+        minimum += kGlyph;
+        natural += kGlyph;
+    }
+    void get_preferred_height_for_width_vfunc(int, int& minimum, int& natural) const override {
+        get_preferred_height_vfunc(minimum, natural);
+    }
+    void get_preferred_width_for_height_vfunc(int, int& minimum, int& natural) const override {
+        get_preferred_width_vfunc(minimum, natural);
+    }
+    // Read as its tooltip, as the glyph it paints has no text; made only when asked for.
+    Glib::RefPtr<Atk::Object> get_accessible_vfunc() override {
+        auto accessible = Gtk::Button::get_accessible_vfunc();
+        if (accessible) accessible->set_name("Assessment actions");
+        return accessible;
+    }
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
+        Gtk::Button::on_draw(cr);
+        const int w = get_allocated_width(), h = get_allocated_height();
+        cr->save();
+        cr->set_source_rgba(vondi::redOf(ink_) / 255.0, vondi::greenOf(ink_) / 255.0, vondi::blueOf(ink_) / 255.0,
+                            vondi::alphaOf(ink_) / 255.0);
+        cr->translate((w - kGlyph) / 2, (h - kGlyph) / 2);
+        vondi::paintIconGlyph(GTK_WIDGET(gobj()), cr->cobj(),
+                              {vondi::kMaterialIconsFamily, "more_vert", "MaterialIcons",
+                               vondi::materialIconCodepoint("more_vert"), kGlyph, "material-icon"},
+                              kGlyph, kGlyph);
+        cr->restore();
+        return true;
+    }
+
+private:
+    static constexpr int kGlyph = 18;
+    vondi::Argb ink_;
+};
 
 // The name the badge's initial comes from: the user's name, else their e-mail.
 std::string ownerName(const vondi::User& user) {
@@ -229,13 +280,12 @@ void AssessmentCard::build() {
 
 Gtk::Widget* AssessmentCard::buildMenuButton() {
     const auto& scheme = vondi::appThemeOf(*this).colorScheme;
-    auto* button = Gtk::manage(new Gtk::Button());
+    const vondi::Argb ink = (scheme.onSurface & 0x00FFFFFFu) | (140u << 24);
+    auto* button = Gtk::manage(new MoreButton(ink));
     button->set_name("assessment-menu-button");
     button->set_relief(Gtk::RELIEF_NONE);
     button->set_tooltip_text("Assessment actions");
     vondi::applySharedStyle(*button, "assessment-menu-button", "padding: 4px; min-width: 0; min-height: 0;");
-    const vondi::Argb ink = (scheme.onSurface & 0x00FFFFFFu) | (140u << 24);
-    button->add(*tinted(Gtk::manage(Glib::wrap(vondi::materialIcon("more_vert", 18))), ink));
     button->signal_clicked().connect([this] { openMenu(); });
     menuButton_ = button;
     return button;

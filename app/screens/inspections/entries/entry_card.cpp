@@ -1,6 +1,7 @@
 #include "app/screens/inspections/entries/entry_card.h"
 #include "vondi_common/theme/appearance/gradient_paint.h"
 
+#include "app/screens/inspections/entries/entry_card_buttons.h"
 #include "app/screens/inspections/entries/entry_actions.h"
 #include "app/screens/inspections/entries/entry_card_rules.h"
 #include "app/screens/inspections/entries/not_done_reasons.h"
@@ -81,9 +82,16 @@ void roundedRect(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, do
 // and an icon widget each costs its styling, layout and drawing.
 class GlyphButton : public Gtk::Button {
 public:
-    GlyphButton(std::string icon, int iconSize) : icon_(std::move(icon)), iconSize_(iconSize) {}
+    GlyphButton(std::string icon, int iconSize, std::string accessibleName)
+        : icon_(std::move(icon)), iconSize_(iconSize), accessibleName_(std::move(accessibleName)) {}
 
 protected:
+    // Named only when assistive tools ask: a card holds several.
+    Glib::RefPtr<Atk::Object> get_accessible_vfunc() override {
+        auto accessible = Gtk::Button::get_accessible_vfunc();
+        if (accessible) accessible->set_name(accessibleName_);
+        return accessible;
+    }
     void get_preferred_width_vfunc(int& minimum, int& natural) const override {
         Gtk::Button::get_preferred_width_vfunc(minimum, natural);
         if (!get_child()) {
@@ -118,6 +126,7 @@ protected:
 private:
     std::string icon_;
     int iconSize_;
+    std::string accessibleName_;
 };
 
 // The thumbnail's content: the stored picture, a photo icon while it loads or fails.
@@ -151,8 +160,6 @@ struct EntryCard::Shown {
     std::optional<std::pair<EntryCardIcon, EntryCardTone>> badge;
     std::vector<std::string> photos;
     std::optional<std::string> clips;
-    std::array<std::optional<EntryButtonEmphasis>, 3> emphasis;
-    std::array<bool, 3> stop{};
 };
 
 EntryCard::EntryCard(engine::Ref ref, EntryCardInputs inputs)
@@ -197,21 +204,19 @@ EntryCard::EntryCard(engine::Ref ref, EntryCardInputs inputs)
     actions_->append(*moveToSection_);
     const char* names[] = {"entry-capture-photo", "entry-capture-voice", "entry-capture-type"};
     for (int i = 0; i < 3; ++i) {
-        auto* button = Gtk::make_managed<InspectionIconButton>("", 18, "");
+        auto* button = Gtk::make_managed<CaptureButton>();
         button->set_name(names[i]);
         button->get_style_context()->add_class("entry-compact");
-        button->label().set_name("entry-capture-label");
         const CaptureMode mode = static_cast<CaptureMode>(i);
         button->signal_clicked().connect([this, mode] { capture(mode); });
         actions_->append(*button);
         captureButtons_.push_back(button);
         button->show();
     }
-    more_ = Gtk::make_managed<GlyphButton>("more_vert", 20);
+    more_ = Gtk::make_managed<GlyphButton>("more_vert", 20, "More actions");
     more_->set_name("entry-more");
     more_->set_tooltip_text("More actions");
     more_->get_style_context()->add_class("circular");
-    if (auto accessible = more_->get_accessible()) accessible->set_name("More actions");
     more_->signal_clicked().connect([this] { openMenu(); });
     actions_->append(*more_);
     more_->show_all();
@@ -279,16 +284,7 @@ void EntryCard::restyle(const vondi::AppThemeData& theme) {
     theme_ = &theme;
     if (!face_) return;
     renderBody();
-    const vondi::ColorScheme& s = theme.colorScheme;
-    const vondi::TextTheme& t = theme.textTheme;
-    for (InspectionDrawnText* clip : clipTexts_) {
-        DrawnTextContent content = clip->content();
-        content.lines[0].style = t.bodyMedium;
-        content.lines[0].ink = s.onSurface;
-        content.lines[1].style = t.bodySmall;
-        content.lines[1].ink = s.onSurfaceVariant;
-        clip->setContent(std::move(content));
-    }
+    for (ClipButton* clip : clipRows_) clip->setTheme(theme);
     queue_draw();
 }
 
@@ -381,13 +377,12 @@ void EntryCard::renderPhotos() {
         if (!photo) continue;
         // The icon the picture shows while it loads, in the picture's square; the picture
         // itself, and the signed address it asks for, come after the card's first frame.
-        auto* button = Gtk::make_managed<GlyphButton>("photo", 28);
+        auto* button = Gtk::make_managed<GlyphButton>("photo", 28, "View photo");
         button->set_name("entry-thumb-" + photo->id);
         button->set_tooltip_text("View photo");
         button->get_style_context()->add_class("flat");
         button->set_relief(Gtk::RELIEF_NONE);
         button->set_size_request(kThumb, kThumb);
-        if (auto accessible = button->get_accessible()) accessible->set_name("View photo");
         const vondi::AssessmentImage image = *photo;
         button->signal_clicked().connect([this, image] { spawn(showEntryPhoto(*this, controller(), image)); });
         photos_->append(*button);
@@ -416,29 +411,15 @@ void EntryCard::renderClips() {
     if (shown_->clips != key) {
         shown_->clips = key;
         retryButtons_.clear();
-        clipTexts_.clear();
+        clipRows_.clear();
         for (Gtk::Widget* child : clips_->get_children()) delete child;
         const vondi::AppThemeData* theme = theme_;
         for (const auto& clip : entry.audio) {
             if (!clip) continue;
-            auto* play = Gtk::make_managed<Gtk::Button>();
+            auto* play = Gtk::make_managed<ClipButton>(clipTitle(*clip), clipSubtitle(*clip));
             play->set_name("entry-clip-" + clip->id);
-            play->get_style_context()->add_class("flat");
-            DrawnTextContent content{.icon = DrawnTextIcon{.name = "play_arrow", .size = 22, .gap = 10}};
-            content.lines.push_back({.name = "entry-clip-name", .text = clipTitle(*clip)});
-            content.lines.push_back({.name = "entry-clip-subtitle", .text = clipSubtitle(*clip)});
-            if (theme) {
-                content.lines[0].style = theme->textTheme.bodyMedium;
-                content.lines[0].ink = theme->colorScheme.onSurface;
-                content.lines[1].style = theme->textTheme.bodySmall;
-                content.lines[1].ink = theme->colorScheme.onSurfaceVariant;
-            }
-            auto* text = Gtk::make_managed<InspectionDrawnText>(std::move(content));
-            text->set_name("entry-clip-text");
-            clipTexts_.push_back(text);
-            play->add(*text);
-            // Its texts are drawn: the button carries the clip's name for assistive tools.
-            if (auto accessible = play->get_accessible()) accessible->set_name(clipTitle(*clip));
+            if (theme) play->setTheme(*theme);
+            clipRows_.push_back(play);
             const vondi::AssessmentFile file = *clip;
             play->signal_clicked().connect([this, file] { spawn(playEntryClip(*this, controller(), file)); });
             clips_->pack_start(*play, false, false);
@@ -475,25 +456,13 @@ void EntryCard::renderActions() {
     if (moveToSection_->get_sensitive() != actions.moveEnabled) moveToSection_->set_sensitive(actions.moveEnabled);
     for (std::size_t i = 0; i < actions.buttons.size() && i < captureButtons_.size(); ++i) {
         const EntryActionButton& wanted = actions.buttons[i];
-        InspectionIconButton& button = *captureButtons_[i];
-        button.setText(wanted.label);
-        button.setIcon(wanted.icon);
+        CaptureButton& button = *captureButtons_[i];
+        const CaptureButtonLook look = wanted.stop                                        ? CaptureButtonLook::stop
+                                       : wanted.emphasis == EntryButtonEmphasis::filled ? CaptureButtonLook::filled
+                                       : wanted.emphasis == EntryButtonEmphasis::text   ? CaptureButtonLook::text
+                                                                                        : CaptureButtonLook::tonal;
+        button.setFace(wanted.icon, wanted.label, look);
         if (button.get_sensitive() != wanted.enabled) button.set_sensitive(wanted.enabled);
-        if (shown_->emphasis[i] != wanted.emphasis || shown_->stop[i] != wanted.stop) {
-            shown_->emphasis[i] = wanted.emphasis;
-            shown_->stop[i] = wanted.stop;
-            auto style = button.get_style_context();
-            for (const char* cls : {"filled", "flat", "destructive-action", "entry-tonal", kTonalFill}) style->remove_class(cls);
-            if (wanted.stop) {
-                style->add_class("destructive-action");
-            } else if (wanted.emphasis == EntryButtonEmphasis::filled) {
-                style->add_class("filled");
-            } else if (wanted.emphasis == EntryButtonEmphasis::text) {
-                style->add_class("flat");
-            } else {
-                makeTonal(button);
-            }
-        }
     }
     if (more_->get_sensitive() != actions.menuEnabled) more_->set_sensitive(actions.menuEnabled);
     if (notDone_) notDone_->setEnabled(!busy_);

@@ -36,6 +36,8 @@ struct AppThemeData;
 namespace quillory {
 
 class InspectionDrawnText;
+class CaptureButton;
+class ClipButton;
 class InspectionIconButton;
 class NotDoneReasons;
 enum class EntryMenu;
@@ -104,14 +106,14 @@ private:
     vondi::DocTagWrap* actions_ = nullptr;
     InspectionIconButton* moveToSection_ = nullptr;
     // Photo, voice, type.
-    std::vector<InspectionIconButton*> captureButtons_;
+    std::vector<CaptureButton*> captureButtons_;
     Gtk::Button* more_ = nullptr;
     Gtk::Menu* menu_ = nullptr;
     Gtk::Box* notDoneSlot_ = nullptr;
     NotDoneReasons* notDone_ = nullptr;
     std::vector<Gtk::Button*> retryButtons_;
     // Each clip's row: its name and subtitle, inked by the theme.
-    std::vector<InspectionDrawnText*> clipTexts_;
+    std::vector<ClipButton*> clipRows_;
     std::unique_ptr<vondi::DocThemeFollow> follow_;
     // Thumbnails waiting for their picture, and the frame they wait for.
     std::vector<std::pair<Gtk::Button*, vondi::AssessmentImage>> thumbsWaiting_;

@@ -132,7 +132,9 @@ TEST_F(InspectionsScreenTest, ASearchShowsItsVisitsInTheTilesOnScreen) {
     EXPECT_EQ(find("inspection-grid-v2"), first);
     EXPECT_TRUE(testing_support::hasMark(*first, "first"));
     EXPECT_TRUE(testing_support::findLabelByText(*first, "Fence"));
-    EXPECT_TRUE(testing_support::findLabelByText(*first, "Signed off"));
+    auto* status = dynamic_cast<vondi::EntityCardPill*>(testing_support::findByName(*first, "entity-card-pill"));
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->label(), "Signed off");
     EXPECT_TRUE(testing_support::findLabelByText(*first, "Not on a job"));
     EXPECT_EQ(find("entity_list_tab_team"), tabs);
     EXPECT_EQ(screen().shown().matchingCount, 1);
@@ -150,7 +152,15 @@ std::vector<std::string> shownTexts(Gtk::Widget& root, const char* name) {
     for (Gtk::Widget* widget : testing_support::findAllByName(root, name)) {
         bool visible = true;
         for (Gtk::Widget* at = widget; at && at != &root; at = at->get_parent()) visible = visible && at->get_visible();
-        if (visible) out.push_back(dynamic_cast<Gtk::Label*>(widget)->get_text());
+        if (!visible) continue;
+        // Pills and badges paint their own texts.
+        if (auto* pill = dynamic_cast<vondi::EntityCardPill*>(widget)) {
+            out.push_back(pill->label());
+        } else if (auto* badge = dynamic_cast<vondi::EntityCardInitialBadge*>(widget)) {
+            if (!badge->initial().empty()) out.push_back(badge->initial());
+        } else {
+            out.push_back(dynamic_cast<Gtk::Label*>(widget)->get_text());
+        }
     }
     return out;
 }
@@ -174,7 +184,7 @@ TEST(InspectionSummaryTileTest, ShowsAnotherVisitInPlace) {
     holder.show_all();
     testing_support::pumpUntilIdle();
     EXPECT_EQ(shownTexts(*tile, "entity-card-fact-text"), (std::vector<std::string>{"3", "1", "2"}));
-    EXPECT_EQ(shownTexts(*tile, "entity-card-initial"), std::vector<std::string>{"A"});
+    EXPECT_EQ(shownTexts(*tile, "entity-card-initial-badge"), std::vector<std::string>{"A"});
 
     ASSERT_TRUE(tile->showSummary(InspectionSummary::fromJson(second), [&] { ++taps[1]; }, vondi::EntityCardLayout::grid,
                                   colors));
@@ -184,15 +194,15 @@ TEST(InspectionSummaryTileTest, ShowsAnotherVisitInPlace) {
     EXPECT_EQ(shownTexts(*tile, "entity-card-description"), std::vector<std::string>{"Jobs: Elm, a2"});
     // No clips: no clip fact.
     EXPECT_EQ(shownTexts(*tile, "entity-card-fact-text"), (std::vector<std::string>{"0", "0"}));
-    EXPECT_TRUE(shownTexts(*tile, "entity-card-initial").empty());
+    EXPECT_TRUE(shownTexts(*tile, "entity-card-initial-badge").empty());
     auto* badge = testing_support::findByName(*tile, "entity-card-initial-badge");
     ASSERT_TRUE(badge);
     EXPECT_EQ(badge->get_tooltip_text(), "Inspector: Unknown");
-    EXPECT_TRUE(testing_support::findByName(*badge, "entity-card-initial-placeholder"));
-    EXPECT_EQ(shownTexts(*tile, "entity-card-pill-label"), std::vector<std::string>{"Signed off"});
-    auto* pill = testing_support::findByName(*tile, "entity-card-pill");
-    EXPECT_TRUE(pill->get_style_context()->has_class(vondi::colorClass("entity-card-pill", colors.statusDone)));
-    EXPECT_FALSE(pill->get_style_context()->has_class(vondi::colorClass("entity-card-pill", colors.statusOpen)));
+    EXPECT_EQ(static_cast<vondi::EntityCardInitialBadge*>(badge)->initial(), "");
+    EXPECT_EQ(shownTexts(*tile, "entity-card-pill"), std::vector<std::string>{"Signed off"});
+    auto* pill = dynamic_cast<vondi::EntityCardPill*>(testing_support::findByName(*tile, "entity-card-pill"));
+    ASSERT_TRUE(pill);
+    EXPECT_EQ(pill->color(), colors.statusDone);
     testing_support::tap(*tile);
     EXPECT_EQ(taps[0], 0);
     EXPECT_EQ(taps[1], 1);

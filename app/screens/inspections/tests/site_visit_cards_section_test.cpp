@@ -19,12 +19,22 @@
 #include "testing/widgets.h"
 #include "vondi_common/session/session_container.h"
 #include "vondi_common/session/tests/session_fixture.h"
+#include "vondi_common/widgets/entity_list/entity_card_parts.h"
 
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
 namespace quillory {
 namespace {
+
+// A status pill paints its label: found by what it shows.
+bool pillShows(Gtk::Widget& root, const std::string& text) {
+    for (Gtk::Widget* widget : testing_support::widgetTree(root)) {
+        auto* pill = dynamic_cast<vondi::EntityCardPill*>(widget);
+        if (pill && pill->label() == text) return true;
+    }
+    return false;
+}
 
 using testing_support::FakeSiteVisits;
 using testing_support::pumpUntil;
@@ -176,8 +186,8 @@ TEST_F(SiteVisitCardsSectionTest, ShownByVisitsAndEditing) {
 TEST_F(SiteVisitCardsSectionTest, CardsSayStatusSharingAndCounts) {
     open(true);
     ASSERT_TRUE(shown("site-visit-v2"));
-    EXPECT_TRUE(testing_support::findLabelByText(*find("site-visit-v1"), "In progress"));
-    EXPECT_TRUE(testing_support::findLabelByText(*find("site-visit-v2"), "Signed off"));
+    EXPECT_TRUE(pillShows(*find("site-visit-v1"), "In progress"));
+    EXPECT_TRUE(pillShows(*find("site-visit-v2"), "Signed off"));
     EXPECT_FALSE(find("site-visit-shared-v1"));
     ASSERT_TRUE(find("site-visit-shared-v2"));
     EXPECT_EQ(find("site-visit-shared-v2")->get_tooltip_text(), "Also on another assessment");
@@ -221,8 +231,8 @@ TEST_F(SiteVisitCardsSectionTest, ARefreshUpdatesCardsInPlace) {
     ASSERT_EQ(find("site-visit-v1"), roof);
     EXPECT_TRUE(testing_support::hasMark(*roof, "first-card"));
     EXPECT_TRUE(testing_support::findLabelByText(*roof, "Roof check, second look"));
-    EXPECT_TRUE(testing_support::findLabelByText(*roof, "Signed off"));
-    EXPECT_FALSE(testing_support::findLabelByText(*roof, "In progress"));
+    EXPECT_TRUE(pillShows(*roof, "Signed off"));
+    EXPECT_FALSE(pillShows(*roof, "In progress"));
     EXPECT_EQ(find("site-visit-v2"), nullptr);
     EXPECT_EQ(text("site_visits_header"), "Site visits (2)");
     auto* cards = dynamic_cast<Gtk::Box*>(find("site_visits_cards"));

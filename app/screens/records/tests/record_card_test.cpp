@@ -86,7 +86,7 @@ protected:
         return **made;
     }
     std::string pillText(Gtk::Widget& pill) {
-        return static_cast<Gtk::Label*>(findByName(pill, "entity-card-pill-label"))->get_text();
+        return dynamic_cast<vondi::EntityCardPill&>(pill).label();
     }
     std::vector<std::string> factTexts(Gtk::Widget& root) {
         std::vector<std::string> texts;
@@ -152,7 +152,7 @@ TEST_F(RecordCardTest, SummaryPillAndStatusPills) {
     auto* failedPill = findByName(withoutMessage, "record_status_failed");
     ASSERT_TRUE(failedPill);
     EXPECT_EQ(pillText(*failedPill), "Failed");
-    EXPECT_TRUE(findByName(*failedPill, "entity-card-pill-icon"));
+    EXPECT_TRUE(dynamic_cast<vondi::EntityCardPill&>(*failedPill).showsIcon());
     EXPECT_EQ(failedPill->get_tooltip_text(), "Processing failed");
     failed.errorMessage = "Audio <i>too</i> short";
     auto& withMessage = show(failed);

@@ -171,6 +171,44 @@ TEST(AppCard, CardsOfOneSizeShareTheirLookUntilItChanges) {
     EXPECT_EQ(pixel(surfaceOf(second), x, mid), pixel(surfaceOf(first), x, mid));
 }
 
+// The middle filled flat and the image of the edges around it give the very pixels the
+// style's own background and frame give, selected (a wider border) or not.
+TEST(AppCard, AFlatMiddleAndItsEdgesPaintAsTheWholeBackground) {
+    if (!hasDisplay()) GTEST_SKIP() << "needs a display";
+    for (const bool selected : {false, true}) {
+        SCOPED_TRACE(selected);
+        Host host(theme(AppStyle::material, false));
+        auto* empty = Gtk::manage(new Gtk::Box());
+        empty->set_size_request(220, 120);
+        auto* card = Gtk::manage(new AppCard(*empty, {.selected = selected}));
+        host.root.pack_start(*card, false, false);
+        host.show();
+        auto* surface = static_cast<CardSurface*>(card->get_child());
+        const int w = surface->get_allocated_width(), h = surface->get_allocated_height();
+        ASSERT_GT(w, 100);
+        const auto paint = [&](bool direct) {
+            auto image = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, w, h);
+            auto cr = Cairo::Context::create(image);
+            if (direct) {
+                surface->get_style_context()->render_background(cr, 0, 0, w, h);
+                surface->get_style_context()->render_frame(cr, 0, 0, w, h);
+            } else {
+                gtk_widget_draw(GTK_WIDGET(surface->gobj()), cr->cobj());
+            }
+            image->flush();
+            return image;
+        };
+        auto painted = paint(false), whole = paint(true);
+        int differing = 0;
+        for (int y = 0; y < h; ++y) {
+            const auto* a = reinterpret_cast<const std::uint32_t*>(painted->get_data() + y * painted->get_stride());
+            const auto* b = reinterpret_cast<const std::uint32_t*>(whole->get_data() + y * whole->get_stride());
+            for (int x = 0; x < w; ++x) differing += a[x] != b[x];
+        }
+        EXPECT_EQ(differing, 0);
+    }
+}
+
 TEST(AppCard, PressHighlightStaysInsideTheRoundedCorners) {
     if (!hasDisplay()) GTEST_SKIP() << "needs a display";
     Host host(theme(AppStyle::material, false));

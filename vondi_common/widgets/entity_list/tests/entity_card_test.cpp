@@ -201,13 +201,13 @@ TEST_F(EntityCardTest, ACardMovesItsOwnPartsWhenItsWidthCrossesTheBreakpoint) {
     settle();
     EXPECT_EQ(find("entity-card-title"), title);
     EXPECT_EQ(find("card_menu"), menu);
-    EXPECT_EQ(label("entity-card-date"), nullptr);
+    EXPECT_EQ(find("entity-card-date"), nullptr);
     ASSERT_NE(label("entity-card-age"), nullptr);
     card->set_size_request(400, -1);
     ASSERT_TRUE(testing_support::pumpUntil([&] { return card->form() == EntityCardForm::richGrid; }));
     settle();
     EXPECT_EQ(find("entity-card-title"), title);
-    ASSERT_NE(label("entity-card-date"), nullptr);
+    ASSERT_NE(find("entity-card-date"), nullptr);
     EXPECT_EQ(label("entity-card-age"), nullptr);
 }
 
@@ -259,9 +259,10 @@ TEST_F(EntityCardTest, RichTileLaysOutItsHeadFactsAndBottomLine) {
     EXPECT_LE(title->get_layout()->get_line_count(), 2);
     EXPECT_EQ(at(*title).get_x(), whole.get_x() + 4 + 16);
     EXPECT_EQ(at(*title).get_y(), whole.get_y() + 16);
-    auto* date = label("entity-card-date");
+    auto* date = dynamic_cast<vondi::EntityCardDate*>(find("entity-card-date"));
     ASSERT_NE(date, nullptr);
-    EXPECT_EQ(date->get_text(), "Yesterday");
+    EXPECT_EQ(date->text(), "Yesterday");
+    EXPECT_FALSE(date->showsClock());
     EXPECT_EQ(date->get_tooltip_text(), "Updated Yesterday");
 
     // Facts flow 8 px apart in a row and 4 px between rows.
@@ -355,14 +356,17 @@ TEST_F(EntityCardTest, ListRowEndsWithTheTimePillsStatusAndMenuOrSpace) {
         const auto bar = card->accentBar();
         EXPECT_EQ(bar.get_height(), 48);
         EXPECT_EQ(bar.get_width(), 4);
-        const auto slot = at("entity-card-time");
+        auto* time = dynamic_cast<vondi::EntityCardDate*>(find("entity-card-date"));
+        ASSERT_NE(time, nullptr);
+        const auto slot = at(*time);
         EXPECT_EQ(slot.get_width(), 110);
-        ASSERT_NE(find("entity-card-clock"), nullptr);
-        EXPECT_EQ(label("entity-card-date")->get_text(), "Yesterday");
-        EXPECT_EQ(find("entity-card-time")->get_tooltip_text(), "Updated Yesterday");
+        EXPECT_TRUE(time->showsClock());
+        EXPECT_EQ(time->text(), "Yesterday");
+        EXPECT_EQ(time->get_tooltip_text(), "Updated Yesterday");
         // The text at the slot's right end, the clock 4 px before it.
-        const auto date = at("entity-card-date"), clockIcon = at("entity-card-clock");
-        EXPECT_EQ(date.get_x() + date.get_width(), slot.get_x() + slot.get_width());
+        const auto date = time->textPlace(), clockIcon = time->clockPlace();
+        EXPECT_EQ(date.get_x() + date.get_width(), slot.get_width());
+        EXPECT_GT(date.get_width(), 0);
         EXPECT_EQ(clockIcon.get_x() + clockIcon.get_width() + 4, date.get_x());
         auto pills = testing_support::findAllByName(*card, "entity-card-pill");
         ASSERT_EQ(pills.size(), 2u);
@@ -435,8 +439,9 @@ TEST_F(EntityCardTest, PillWithLeadingShowsItOnATwelvePercentFill) {
     holder.add(*pill);
     holder.show_all();
     testing_support::pumpUntilIdle();
-    EXPECT_EQ(testing_support::findByName(*pill, "entity-card-pill-icon"), nullptr);
+    EXPECT_FALSE(pill->showsIcon());
     EXPECT_EQ(testing_support::findByName(*pill, "pill_spinner"), spinner);
+    EXPECT_EQ(spinner->get_allocation().get_x() - pill->get_allocation().get_x(), 8);
     // The pill alone on a clear surface: a pixel of its inner space, halfway down.
     const int w = pill->get_allocated_width(), h = pill->get_allocated_height();
     auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, w, h);
@@ -450,6 +455,16 @@ TEST_F(EntityCardTest, PillWithLeadingShowsItOnATwelvePercentFill) {
     EXPECT_EQ(px[1], 0);
     EXPECT_EQ(px[2], 0);
 
+    // The label is painted in the pill's colour past the spinner.
+    int inked = 0;
+    for (int x = 8 + spinner->get_allocated_width(); x < w; ++x) {
+        for (int y = 0; y < h; ++y) {
+            const unsigned char* at = surface->get_data() + y * surface->get_stride() + 4 * x;
+            if (at[3] > 200 && at[0] > 150 && at[1] == 0 && at[2] == 0) ++inked;
+        }
+    }
+    EXPECT_GT(inked, 10);
+
     // Short of room, a label of several words wraps instead of widening its pill.
     Gtk::OffscreenWindow narrow;
     auto* fixed = Gtk::manage(new Gtk::Fixed());
@@ -460,10 +475,17 @@ TEST_F(EntityCardTest, PillWithLeadingShowsItOnATwelvePercentFill) {
     narrow.show_all();
     testing_support::pumpUntil([&] { return wide->get_allocated_width() > 1; });
     testing_support::pumpUntilIdle();
-    auto* text = dynamic_cast<Gtk::Label*>(testing_support::findByName(*wide, "entity-card-pill-label"));
-    ASSERT_NE(text, nullptr);
     EXPECT_EQ(wide->get_allocated_width(), 110);
-    EXPECT_GT(text->get_layout()->get_line_count(), 1);
+    EXPECT_GT(wide->shownLines(), 1);
+    // Its fill covers the taller pill, wrapped lines and all.
+    int oneLine = 0, natural = 0;
+    Gtk::OffscreenWindow roomy;
+    auto* alone = Gtk::manage(new vondi::EntityCardPill("Damage & Maintenance", 0xFFFF5722));
+    roomy.add(*alone);
+    roomy.show_all();
+    alone->get_preferred_height(oneLine, natural);
+    EXPECT_EQ(alone->label(), "Damage & Maintenance");
+    EXPECT_GT(wide->get_allocated_height(), oneLine);
 }
 
 TEST_F(EntityCardTest, FactWithATooltipIsReadAsTheTooltip) {
@@ -495,14 +517,8 @@ TEST_F(EntityCardTest, InitialBadgeShowsTheTrimmedNamesCapitalOrAPlaceholder) {
         auto* badge = Gtk::manage(new vondi::EntityCardInitialBadge(c.name, "Owner: " + c.name));
         holder.add(*badge);
         EXPECT_EQ(badge->get_tooltip_text(), "Owner: " + c.name);
-        auto* initial = dynamic_cast<Gtk::Label*>(testing_support::findByName(*badge, "entity-card-initial"));
-        if (c.initial.empty()) {
-            EXPECT_EQ(initial, nullptr);
-            EXPECT_NE(testing_support::findByName(*badge, "entity-card-initial-placeholder"), nullptr);
-        } else {
-            ASSERT_NE(initial, nullptr);
-            EXPECT_EQ(initial->get_text(), c.initial);
-        }
+        EXPECT_EQ(badge->initial(), c.initial);
+        EXPECT_EQ(badge->get_accessible()->get_name(), c.initial);
     }
 }
 

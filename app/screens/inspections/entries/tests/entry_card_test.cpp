@@ -3,6 +3,7 @@
 // playing a clip, showing a photo, retrying a transcript, a signed-off visit,
 // and an update that keeps the card's widgets.
 #include "app/screens/inspections/entries/entry_card.h"
+#include "app/screens/inspections/entries/entry_card_buttons.h"
 
 #include "app/screens/inspections/entries/entry_actions.h"
 #include "app/screens/inspections/inspection_drawn_text.h"
@@ -14,6 +15,8 @@
 #include "testing/input_steps.h"
 #include "testing/widgets.h"
 #include "vondi_common/models/user.h"
+#include "vondi_common/theme/app_theme.h"
+#include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/session/auth_controller.h"
 #include "vondi_common/storage/signed_url_cache.h"
 #include "vondi_common/uploads/tests/client_fixture.h"
@@ -214,6 +217,9 @@ public:
             if (auto* text = dynamic_cast<InspectionDrawnText*>(widget)) {
                 if (auto shown = text->shownText(inner)) return *shown;
             }
+            if (auto* row = dynamic_cast<ClipButton*>(widget)) {
+                if (auto shown = row->shownText(inner)) return *shown;
+            }
         }
         throw std::logic_error("no text " + std::string(inner) + " in " + id);
     }
@@ -330,10 +336,13 @@ TEST_F(EntryCardTest, CaptureButtonsCaptureIntoTheirEntryWithTheKindsEmphasis) {
                                         {"importAudio", "e-loose"}}));
     // An open reading: typing filled, the others tonal; a done photo: three text buttons.
     auto classes = [&](const std::string& id, const char* inner) {
-        auto style = button(id, inner).get_style_context();
-        return std::string(style->has_class("filled") ? "filled" : style->has_class("entry-tonal") ? "tonal"
-                                                            : style->has_class("flat")    ? "text"
-                                                                                          : "?");
+        switch (dynamic_cast<CaptureButton&>(button(id, inner)).look()) {
+            case CaptureButtonLook::filled: return std::string("filled");
+            case CaptureButtonLook::tonal: return std::string("tonal");
+            case CaptureButtonLook::text: return std::string("text");
+            case CaptureButtonLook::stop: return std::string("stop");
+        }
+        return std::string("?");
     };
     EXPECT_EQ(classes("e-open", "entry-capture-type"), "filled");
     EXPECT_EQ(classes("e-open", "entry-capture-photo"), "tonal");
@@ -342,8 +351,24 @@ TEST_F(EntryCardTest, CaptureButtonsCaptureIntoTheirEntryWithTheKindsEmphasis) {
         EXPECT_EQ(classes("e-loose", inner), "text") << inner;
     }
     auto label = [&](const std::string& id, const char* inner) {
-        return testing_support::shownText(button(id, inner));
+        return dynamic_cast<CaptureButton&>(button(id, inner)).text();
     };
+    // The look is painted: the filled button's fill is the theme's primary, a text button has none.
+    auto pixelAt = [&](Gtk::Widget& widget, int x) {
+        // As it rests, neither under the pointer nor pressed.
+        widget.unset_state_flags(Gtk::STATE_FLAG_PRELIGHT | Gtk::STATE_FLAG_ACTIVE);
+        const int w = widget.get_allocated_width(), h = widget.get_allocated_height();
+        auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, w, h);
+        auto cr = Cairo::Context::create(surface);
+        gtk_widget_draw(GTK_WIDGET(widget.gobj()), cr->cobj());
+        surface->flush();
+        const unsigned char* px = surface->get_data() + (h / 2) * surface->get_stride() + 4 * x;
+        return std::array<int, 4>{px[2], px[1], px[0], px[3]};
+    };
+    const vondi::Argb primary = vondi::appThemeOf(button("e-open", "entry-capture-type")).colorScheme.primary;
+    EXPECT_EQ(pixelAt(button("e-open", "entry-capture-type"), 6),
+              (std::array<int, 4>{int((primary >> 16) & 0xFF), int((primary >> 8) & 0xFF), int(primary & 0xFF), 255}));
+    EXPECT_LT(pixelAt(button("e-loose", "entry-capture-type"), 6)[3], 40);
     EXPECT_EQ(label("e-open", "entry-capture-type"), "Type");
     EXPECT_EQ(label("e-loose", "entry-capture-type"), "Edit");
     // Only the unfiled entry offers "Move to section"; its menu has no "Move".
@@ -364,8 +389,9 @@ TEST_F(EntryCardTest, VoiceCaptureIntoAnotherEntryLocksTheCardAndTheRecordingCar
     }
     EXPECT_FALSE(button("e-loose", "entry-move-to-section").get_sensitive());
     Gtk::Button& stop = button("e-spoken", "entry-capture-voice");
-    EXPECT_EQ(testing_support::shownText(stop), "Stop");
-    EXPECT_TRUE(stop.get_style_context()->has_class("destructive-action"));
+    EXPECT_EQ(dynamic_cast<CaptureButton&>(stop).text(), "Stop");
+    EXPECT_EQ(dynamic_cast<CaptureButton&>(stop).look(), CaptureButtonLook::stop);
+    EXPECT_EQ(stop.get_accessible()->get_name(), "Stop");
     EXPECT_TRUE(stop.get_sensitive());
     EXPECT_FALSE(button("e-spoken", "entry-capture-photo").get_sensitive());
     press("e-spoken", "entry-capture-voice");
@@ -599,7 +625,7 @@ TEST_F(EntryCardTest, AnUpdateKeepsTheCardsWidgetsAndTheConnectorEndsAtTheLastCa
     EXPECT_EQ(textOf("e-spoken", "entry-text"), "Floor dry now.");
     EXPECT_TRUE(card("e-spoken").connectorShown());
     EXPECT_EQ(textOf("e-open", "entry-chip-label"), "Not done: ");
-    EXPECT_EQ(testing_support::shownText(button("e-open", "entry-capture-type")), "Edit");
+    EXPECT_EQ(dynamic_cast<CaptureButton&>(button("e-open", "entry-capture-type")).text(), "Edit");
 }
 
 // The card's texts are measured at several widths by each layout (the narrowest a
