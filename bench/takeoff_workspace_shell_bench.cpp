@@ -8,7 +8,8 @@
 //  - a visited tab fronted again (the line items and the material list in
 //    turn): under 16 ms;
 //  - each frame of a drag of the first divider of four panels: under 16 ms;
-//  - the switcher over 20 open tabs to its first frame: under 16 ms;
+//  - the switcher over 20 open tabs to its first frame (its own window's, and
+//    the workbench window's next): under 16 ms;
 //  - a page turn of the open drawing: under 16 ms, with no other panel's tab
 //    bar and no status bar rebuilt.
 //
@@ -33,6 +34,7 @@
 #include "testing/fake_backend.h"
 #include "testing/loop.h"
 #include "testing/range_reply.h"
+#include "testing/shown_windows.h"
 #include "testing/widgets.h"
 #include "vondi_common/api/http_client_wrapper.h"
 #include "vondi_common/config/config.h"
@@ -380,10 +382,19 @@ void BM_SwitcherOverTwentyTabs(benchmark::State& state) {
         state.SetIterationTime(bench::workSeconds(screen.window, [&] {
             screen.workspace()->openSwitcher(false);
             drain();
+            // The switcher is a window of its own: opening it lasts until its first frame is painted.
+            if (auto* popup = testing_support::findInShownWindows("takeoff_tab_switcher")) {
+                GdkFrameClock* frames = gtk_widget_get_frame_clock(popup->gobj());
+                while (popup->get_mapped() && (!frames || gdk_frame_clock_get_frame_counter(frames) < 1)) {
+                    Gtk::Main::iteration(true);
+                    frames = gtk_widget_get_frame_clock(popup->gobj());
+                }
+            }
         }));
         state.PauseTiming();
         rows = 0;
-        for (Gtk::Widget* w : testing_support::widgetTree(screen.window)) {
+        auto* popup = testing_support::findInShownWindows("takeoff_tab_switcher");
+        for (Gtk::Widget* w : popup ? testing_support::widgetTree(*popup) : std::vector<Gtk::Widget*>{}) {
             const std::string name = w->get_name();
             // A row's own name; its parts carry a '-' suffix.
             if (name.rfind("takeoff_tab_switcher_", 0) == 0 && name.find('-') == std::string::npos) ++rows;

@@ -102,6 +102,15 @@ void checkState(const TakeoffWorkspaceState& state, int step) {
         auto document = TakeoffDocumentTab::fromKey(key);
         require(document && held.count(TakeoffWorkTab(*document)), "a page of a document not held", where);
     }
+    // The index of holders answers as a search of the panels does.
+    for (int byte = 0; byte < 19; ++byte) {
+        const TakeoffWorkTab tab = tabOf(static_cast<std::uint8_t>(byte));
+        int searched = -1;
+        for (std::size_t p = 0; p < state.panels.size() && searched < 0; ++p) {
+            if (state.panels[p].tabs.contains(tab)) searched = static_cast<int>(p);
+        }
+        require(state.holders().of(tab) == searched, "the holders index disagrees with a search", where);
+    }
 }
 
 void run(TakeoffWorkspaceNotifier& w, Bytes& in, engine::VirtualClock& clock) {

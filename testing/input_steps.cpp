@@ -19,6 +19,8 @@
 #include <chrono>
 #include <cstdio>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace testing_support {
 
@@ -119,6 +121,25 @@ bool runInputStep(const std::string& step, Gtk::Widget& root) {
         return runInputStep(once, root) && runInputStep(once, root);
     }
     auto* window = dynamic_cast<Gtk::Window*>(root.get_toplevel());
+    // "hold:Control_L+Tab": the keys go down in turn, the last one up again, the others stay held.
+    if (step.rfind("hold:", 0) == 0) {
+        if (!window) return false;
+        std::vector<unsigned> keys;
+        std::string rest = step.substr(5);
+        for (std::size_t from = 0; from <= rest.size();) {
+            const std::size_t plus = std::min(rest.find('+', from), rest.size());
+            const unsigned keyval = gdk_keyval_from_name(rest.substr(from, plus - from).c_str());
+            if (keyval == GDK_KEY_VoidSymbol || keyval == 0) return false;
+            keys.push_back(keyval);
+            from = plus + 1;
+        }
+        if (keys.empty()) return false;
+        InputDriver driver(*window);
+        for (unsigned keyval : keys) driver.keyPress(keyval);
+        driver.keyRelease(keys.back());
+        pumpUntilIdle();
+        return true;
+    }
     if (!step.empty() && step.front() == '@') {
         if (!window) return false;
         double x1 = 0, y1 = 0, x2 = 0, y2 = 0;

@@ -13,6 +13,8 @@
 //   "@x:y>x:y"        drags from one point to the other
 //   "name@x:y"        taps the named widget at those fractions of its width and height
 //   "name@x:y->x:y"   drags across the named widget between two such points
+//   "hold:Control_L+Tab"  presses the keys (GDK key names) in turn and lets go of
+//                     the last only: the others stay held (Control+Tab's switcher stays up)
 // A named widget is first scrolled into view, as a user would scroll to it.
 
 #include <string>

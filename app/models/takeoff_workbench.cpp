@@ -1,6 +1,7 @@
 #include "app/models/takeoff_workbench.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -63,8 +64,8 @@ struct DocumentIdTexts {
     const TakeoffDocumentId::Text* intern(std::string_view text) {
         std::lock_guard<std::mutex> held(lock);
         if (auto found = texts.find(text); found != texts.end()) return found->get();
-        auto made = std::make_unique<TakeoffDocumentId::Text>(
-            TakeoffDocumentId::Text{std::string(text), std::hash<std::string_view>{}(text)});
+        auto made = std::make_unique<TakeoffDocumentId::Text>(TakeoffDocumentId::Text{
+            std::string(text), std::hash<std::string_view>{}(text), static_cast<std::uint32_t>(texts.size())});
         return texts.insert(std::move(made)).first->get();
     }
 };
@@ -129,50 +130,19 @@ std::optional<TakeoffWorkTabKind> TakeoffWorkTab::kind() const {
 
 // --- the flat tab set ---
 
-namespace {
-constexpr std::size_t linearTabSetSize = 8;
-}  // namespace
-
 TakeoffTabSet::TakeoffTabSet(std::initializer_list<TakeoffWorkTab> tabs) : TakeoffTabSet(tabs.begin(), tabs.end()) {}
 
-void TakeoffTabSet::reserve(std::size_t count) {
-    tabs_.reserve(count);
-    if (count > linearTabSetSize && slots_.size() < 2 * count) {
-        std::size_t slots = 16;
-        while (slots < 2 * count) slots *= 2;
-        rehash(slots);
-    }
-}
-
-bool TakeoffTabSet::insert(const TakeoffWorkTab& tab) {
-    if (find(tab)) return false;
-    tabs_.push_back(tab);
-    if (slots_.empty()) {
-        if (tabs_.size() > linearTabSetSize) rehash(32);
-        return true;
-    }
-    if (2 * tabs_.size() > slots_.size()) {
-        rehash(2 * slots_.size());
-        return true;
-    }
-    const std::size_t mask = slots_.size() - 1;
-    const std::size_t hash = tab.hash();
-    filter_[(hash >> 8) & 3] |= std::uint64_t{1} << (hash & 63);
-    std::size_t i = slotOf(hash, mask);
-    while (slots_[i] != 0) i = (i + 1) & mask;
-    slots_[i] = static_cast<std::uint32_t>(tabs_.size());
-    return true;
-}
-
-void TakeoffTabSet::rehash(std::size_t slots) {
-    slots_.assign(slots, 0);
-    const std::size_t mask = slots - 1;
-    for (std::size_t n = 0; n < tabs_.size(); ++n) {
-        const std::size_t hash = tabs_[n].hash();
-        filter_[(hash >> 8) & 3] |= std::uint64_t{1} << (hash & 63);
-        std::size_t i = slotOf(hash, mask);
-        while (slots_[i] != 0) i = (i + 1) & mask;
-        slots_[i] = static_cast<std::uint32_t>(n + 1);
+void TakeoffTabSet::grow(std::size_t word) {
+    // By at least its size each time, at whichever end.
+    if (words_.empty()) {
+        base_ = word;
+        words_.assign(1, 0);
+    } else if (word < base_) {
+        const std::size_t by = std::min(base_, std::max(base_ - word, words_.size()));
+        words_.insert(words_.begin(), by, 0);
+        base_ -= by;
+    } else if (word - base_ >= words_.size()) {
+        words_.resize(std::max(word - base_ + 1, 2 * words_.size()), 0);
     }
 }
 
@@ -330,7 +300,69 @@ const TakeoffWorkPanelState* TakeoffWorkspaceState::focusedPanel() const {
     return nullptr;
 }
 
+TakeoffTabHolders::TakeoffTabHolders(const std::vector<TakeoffWorkPanelState>& panels) {
+    lists_.reserve(panels.size());
+    std::size_t low = SIZE_MAX;
+    std::size_t high = 0;
+    for (const auto& panel : panels) {
+        lists_.push_back(panel.tabs);
+        for (const auto& tab : panel.tabs) {
+            if (const auto* doc = tab.document()) {
+                const std::size_t slot = doc->slot();
+                low = std::min(low, slot);
+                high = std::max(high, slot);
+            }
+        }
+    }
+    if (low <= high) {
+        base_ = low;
+        documents_.assign(high - low + 1, 0);
+    }
+    // Past 255 panels a position no longer fits: those are left out, and of() searches them.
+    const std::size_t indexed = std::min<std::size_t>(panels.size(), 255);
+    for (std::size_t p = 0; p < indexed; ++p) {
+        const auto mark = static_cast<std::uint8_t>(p + 1);
+        for (const auto& tab : panels[p].tabs) {
+            const std::size_t slot = tab.slot();
+            std::uint8_t& at = slot < 32 ? kinds_[slot] : documents_[slot - base_];
+            if (at == 0) at = mark;
+        }
+    }
+}
+
+int TakeoffTabHolders::of(const TakeoffWorkTab& tab) const {
+    const std::size_t slot = tab.slot();
+    std::uint8_t at = 0;
+    if (slot < 32) {
+        at = kinds_[slot];
+    } else if (slot >= base_ && slot - base_ < documents_.size()) {
+        at = documents_[slot - base_];
+    }
+    if (at != 0) return at - 1;
+    for (std::size_t p = 255; p < lists_.size(); ++p) {
+        if (lists_[p].contains(tab)) return static_cast<int>(p);
+    }
+    return -1;
+}
+
+bool TakeoffTabHolders::describes(const std::vector<TakeoffWorkPanelState>& panels) const {
+    if (panels.size() != lists_.size()) return false;
+    for (std::size_t p = 0; p < panels.size(); ++p) {
+        if (!panels[p].tabs.sameAs(lists_[p])) return false;
+    }
+    return true;
+}
+
+const TakeoffTabHolders& TakeoffWorkspaceState::holders() const {
+    if (!holdersIndex || !holdersIndex->describes(panels)) holdersIndex = std::make_shared<const TakeoffTabHolders>(panels);
+    return *holdersIndex;
+}
+
 const TakeoffWorkPanelState* TakeoffWorkspaceState::panelFor(const TakeoffWorkTab& tab) const {
+    if (holdersIndex && holdersIndex->describes(panels)) {
+        const int at = holdersIndex->of(tab);
+        return at < 0 ? nullptr : &panels[static_cast<std::size_t>(at)];
+    }
     for (const auto& panel : panels) {
         if (panel.tabs.contains(tab)) return &panel;
     }

@@ -6,6 +6,7 @@
 
 #include "vondi_common/widgets/workbench/workbench_tab_strip.h"
 
+#include <algorithm>
 #include <array>
 #include <compare>
 #include <cstddef>
@@ -69,6 +70,9 @@ public:
     const std::string& str() const { return text_->text; }
     operator const std::string&() const { return text_->text; }  // NOLINT: reads as the text
     std::size_t hash() const { return text_->hash; }
+    // A small number of its own, given in the order ids are first made: sets
+    // and indexes of tabs use it in place of a hash.
+    std::uint32_t serial() const { return text_->serial; }
     bool empty() const { return text_->text.empty(); }
 
     friend bool operator==(const TakeoffDocumentId& a, const TakeoffDocumentId& b) { return a.text_ == b.text_; }
@@ -81,6 +85,7 @@ public:
     struct Text {
         std::string text;
         std::size_t hash;
+        std::uint32_t serial;
     };
 
 private:
@@ -100,6 +105,8 @@ struct TakeoffDocumentTab {
     static std::optional<TakeoffDocumentTab> fromKey(std::string_view key);
     // "TakeoffDocumentTab(<key>)".
     std::string toString() const;
+    // Its tab's dense number (see TakeoffWorkTab::slot).
+    std::size_t slot() const { return 32 + 2 * static_cast<std::size_t>(id.serial()) + static_cast<std::size_t>(source); }
 
     friend bool operator==(const TakeoffDocumentTab&, const TakeoffDocumentTab&) = default;
     friend auto operator<=>(const TakeoffDocumentTab&, const TakeoffDocumentTab&) = default;
@@ -121,6 +128,13 @@ public:
     // Null for a tool tab.
     const TakeoffDocumentTab* document() const { return std::get_if<TakeoffDocumentTab>(&value_); }
     std::optional<TakeoffWorkTabKind> kind() const;
+
+    // A dense number per tab: a kind's below 32, a document's from 32 on
+    // (two per id: file, then image).
+    std::size_t slot() const {
+        if (const auto* doc = document()) return doc->slot();
+        return static_cast<std::size_t>(*std::get_if<TakeoffWorkTabKind>(&value_));
+    }
 
     std::size_t hash() const {
         if (const auto* doc = document()) {
@@ -168,7 +182,8 @@ using TakeoffTabStrip = vondi::WorkbenchTabStrip<TakeoffWorkTab>;
 // Shared on copy, like the tab lists: a commit copies every panel.
 using TakeoffNavigationList = vondi::WorkbenchTabList<TakeoffNavigationEntry>;
 // A set of tabs without a node per tab: the closed or closing tabs of one
-// commit. Open addressing over the tabs' kept hashes.
+// commit. A bit per tab slot (kinds in one word, documents in a window of
+// words over their slots), so a lookup is one bit test and no hash.
 class TakeoffTabSet {
 public:
     TakeoffTabSet() = default;
@@ -176,14 +191,50 @@ public:
     template <typename It>
     TakeoffTabSet(It first, It last) {
         reserve(static_cast<std::size_t>(std::distance(first, last)));
+        cover(first, last);
         for (; first != last; ++first) insert(*first);
     }
 
-    void reserve(std::size_t count);
+    // Makes room for the given tabs at once, so inserting them grows nothing.
+    template <typename It>
+    void cover(It first, It last) {
+        std::size_t low = SIZE_MAX;
+        std::size_t high = 0;
+        for (; first != last; ++first) {
+            const std::size_t slot = first->slot();
+            if (slot >= 32) low = std::min(low, slot), high = std::max(high, slot);
+        }
+        if (low > high) return;
+        if (words_.empty()) {
+            base_ = low / 64;
+            words_.assign(high / 64 - base_ + 1, 0);
+            return;
+        }
+        grow(low / 64);
+        grow(high / 64);
+    }
+    void reserve(std::size_t count) { tabs_.reserve(count); }
     // False when it was already there.
-    bool insert(const TakeoffWorkTab& tab);
-    std::size_t count(const TakeoffWorkTab& tab) const { return find(tab) ? 1 : 0; }
-    bool contains(const TakeoffWorkTab& tab) const { return find(tab); }
+    bool insert(const TakeoffWorkTab& tab) {
+        const std::size_t slot = tab.slot();
+        if (slot < 32) {
+            const std::uint32_t bit = std::uint32_t{1} << slot;
+            if (kinds_ & bit) return false;
+            kinds_ |= bit;
+        } else {
+            const std::size_t word = slot / 64;
+            if (words_.empty() || word < base_ || word - base_ >= words_.size()) grow(word);
+            std::uint64_t& bits = words_[word - base_];
+            const std::uint64_t bit = std::uint64_t{1} << (slot % 64);
+            if (bits & bit) return false;
+            bits |= bit;
+        }
+        tabs_.push_back(tab);
+        return true;
+    }
+    std::size_t count(const TakeoffWorkTab& tab) const { return find(tab.slot()) ? 1 : 0; }
+    bool contains(const TakeoffWorkTab& tab) const { return find(tab.slot()); }
+    bool contains(const TakeoffDocumentTab& document) const { return find(document.slot()); }
     std::size_t size() const { return tabs_.size(); }
     bool empty() const { return tabs_.empty(); }
     // In insertion order.
@@ -191,31 +242,21 @@ public:
     std::vector<TakeoffWorkTab>::const_iterator end() const { return tabs_.end(); }
 
 private:
-    bool find(const TakeoffWorkTab& tab) const {
-        if (slots_.empty()) {
-            for (const auto& held : tabs_) {
-                if (held == tab) return true;
-            }
-            return false;
-        }
-        const std::size_t hash = tab.hash();
-        // Most lookups miss: a bit per hash class turns them away without a probe.
-        if (!(filter_[(hash >> 8) & 3] & (std::uint64_t{1} << (hash & 63)))) return false;
-        const std::size_t mask = slots_.size() - 1;
-        for (std::size_t i = slotOf(hash, mask);; i = (i + 1) & mask) {
-            const std::uint32_t at = slots_[i];
-            if (at == 0) return false;
-            if (tabs_[at - 1] == tab) return true;
-        }
+    bool find(std::size_t slot) const {
+        if (slot < 32) return (kinds_ >> slot) & 1u;
+        const std::size_t word = slot / 64;
+        if (word < base_ || word - base_ >= words_.size()) return false;
+        return (words_[word - base_] >> (slot % 64)) & 1u;
     }
-    // The kind hashes are multiples of one constant: fold the high bits in.
-    static std::size_t slotOf(std::size_t hash, std::size_t mask) { return (hash ^ (hash >> 29)) & mask; }
-    void rehash(std::size_t slots);
+
+    // The window reaches the word.
+    void grow(std::size_t word);
 
     std::vector<TakeoffWorkTab> tabs_;
-    // Index into tabs_ plus one; 0 is a free slot. Empty while tabs_ is small.
-    std::vector<std::uint32_t> slots_;
-    std::uint64_t filter_[4] = {};
+    std::uint32_t kinds_ = 0;
+    // Bits of document slots from word base_ on.
+    std::vector<std::uint64_t> words_;
+    std::size_t base_ = 0;
 };
 
 // Document tab to page. Immutable; copies share one list, so a commit that
@@ -253,6 +294,20 @@ public:
     TakeoffDocumentPages with(const TakeoffDocumentTab& document, int page) const;
     // A copy without the given documents; the very same pages when none is here.
     TakeoffDocumentPages without(const std::vector<TakeoffDocumentTab>& documents) const;
+    // A copy without the entries drop(entry) picks, in one pass; the very same
+    // pages when it picks none.
+    template <typename Drop>
+    TakeoffDocumentPages withoutWhere(Drop drop) const {
+        const std::vector<Entry>& all = *entries_;
+        auto first = std::find_if(all.begin(), all.end(), drop);
+        if (first == all.end()) return *this;
+        std::vector<Entry> kept(all.begin(), first);
+        kept.reserve(all.size() - 1);
+        for (auto it = std::next(first); it != all.end(); ++it) {
+            if (!drop(*it)) kept.push_back(*it);
+        }
+        return TakeoffDocumentPages(std::move(kept));
+    }
     // The very same list (not only an equal one).
     bool sameAs(const TakeoffDocumentPages& other) const { return entries_ == other.entries_; }
 
@@ -307,6 +362,26 @@ struct TakeoffWorkPanelState {
     friend bool operator==(const TakeoffWorkPanelState&, const TakeoffWorkPanelState&) = default;
 };
 
+// Which panel of a row holds each tab: one pass over the panels' tabs, then a
+// lookup is an array read. It keeps the lists it was made from, to tell
+// whether it still describes a row.
+class TakeoffTabHolders {
+public:
+    explicit TakeoffTabHolders(const std::vector<TakeoffWorkPanelState>& panels);
+
+    // The position of the first panel, left to right, holding the tab; -1 for none.
+    int of(const TakeoffWorkTab& tab) const;
+    // Made from the very same tab lists, panel for panel.
+    bool describes(const std::vector<TakeoffWorkPanelState>& panels) const;
+
+private:
+    std::vector<TakeoffTabList> lists_;
+    // Position plus one; 0 for none.
+    std::array<std::uint8_t, 32> kinds_{};
+    std::vector<std::uint8_t> documents_;  // by slot, from base_ on
+    std::size_t base_ = 0;
+};
+
 // The whole workbench.
 struct TakeoffWorkspaceState {
     std::vector<TakeoffWorkPanelState> panels;
@@ -332,6 +407,10 @@ struct TakeoffWorkspaceState {
     const TakeoffWorkPanelState* focusedPanel() const;
     // The first panel holding the tab, or null.
     const TakeoffWorkPanelState* panelFor(const TakeoffWorkTab& tab) const;
+    // Which panel holds each tab, made on first need; copies share it while
+    // their panels keep the very same tab lists, and one made for other lists
+    // is never read (panelFor then searches).
+    const TakeoffTabHolders& holders() const;
     bool contains(const TakeoffWorkTab& tab) const { return panelFor(tab) != nullptr; }
     std::optional<TakeoffWorkTab> focusedActiveTab() const;
     // The focused panel's active document, else the most recently fronted
@@ -339,7 +418,13 @@ struct TakeoffWorkspaceState {
     std::optional<TakeoffDocumentTab> currentDocument() const;
     int pageOf(const TakeoffDocumentTab& document) const;
 
-    friend bool operator==(const TakeoffWorkspaceState&, const TakeoffWorkspaceState&) = default;
+    // Not a part of the value: the index above, when made.
+    mutable std::shared_ptr<const TakeoffTabHolders> holdersIndex{};
+
+    friend bool operator==(const TakeoffWorkspaceState& a, const TakeoffWorkspaceState& b) {
+        return a.panels == b.panels && a.focusedPanelId == b.focusedPanelId && a.filesVisible == b.filesVisible &&
+               a.activationHistory == b.activationHistory && a.documentPages == b.documentPages;
+    }
 };
 
 }  // namespace quillory

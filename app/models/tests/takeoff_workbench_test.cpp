@@ -63,7 +63,8 @@ TEST(TakeoffWorkTabTest, EqualityHashAndOrderFollowTheContent) {
 }
 
 TEST(TakeoffTabSetTest, HoldsEachTabOnceAcrossSizes) {
-    // Small sets are searched in a line, larger ones through their slots, grown as they fill.
+    // Kinds and documents of ids made in turn, inserted forwards and backwards
+    // (a document's bit window grows at either end).
     for (int count : {0, 1, 8, 9, 33, 200}) {
         std::vector<TakeoffWorkTab> tabs;
         for (auto kind : allTakeoffWorkTabKinds) {
@@ -92,6 +93,10 @@ TEST(TakeoffTabSetTest, HoldsEachTabOnceAcrossSizes) {
         const TakeoffTabSet copied(tabs.begin(), tabs.end());
         for (const auto& tab : tabs) EXPECT_TRUE(copied.contains(tab));
         EXPECT_EQ(copied.size(), tabs.size());
+        const TakeoffTabSet backwards(tabs.rbegin(), tabs.rend());
+        for (const auto& tab : tabs) EXPECT_TRUE(backwards.contains(tab)) << count << " " << tab.key();
+        EXPECT_FALSE(backwards.contains(fileTab("absent")));
+        EXPECT_EQ(backwards.size(), tabs.size());
     }
 }
 

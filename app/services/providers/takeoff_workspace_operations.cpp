@@ -64,11 +64,14 @@ void TakeoffWorkspaceNotifier::navigate(const std::string& panelId, bool forward
     if (here->activeTab) position = entryOf(*here->activeTab, current.documentPages);
 
     // Walked from the end in place; what stays is the part before the destination.
+    // Each entry asks who holds its tab: the index answers without a search.
+    const TakeoffTabHolders* holders = walked.empty() ? nullptr : &current.holders();
     std::size_t left = walked.size();
     while (left > 0) {
         const TakeoffNavigationEntry& entry = walked[--left];
         if (position && entry == *position) continue;
-        const auto* holder = current.panelFor(entry.tab);
+        const int at = holders->of(entry.tab);
+        const auto* holder = at < 0 ? nullptr : &current.panels[static_cast<std::size_t>(at)];
         // Another panel's tab is not ours to show; a closed tool view is not brought back.
         if ((holder && holder != here) || (!holder && !entry.tab.isDocument())) continue;
 

@@ -38,28 +38,26 @@ TakeoffDocumentPages withoutClosedDocuments(const TakeoffDocumentPages& pages,
                                             const std::vector<TakeoffWorkPanelState>& before,
                                             const std::vector<TakeoffWorkPanelState>& after) {
     if (pages.empty()) return pages;
-    std::vector<TakeoffDocumentTab> left;
-    for (const auto& panel : before) {
-        if (keptAsItWas(panel, after)) continue;
-        for (const auto& tab : panel.tabs) {
-            if (const auto* doc = tab.document()) left.push_back(*doc);
+    // Each set's room made once, from the lists it will take tabs from.
+    auto documentsOf = [](const std::vector<TakeoffWorkPanelState>& row, const std::vector<TakeoffWorkPanelState>& other) {
+        TakeoffTabSet set;
+        for (const auto& panel : row) {
+            if (!keptAsItWas(panel, other)) set.cover(panel.tabs.begin(), panel.tabs.end());
         }
-    }
+        for (const auto& panel : row) {
+            if (keptAsItWas(panel, other)) continue;
+            for (const auto& tab : panel.tabs) {
+                if (tab.isDocument()) set.insert(tab);
+            }
+        }
+        return set;
+    };
+    const TakeoffTabSet left = documentsOf(before, after);
     if (left.empty()) return pages;
-    TakeoffTabSet arrived;
-    std::size_t arriving = 0;
-    for (const auto& panel : after) {
-        if (!keptAsItWas(panel, before)) arriving += panel.tabs.size();
-    }
-    arrived.reserve(arriving);
-    for (const auto& panel : after) {
-        if (keptAsItWas(panel, before)) continue;
-        for (const auto& tab : panel.tabs) {
-            if (tab.isDocument()) arrived.insert(tab);
-        }
-    }
-    std::erase_if(left, [&](const TakeoffDocumentTab& doc) { return arrived.contains(TakeoffWorkTab(doc)); });
-    return pages.without(left);
+    const TakeoffTabSet arrived = documentsOf(after, before);
+    return pages.withoutWhere([&](const TakeoffDocumentPages::Entry& entry) {
+        return left.contains(entry.document) && !arrived.contains(entry.document);
+    });
 }
 
 // The entries of given pages whose document some panel holds.
@@ -67,20 +65,22 @@ TakeoffDocumentPages openDocumentPages(const TakeoffDocumentPages& pages,
                                        const std::vector<TakeoffWorkPanelState>& panels) {
     if (pages.empty()) return pages;
     TakeoffTabSet open;
-    std::size_t held = 0;
-    for (const auto& panel : panels) held += panel.tabs.size();
-    open.reserve(held);
+    for (const auto& panel : panels) open.cover(panel.tabs.begin(), panel.tabs.end());
     for (const auto& panel : panels) {
         for (const auto& tab : panel.tabs) {
             if (tab.isDocument()) open.insert(tab);
         }
     }
-    std::vector<TakeoffDocumentTab> closed;
-    for (const auto& entry : pages) {
-        if (!open.contains(TakeoffWorkTab(entry.document))) closed.push_back(entry.document);
-    }
-    return pages.without(closed);
+    return pages.withoutWhere(
+        [&](const TakeoffDocumentPages::Entry& entry) { return !open.contains(entry.document); });
 }
+
+// A set of one tab, for the strip's close of a single tab without building a set.
+struct OneTab {
+    const TakeoffWorkTab& tab;
+    std::size_t count(const TakeoffWorkTab& other) const { return other == tab ? 1 : 0; }
+    bool empty() const { return false; }
+};
 
 vondi::Json assessmentLogContext(const std::string& assessmentId) {
     return vondi::Json::object({{"assessmentId", assessmentId}});
@@ -296,7 +296,7 @@ TakeoffWorkPanelState TakeoffWorkspaceNotifier::withDocument(const TakeoffWorkPa
 
 TakeoffWorkPanelState TakeoffWorkspaceNotifier::withoutTab(const TakeoffWorkPanelState& panel,
                                                            const TakeoffWorkTab& tab) const {
-    return panel.withStrip(panel.strip().without({tab}, state().activationHistory));
+    return panel.withStrip(panel.strip().withoutAny(OneTab{tab}, state().activationHistory));
 }
 
 void TakeoffWorkspaceNotifier::openInNewPanel(const TakeoffWorkPanelState& source, const TakeoffDocumentTab& document,
@@ -377,6 +377,8 @@ void TakeoffWorkspaceNotifier::commitPanels(std::vector<TakeoffWorkPanelState> p
 
     TakeoffWorkspaceState next;
     next.panels = withoutEmptySecondaryPanels(std::move(proposed));
+    // The index of who holds what still holds when no panel's tabs changed.
+    if (current.holdersIndex && current.holdersIndex->describes(next.panels)) next.holdersIndex = current.holdersIndex;
     const auto kept = std::find_if(next.panels.begin(), next.panels.end(),
                                    [&](const TakeoffWorkPanelState& p) { return p.id == focusId; });
     next.focusedPanelId =

@@ -2107,11 +2107,13 @@ int main(int argc, char** argv) {
             if (std::exchange(*done, true)) return;
             Gtk::Window& shown = *shotWindow;
             auto pixels = Gdk::Pixbuf::create(shown.get_window(), 0, 0, shown.get_width(), shown.get_height());
-            // A dialog open over the window is a toplevel of its own: drawn in where it stands.
+            // A dialog or popup (the tab switcher) open over the window is a toplevel of its own:
+            // drawn in where it stands.
             int shownX = 0, shownY = 0;
             shown.get_window()->get_origin(shownX, shownY);
             for (Gtk::Window* w : Gtk::Window::list_toplevels()) {
-                if (!dynamic_cast<Gtk::Dialog*>(w) || !w->get_mapped() || w->get_transient_for() != &shown) continue;
+                const bool over = dynamic_cast<Gtk::Dialog*>(w) || w->get_window_type() == Gtk::WINDOW_POPUP;
+                if (!over || !w->get_mapped() || w->get_transient_for() != &shown) continue;
                 int x = 0, y = 0;
                 w->get_window()->get_origin(x, y);
                 x -= shownX;

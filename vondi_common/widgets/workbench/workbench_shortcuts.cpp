@@ -2,6 +2,7 @@
 
 #include "engine/ui/overlay_layer.h"
 #include "vondi_common/widgets/workbench/workbench_keyboard.h"
+#include "vondi_common/widgets/workbench/workbench_tab_switcher.h"
 
 namespace vondi {
 
@@ -50,11 +51,11 @@ bool WorkbenchShortcuts::live() const {
     // Mapped: not on a background page or an inactive tab, and on its
     // navigator's top page (the pages below are not mapped).
     if (!get_mapped() || !is_sensitive()) return false;
-    // An open dialog above the workbench, the tab switcher included.
+    // An open dialog above the workbench, or the tab switcher.
     if (auto* layer = engine::ui::OverlayLayer::of(const_cast<WorkbenchShortcuts&>(*this))) {
         if (layer->openDialogs() > 0) return false;
     }
-    return true;
+    return !workbenchTabSwitcherOpen();
 }
 
 bool WorkbenchShortcuts::isSwitcherKey(const GdkEventKey& event) {

@@ -277,6 +277,7 @@ public:
 
     std::vector<T> othersOf(const T& tab) const {
         std::vector<T> result;
+        result.reserve(tabs_.size());
         for (int i = std::min(pinnedCount_, size()); i < size(); ++i) {
             if (!(tabs_[i] == tab)) result.push_back(tabs_[i]);
         }

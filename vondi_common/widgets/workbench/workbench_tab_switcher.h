@@ -33,12 +33,16 @@ struct WorkbenchSwitcherRow {
     std::optional<std::string> detail;
 };
 
-// Opens the switcher over context's overlay layer and completes with the
-// chosen row's index, or none when the user cancels (Escape, a click beside
-// it, the window losing focus). No rows, or no layer: none at once, nothing shown.
+// Opens the switcher in a popup window at the top centre of context's overlay
+// layer and completes with the chosen row's index, or none when the user
+// cancels (Escape, a click beside it, the window losing focus, the context
+// leaving the screen). No rows, or no layer: none at once, nothing shown.
 engine::Future<std::optional<std::size_t>> showWorkbenchTabSwitcherRows(Gtk::Widget& context,
                                                                        std::vector<WorkbenchSwitcherRow> rows,
                                                                        bool reverse, std::string keyPrefix);
+
+// A switcher is open (the workbench's shortcuts rest while one is).
+bool workbenchTabSwitcherOpen();
 
 // The chosen entry's tab, or none.
 template <typename T>

@@ -5,6 +5,7 @@
 
 #include "engine/ui/overlay_layer.h"
 #include "testing/loop.h"
+#include "testing/shown_windows.h"
 #include "testing/widgets.h"
 #include "workbench_panes_support.h"
 
@@ -245,9 +246,11 @@ protected:
         pumpUntilIdle();
         return result;
     }
+    // A part of the open switcher, which sits in a popup window of its own.
+    static Gtk::Widget* switcherPart(const std::string& name) { return testing_support::findInShownWindows(name); }
     std::optional<std::string> highlighted() {
         for (const char* id : {"a", "b", "c"}) {
-            auto* row = findByName(host_.layer(), std::string("takeoff_tab_switcher_") + id);
+            auto* row = switcherPart(std::string("takeoff_tab_switcher_") + id);
             if (row && row->get_style_context()->has_class("theme-primary-container")) return id;
         }
         return std::nullopt;
@@ -256,6 +259,7 @@ protected:
         EXPECT_TRUE(pumpUntil([&] { return result.isDone(); }, std::chrono::seconds(2)));
         pumpUntilIdle();
         EXPECT_EQ(host_.layer().openDialogs(), 0u);
+        EXPECT_EQ(switcherPart("takeoff_tab_switcher"), nullptr) << "the switcher stayed on screen";
         return result.isDone() ? result.value() : std::optional<std::string>("<open>");
     }
 };
@@ -263,7 +267,7 @@ protected:
 TEST_F(Switcher, CyclesWhileControlIsHeldAndPicksOnRelease) {
     input_->keyPress(GDK_KEY_Control_L);
     auto result = open(entries({"a", "b", "c"}));
-    ASSERT_NE(findByName(host_.layer(), "takeoff_tab_switcher"), nullptr);
+    ASSERT_NE(switcherPart("takeoff_tab_switcher"), nullptr);
     EXPECT_EQ(highlighted(), "b");
     input_->key(GDK_KEY_Tab);
     EXPECT_EQ(highlighted(), "c");
@@ -319,7 +323,7 @@ TEST_F(Switcher, HowItClosesDecidesTheResult) {
         {"click on a row", entries({"a", "b", "c"}), false,
          [&] {
              pumpUntilIdle();
-             testing_support::tap(*findByName(host_.layer(), "takeoff_tab_switcher_c"));
+             testing_support::tap(*switcherPart("takeoff_tab_switcher_c"));
          },
          "c"},
         {"click beside it", entries({"a", "b", "c"}), false,
@@ -354,17 +358,25 @@ TEST_F(Switcher, SitsAtTheTopCentreAsTallAsItsRowsUpToItsLimit) {
         std::vector<WorkbenchSwitcherEntry<std::string>> list;
         for (int i = 0; i < row.entries; ++i) list.push_back({std::to_string(i), std::to_string(i), "Tab", "description", {}});
         auto result = open(list);
-        auto* frame = findByName(host_.layer(), "takeoff_tab_switcher");
+        auto* frame = switcherPart("takeoff_tab_switcher");
         ASSERT_NE(frame, nullptr) << "the switcher closed at once (its window lost the focus?)";
         auto* view = static_cast<Gtk::Bin*>(frame)->get_child();
-        ASSERT_TRUE(pumpUntil([&] { return view->get_allocated_height() > 1; }));
-        int x = 0, y = 0;
-        view->translate_coordinates(host_.layer(), 0, 0, x, y);
+        ASSERT_TRUE(pumpUntil([&] { return view->get_allocated_height() > 1 && view->get_mapped(); }));
+        // Where the surface is on the screen, against where the layer is.
+        auto rootOf = [](Gtk::Widget& widget) {
+            int x = 0, y = 0;
+            widget.get_window()->get_origin(x, y);
+            if (!widget.get_has_window()) x += widget.get_allocation().get_x(), y += widget.get_allocation().get_y();
+            return std::pair{x, y};
+        };
+        ASSERT_TRUE(pumpUntil([&] { return rootOf(*view).second - rootOf(host_.layer()).second == 80; }));
+        const auto [x, y] = rootOf(*view);
+        const auto [layerX, layerY] = rootOf(host_.layer());
         EXPECT_EQ(view->get_allocated_width(), 360);
         EXPECT_EQ(view->get_allocated_height(), row.height);
-        EXPECT_EQ(x, 320);
-        EXPECT_EQ(y, 80);
-        EXPECT_EQ(findByName(host_.layer(), "takeoff_tab_switcher_1")->get_allocated_height(), 40);
+        EXPECT_EQ(x - layerX, 320);
+        EXPECT_EQ(y - layerY, 80);
+        EXPECT_EQ(switcherPart("takeoff_tab_switcher_1")->get_allocated_height(), 40);
         input_->key(GDK_KEY_Escape);
         settle(result);
     }
@@ -375,7 +387,7 @@ TEST_F(Switcher, NoEntriesShowNothing) {
     ASSERT_TRUE(result.isDone());
     EXPECT_EQ(result.value(), std::nullopt);
     EXPECT_EQ(host_.layer().openDialogs(), 0u);
-    EXPECT_EQ(findByName(host_.layer(), "takeoff_tab_switcher"), nullptr);
+    EXPECT_EQ(switcherPart("takeoff_tab_switcher"), nullptr);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "app/screens/assessments/tender/takeoff_status_bar.h"
 #include "app/screens/assessments/tender/takeoff_workspace_panel.h"
 #include "app/screens/assessments/tender/tests/takeoff_workspace_fixture.h"
+#include "testing/shown_windows.h"
 #include "app/screens/assessments/tender/widgets/assessment_measurements_panel.h"
 #include "app/screens/assessments/tender/widgets/review_items_panel.h"
 #include "app/screens/assessments/tender/widgets/takeoff_schedule_panel.h"
@@ -402,16 +403,19 @@ TEST_F(KeyboardTest, ShortcutsOffActOnNothingWhilePressesStillFocusPanels) {
     input.key(GDK_KEY_Tab);
     input.keyRelease(GDK_KEY_Control_L);
     frames(1);
-    EXPECT_EQ(find("takeoff_tab_switcher"), nullptr);
+    EXPECT_EQ(testing_support::findInShownWindows("takeoff_tab_switcher"), nullptr);
     tapNamed("view_todos");
     EXPECT_EQ(focusedActive(), "panel_2/todos");
 }
 
-// The rows of the open switcher, top to bottom, and the highlighted one.
-std::vector<std::string> switcherRows(Gtk::Widget& root, std::string* highlighted = nullptr) {
+// The rows of the open switcher (a popup window of its own), top to bottom,
+// and the highlighted one.
+std::vector<std::string> switcherRows(std::string* highlighted = nullptr) {
     std::vector<std::string> rows;
     const std::string prefix = "takeoff_tab_switcher_";
-    for (auto* widget : testing_support::widgetTree(root)) {
+    auto* root = testing_support::findInShownWindows("takeoff_tab_switcher");
+    if (!root) return rows;
+    for (auto* widget : testing_support::widgetTree(*root)) {
         const std::string name = widget->get_name();
         if (name.rfind(prefix, 0) != 0 || name.find('-') != std::string::npos) continue;
         rows.push_back(name.substr(prefix.size()));
@@ -430,10 +434,12 @@ TEST_F(KeyboardTest, TheSwitcherListsRecentTabsFirstAndShowsTheChosenOne) {
     input.key(GDK_KEY_Tab);
     frames(1);
     std::string highlighted;
-    EXPECT_EQ(switcherRows(*window, &highlighted),
+    EXPECT_EQ(switcherRows(&highlighted),
               (std::vector<std::string>{"labour", "todos", "files", "material_list"}));
     EXPECT_EQ(highlighted, "todos");
-    EXPECT_NE(testing_support::findLabelByText(*find("takeoff_tab_switcher_material_list"), "Panel 3"), nullptr);
+    EXPECT_NE(testing_support::findLabelByText(*testing_support::findInShownWindows("takeoff_tab_switcher_material_list"),
+                                               "Panel 3"),
+              nullptr);
     input.keyRelease(GDK_KEY_Control_L);
     frames(2);
     EXPECT_EQ(focusedActive(), "panel_2/todos");
@@ -447,14 +453,16 @@ TEST_F(KeyboardTest, TheSwitcherListsRecentTabsFirstAndShowsTheChosenOne) {
     input.key(GDK_KEY_Tab);
     frames(1);
     highlighted.clear();
-    const auto rows = switcherRows(*window, &highlighted);
+    const auto rows = switcherRows(&highlighted);
     ASSERT_FALSE(rows.empty());
     EXPECT_EQ(highlighted, rows.back());
-    EXPECT_EQ(testing_support::findLabelByText(*find("takeoff_tab_switcher_files"), "Panel 1"), nullptr);
+    EXPECT_EQ(
+        testing_support::findLabelByText(*testing_support::findInShownWindows("takeoff_tab_switcher_files"), "Panel 1"),
+        nullptr);
     input.keyRelease(GDK_KEY_Shift_L);
     input.keyRelease(GDK_KEY_Control_L);
     frames(2);
-    EXPECT_EQ(find("takeoff_tab_switcher"), nullptr);
+    EXPECT_EQ(testing_support::findInShownWindows("takeoff_tab_switcher"), nullptr);
 }
 
 TEST_F(KeyboardTest, NarrowOpensNoSwitcher) {
@@ -464,7 +472,7 @@ TEST_F(KeyboardTest, NarrowOpensNoSwitcher) {
     input.keyPress(GDK_KEY_Control_L);
     input.key(GDK_KEY_Tab);
     frames(1);
-    EXPECT_EQ(find("takeoff_tab_switcher"), nullptr);
+    EXPECT_EQ(testing_support::findInShownWindows("takeoff_tab_switcher"), nullptr);
     input.keyRelease(GDK_KEY_Control_L);
 }
 

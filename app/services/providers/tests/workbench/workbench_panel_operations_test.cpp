@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 
 using namespace workbench_testing;
 
@@ -408,6 +409,84 @@ TEST_F(WorkbenchPanelOperations, CanSplitAnotherPanelsTabOrOneOfSeveral) {
     notifier->splitRight("secondary");
     ASSERT_EQ(stateOf().panels.size(), 4u);
     EXPECT_FALSE(notifier->canSplit(lineItems, "primary")) << "four panels";
+}
+
+// Who holds a tab, by a plain search of the panels left to right.
+int searchedHolder(const TakeoffWorkspaceState& state, const TakeoffWorkTab& tab) {
+    for (std::size_t p = 0; p < state.panels.size(); ++p) {
+        if (state.panels[p].tabs.contains(tab)) return static_cast<int>(p);
+    }
+    return -1;
+}
+
+void expectHoldersAsSearched(const TakeoffWorkspaceState& state, const std::vector<TakeoffWorkTab>& tabs,
+                             const std::string& where) {
+    for (const auto& tab : tabs) {
+        const int searched = searchedHolder(state, tab);
+        ASSERT_EQ(state.holders().of(tab), searched) << where << " " << tab.key();
+        const auto* holder = state.panelFor(tab);
+        ASSERT_EQ(holder ? static_cast<int>(holder - state.panels.data()) : -1, searched) << where << " " << tab.key();
+    }
+}
+
+TEST_F(WorkbenchPanelOperations, HoldersIndexMatchesASearchAfterAnySequence) {
+    std::vector<TakeoffWorkTab> universe(allTakeoffWorkTabKinds.begin(), allTakeoffWorkTabKinds.end());
+    for (const char* id : {"a", "b", "c", "d", "x"}) {
+        universe.push_back(fileTab(id));
+        universe.push_back(imageTab(id));
+    }
+    const std::vector<std::string> ids{"primary", "secondary", "panel_1", "panel_2", "panel_3", "nope"};
+    struct Run {
+        unsigned seed;
+        int steps;
+    };
+    int n = 0;
+    for (const Run run : {Run{1, 400}, Run{7, 400}, Run{42, 800}, Run{1234, 800}}) {
+        auto notifier = restoredWorkbench("random" + std::to_string(n++));
+        std::mt19937 random(run.seed);
+        auto pick = [&](std::size_t count) { return static_cast<std::size_t>(random() % count); };
+        auto tab = [&] { return universe[pick(universe.size())]; };
+        auto document = [&] {
+            const TakeoffWorkTab t = universe[allTakeoffWorkTabKinds.size() + pick(10)];
+            return *t.document();
+        };
+        auto panelId = [&] { return ids[pick(ids.size())]; };
+        for (int step = 0; step < run.steps; ++step) {
+            switch (pick(14)) {
+                case 0: notifier->show(tab(), {.panelId = panelId()}); break;
+                case 1: notifier->hide(tab()); break;
+                case 2: notifier->openDocument(document(), {.preview = pick(2) == 0, .toTheSide = pick(4) == 0}); break;
+                case 3: notifier->move(tab(), panelId(), static_cast<int>(pick(6))); break;
+                case 4: notifier->splitWith(tab(), panelId(), pick(2) ? TakeoffSplitSide::left : TakeoffSplitSide::right); break;
+                case 5: notifier->closeOthers(tab()); break;
+                case 6: notifier->closeToTheRight(tab()); break;
+                case 7: notifier->closeAll(panelId()); break;
+                case 8: notifier->closePanel(panelId()); break;
+                case 9: notifier->goBack(panelId()); break;
+                case 10: notifier->goForward(panelId()); break;
+                case 11: notifier->togglePin(tab()); break;
+                case 12: notifier->showDetails(); break;
+                default: notifier->focusPanelAt(static_cast<int>(pick(5))); break;
+            }
+            const std::string where = "seed " + std::to_string(run.seed) + " step " + std::to_string(step);
+            expectHoldersAsSearched(notifier->state(), universe, where);
+            if (::testing::Test::HasFatalFailure()) return;
+        }
+    }
+}
+
+TEST(TakeoffTabHoldersTest, FirstHolderWinsAndAChangedRowIsSearchedAnew) {
+    const std::vector<TakeoffWorkTab> tabs{files, lineItems, model, fa, fb, ix};
+    // A tab held twice (never made by an operation) goes to its first holder.
+    TakeoffWorkspaceState twice = W({P("primary", {files, fa}), P("secondary", {fa, lineItems})}, "primary");
+    expectHoldersAsSearched(twice, tabs, "held twice");
+    // The index was made for the old lists; a copy whose panel took another list must not read it.
+    TakeoffWorkspaceState changed = twice;
+    changed.panels[1].tabs = TakeoffTabList{model, ix};
+    expectHoldersAsSearched(changed, tabs, "a list replaced after the index was made");
+    changed.panels.pop_back();
+    expectHoldersAsSearched(changed, tabs, "a panel dropped");
+    EXPECT_EQ(twice.holders().of(ix), -1);
 }
 
 TEST(TakeoffDocumentTabText, NamesTheKey) {
