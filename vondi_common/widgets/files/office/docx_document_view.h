@@ -24,6 +24,7 @@ class ScrolledWindow;
 namespace vondi {
 
 struct DocxDocument;
+struct ParagraphSelectionOwner;
 
 inline constexpr const char* kDocxRenderFailed = "This document could not be rendered.";
 
@@ -68,6 +69,7 @@ private:
     Gtk::ScrolledWindow* scroller_ = nullptr;
     std::vector<Page> pages_;
     std::vector<std::vector<const void*>> pageBlocks_;
+    std::shared_ptr<ParagraphSelectionOwner> selectionOwner_;
 };
 
 }  // namespace vondi
