@@ -216,6 +216,7 @@ void DocxDocumentView::setBytes(std::shared_ptr<const Bytes> bytes) {
 
 void DocxDocumentView::showSpinner() {
     scroller_ = nullptr;
+    column_ = nullptr;
     pages_.clear();
     pageBlocks_.clear();
     for (auto* child : get_children()) {
@@ -284,6 +285,7 @@ void DocxDocumentView::showDocument() {
     scroller_->set_name("docx_document_scroller");
     scroller_->set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
     auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 24));
+    column_ = column;
     column->set_halign(Gtk::ALIGN_CENTER);
     column->set_margin_start(16);
     column->set_margin_end(16);
@@ -304,10 +306,15 @@ void DocxDocumentView::showDocument() {
     }
     scroller_->add(*column);
     pack_start(*scroller_, true, true);
-    scroller_->get_vadjustment()->signal_value_changed().connect([this] { buildVisiblePages(); });
+    scrolled_ = false;
+    scroller_->get_vadjustment()->signal_value_changed().connect([this] {
+        scrolled_ = true;
+        buildVisiblePages();
+    });
     scroller_->signal_size_allocate().connect([this](Gtk::Allocation&) { buildVisiblePages(); });
-    // The first pages before the first frame, the rest as they come into view.
-    for (std::size_t i = 0; i < std::min<std::size_t>(2, pages_.size()); ++i) buildPage(i);
+    // The first page before the first frame; the others once in view, and from the first
+    // scroll a page ahead of it, so a page is made before it is reached.
+    if (!pages_.empty()) buildPage(0);
     show_all();
 }
 
@@ -315,11 +322,14 @@ void DocxDocumentView::buildVisiblePages() {
     if (!scroller_) return;
     auto adjustment = scroller_->get_vadjustment();
     const double top = adjustment->get_value();
-    const double bottom = top + adjustment->get_page_size() + kPlaceholderHeight;
+    const double bottom = top + adjustment->get_page_size() + (scrolled_ ? kPlaceholderHeight : 0);
     for (std::size_t i = 0; i < pages_.size(); ++i) {
         if (pages_[i].built) continue;
         int x = 0, y = 0;
-        if (!pages_[i].frame->translate_coordinates(*scroller_->get_child(), 0, 0, x, y)) continue;
+        // In the column's coordinates, which the adjustment's value counts in (the viewport's own are
+        // those of the visible part, so a far jump looked twice as far).
+        if (!pages_[i].frame->translate_coordinates(*column_, 0, 0, x, y)) continue;
+        y += column_->get_margin_top();
         if (y <= bottom && y + pages_[i].frame->get_allocated_height() >= top) buildPage(i);
     }
 }

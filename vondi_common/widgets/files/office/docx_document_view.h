@@ -63,10 +63,13 @@ private:
     bool parsing_ = true;
     bool failed_ = false;
     bool dark_ = false;
+    // Whether the reader has scrolled yet: until then only pages in view are made.
+    bool scrolled_ = false;
     int parses_ = 0;
     std::uint64_t generation_ = 0;
     std::vector<std::string> families_;
     Gtk::ScrolledWindow* scroller_ = nullptr;
+    Gtk::Box* column_ = nullptr;
     std::vector<Page> pages_;
     std::vector<std::vector<const void*>> pageBlocks_;
     std::shared_ptr<ParagraphSelectionOwner> selectionOwner_;

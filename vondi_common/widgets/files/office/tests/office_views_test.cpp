@@ -8,6 +8,7 @@
 #include "plugins/url_launcher/client/url_launcher.h"
 #include "plugins/web_view/client/web_view.h"
 #include "testing/log_capture.h"
+#include "testing/office_samples.h"
 #include "testing/loop.h"
 #include "testing/widgets.h"
 #include "vondi_common/widgets/files/office/docx_document_view.h"
@@ -488,6 +489,39 @@ TEST_F(OfficeViews, DocxTextWrapsWithinThePagesTextWidth) {
     ASSERT_TRUE(cell);
     EXPECT_LT(cell->get_allocated_width(), pageText);
     EXPECT_GT(cell->get_allocated_height(), 3 * lineHeight);
+}
+
+// A long document makes only the page in view before its first frame; a
+// scroll makes the pages it reaches and the one after, and none far away.
+TEST_F(OfficeViews, DocxMakesPagesAsTheyComeNear) {
+    auto& view = place(new DocxDocumentView(
+        ref(), std::make_shared<const Bytes>(bytesOf(testing_support::sampleDocx(100)))));
+    ASSERT_TRUE(pumpUntil([&] { return !view.parsing(); }));
+    auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(find("docx_document_scroller"));
+    ASSERT_TRUE(scroller);
+    ASSERT_TRUE(pumpUntil([&] { return scroller->get_vadjustment()->get_upper() > 10 * 1056; }));
+    testing_support::pumpUntilIdle();
+    ASSERT_EQ(view.pageCount(), 100u);
+    EXPECT_EQ(view.builtPages(), 1u) << "the second page starts below the view";
+    const auto pageTop = [&](std::size_t page) {
+        int x = 0, y = 0;
+        auto* column = static_cast<Gtk::Bin*>(scroller->get_child())->get_child();
+        testing_support::findAllByName(*root_, "docx_page").at(page)->translate_coordinates(*column, 0, 0, x, y);
+        return y + column->get_margin_top();
+    };
+    const auto built = [&](std::size_t page) { return pageTexts(*testing_support::findAllByName(*root_, "docx_page").at(page)).size() > 0; };
+    // A small scroll: the next page is made ahead of the reader.
+    scroller->get_vadjustment()->set_value(100);
+    testing_support::pumpUntilIdle();
+    EXPECT_TRUE(built(1));
+    EXPECT_FALSE(built(3));
+    // A jump to the middle makes what it lands on; the pages between stay unmade.
+    scroller->get_vadjustment()->set_value(pageTop(50));
+    testing_support::pumpUntilIdle();
+    EXPECT_TRUE(built(50));
+    EXPECT_FALSE(built(20));
+    EXPECT_FALSE(built(99));
+    EXPECT_LT(view.builtPages(), 10u);
 }
 
 // The page's text is selected with the pointer across its paragraphs and
