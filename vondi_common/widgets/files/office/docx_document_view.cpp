@@ -30,6 +30,15 @@ constexpr int kPageWidth = 816;
 constexpr int kPlaceholderHeight = 1056;
 constexpr int kPageMargin = 72;
 constexpr int kMaxPictureWidth = kPageWidth - 2 * kPageMargin;
+// Around each page, inside the column, where its shadow is painted.
+constexpr int kShadowRoom = 6;
+
+void insetBy(Gtk::Widget& widget, int inset) {
+    widget.set_margin_start(inset);
+    widget.set_margin_end(inset);
+    widget.set_margin_top(inset);
+    widget.set_margin_bottom(inset);
+}
 
 struct DocumentLook {
     const char* paper;
@@ -284,24 +293,31 @@ void DocxDocumentView::showDocument() {
     scroller_ = Gtk::manage(new Gtk::ScrolledWindow());
     scroller_->set_name("docx_document_scroller");
     scroller_->set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
-    auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 24));
+    // 24 between pages and 16 around them, 6 of each page's share kept for its shadow.
+    auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 24 - 2 * kShadowRoom));
     column_ = column;
     column->set_halign(Gtk::ALIGN_CENTER);
-    column->set_margin_start(16);
-    column->set_margin_end(16);
-    column->set_margin_top(16);
-    column->set_margin_bottom(16);
+    column->set_margin_start(16 - kShadowRoom);
+    column->set_margin_end(16 - kShadowRoom);
+    column->set_margin_top(16 - kShadowRoom);
+    column->set_margin_bottom(16 - kShadowRoom);
     pages_.clear();
     pageBlocks_.clear();
+    // The column paints every page's paper beneath the pages: a page, made or not, is a plain box
+    // with no style of its own, so a long document's placeholders cost little to make and lay out.
+    column->signal_draw().connect(
+        [this, paper = look.paper](const Cairo::RefPtr<Cairo::Context>& cr) {
+            drawPapers(cr, paper);
+            return false;
+        },
+        false);
     for (const auto& blocks : document_->pages()) {
-        auto* frame = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
+        auto* frame = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
         frame->set_name("docx_page");
         frame->set_size_request(kPageWidth, kPlaceholderHeight);
-        setSharedStylesheet(*frame, "docx-page",
-                         std::string("* { background-color: ") + look.paper + "; color: " + look.ink +
-                             "; padding: " + std::to_string(kPageMargin) + "px; box-shadow: 0 1px 4px rgba(0,0,0,0.25); }");
+        insetBy(*frame, kShadowRoom);
         column->pack_start(*frame, false, false);
-        pages_.push_back({frame, false});
+        pages_.push_back({frame, nullptr, false});
         pageBlocks_.emplace_back(blocks.begin(), blocks.end());
     }
     scroller_->add(*column);
@@ -316,6 +332,28 @@ void DocxDocumentView::showDocument() {
     // scroll a page ahead of it, so a page is made before it is reached.
     if (!pages_.empty()) buildPage(0);
     show_all();
+}
+
+void DocxDocumentView::drawPapers(const Cairo::RefPtr<Cairo::Context>& cr, const char* paper) {
+    if (!column_) return;
+    const auto origin = column_->get_allocation();
+    double x1 = 0, top = 0, x2 = 0, bottom = 0;
+    cr->get_clip_extents(x1, top, x2, bottom);
+    Gdk::RGBA colour(paper);
+    for (const Page& page : pages_) {
+        const auto area = page.frame->get_allocation();
+        const double x = area.get_x() - origin.get_x(), y = area.get_y() - origin.get_y();
+        if (y > bottom + 8 || y + area.get_height() < top - 8) continue;
+        // A soft shadow a pixel down, then the paper.
+        for (int spread = 4; spread >= 1; --spread) {
+            cr->set_source_rgba(0, 0, 0, 0.035);
+            cr->rectangle(x - spread, y + 1 - spread, area.get_width() + 2 * spread, area.get_height() + 2 * spread);
+            cr->fill();
+        }
+        cr->set_source_rgba(colour.get_red(), colour.get_green(), colour.get_blue(), 1);
+        cr->rectangle(x, y, area.get_width(), area.get_height());
+        cr->fill();
+    }
 }
 
 void DocxDocumentView::buildVisiblePages() {
@@ -339,9 +377,14 @@ void DocxDocumentView::buildPage(std::size_t index) {
     if (page.built) return;
     page.built = true;
     page.frame->set_size_request(kPageWidth, -1);
+    // Made with the page's content: a page not yet made is one plain box.
+    page.body = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
+    page.body->set_name("docx_page_body");
+    insetBy(*page.body, kPageMargin);
+    page.frame->pack_start(*page.body, true, true);
     if (!selectionOwner_) selectionOwner_ = std::make_shared<ParagraphSelectionOwner>();
     BlockBuilder builder(dark_ ? kDark : kLight, *document_, selectionOwner_);
-    for (const void* block : pageBlocks_[index]) builder.add(*page.frame, *static_cast<const DocxBlock*>(block));
+    for (const void* block : pageBlocks_[index]) builder.add(*page.body, *static_cast<const DocxBlock*>(block));
     page.frame->show_all();
 }
 

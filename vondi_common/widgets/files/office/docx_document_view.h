@@ -9,6 +9,7 @@
 #include "engine/ui/view.h"
 #include "vondi_common/api/http_response.h"
 
+#include <cairomm/refptr.h>
 #include <gtkmm/box.h>
 
 #include <cstdint>
@@ -16,6 +17,10 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace Cairo {
+class Context;
+}
 
 namespace Gtk {
 class ScrolledWindow;
@@ -51,10 +56,13 @@ private:
     void showSpinner();
     void showDocument();
     void buildVisiblePages();
+    void drawPapers(const Cairo::RefPtr<Cairo::Context>& cr, const char* paper);
     void buildPage(std::size_t index);
 
     struct Page {
         Gtk::Box* frame = nullptr;
+        // Inside the page's margins.
+        Gtk::Box* body = nullptr;
         bool built = false;
     };
 

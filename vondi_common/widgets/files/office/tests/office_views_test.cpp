@@ -459,6 +459,8 @@ TEST_F(OfficeViews, DocxTextWrapsWithinThePagesTextWidth) {
     // The page's text is its width less 72 of margin each side (a table's width can widen a page); a
     // list item is indented 24.
     Gtk::Widget* page = wrapped.flow->get_parent();
+    ASSERT_EQ(page->get_name(), "docx_page_body");
+    page = page->get_parent();
     ASSERT_EQ(page->get_name(), "docx_page");
     EXPECT_GE(page->get_allocated_width(), 816);
     const int pageText = page->get_allocated_width() - 2 * 72;
