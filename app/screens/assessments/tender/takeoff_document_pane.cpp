@@ -148,6 +148,8 @@ FileViewerInputs TakeoffDocumentPane::viewerInputs() {
     options.sourceAnchor = std::move(anchor);
     options.bimView = bimView;
     options.sourceIsStale = stale;
+    // The rail lists a workbook's sheets only while it shows; otherwise the spreadsheet keeps its own picker.
+    options.hostShowsSheets = width_ >= kNavigatorMinWidth;
     return FileViewer::assessmentFileInputs(inputs_.assessmentId, page_, file_, [this](int index) { onPageChanged(index); },
                                             std::move(options));
 }
@@ -276,6 +278,10 @@ void TakeoffDocumentPane::place() {
         } else {
             pack_start(*fileViewer_, true, true);
         }
+    }
+    if (wide != railShown_) {
+        railShown_ = wide;
+        fileViewer_->setInputs(viewerInputs());
     }
     if (wide) {
         // Kept out of the outer show_all so it never shows while narrow.

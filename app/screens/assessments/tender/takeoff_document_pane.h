@@ -94,6 +94,8 @@ private:
     std::unique_ptr<Shown> shown_;
     int page_ = 0;
     int width_ = 0;
+    // Whether the viewer was last told that the rail lists the sheets.
+    bool railShown_ = false;
     engine::Subscription resizeFrame_;
 };
 

@@ -8,6 +8,7 @@
 #include "vondi_common/utils/error_text.h"
 #include "vondi_common/widgets/files/office/docx_font_loader.h"
 #include "vondi_common/widgets/files/office/office_readers.h"
+#include "vondi_common/widgets/files/office/paragraph_flow.h"
 #include "vondi_common/theme/appearance/widgets/appearance_widgets.h"
 
 #include <glibmm/markup.h>
@@ -29,15 +30,25 @@ constexpr int kPageWidth = 816;
 constexpr int kPlaceholderHeight = 1056;
 constexpr int kPageMargin = 72;
 constexpr int kMaxPictureWidth = kPageWidth - 2 * kPageMargin;
+// Around each page, inside the column, where its shadow is painted.
+constexpr int kShadowRoom = 6;
+
+void insetBy(Gtk::Widget& widget, int inset) {
+    widget.set_margin_start(inset);
+    widget.set_margin_end(inset);
+    widget.set_margin_top(inset);
+    widget.set_margin_bottom(inset);
+}
 
 struct DocumentLook {
     const char* paper;
     const char* ink;
     const char* rule;
+    std::uint32_t selection;
 };
 
-const DocumentLook kLight{"#ffffff", "#1f1f1f", "#c8c8c8"};
-const DocumentLook kDark{"#1e1f22", "#e3e3e3", "#4a4b50"};
+const DocumentLook kLight{"#ffffff", "#1f1f1f", "#c8c8c8", 0xFFB4D5FE};
+const DocumentLook kDark{"#1e1f22", "#e3e3e3", "#4a4b50", 0xFF2D4F75};
 
 // The family list a text asks for: its own face, then the fallbacks.
 std::string familyList(const std::string& face) {
@@ -59,42 +70,17 @@ std::string runsMarkup(const DocxBlock& block) {
     return out;
 }
 
-// A paragraph on the page always gets the page's text width, so its width is
-// that, unmeasured: a wrapping label's minimum is otherwise measured by
-// breaking its text at every character, which is most of a page's first draw.
-// Zero measures as usual (text in table cells, whose width follows the text).
-class ParagraphLabel : public Gtk::Label {
-public:
-    explicit ParagraphLabel(int width) : width_(width) {}
+// The ink is set on the text itself: the page's colour does not reach the text on it.
+std::string blockMarkup(const std::string& markup, int size, bool bold, const std::string& face, const char* ink) {
+    return "<span foreground=\"" + std::string(ink) + "\" font_family=\"" + Glib::Markup::escape_text(familyList(face)) +
+           "\" size=\"" + std::to_string(size * 1024) + "\"" + (bold ? " weight=\"bold\"" : "") + ">" + markup +
+           "</span>";
+}
 
-protected:
-    void get_preferred_width_vfunc(int& minimum, int& natural) const override {
-        if (width_ > 0) {
-            minimum = natural = width_;
-            return;
-        }
-        Gtk::Label::get_preferred_width_vfunc(minimum, natural);
-    }
-    void get_preferred_width_for_height_vfunc(int height, int& minimum, int& natural) const override {
-        if (width_ > 0) {
-            minimum = natural = width_;
-            return;
-        }
-        Gtk::Label::get_preferred_width_for_height_vfunc(height, minimum, natural);
-    }
-
-private:
-    int width_;
-};
-
-// The ink is set on the text itself: the page's colour does not reach the labels on it.
-// width: the text width it is given on the page, or 0 to measure.
-Gtk::Label* paragraphLabel(const std::string& markup, int size, bool bold, const std::string& face, const char* ink,
-                           int width) {
-    auto* label = Gtk::manage(new ParagraphLabel(std::max(0, width)));
-    label->set_markup("<span foreground=\"" + std::string(ink) + "\" font_family=\"" +
-                      Glib::Markup::escape_text(familyList(face)) + "\" size=\"" +
-                      std::to_string(size * 1024) + "\"" + (bold ? " weight=\"bold\"" : "") + ">" + markup + "</span>");
+// Text in a table cell, whose width follows its text.
+Gtk::Label* cellLabel(const std::string& markup, int size, bool bold, const std::string& face, const char* ink) {
+    auto* label = Gtk::manage(new Gtk::Label());
+    label->set_markup(blockMarkup(markup, size, bold, face, ink));
     label->set_xalign(0);
     label->set_line_wrap(true);
     label->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
@@ -102,27 +88,26 @@ Gtk::Label* paragraphLabel(const std::string& markup, int size, bool bold, const
     return label;
 }
 
+// Text on the page goes into flows, one for each run of text blocks between
+// tables and pictures; text in table cells stays in labels that measure it.
 class BlockBuilder {
 public:
-    BlockBuilder(const DocumentLook& look, const DocxDocument& document) : look_(look), document_(document) {}
+    BlockBuilder(const DocumentLook& look, const DocxDocument& document,
+                 std::shared_ptr<ParagraphSelectionOwner> owner)
+        : look_(look), document_(document), owner_(std::move(owner)) {}
 
     void add(Gtk::Box& into, const DocxBlock& block, int depth = 0) {
         switch (block.kind) {
             case DocxBlock::Kind::paragraph:
                 counters_.clear();
-                into.pack_start(*paragraphLabel(runsMarkup(block), 11, false, document_.bodyFont, look_.ink, textWidth(depth)),
-                               false, false);
+                text(into, depth, runsMarkup(block), 11, false, document_.bodyFont, 0, 0, "docx_paragraph");
                 break;
             case DocxBlock::Kind::heading: {
                 counters_.clear();
                 static constexpr int sizes[] = {0, 20, 16, 14, 12, 11, 11};
-                auto* label = paragraphLabel(runsMarkup(block), sizes[std::clamp(block.level, 1, 6)], true,
-                                             document_.theme.majorFont.empty() ? document_.bodyFont
-                                                                               : document_.theme.majorFont,
-                                             look_.ink, textWidth(depth));
-                label->set_name("docx_heading");
-                label->set_margin_top(8);
-                into.pack_start(*label, false, false);
+                text(into, depth, runsMarkup(block), sizes[std::clamp(block.level, 1, 6)], true,
+                     document_.theme.majorFont.empty() ? document_.bodyFont : document_.theme.majorFont, 0, 8,
+                     "docx_heading");
                 break;
             }
             case DocxBlock::Kind::listItem: {
@@ -132,16 +117,13 @@ public:
                     counters_.back() += 1;
                     marker = std::to_string(counters_.back()) + ".";
                 }
-                const int indent = 24 * (block.level + 1);
-                auto* label = paragraphLabel(Glib::Markup::escape_text(marker) + "  " + runsMarkup(block), 11, false,
-                                             document_.bodyFont, look_.ink, depth == 0 ? textWidth(0) - indent : 0);
-                label->set_name("docx_list_item");
-                label->set_margin_start(indent);
-                into.pack_start(*label, false, false);
+                text(into, depth, Glib::Markup::escape_text(marker) + "  " + runsMarkup(block), 11, false,
+                     document_.bodyFont, 24 * (block.level + 1), 0, "docx_list_item");
                 break;
             }
             case DocxBlock::Kind::table: {
                 counters_.clear();
+                flow_ = nullptr;
                 auto* grid = Gtk::manage(new Gtk::Grid());
                 grid->set_name("docx_table");
                 setSharedStylesheet(*grid, "docx-table",
@@ -152,7 +134,7 @@ public:
                         cell->set_hexpand(true);
                         setSharedStylesheet(*cell, "docx-cell",
                                          std::string("* { border: 1px solid ") + look_.rule + "; padding: 4px 6px; }");
-                        BlockBuilder inner(look_, document_);
+                        BlockBuilder inner(look_, document_, owner_);
                         for (const auto& child : block.rows[r][c].blocks) inner.add(*cell, child, depth + 1);
                         grid->attach(*cell, static_cast<int>(c), static_cast<int>(r));
                     }
@@ -163,6 +145,7 @@ public:
                 break;
             }
             case DocxBlock::Kind::image: {
+                flow_ = nullptr;
                 if (!block.image) break;
                 try {
                     auto decoded = engine::ui::decodeImage(*block.image, [](int width, int height) {
@@ -192,11 +175,27 @@ public:
     }
 
 private:
-    // On the page itself the text has the page's width; inside a table it is measured.
-    static int textWidth(int depth) { return depth == 0 ? kPageWidth - 2 * kPageMargin : 0; }
+    void text(Gtk::Box& into, int depth, const std::string& runs, int size, bool bold, const std::string& face,
+              int indent, int marginTop, const char* kind) {
+        if (depth > 0) {
+            auto* label = cellLabel(runs, size, bold, face, look_.ink);
+            label->set_name(kind);
+            label->set_margin_start(indent);
+            label->set_margin_top(marginTop);
+            into.pack_start(*label, false, false);
+            return;
+        }
+        if (!flow_) {
+            flow_ = Gtk::manage(new ParagraphFlow(kPageWidth - 2 * kPageMargin, look_.selection, owner_));
+            into.pack_start(*flow_, false, false);
+        }
+        flow_->addBlock(blockMarkup(runs, size, bold, face, look_.ink), indent, marginTop, kind);
+    }
 
     const DocumentLook& look_;
     const DocxDocument& document_;
+    std::shared_ptr<ParagraphSelectionOwner> owner_;
+    ParagraphFlow* flow_ = nullptr;
     std::vector<int> counters_;
 };
 
@@ -226,6 +225,7 @@ void DocxDocumentView::setBytes(std::shared_ptr<const Bytes> bytes) {
 
 void DocxDocumentView::showSpinner() {
     scroller_ = nullptr;
+    column_ = nullptr;
     pages_.clear();
     pageBlocks_.clear();
     for (auto* child : get_children()) {
@@ -293,43 +293,81 @@ void DocxDocumentView::showDocument() {
     scroller_ = Gtk::manage(new Gtk::ScrolledWindow());
     scroller_->set_name("docx_document_scroller");
     scroller_->set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
-    auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 24));
+    // 24 between pages and 16 around them, 6 of each page's share kept for its shadow.
+    auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 24 - 2 * kShadowRoom));
+    column_ = column;
     column->set_halign(Gtk::ALIGN_CENTER);
-    column->set_margin_start(16);
-    column->set_margin_end(16);
-    column->set_margin_top(16);
-    column->set_margin_bottom(16);
+    column->set_margin_start(16 - kShadowRoom);
+    column->set_margin_end(16 - kShadowRoom);
+    column->set_margin_top(16 - kShadowRoom);
+    column->set_margin_bottom(16 - kShadowRoom);
     pages_.clear();
     pageBlocks_.clear();
+    // The column paints every page's paper beneath the pages: a page, made or not, is a plain box
+    // with no style of its own, so a long document's placeholders cost little to make and lay out.
+    column->signal_draw().connect(
+        [this, paper = look.paper](const Cairo::RefPtr<Cairo::Context>& cr) {
+            drawPapers(cr, paper);
+            return false;
+        },
+        false);
     for (const auto& blocks : document_->pages()) {
-        auto* frame = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
+        auto* frame = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
         frame->set_name("docx_page");
         frame->set_size_request(kPageWidth, kPlaceholderHeight);
-        setSharedStylesheet(*frame, "docx-page",
-                         std::string("* { background-color: ") + look.paper + "; color: " + look.ink +
-                             "; padding: " + std::to_string(kPageMargin) + "px; box-shadow: 0 1px 4px rgba(0,0,0,0.25); }");
+        insetBy(*frame, kShadowRoom);
         column->pack_start(*frame, false, false);
-        pages_.push_back({frame, false});
+        pages_.push_back({frame, nullptr, false});
         pageBlocks_.emplace_back(blocks.begin(), blocks.end());
     }
     scroller_->add(*column);
     pack_start(*scroller_, true, true);
-    scroller_->get_vadjustment()->signal_value_changed().connect([this] { buildVisiblePages(); });
+    scrolled_ = false;
+    scroller_->get_vadjustment()->signal_value_changed().connect([this] {
+        scrolled_ = true;
+        buildVisiblePages();
+    });
     scroller_->signal_size_allocate().connect([this](Gtk::Allocation&) { buildVisiblePages(); });
-    // The first pages before the first frame, the rest as they come into view.
-    for (std::size_t i = 0; i < std::min<std::size_t>(2, pages_.size()); ++i) buildPage(i);
+    // The first page before the first frame; the others once in view, and from the first
+    // scroll a page ahead of it, so a page is made before it is reached.
+    if (!pages_.empty()) buildPage(0);
     show_all();
+}
+
+void DocxDocumentView::drawPapers(const Cairo::RefPtr<Cairo::Context>& cr, const char* paper) {
+    if (!column_) return;
+    const auto origin = column_->get_allocation();
+    double x1 = 0, top = 0, x2 = 0, bottom = 0;
+    cr->get_clip_extents(x1, top, x2, bottom);
+    Gdk::RGBA colour(paper);
+    for (const Page& page : pages_) {
+        const auto area = page.frame->get_allocation();
+        const double x = area.get_x() - origin.get_x(), y = area.get_y() - origin.get_y();
+        if (y > bottom + 8 || y + area.get_height() < top - 8) continue;
+        // A soft shadow a pixel down, then the paper.
+        for (int spread = 4; spread >= 1; --spread) {
+            cr->set_source_rgba(0, 0, 0, 0.035);
+            cr->rectangle(x - spread, y + 1 - spread, area.get_width() + 2 * spread, area.get_height() + 2 * spread);
+            cr->fill();
+        }
+        cr->set_source_rgba(colour.get_red(), colour.get_green(), colour.get_blue(), 1);
+        cr->rectangle(x, y, area.get_width(), area.get_height());
+        cr->fill();
+    }
 }
 
 void DocxDocumentView::buildVisiblePages() {
     if (!scroller_) return;
     auto adjustment = scroller_->get_vadjustment();
     const double top = adjustment->get_value();
-    const double bottom = top + adjustment->get_page_size() + kPlaceholderHeight;
+    const double bottom = top + adjustment->get_page_size() + (scrolled_ ? kPlaceholderHeight : 0);
     for (std::size_t i = 0; i < pages_.size(); ++i) {
         if (pages_[i].built) continue;
         int x = 0, y = 0;
-        if (!pages_[i].frame->translate_coordinates(*scroller_->get_child(), 0, 0, x, y)) continue;
+        // In the column's coordinates, which the adjustment's value counts in (the viewport's own are
+        // those of the visible part, so a far jump looked twice as far).
+        if (!pages_[i].frame->translate_coordinates(*column_, 0, 0, x, y)) continue;
+        y += column_->get_margin_top();
         if (y <= bottom && y + pages_[i].frame->get_allocated_height() >= top) buildPage(i);
     }
 }
@@ -339,8 +377,14 @@ void DocxDocumentView::buildPage(std::size_t index) {
     if (page.built) return;
     page.built = true;
     page.frame->set_size_request(kPageWidth, -1);
-    BlockBuilder builder(dark_ ? kDark : kLight, *document_);
-    for (const void* block : pageBlocks_[index]) builder.add(*page.frame, *static_cast<const DocxBlock*>(block));
+    // Made with the page's content: a page not yet made is one plain box.
+    page.body = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
+    page.body->set_name("docx_page_body");
+    insetBy(*page.body, kPageMargin);
+    page.frame->pack_start(*page.body, true, true);
+    if (!selectionOwner_) selectionOwner_ = std::make_shared<ParagraphSelectionOwner>();
+    BlockBuilder builder(dark_ ? kDark : kLight, *document_, selectionOwner_);
+    for (const void* block : pageBlocks_[index]) builder.add(*page.body, *static_cast<const DocxBlock*>(block));
     page.frame->show_all();
 }
 

@@ -9,6 +9,7 @@
 #include "engine/ui/view.h"
 #include "vondi_common/api/http_response.h"
 
+#include <cairomm/refptr.h>
 #include <gtkmm/box.h>
 
 #include <cstdint>
@@ -17,6 +18,10 @@
 #include <string>
 #include <vector>
 
+namespace Cairo {
+class Context;
+}
+
 namespace Gtk {
 class ScrolledWindow;
 }
@@ -24,6 +29,7 @@ class ScrolledWindow;
 namespace vondi {
 
 struct DocxDocument;
+struct ParagraphSelectionOwner;
 
 inline constexpr const char* kDocxRenderFailed = "This document could not be rendered.";
 
@@ -50,10 +56,13 @@ private:
     void showSpinner();
     void showDocument();
     void buildVisiblePages();
+    void drawPapers(const Cairo::RefPtr<Cairo::Context>& cr, const char* paper);
     void buildPage(std::size_t index);
 
     struct Page {
         Gtk::Box* frame = nullptr;
+        // Inside the page's margins.
+        Gtk::Box* body = nullptr;
         bool built = false;
     };
 
@@ -62,12 +71,16 @@ private:
     bool parsing_ = true;
     bool failed_ = false;
     bool dark_ = false;
+    // Whether the reader has scrolled yet: until then only pages in view are made.
+    bool scrolled_ = false;
     int parses_ = 0;
     std::uint64_t generation_ = 0;
     std::vector<std::string> families_;
     Gtk::ScrolledWindow* scroller_ = nullptr;
+    Gtk::Box* column_ = nullptr;
     std::vector<Page> pages_;
     std::vector<std::vector<const void*>> pageBlocks_;
+    std::shared_ptr<ParagraphSelectionOwner> selectionOwner_;
 };
 
 }  // namespace vondi

@@ -272,9 +272,11 @@ ZipArchive::ZipArchive(std::string_view bytes) : state_(std::make_unique<State>(
     state_->archive = zip_open_from_source(source, ZIP_RDONLY, &error);
     if (!state_->archive) {
         zip_source_free(source);
+        // libzip's own text for bytes that are no archive says just that: not twice.
+        const bool noArchive = zip_error_code_zip(&error) == ZIP_ER_NOZIP;
         const std::string text = zip_error_strerror(&error);
         zip_error_fini(&error);
-        throw OfficeReadError("Not a zip archive: " + text);
+        throw OfficeReadError(noArchive ? std::string("Not a zip archive") : "Not a zip archive: " + text);
     }
     zip_error_fini(&error);
     const zip_int64_t count = zip_get_num_entries(state_->archive, 0);

@@ -181,8 +181,13 @@ void SpreadsheetPreview::startLoad() { spawn(load(++generation_)); }
 void SpreadsheetPreview::setInputs(SpreadsheetPreviewInputs inputs) {
     const bool reload = inputs.fileName != inputs_.fileName || inputs.recordId != inputs_.recordId ||
                         inputs.fileType != inputs_.fileType;
+    const bool picker = inputs.showSheetPicker != inputs_.showSheetPicker;
     inputs_ = std::move(inputs);
-    if (!reload) return;
+    if (!reload) {
+        // The host took the sheet choice on or gave it back: only the picker changes.
+        if (picker && workbook_) show();
+        return;
+    }
     selected_ = inputs_.initialSheet;
     startLoad();
 }
@@ -300,30 +305,31 @@ void SpreadsheetPreview::show() {
         pack_start(*column, true, true);
     } else if (workbook_) {
         const SheetTable* sheet = workbook_->sheets.empty() ? nullptr : &workbook_->sheets[selected_];
+        // Above an empty sheet too, or the other sheets could not be reached from it.
+        if (inputs_.showSheetPicker && workbook_->sheets.size() >= 2) {
+            auto* picker = Gtk::manage(new Gtk::ComboBoxText());
+            picker->set_name("spreadsheet_sheet_picker");
+            for (const auto& each : workbook_->sheets) picker->append(each.name);
+            picker->set_active(selected_);
+            picker->set_halign(Gtk::ALIGN_START);
+            picker->set_margin_start(8);
+            picker->set_margin_end(8);
+            picker->set_margin_top(4);
+            picker->set_margin_bottom(4);
+            picker->signal_changed().connect([this, picker] {
+                const int chosen = picker->get_active_row_number();
+                // The rebuild replaces the picker; leave its handler first.
+                Glib::signal_idle().connect_once([this, chosen, alive = std::weak_ptr<bool>(alive_)] {
+                    if (auto held = alive.lock(); held && *held) selectSheet(chosen);
+                });
+            });
+            pack_start(*picker, false, false);
+        }
         if (!sheet || sheet->empty()) {
             pack_start(*named("spreadsheet_empty", "This sheet is empty", "bodyLarge"), true, true);
-        } else {
-            if (inputs_.showSheetPicker && workbook_->sheets.size() >= 2) {
-                auto* picker = Gtk::manage(new Gtk::ComboBoxText());
-                picker->set_name("spreadsheet_sheet_picker");
-                for (const auto& each : workbook_->sheets) picker->append(each.name);
-                picker->set_active(selected_);
-                picker->set_halign(Gtk::ALIGN_START);
-                picker->set_margin_start(8);
-                picker->set_margin_end(8);
-                picker->set_margin_top(4);
-                picker->set_margin_bottom(4);
-                picker->signal_changed().connect([this, picker] {
-                    const int chosen = picker->get_active_row_number();
-                    // The rebuild replaces the picker; leave its handler first.
-                    Glib::signal_idle().connect_once([this, chosen, alive = std::weak_ptr<bool>(alive_)] {
-                        if (auto held = alive.lock(); held && *held) selectSheet(chosen);
-                    });
-                });
-                pack_start(*picker, false, false);
-            }
+        } else if (sheet->columnCount > 0) {
             // Rows that hold no cells: nothing to draw.
-            if (sheet->columnCount > 0) showTable(*sheet);
+            showTable(*sheet);
         }
     }
     show_all();

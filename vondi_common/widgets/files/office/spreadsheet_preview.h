@@ -60,7 +60,8 @@ public:
     SpreadsheetPreview(engine::Ref ref, SpreadsheetPreviewInputs inputs);
     ~SpreadsheetPreview() override;
 
-    // Loads again (from the new initial sheet) only when the name, the record id or the type change.
+    // Loads again (from the new initial sheet) only when the name, the record id or the type change;
+    // a change of showSheetPicker alone shows or hides the picker.
     void setInputs(SpreadsheetPreviewInputs inputs);
     // Out-of-range and current indices are ignored.
     void selectSheet(int index);

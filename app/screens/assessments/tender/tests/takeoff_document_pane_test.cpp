@@ -212,6 +212,61 @@ TEST_F(DocumentPaneTest, PageCountsAndReadOnly) {
     }
 }
 
+// A workbook's sheets are listed by the rail while it shows; a pane too narrow
+// for the rail leaves the choice to the spreadsheet's own picker, which stays
+// above an empty sheet and goes when the pane widens.
+TEST_F(DocumentPaneTest, AWorkbooksSheetsArePickedInTheRailOrInTheViewer) {
+    using office_testing::sheetXml;
+    objects["k/book.xlsx"] = office_testing::xlsxOf({{"One", sheetXml("<row><c><v>1</v></c></row>")},
+                                                     {"Two", sheetXml("")},
+                                                     {"Three", sheetXml("<row><c><v>3</v></c></row>")}});
+    load();
+    const auto loaded = [&](quillory::TakeoffDocumentPane* view) {
+        return pumpUntil([&] {
+            clock->advance(engine::milliseconds(50));
+            return view->listedPages() == 3 && testing_support::findByName(*view, "spreadsheet_grid");
+        });
+    };
+    const auto picker = [](Gtk::Widget& root) {
+        return dynamic_cast<Gtk::ComboBoxText*>(testing_support::findByName(root, "spreadsheet_sheet_picker"));
+    };
+    // An open tab, which remembers its sheet.
+    workbench()->openDocument(fileTab("x1"), {.page = 0, .preview = false});
+    auto* wide = pane(fileTab("x1"), 900);
+    ASSERT_TRUE(loaded(wide));
+    EXPECT_TRUE(wide->navigatorShown());
+    EXPECT_EQ(picker(*wide), nullptr) << "the rail lists the sheets";
+    drop(wide);
+
+    auto* narrow = pane(fileTab("x1"), 400);
+    ASSERT_TRUE(loaded(narrow));
+    EXPECT_FALSE(narrow->navigatorShown());
+    auto* choice = picker(*narrow);
+    ASSERT_NE(choice, nullptr);
+    EXPECT_EQ(choice->get_active_text(), "One");
+    // Choosing in its list, as a user's pick does.
+    choice->set_active(1);
+    ASSERT_TRUE(pumpUntil([&] { return narrow->shownPage() == 1; }));
+    ASSERT_TRUE(pumpUntil([&] { return testing_support::findByName(*narrow, "spreadsheet_empty") != nullptr; }));
+    choice = picker(*narrow);
+    ASSERT_NE(choice, nullptr) << "an empty sheet keeps the way to the others";
+    EXPECT_EQ(choice->get_active_text(), "Two");
+    choice->set_active(2);
+    ASSERT_TRUE(pumpUntil([&] { return narrow->shownPage() == 2; }));
+    ASSERT_TRUE(pumpUntil([&] { return testing_support::findByName(*narrow, "spreadsheet_grid") != nullptr; }));
+
+    // Widened past the rail's least width: the rail takes the choice over, on the same sheet.
+    narrow->set_size_request(900, 500);
+    ASSERT_TRUE(pumpUntil([&] {
+        clock->advance(engine::milliseconds(50));
+        return narrow->navigatorShown();
+    }));
+    ASSERT_TRUE(pumpUntil([&] { return picker(*narrow) == nullptr; }));
+    EXPECT_EQ(narrow->shownPage(), 2);
+    EXPECT_TRUE(testing_support::findByName(*narrow, "spreadsheet_grid"));
+    drop(narrow);
+}
+
 TEST_F(DocumentPaneTest, EveryPaneSharesTheStoredDivider) {
     const std::string key = "split_layout.tender_estimation_tab";
     // A stored list of another length is ignored.

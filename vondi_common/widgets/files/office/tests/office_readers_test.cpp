@@ -93,6 +93,8 @@ TEST(XlsxReader, RefusesWhatIsNoWorkbookOrTooLarge) {
             ADD_FAILURE() << "read";
         } catch (const OfficeReadError& e) {
             EXPECT_EQ(std::string(e.what()).rfind(c.error, 0), 0u) << e.what();
+            // The reason once, as the failure text shows it.
+            EXPECT_EQ(std::string(e.what()).find(c.error, 1), std::string::npos) << e.what();
         }
     }
 }

@@ -8,6 +8,7 @@
 #include "plugins/url_launcher/client/url_launcher.h"
 #include "plugins/web_view/client/web_view.h"
 #include "testing/log_capture.h"
+#include "testing/office_samples.h"
 #include "testing/loop.h"
 #include "testing/widgets.h"
 #include "vondi_common/widgets/files/office/docx_document_view.h"
@@ -16,6 +17,7 @@
 #include "vondi_common/widgets/files/office/office_readers.h"
 #include "vondi_common/widgets/files/office/office_viewer_frame.h"
 #include "vondi_common/widgets/files/office/office_viewers.h"
+#include "vondi_common/widgets/files/office/paragraph_flow.h"
 #include "vondi_common/widgets/files/office/spreadsheet_preview.h"
 #include "vondi_common/widgets/files/office/tests/office_fixtures.h"
 
@@ -317,9 +319,33 @@ TEST_F(OfficeViews, FrameFailureReasons) {
     }
 }
 
-// The family's first glyph run in a label, as Pango resolved it.
-std::string resolvedFamily(Gtk::Label& label) {
-    PangoLayout* layout = label.get_layout()->gobj();
+// A text block of the page, found by its text.
+struct PageText {
+    ParagraphFlow* flow = nullptr;
+    std::size_t block = 0;
+    explicit operator bool() const { return flow != nullptr; }
+    PangoLayout* layout() const { return flow->blockLayout(block); }
+};
+
+std::vector<PageText> pageTexts(Gtk::Widget& root) {
+    std::vector<PageText> out;
+    for (Gtk::Widget* widget : testing_support::widgetTree(root)) {
+        if (auto* flow = dynamic_cast<ParagraphFlow*>(widget)) {
+            for (std::size_t i = 0; i < flow->blockCount(); ++i) out.push_back({flow, i});
+        }
+    }
+    return out;
+}
+
+PageText findPageText(Gtk::Widget& root, const std::string& text) {
+    for (const auto& each : pageTexts(root)) {
+        if (each.flow->blockText(each.block) == text) return each;
+    }
+    return {};
+}
+
+// The family's first glyph run in a layout, as Pango resolved it.
+std::string resolvedFamily(PangoLayout* layout) {
     PangoLayoutIter* iter = pango_layout_get_iter(layout);
     std::string family;
     do {
@@ -379,11 +405,11 @@ TEST_F(OfficeViews, DocxRegistersItsEmbeddedFontBeforeShowing) {
     ASSERT_FALSE(view.failed());
     EXPECT_TRUE(docxFontRegistered("Qvillo Serif", "regular"));
     EXPECT_EQ(drawn("Qvillo Serif"), drawn("DejaVu Serif")) << "the embedded face draws the text";
-    auto* label = testing_support::findLabelByText(*root_, "Hamburgefonstiv");
-    ASSERT_TRUE(label);
-    EXPECT_EQ(resolvedFamily(*label), "Qvillo Serif");
-    EXPECT_NE(std::string(label->get_label()).find("foreground=\"#1f1f1f\""), std::string::npos)
-        << "the light page's ink: " << std::string(label->get_label());
+    auto shownText = findPageText(*root_, "Hamburgefonstiv");
+    ASSERT_TRUE(shownText);
+    EXPECT_EQ(resolvedFamily(shownText.layout()), "Qvillo Serif");
+    const std::string markup = shownText.flow->blockMarkup(shownText.block);
+    EXPECT_NE(markup.find("foreground=\"#1f1f1f\""), std::string::npos) << "the light page's ink: " << markup;
 
     // Equal content in a new array parses again; the same array does not.
     view.setBytes(bytes);
@@ -419,41 +445,138 @@ TEST_F(OfficeViews, DocxTextWrapsWithinThePagesTextWidth) {
     auto& view = place(new DocxDocumentView(ref(), std::make_shared<const Bytes>(bytesOf(office_testing::docxOf(body)))));
     ASSERT_TRUE(pumpUntil([&] { return !view.parsing(); }));
     testing_support::pumpUntilIdle();
-    auto* shortText = testing_support::findLabelByText(*root_, "Short");
+    auto shortText = findPageText(*root_, "Short");
     ASSERT_TRUE(shortText);
-    ASSERT_TRUE(pumpUntil([&] { return shortText->get_allocated_width() > 1; }));
+    ASSERT_TRUE(pumpUntil([&] { return shortText.flow->get_allocated_width() > 1; }));
     testing_support::pumpUntilIdle();
-    int lineHeight = shortText->get_allocated_height();
-    std::vector<Gtk::Label*> wrapped;
-    std::function<void(Gtk::Widget&)> walk = [&](Gtk::Widget& widget) {
-        if (auto* label = dynamic_cast<Gtk::Label*>(&widget); label && label->get_text().find("plasterboard") == 0)
-            wrapped.push_back(label);
-        if (auto* container = dynamic_cast<Gtk::Container*>(&widget))
-            for (auto* child : container->get_children()) walk(*child);
-    };
-    walk(*root_);
-    ASSERT_EQ(wrapped.size(), 2u) << "the paragraph and the table cell (the list item starts with its bullet)";
-    Gtk::Label* list = nullptr;
-    std::function<void(Gtk::Widget&)> findList = [&](Gtk::Widget& widget) {
-        if (widget.get_name() == "docx_list_item") list = dynamic_cast<Gtk::Label*>(&widget);
-        if (auto* container = dynamic_cast<Gtk::Container*>(&widget))
-            for (auto* child : container->get_children()) findList(*child);
-    };
-    findList(*root_);
-    ASSERT_TRUE(list);
+    const int lineHeight = shortText.flow->blockArea(shortText.block).get_height();
+    const auto texts = pageTexts(*root_);
+    ASSERT_EQ(texts.size(), 3u) << "the paragraphs and the list item; the table's text is in its cells";
+    const PageText wrapped = texts[1];
+    const PageText list = texts[2];
+    EXPECT_EQ(wrapped.flow->blockKind(wrapped.block), "docx_paragraph");
+    EXPECT_EQ(list.flow->blockKind(list.block), "docx_list_item");
     // The page's text is its width less 72 of margin each side (a table's width can widen a page); a
     // list item is indented 24.
-    Gtk::Widget* page = wrapped[0]->get_parent();
+    Gtk::Widget* page = wrapped.flow->get_parent();
+    ASSERT_EQ(page->get_name(), "docx_page_body");
+    page = page->get_parent();
     ASSERT_EQ(page->get_name(), "docx_page");
     EXPECT_GE(page->get_allocated_width(), 816);
     const int pageText = page->get_allocated_width() - 2 * 72;
-    EXPECT_EQ(shortText->get_allocated_width(), pageText);
-    EXPECT_EQ(wrapped[0]->get_allocated_width(), pageText);
-    EXPECT_EQ(list->get_allocated_width(), pageText - 24);
-    for (auto* label : {wrapped[0], list}) EXPECT_GT(label->get_allocated_height(), 3 * lineHeight);
+    EXPECT_EQ(shortText.flow->get_allocated_width(), pageText);
+    EXPECT_EQ(pango_layout_get_width(shortText.layout()), pageText * PANGO_SCALE);
+    EXPECT_EQ(pango_layout_get_width(wrapped.layout()), pageText * PANGO_SCALE);
+    EXPECT_EQ(pango_layout_get_width(list.layout()), (pageText - 24) * PANGO_SCALE);
+    EXPECT_EQ(list.flow->blockArea(list.block).get_x(), 24);
+    for (const auto& each : {wrapped, list}) {
+        EXPECT_GT(each.flow->blockArea(each.block).get_height(), 3 * lineHeight);
+        PangoRectangle logical;
+        pango_layout_get_pixel_extents(each.layout(), nullptr, &logical);
+        EXPECT_LE(logical.width, pageText);
+    }
+    // The blocks stand one under another, 8 apart, and the flow is as tall as they are.
+    const auto first = shortText.flow->blockArea(0), second = shortText.flow->blockArea(1);
+    EXPECT_EQ(second.get_y(), first.get_y() + first.get_height() + ParagraphFlow::kBlockGap);
+    const auto last = list.flow->blockArea(list.block);
+    EXPECT_EQ(list.flow->get_allocated_height(), last.get_y() + last.get_height());
+    // Each block is shaped in one layout, whatever the page's measuring and painting asked.
+    EXPECT_EQ(shortText.flow->layoutsMade(), 3);
     // In a table the text still wraps within its cell, narrower than the page.
-    EXPECT_LT(wrapped[1]->get_allocated_width(), pageText);
-    EXPECT_GT(wrapped[1]->get_allocated_height(), 3 * lineHeight);
+    Gtk::Label* cell = nullptr;
+    for (Gtk::Widget* widget : testing_support::widgetTree(*root_)) {
+        if (auto* label = dynamic_cast<Gtk::Label*>(widget); label && label->get_text().find("plasterboard") == 0)
+            cell = label;
+    }
+    ASSERT_TRUE(cell);
+    EXPECT_LT(cell->get_allocated_width(), pageText);
+    EXPECT_GT(cell->get_allocated_height(), 3 * lineHeight);
+}
+
+// A long document makes only the page in view before its first frame; a
+// scroll makes the pages it reaches and the one after, and none far away.
+TEST_F(OfficeViews, DocxMakesPagesAsTheyComeNear) {
+    auto& view = place(new DocxDocumentView(
+        ref(), std::make_shared<const Bytes>(bytesOf(testing_support::sampleDocx(100)))));
+    ASSERT_TRUE(pumpUntil([&] { return !view.parsing(); }));
+    auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(find("docx_document_scroller"));
+    ASSERT_TRUE(scroller);
+    ASSERT_TRUE(pumpUntil([&] { return scroller->get_vadjustment()->get_upper() > 10 * 1056; }));
+    testing_support::pumpUntilIdle();
+    ASSERT_EQ(view.pageCount(), 100u);
+    EXPECT_EQ(view.builtPages(), 1u) << "the second page starts below the view";
+    const auto pageTop = [&](std::size_t page) {
+        int x = 0, y = 0;
+        auto* column = static_cast<Gtk::Bin*>(scroller->get_child())->get_child();
+        testing_support::findAllByName(*root_, "docx_page").at(page)->translate_coordinates(*column, 0, 0, x, y);
+        return y + column->get_margin_top();
+    };
+    const auto built = [&](std::size_t page) { return pageTexts(*testing_support::findAllByName(*root_, "docx_page").at(page)).size() > 0; };
+    // A small scroll: the next page is made ahead of the reader.
+    scroller->get_vadjustment()->set_value(100);
+    testing_support::pumpUntilIdle();
+    EXPECT_TRUE(built(1));
+    EXPECT_FALSE(built(3));
+    // A jump to the middle makes what it lands on; the pages between stay unmade.
+    scroller->get_vadjustment()->set_value(pageTop(50));
+    testing_support::pumpUntilIdle();
+    EXPECT_TRUE(built(50));
+    EXPECT_FALSE(built(20));
+    EXPECT_FALSE(built(99));
+    EXPECT_LT(view.builtPages(), 10u);
+}
+
+// The page's text is selected with the pointer across its paragraphs and
+// copied with Ctrl+C; a selection in another run of text clears the first.
+TEST_F(OfficeViews, DocxTextIsSelectedAndCopied) {
+    auto paragraph = [](const std::string& text) { return "<w:p><w:r><w:t>" + text + "</w:t></w:r></w:p>"; };
+    const std::string body = paragraph("Partitions in metal stud") + paragraph("Ceilings in plasterboard") +
+                             "<w:tbl><w:tr><w:tc>" + paragraph("Cell") + "</w:tc></w:tr></w:tbl>" +
+                             paragraph("Skirtings in softwood");
+    Gtk::Window window;
+    window.set_default_size(1000, 700);
+    auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    window.add(*box);
+    auto* view = Gtk::manage(new DocxDocumentView(ref(), std::make_shared<const Bytes>(bytesOf(office_testing::docxOf(body)))));
+    box->pack_start(*view, true, true);
+    window.show_all();
+    ASSERT_TRUE(pumpUntil([&] { return !view->parsing(); }));
+    auto first = findPageText(*box, "Partitions in metal stud");
+    auto other = findPageText(*box, "Skirtings in softwood");
+    ASSERT_TRUE(first && other);
+    ASSERT_NE(first.flow, other.flow) << "the table parts the page's text";
+    ASSERT_TRUE(pumpUntil([&] { return first.flow->get_mapped() && first.flow->get_allocated_width() > 1; }));
+    testing_support::pumpUntilIdle();
+    auto input = testing_support::InputDriver::of(*first.flow);
+    ParagraphFlow& flow = *first.flow;
+    const auto a = flow.blockArea(0), b = flow.blockArea(1);
+
+    // A drag from the first paragraph's start into the second's.
+    input.drag(input.at(flow, a.get_x() + 1, a.get_y() + a.get_height() / 2.0),
+               input.at(flow, b.get_x() + b.get_width() - 1, b.get_y() + b.get_height() / 2.0));
+    EXPECT_EQ(flow.selectedText(), "Partitions in metal stud\nCeilings in plasterboard");
+    EXPECT_TRUE(flow.has_focus());
+    input.key(GDK_KEY_c, Gdk::CONTROL_MASK);
+    EXPECT_TRUE(pumpUntil([&] {
+        return Gtk::Clipboard::get(GDK_SELECTION_CLIPBOARD)->wait_for_text() ==
+               "Partitions in metal stud\nCeilings in plasterboard";
+    }));
+
+    // A click starts afresh: nothing selected.
+    input.click(input.at(flow, a.get_x() + 1, a.get_y() + a.get_height() / 2.0));
+    EXPECT_FALSE(flow.hasSelection());
+
+    // Ctrl+A takes the whole run; a selection in the run after the table clears this one.
+    input.key(GDK_KEY_a, Gdk::CONTROL_MASK);
+    EXPECT_EQ(flow.selectedText(), "Partitions in metal stud\nCeilings in plasterboard");
+    const auto c = other.flow->blockArea(0);
+    input.drag(input.at(*other.flow, c.get_x() + 1, c.get_y() + c.get_height() / 2.0),
+               input.at(*other.flow, c.get_x() + c.get_width() - 1, c.get_y() + c.get_height() / 2.0));
+    EXPECT_EQ(other.flow->selectedText(), "Skirtings in softwood");
+    EXPECT_FALSE(flow.hasSelection());
+    box->remove(*view);
+    delete view;
+    testing_support::pumpUntilIdle();
 }
 
 TEST_F(OfficeViews, SpreadsheetSheetsPickerAndSelection) {

@@ -24,6 +24,20 @@ namespace quillory {
 
 using vondi::SupportedFileType;
 
+namespace {
+
+void tellSpreadsheetsIn(Gtk::Widget& widget, bool hostShowsSheets) {
+    if (auto* spreadsheet = dynamic_cast<SpreadsheetViewer*>(&widget)) {
+        spreadsheet->setHostShowsSheets(hostShowsSheets);
+        return;
+    }
+    if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
+        for (Gtk::Widget* child : container->get_children()) tellSpreadsheetsIn(*child, hostShowsSheets);
+    }
+}
+
+}  // namespace
+
 vondi::SupportedFileType detectViewerFileType(const FileViewerItem& item) {
     if (item.htmlText) return SupportedFileType::html;
     const std::optional<std::string> contentType = item.s3Object ? item.s3Object->contentType : std::nullopt;
@@ -63,6 +77,7 @@ FileViewerInputs FileViewer::assessmentFileInputs(std::string assessmentId, int 
     inputs.sourceAnchor = std::move(options.sourceAnchor);
     inputs.bimView = options.bimView;
     inputs.sourceIsStale = options.sourceIsStale;
+    inputs.hostShowsSheets = options.hostShowsSheets;
     return inputs;
 }
 
@@ -165,7 +180,8 @@ Gtk::Widget* FileViewer::buildSpreadsheet() {
                                                      .currentPage = inputs_.currentPage,
                                                      .onPageChanged = inputs_.onPageChanged,
                                                      .onTotalPagesChanged = inputs_.onTotalPagesChanged,
-                                                     .onSheetNamesChanged = inputs_.onSheetNamesChanged}));
+                                                     .onSheetNamesChanged = inputs_.onSheetNamesChanged,
+                                                     .hostShowsSheets = inputs_.hostShowsSheets}));
 }
 
 Gtk::Widget* FileViewer::buildDocx() {
@@ -242,7 +258,8 @@ void FileViewer::update(Shown shown) {
                                                                  .currentPage = inputs_.currentPage,
                                                                  .onPageChanged = inputs_.onPageChanged,
                                                                  .onTotalPagesChanged = inputs_.onTotalPagesChanged,
-                                                                 .onSheetNamesChanged = inputs_.onSheetNamesChanged});
+                                                                 .onSheetNamesChanged = inputs_.onSheetNamesChanged,
+                                                                 .hostShowsSheets = inputs_.hostShowsSheets});
             return;
         case Shown::docx: static_cast<DocxFileViewer*>(viewer_)->setInputs({.file = item.assessmentFile}); return;
         case Shown::office: {
@@ -252,6 +269,8 @@ void FileViewer::update(Shown shown) {
                  .fileType = fileType_,
                  .resolveViewers = item.officeViewerResolver,
                  .fallbackBuilder = [this, sheet] { return sheet ? buildSpreadsheet() : buildDocx(); }});
+            // The built-in spreadsheet, when it shows, is kept by the office view: tell it directly.
+            tellSpreadsheetsIn(*viewer_, inputs_.hostShowsSheets);
             return;
         }
         case Shown::image: {

@@ -38,6 +38,8 @@ struct FileViewerInputs {
     std::optional<vondi::SourceAnchor> sourceAnchor{};
     std::optional<vondi::BimPreviewView> bimView{};
     bool sourceIsStale = false;
+    // The host lists a workbook's sheets itself, so the spreadsheet shows no picker of its own.
+    bool hostShowsSheets = false;
 };
 
 // The named arguments of FileViewer::assessmentFile.
@@ -49,6 +51,7 @@ struct FileViewerFileOptions {
     std::optional<vondi::SourceAnchor> sourceAnchor{};
     std::optional<vondi::BimPreviewView> bimView{};
     bool sourceIsStale = false;
+    bool hostShowsSheets = false;
 };
 
 // The type the dispatch shows an entry as: inline HTML is html whatever its name.

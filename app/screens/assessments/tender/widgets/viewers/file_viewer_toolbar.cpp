@@ -2,6 +2,7 @@
 
 #include "app/core/build_context_extensions.h"
 #include "app/core/send_from/clipboard_copy.h"
+#include "app/core/widgets/label_style.h"
 #include "app/screens/assessments/tender/widgets/viewers/viewer_look.h"
 #include "engine/async/task_scope.h"
 #include "vondi_common/logging/app_logging_service.h"
@@ -44,10 +45,6 @@ FileViewerToolbar::FileViewerToolbar(FileViewerToolbarFields fields)
     set_name("file_viewer_toolbar");
     const auto& theme = viewers::themeOf(*this);
     const auto& scheme = theme.colorScheme;
-    vondi::setOwnStylesheet(*this, "toolbar-bar",
-                            "* { background-color: " + vondi::cssColor(scheme.surface) +
-                                "; border-bottom: 1px solid " + vondi::cssColor(scheme.outlineVariant) +
-                                "; padding: 8px 12px; }");
 
     glyph_ = Gtk::manage(new Gtk::EventBox());
     glyph_->set_name("file_viewer_toolbar_glyph");
@@ -82,7 +79,7 @@ FileViewerToolbar::FileViewerToolbar(FileViewerToolbarFields fields)
         auto* badge = viewers::styledLabel(upperAscii(*fields_.badge), theme.textTheme.bodySmall, std::nullopt,
                                            scheme.onSurfaceVariant);
         badge->set_name("file_viewer_toolbar_badge");
-        viewers::setFill(*badge, scheme.surfaceContainerHighest, vondi::AppShape::xs, 6, 2);
+        badge_ = badge;
         badge->set_valign(Gtk::ALIGN_CENTER);
         badge->set_margin_start(8);
         pack_start(*badge, false, false);
@@ -104,8 +101,40 @@ FileViewerToolbar::FileViewerToolbar(FileViewerToolbarFields fields)
         // After the badge: with the title left out they follow it directly.
         pack_start(*actions_, false, true);
     }
+    applyTheme(theme);
     show_all();
     title_->hide();
+}
+
+// A bar is often made before it is placed (a built-in view made after the hosted list came):
+// it takes the theme where it lands, and every later change of it.
+void FileViewerToolbar::on_hierarchy_changed(Gtk::Widget* previous) {
+    Gtk::Box::on_hierarchy_changed(previous);
+    if (!get_parent()) {
+        themeListening_ = {};
+        return;
+    }
+    applyTheme(viewers::themeOf(*this));
+    themeListening_ = vondi::listenAppTheme(*this, [this](const vondi::AppThemeData& theme) { applyTheme(theme); });
+}
+
+void FileViewerToolbar::applyTheme(const vondi::AppThemeData& theme) {
+    const auto& scheme = theme.colorScheme;
+    const std::array<vondi::Argb, 5> look{scheme.surface, scheme.outlineVariant, scheme.onSurface,
+                                          scheme.onSurfaceVariant, scheme.surfaceContainerHighest};
+    if (look == look_) return;
+    look_ = look;
+    vondi::setOwnStylesheet(*this, "toolbar-bar",
+                            "* { background-color: " + vondi::cssColor(scheme.surface) +
+                                "; border-bottom: 1px solid " + vondi::cssColor(scheme.outlineVariant) +
+                                "; padding: 8px 12px; }");
+    const auto& title = theme.textTheme.titleSmall;
+    setLabelStyle(*title_, title.fontSize.value_or(14), 600, scheme.onSurface);
+    if (badge_) {
+        const auto& small = theme.textTheme.bodySmall;
+        setLabelStyle(*badge_, small.fontSize.value_or(14), small.fontWeight.value_or(400), scheme.onSurfaceVariant);
+        viewers::setFill(*badge_, scheme.surfaceContainerHighest, vondi::AppShape::xs, 6, 2);
+    }
 }
 
 FileViewerToolbar::~FileViewerToolbar() { pendingTitle_.disconnect(); }

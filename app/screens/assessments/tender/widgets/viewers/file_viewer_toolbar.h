@@ -4,10 +4,13 @@
 // the file's id), the title from 640 px of width, an optional badge and the
 // viewer's own actions in a row that scrolls when narrow.
 
+#include "engine/async/subscription.h"
+#include "vondi_common/theme/tokens/argb.h"
 #include "vondi_common/widgets/files/files_enums.h"
 
 #include <gtkmm/box.h>
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +24,10 @@ class ScrolledWindow;
 
 namespace engine {
 class TaskScope;
+}
+
+namespace vondi {
+struct AppThemeData;
 }
 
 namespace quillory {
@@ -50,16 +57,22 @@ public:
 
 protected:
     void on_size_allocate(Gtk::Allocation& allocation) override;
+    void on_hierarchy_changed(Gtk::Widget* previous) override;
 
 private:
     void copyUid();
+    void applyTheme(const vondi::AppThemeData& theme);
 
     FileViewerToolbarFields fields_;
     Gtk::EventBox* glyph_ = nullptr;
     Gtk::Label* title_ = nullptr;
+    Gtk::Label* badge_ = nullptr;
     Gtk::ScrolledWindow* actions_ = nullptr;
     sigc::connection pendingTitle_;
     std::unique_ptr<engine::TaskScope> tasks_;
+    engine::Subscription themeListening_;
+    // The colours the bar was last given.
+    std::array<vondi::Argb, 5> look_{};
 };
 
 }  // namespace quillory

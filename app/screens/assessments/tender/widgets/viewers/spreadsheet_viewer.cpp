@@ -32,7 +32,7 @@ vondi::SpreadsheetPreviewInputs previewInputs(const SpreadsheetViewerInputs& inp
         if (total) total(static_cast<int>(sheets.size()));
         if (names) names(sheets);
     };
-    preview.showSheetPicker = false;
+    preview.showSheetPicker = !inputs.hostShowsSheets;
     return preview;
 }
 
@@ -61,6 +61,12 @@ void SpreadsheetViewer::setInputs(SpreadsheetViewerInputs inputs) {
     }
     preview_->setInputs(previewInputs(inputs_, fileType_));
     if (inputs_.currentPage != preview_->selectedSheet()) preview_->selectSheet(inputs_.currentPage);
+}
+
+void SpreadsheetViewer::setHostShowsSheets(bool shows) {
+    if (shows == inputs_.hostShowsSheets) return;
+    inputs_.hostShowsSheets = shows;
+    if (preview_) preview_->setInputs(previewInputs(inputs_, fileType_));
 }
 
 void SpreadsheetViewer::build() {

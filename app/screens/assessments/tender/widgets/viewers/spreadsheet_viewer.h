@@ -26,6 +26,8 @@ struct SpreadsheetViewerInputs {
     std::function<void(int)> onPageChanged{};
     std::function<void(int)> onTotalPagesChanged{};
     std::function<void(const std::vector<std::string>&)> onSheetNamesChanged{};
+    // The host lists the sheets it is handed (a rail beside the viewer): the preview shows no picker of its own.
+    bool hostShowsSheets = false;
 };
 
 class SpreadsheetViewer : public engine::ui::View<Gtk::Box> {
@@ -34,6 +36,7 @@ public:
     ~SpreadsheetViewer() override;
 
     void setInputs(SpreadsheetViewerInputs inputs);
+    void setHostShowsSheets(bool shows);
 
     vondi::SupportedFileType fileType() const { return fileType_; }
     vondi::SpreadsheetPreview* preview() const { return preview_; }

@@ -5,6 +5,9 @@
 #include "app/screens/assessments/tender/widgets/viewers/tests/viewer_test_support.h"
 
 #include "engine/ui/toast_layer.h"
+#include "vondi_common/theme/app_theme.h"
+#include "vondi_common/theme/theme_scope.h"
+#include "vondi_common/theme/tokens/argb.h"
 #include "testing/loop.h"
 #include "testing/widgets.h"
 
@@ -104,6 +107,38 @@ TEST_F(ViewerCommon, ToolbarShowsTheTitleFrom640AndKeepsAnEmptyName) {
         }
         TearDown();
     }
+}
+
+// A bar made before it is placed (as a built-in view made when the hosted
+// list arrives) takes the theme where it lands, and later changes of it.
+TEST_F(ViewerCommon, ToolbarTakesTheThemeWhereItIsPlaced) {
+    const auto theme = [](vondi::Brightness brightness) {
+        return vondi::AppTheme::build(std::nullopt, brightness, vondi::AppStyle::cupertino, 1);
+    };
+    const auto fill = [](Gtk::Widget& widget) {
+        GdkRGBA rgba{};
+        GdkRGBA* value = nullptr;
+        auto* context = widget.get_style_context()->gobj();
+        gtk_style_context_get(context, gtk_style_context_get_state(context), "background-color", &value, nullptr);
+        if (value) {
+            rgba = *value;
+            gdk_rgba_free(value);
+        }
+        return vondi::argbOf(static_cast<int>(rgba.alpha * 255 + 0.5), static_cast<int>(rgba.red * 255 + 0.5),
+                           static_cast<int>(rgba.green * 255 + 0.5), static_cast<int>(rgba.blue * 255 + 0.5));
+    };
+    const auto dark = theme(vondi::Brightness::dark), light = theme(vondi::Brightness::light);
+    ASSERT_NE(dark.colorScheme.surface, light.colorScheme.surface);
+    vondi::provideAppTheme(*root, dark);
+    auto* bar = Gtk::manage(new FileViewerToolbar({.fileUid = "f1", .fallbackTitle = "Spreadsheet",
+                                                   .fileType = vondi::SupportedFileType::xlsx,
+                                                   .badge = std::string("xlsx")}));
+    show(bar, 900);
+    EXPECT_EQ(fill(*bar), dark.colorScheme.surface);
+    EXPECT_EQ(fill(*findByName(*bar, "file_viewer_toolbar_badge")), dark.colorScheme.surfaceContainerHighest);
+    vondi::provideAppTheme(*root, light);
+    pumpUntilIdle();
+    EXPECT_EQ(fill(*bar), light.colorScheme.surface);
 }
 
 TEST_F(ViewerCommon, TappingTheGlyphCopiesTheIdThenToasts) {
