@@ -58,6 +58,27 @@ void ParagraphFlow::addBlock(const std::string& markup, int indent, int marginTo
     blocks_.push_back(std::move(block));
     laidOutWidth_ = -1;
     queue_resize();
+    if (accessible_) nameAccessible();
+}
+
+Glib::RefPtr<Atk::Object> ParagraphFlow::get_accessible_vfunc() {
+    Glib::RefPtr<Atk::Object> accessible = Gtk::Widget::get_accessible_vfunc();
+    // Made only when assistive tools ask: a long document has many flows.
+    if (accessible && !accessible_) {
+        accessible_ = accessible->gobj();
+        atk_object_set_role(accessible_, ATK_ROLE_PARAGRAPH);
+        nameAccessible();
+    }
+    return accessible;
+}
+
+void ParagraphFlow::nameAccessible() const {
+    std::string text;
+    for (const auto& block : blocks_) {
+        if (!text.empty()) text += '\n';
+        text += block->text;
+    }
+    atk_object_set_name(accessible_, text.c_str());
 }
 
 const std::string& ParagraphFlow::blockText(std::size_t block) const { return blocks_.at(block)->text; }

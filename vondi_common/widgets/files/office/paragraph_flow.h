@@ -78,6 +78,8 @@ protected:
     bool on_button_release_event(GdkEventButton* event) override;
     bool on_motion_notify_event(GdkEventMotion* event) override;
     bool on_key_press_event(GdkEventKey* event) override;
+    // Screen readers read the blocks' text, as they read the labels a page once had.
+    Glib::RefPtr<Atk::Object> get_accessible_vfunc() override;
 
 private:
     struct Block;
@@ -93,6 +95,7 @@ private:
     void selectWordAt(const Point& point);
     void showMenu(GdkEventButton* event);
     void takeSelection();
+    void nameAccessible() const;
 
     int width_;
     std::uint32_t selectionColour_;
@@ -107,6 +110,7 @@ private:
     Point focus_;
     bool selected_ = false;
     std::unique_ptr<Gtk::Menu> menu_;
+    mutable AtkObject* accessible_ = nullptr;
 };
 
 }  // namespace vondi

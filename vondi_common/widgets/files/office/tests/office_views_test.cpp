@@ -545,6 +545,8 @@ TEST_F(OfficeViews, DocxTextIsSelectedAndCopied) {
     auto other = findPageText(*box, "Skirtings in softwood");
     ASSERT_TRUE(first && other);
     ASSERT_NE(first.flow, other.flow) << "the table parts the page's text";
+    // A screen reader reads a run's text as it read the paragraphs' labels.
+    EXPECT_EQ(first.flow->get_accessible()->get_name(), "Partitions in metal stud\nCeilings in plasterboard");
     ASSERT_TRUE(pumpUntil([&] { return first.flow->get_mapped() && first.flow->get_allocated_width() > 1; }));
     testing_support::pumpUntilIdle();
     auto input = testing_support::InputDriver::of(*first.flow);
