@@ -313,12 +313,17 @@ void FloatingChatPanel::refreshTranscript(const GoAgentSessionState& state) {
     // Tokens and status notices leave the listed messages alone: their rows stay as built.
     if (!cache.valid || cache.messages != state.messages || !(cache.liveParts == state.toolTimelineParts) ||
         cache.runtimeStatus != state.runtimeStatus || cache.showToolTimeline != admin) {
-        const std::vector<ChatMessage> listed = state.messages ? *state.messages : std::vector<ChatMessage>{};
+        static const std::vector<ChatMessage> none;
+        const std::vector<ChatMessage>& listed = state.messages ? *state.messages : none;
         const std::vector<Part> live(state.toolTimelineParts.begin(), state.toolTimelineParts.end());
         const std::vector<Part> kept = chat_assembly::keptLiveToolParts(listed, live);
         const bool occupied = chat_assembly::isOccupied(state.runtimeStatus) || processing;
-        auto merged = std::make_shared<const std::vector<ChatMessage>>(
-            chat_assembly::mergeLiveToolMessages(listed, kept, occupied));
+        // With no live part to merge in, the rows read the listed messages themselves (a long
+        // transcript is not copied at each change).
+        std::shared_ptr<const std::vector<ChatMessage>> merged =
+            kept.empty() && state.messages ? state.messages
+                                           : std::make_shared<const std::vector<ChatMessage>>(
+                                                 chat_assembly::mergeLiveToolMessages(listed, kept, occupied));
         const std::vector<chat_assembly::TimelineItem> items =
             chat_assembly::buildHistoricalTimeline(*merged, state.runtimeStatus, admin);
         std::weak_ptr<bool> alive = alive_;

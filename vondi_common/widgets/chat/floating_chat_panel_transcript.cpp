@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <string_view>
 
 namespace vondi {
 
@@ -39,6 +40,11 @@ constexpr std::size_t kRetiredPerFrame = 2;
 // proportion to its length (a child's style path lists every sibling, a
 // row grown above the viewport moves all below it): no box holds thousands.
 constexpr std::size_t kRowsPerChunk = 32;
+// A kept run longer than this, mostly of new rows, is placed in slices: first the newest
+// this many new rows (a few screenfuls), then this many after each frame.
+constexpr std::size_t kSlicedFrom = 200;
+constexpr std::size_t kFirstSliceRows = 60;
+constexpr std::size_t kSliceRows = 100;
 // At most this many new rows at the newest end take the short reconcile.
 constexpr std::ptrdiff_t kNewestEndArrivals = 8;
 
@@ -153,6 +159,8 @@ void ChatTranscriptList::setRows(std::vector<ChatTranscriptRow> rows) {
     keys_ = std::move(newKeys);
     slotOrder_ = std::move(order);
     keptRun_ = nullptr;
+    keptPlaced_ = 0;
+    keptSliceHook_ = {};
     placeSlots(added);
 }
 
@@ -160,19 +168,92 @@ void ChatTranscriptList::setRows(std::vector<ChatTranscriptRow> newest,
                                  std::shared_ptr<const std::vector<ChatTranscriptRow>> kept,
                                  std::vector<ChatTranscriptRow> oldest) {
     if (kept && kept == keptRun_ && setOuterRows(newest, oldest)) return;
+    // A long run mostly new (a transcript opened): its newest rows come now, the rest a slice
+    // after each frame, so no frame waits for thousands of rows.
+    std::size_t place = kept ? kept->size() : 0;
+    if (place > kSlicedFrom) {
+        std::size_t fresh = 0;
+        for (std::size_t i = 0; i < kept->size(); ++i) {
+            if (slots_.count((*kept)[i].key)) continue;
+            if (++fresh > kFirstSliceRows) {
+                place = i;
+                break;
+            }
+        }
+    }
     std::vector<ChatTranscriptRow> rows = std::move(newest);
     const std::size_t newestCount = rows.size();
-    if (kept) rows.insert(rows.end(), kept->begin(), kept->end());
+    if (kept) rows.insert(rows.end(), kept->begin(), kept->begin() + static_cast<std::ptrdiff_t>(place));
     rows.insert(rows.end(), std::make_move_iterator(oldest.begin()), std::make_move_iterator(oldest.end()));
     const std::size_t oldestCount = oldest.size();
     setRows(std::move(rows));
     keptRun_ = std::move(kept);
+    keptPlaced_ = place;
+    newestCount_ = newestCount;
+    oldestCount_ = oldestCount;
+    scheduleKeptSlice();
+}
+
+void ChatTranscriptList::scheduleKeptSlice() {
+    if (!keptRun_ || keptPlaced_ >= keptRun_->size() || keptSliceHook_.active()) return;
+    keptSliceHook_ = afterFrame([this] {
+        keptSliceHook_ = {};
+        placeKeptSlice();
+    });
+}
+
+void ChatTranscriptList::placeKeptSlice() {
+    if (!keptRun_ || keptPlaced_ >= keptRun_->size()) return;
+    // The slice goes in above the rows placed so far, below the oldest run.
+    const std::size_t from = keptPlaced_;
+    const std::size_t to = std::min(keptRun_->size(), from + kSliceRows);
+    std::unordered_set<std::string_view> sliceKeys;
+    for (std::size_t i = from; i < to; ++i) {
+        const std::string& key = (*keptRun_)[i].key;
+        if (slots_.count(key) || !sliceKeys.insert(key).second) {
+            // A key given twice: the full reconcile sorts the keys out, with the rest of the run.
+            placeKeptRest();
+            return;
+        }
+    }
+    std::vector<std::string> keys;
+    std::vector<Slot*> slots;
+    keys.reserve(to - from);
+    slots.reserve(to - from);
+    for (std::size_t i = from; i < to; ++i) {
+        keys.push_back((*keptRun_)[i].key);
+        slots.push_back(&addSlot((*keptRun_)[i], false));
+    }
+    const auto at = static_cast<std::ptrdiff_t>(newestCount_ + from);
+    keys_.insert(keys_.begin() + at, std::make_move_iterator(keys.begin()), std::make_move_iterator(keys.end()));
+    slotOrder_.insert(slotOrder_.begin() + at, slots.begin(), slots.end());
+    keptPlaced_ = to;
+    // Into chunks of their own above the shown rows: taking the column off screen would map
+    // every built row again.
+    placeSlots(to - from, false);
+    scheduleKeptSlice();
+}
+
+void ChatTranscriptList::placeKeptRest() {
+    std::vector<ChatTranscriptRow> newest;
+    std::vector<ChatTranscriptRow> oldest;
+    for (std::size_t i = 0; i < newestCount_; ++i) newest.push_back(slotOrder_[i]->row);
+    for (std::size_t i = newestCount_ + keptPlaced_; i < slotOrder_.size(); ++i) oldest.push_back(slotOrder_[i]->row);
+    std::shared_ptr<const std::vector<ChatTranscriptRow>> kept = keptRun_;
+    std::vector<ChatTranscriptRow> rows = std::move(newest);
+    rows.insert(rows.end(), kept->begin(), kept->end());
+    const std::size_t oldestCount = oldest.size();
+    rows.insert(rows.end(), std::make_move_iterator(oldest.begin()), std::make_move_iterator(oldest.end()));
+    const std::size_t newestCount = newestCount_;
+    setRows(std::move(rows));
+    keptRun_ = std::move(kept);
+    keptPlaced_ = keptRun_->size();
     newestCount_ = newestCount;
     oldestCount_ = oldestCount;
 }
 
 bool ChatTranscriptList::setOuterRows(std::vector<ChatTranscriptRow>& newest, std::vector<ChatTranscriptRow>& oldest) {
-    const std::size_t keptCount = keptRun_->size();
+    const std::size_t keptCount = keptPlaced_;
     if (slotOrder_.size() != keys_.size() || keys_.size() != newestCount_ + keptCount + oldestCount_ ||
         oldest.size() != oldestCount_) {
         return false;
@@ -229,7 +310,7 @@ bool ChatTranscriptList::setOuterRows(std::vector<ChatTranscriptRow>& newest, st
     slotOrder_.insert(slotOrder_.begin(), newestSlots.begin(), newestSlots.end());
     newestCount_ = newest.size();
     if (!sameNewestKeys) retireDue_ = true;
-    placeSlots(added, oldest.size() + keptCount);
+    placeSlots(added);
     return true;
 }
 
@@ -274,42 +355,69 @@ ChatTranscriptList::Slot& ChatTranscriptList::addSlot(ChatTranscriptRow row, boo
     return slot;
 }
 
-void ChatTranscriptList::placeSlots(std::size_t added, std::size_t keptAbove) {
+void ChatTranscriptList::placeSlots(std::size_t added, bool detachForMany) {
     // Newest first in, oldest at the top on screen.
     std::vector<Gtk::Box*> wanted(slotOrder_.size(), nullptr);
     for (std::size_t i = 0; i < slotOrder_.size(); ++i) wanted[slotOrder_.size() - 1 - i] = slotOrder_[i]->box;
     // Each child packed or moved in a shown column costs in proportion to the
-    // column's length: many new rows go in while it is off screen.
+    // column's length: many new rows go in while it is off screen, unless the
+    // rows already there (mapped again on its return) are most of them.
     Gtk::Container* holder = column_.get_parent();
-    const bool detach = added > kDetachedInsertCount && holder;
+    const bool detach = detachForMany && added > kDetachedInsertCount && added * 2 > slotOrder_.size() && holder;
     if (detach) holder->remove(column_);
-    placeInChunks(wanted, keptAbove);
+    placeInChunks(wanted);
     if (detach) holder->add(column_);
     scheduleWindowUpdate();
 }
 
-void ChatTranscriptList::placeInChunks(const std::vector<Gtk::Box*>& wanted, std::size_t keptAbove) {
-    const std::size_t count = (wanted.size() + kRowsPerChunk - 1) / kRowsPerChunk;
-    while (chunks_.size() < count) {
+void ChatTranscriptList::placeInChunks(const std::vector<Gtk::Box*>& wanted) {
+    // The rows that stand where they stood at the top and at the bottom keep their chunks; only
+    // the chunks between (where rows came, went or moved) are filled again, so rows arriving
+    // at either end move no row at the other.
+    std::size_t placed = 0;
+    for (const Chunk& chunk : chunks_) placed += chunk.rows.size();
+    std::size_t prefix = 0;
+    for (const Chunk& chunk : chunks_) {
+        std::size_t i = 0;
+        while (i < chunk.rows.size() && prefix < wanted.size() && chunk.rows[i] == wanted[prefix]) ++i, ++prefix;
+        if (i < chunk.rows.size()) break;
+    }
+    if (prefix == placed && placed == wanted.size()) return;
+    std::size_t suffix = 0;
+    const std::size_t suffixLimit = std::min(placed, wanted.size()) - prefix;
+    for (auto chunk = chunks_.rbegin(); chunk != chunks_.rend() && suffix < suffixLimit; ++chunk) {
+        std::size_t i = chunk->rows.size();
+        while (i > 0 && suffix < suffixLimit && chunk->rows[i - 1] == wanted[wanted.size() - 1 - suffix]) --i, ++suffix;
+        if (i > 0) break;
+    }
+    // The chunks that take in rows of the changed middle: [first, last).
+    std::size_t first = 0;
+    std::size_t firstRow = 0;
+    while (first < chunks_.size() && firstRow + chunks_[first].rows.size() <= prefix) firstRow += chunks_[first++].rows.size();
+    std::size_t last = chunks_.size();
+    std::size_t rowsBelow = 0;  // rows of the chunks from last on
+    while (last > first && rowsBelow + chunks_[last - 1].rows.size() <= suffix) rowsBelow += chunks_[--last].rows.size();
+    const std::size_t fromRow = firstRow;
+    const std::size_t toRow = wanted.size() - rowsBelow;
+    const std::size_t needed = (toRow - fromRow + kRowsPerChunk - 1) / kRowsPerChunk;
+    // Reuse the middle's chunk boxes, add or drop to the count needed.
+    while (last - first > needed) {
+        engine::ui::destroyOnIdle(*chunks_[last - 1].box);
+        chunks_.erase(chunks_.begin() + static_cast<std::ptrdiff_t>(--last));
+    }
+    while (last - first < needed) {
         auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, column_.get_spacing()));
         box->show();
         column_.pack_start(*box, Gtk::PACK_SHRINK);
-        chunks_.push_back({box, {}});
+        column_.reorder_child(*box, static_cast<int>(last));
+        chunks_.insert(chunks_.begin() + static_cast<std::ptrdiff_t>(last++), Chunk{box, {}});
     }
-    for (std::size_t c = keptAbove / kRowsPerChunk; c < count; ++c) {
+    for (std::size_t c = first; c < last; ++c) {
         Chunk& chunk = chunks_[c];
-        const auto first = wanted.begin() + static_cast<std::ptrdiff_t>(c * kRowsPerChunk);
-        const auto last = wanted.begin() + static_cast<std::ptrdiff_t>(std::min(wanted.size(), (c + 1) * kRowsPerChunk));
-        GtkWidget* chunkWidget = reinterpret_cast<GtkWidget*>(chunk.box->gobj());
-        // The usual change (a row updated, one new row at the newest end)
-        // leaves every chunk but the last as it was.
-        if (std::equal(first, last, chunk.rows.begin(), chunk.rows.end()) &&
-            std::all_of(first, last, [&](Gtk::Box* row) {
-                return gtk_widget_get_parent(reinterpret_cast<GtkWidget*>(row->gobj())) == chunkWidget;
-            })) {
-            continue;
-        }
-        chunk.rows.assign(first, last);
+        const std::size_t from = fromRow + (c - first) * kRowsPerChunk;
+        const auto begin = wanted.begin() + static_cast<std::ptrdiff_t>(from);
+        const auto end = wanted.begin() + static_cast<std::ptrdiff_t>(std::min(toRow, from + kRowsPerChunk));
+        chunk.rows.assign(begin, end);
         for (std::size_t j = 0; j < chunk.rows.size(); ++j) {
             Gtk::Box* row = chunk.rows[j];
             if (row->get_parent() != chunk.box) {
@@ -319,11 +427,6 @@ void ChatTranscriptList::placeInChunks(const std::vector<Gtk::Box*>& wanted, std
             }
             chunk.box->reorder_child(*row, static_cast<int>(j));
         }
-    }
-    // Rows left or moved up: the chunks past the end hold none.
-    while (chunks_.size() > count) {
-        engine::ui::destroyOnIdle(*chunks_.back().box);
-        chunks_.pop_back();
     }
 }
 
@@ -395,11 +498,12 @@ void ChatTranscriptList::updateRealisedWindow() {
     // Spacers to build lie in the chunks that reach the window; only the
     // chunks' rows are looked at, not every row of a long transcript.
     const std::size_t count = slotOrder_.size();
-    for (std::size_t c = 0; c < chunks_.size(); ++c) {
+    std::size_t chunkFirst = 0;  // the chunk's first row, counted from the top
+    for (std::size_t c = 0; c < chunks_.size(); chunkFirst += chunks_[c++].rows.size()) {
         const Gtk::Allocation chunk = chunks_[c].box->get_allocation();
         const bool laidOut = chunk.get_height() > 1 || chunk.get_y() > 0;
         if (laidOut && (chunk.get_y() + chunk.get_height() < top || chunk.get_y() > bottom)) continue;
-        for (std::size_t j = c * kRowsPerChunk; j < std::min(count, (c + 1) * kRowsPerChunk); ++j) {
+        for (std::size_t j = chunkFirst; j < std::min(count, chunkFirst + chunks_[c].rows.size()); ++j) {
             Slot& slot = *slotOrder_[count - 1 - j];
             if (slot.empty || slot.widget) continue;
             const Gtk::Allocation a = slot.box->get_allocation();

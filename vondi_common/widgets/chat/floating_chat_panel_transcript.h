@@ -45,6 +45,8 @@ public:
     // a run the caller keeps between calls (the listed history) and the
     // oldest rows. While `kept` is the run given last time and only the
     // newest rows change, the kept run is neither copied nor looked at.
+    // A long kept run of new rows is placed newest first, in slices after
+    // the frames that follow.
     void setRows(std::vector<ChatTranscriptRow> newest, std::shared_ptr<const std::vector<ChatTranscriptRow>> kept,
                  std::vector<ChatTranscriptRow> oldest);
 
@@ -81,11 +83,16 @@ private:
     static int heightOf(const Slot& slot);
     // The rows up to this height from the newest end are built with the reconcile.
     double initialBuildHeight() const;
-    // What the next frame shows of the slots in keys_' order; the top
-    // `keptAbove` rows are known to stand where they stood.
-    void placeSlots(std::size_t added, std::size_t keptAbove = 0);
+    // What the next frame shows of the slots in keys_' order.
+    // Many added rows go in with the column off screen, unless told not to.
+    void placeSlots(std::size_t added, bool detachForMany = true);
     // Only the newest and oldest runs changed: true when it could reconcile so.
     bool setOuterRows(std::vector<ChatTranscriptRow>& newest, std::vector<ChatTranscriptRow>& oldest);
+    // The kept run's next slice, after a frame, until it is all placed.
+    void scheduleKeptSlice();
+    void placeKeptSlice();
+    // The rest of the kept run at once, through the full reconcile.
+    void placeKeptRest();
     void followNewestEnd();
     void onAdjustmentChanged();
     void onValueChanged();
@@ -94,7 +101,7 @@ private:
     // Builds the rows near the viewport and turns the far ones into spacers.
     void updateRealisedWindow();
     // Puts the row boxes (top down) into the column's chunks in that order.
-    void placeInChunks(const std::vector<Gtk::Box*>& wanted, std::size_t keptAbove);
+    void placeInChunks(const std::vector<Gtk::Box*>& wanted);
     bool realise(Slot& slot);
     void unrealise(Slot& slot);
 
@@ -113,6 +120,9 @@ private:
     std::vector<Chunk> chunks_;
     // The kept run of the last three-run call and its neighbours' lengths.
     std::shared_ptr<const std::vector<ChatTranscriptRow>> keptRun_;
+    // How many of the kept run's rows (its newest) have slots.
+    std::size_t keptPlaced_ = 0;
+    engine::Subscription keptSliceHook_;
     std::size_t newestCount_ = 0;
     std::size_t oldestCount_ = 0;
     std::size_t created_ = 0;

@@ -24,6 +24,7 @@
 #include <gtkmm.h>
 
 #include <algorithm>
+#include <chrono>
 
 namespace quillory {
 
@@ -150,14 +151,7 @@ void GroupedImagePanel::buildFrame() {
     engine::ui::addScrolling(*scroller, *list);
     column->pack_start(*scroller, true, true);
     scroller->get_vadjustment()->signal_value_changed().connect([this] { fillVisibleTiles(); });
-    scroller->signal_size_allocate().connect([this](Gtk::Allocation&) {
-        if (fillQueued_) return;
-        fillQueued_ = true;
-        later([this] {
-            fillQueued_ = false;
-            fillVisibleTiles();
-        });
-    });
+    scroller->signal_size_allocate().connect([this](Gtk::Allocation&) { queueVisibleFill(); });
 
     selectionBar_ = buildSelectionActionBar();
     root_->add_overlay(*selectionBar_);
@@ -446,16 +440,21 @@ bool GroupedImagePanel::limitReached() const {
 
 void GroupedImagePanel::fillTiles(std::uint64_t generation) {
     if (generation != buildGeneration_) return;
-    // About a window's worth at a time.
-    std::size_t budget = 24;
+    // The first window's worth of tiles comes whole, before any layout; the others are frames
+    // until they near the view (fillVisibleTiles). A long list takes a few turns.
+    std::size_t budget = 96;
+    std::size_t index = 0;
     bool left = false;
     for (auto& group : groups_) {
+        index += group->built;
         while (group->built < group->images.size()) {
             if (budget == 0) {
                 left = true;
                 break;
             }
-            auto* tile = buildImageThumbnail(group->images[group->built++], decodeSide_);
+            const auto& image = group->images[group->built++];
+            auto* tile = buildImageThumbnail(image, decodeSide_);
+            if (index++ < kTilesBuiltWhole) buildTileContent(*tiles_.at(image->id));
             group->grid->add(*tile);
             tile->show_all();
             --budget;
@@ -465,23 +464,64 @@ void GroupedImagePanel::fillTiles(std::uint64_t generation) {
     if (left)
         later([this, generation] { fillTiles(generation); });
     else
-        later([this] { fillVisibleTiles(); });
+        queueVisibleFill();
+}
+
+void GroupedImagePanel::queueVisibleFill() {
+    if (fillQueued_) return;
+    fillQueued_ = true;
+    later([this] {
+        fillQueued_ = false;
+        fillVisibleTiles();
+    });
 }
 
 void GroupedImagePanel::fillVisibleTiles() {
     auto adjustment = scroller_->get_vadjustment();
+    const double value = adjustment->get_value();
     const double page = std::max(1.0, adjustment->get_page_size());
-    const double top = adjustment->get_value() - page;
-    const double bottom = adjustment->get_value() + 2 * page;
+    const double top = value - page;
+    const double bottom = value + 2 * page;
     auto* list = scroller_->get_child();
     if (auto* viewport = dynamic_cast<Gtk::Bin*>(list)) list = viewport->get_child();
     if (!list) return;
-    for (auto& [id, tile] : tiles_) {
-        if (tile->photo || !tile->photoFrame || !tile->box->get_mapped()) continue;
+    auto within = [&](Gtk::Widget& widget, double& distance) {
+        // Not laid out yet (GTK's first allocation): its place comes with the next layout, which
+        // asks for this again.
+        const Gtk::Allocation a = widget.get_allocation();
+        if (a.get_x() == -1 && a.get_y() == -1 && a.get_width() <= 1 && a.get_height() <= 1) return false;
         int x = 0, y = 0;
-        if (!tile->box->translate_coordinates(*list, 0, 0, x, y)) continue;
-        const int height = tile->box->get_allocated_height();
-        if (y + height >= top && y <= bottom) ensurePhoto(*tile);
+        if (!widget.get_mapped() || !widget.translate_coordinates(*list, 0, 0, x, y)) return false;
+        const int height = widget.get_allocated_height();
+        if (y + height < top || y > bottom) return false;
+        distance = y + height < value ? value - (y + height) : y > value + page ? y - (value + page) : 0;
+        return true;
+    };
+    // The tiles due, nearest the viewport first; groups out of reach are passed over whole.
+    std::vector<std::pair<double, Tile*>> due;
+    for (auto& group : groups_) {
+        double distance = 0;
+        if (!within(*group->card, distance)) continue;
+        for (std::size_t i = 0; i < group->built; ++i) {
+            auto it = tiles_.find(group->images[i]->id);
+            if (it == tiles_.end()) continue;
+            Tile& tile = *it->second;
+            if (tile.layers && (tile.photo || !tile.photoFrame)) continue;
+            if (within(*tile.box, distance)) due.emplace_back(distance, &tile);
+        }
+    }
+    std::stable_sort(due.begin(), due.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // A few milliseconds a turn (at least a handful of tiles), so a frame never waits on a screenful.
+    const auto start = std::chrono::steady_clock::now();
+    std::size_t done = 0;
+    for (auto& [distance, tile] : due) {
+        if (done >= kTilesPerTurnAtLeast && std::chrono::steady_clock::now() - start > kTileBuildBudget) {
+            queueVisibleFill();
+            return;
+        }
+        buildTileContent(*tile);
+        ensurePhoto(*tile);
+        ++done;
     }
 }
 

@@ -119,14 +119,18 @@ private:
     // --- thumbnails and legend (grouped_image_panel_thumbnail.cpp) ---
     void installTileStylesheet();
     Gtk::Widget* buildAuthenticityLegend();
+    // The tile's frame, with its taps and drags; its content comes with buildTileContent.
     Gtk::Widget* buildImageThumbnail(const vondi::AssessmentImagePtr& image, int side);
+    void buildTileContent(Tile& tile);
     vondi::CachedS3ImageParams photoParams(const vondi::AssessmentImage& image, int side);
     void applyTileLook(Tile& tile);
     void ensurePhoto(Tile& tile);
     // Builds the next batch of tiles of the build numbered generation.
     void fillTiles(std::uint64_t generation);
-    // Photos of the tiles within a page of the visible part of the list.
+    // Content and photos of the tiles within a page of the visible part of the list, nearest
+    // first, a few milliseconds a turn.
     void fillVisibleTiles();
+    void queueVisibleFill();
     void openThumbnailMenu(const vondi::AssessmentImagePtr& image, Gtk::Widget& anchor);
     engine::Future<void> showDeleteConfirmation(vondi::AssessmentImagePtr image);
     void toggleImageSelection(const vondi::AssessmentImagePtr& image);

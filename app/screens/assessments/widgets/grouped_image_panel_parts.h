@@ -9,6 +9,8 @@
 
 #include <gtkmm.h>
 
+#include <chrono>
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -20,7 +22,7 @@ namespace quillory {
 struct GroupedImagePanel::Tile {
     vondi::AssessmentImagePtr image;
     Gtk::EventBox* box = nullptr;
-    Gtk::Overlay* layers = nullptr;
+    Gtk::Overlay* layers = nullptr;  // none until the tile nears the view; then its content
     Gtk::Button* toggle = nullptr;
     vondi::CachedS3Image* photo = nullptr;  // made once the tile nears the view
     Gtk::Bin* photoFrame = nullptr;         // none without a stored object
@@ -191,6 +193,11 @@ inline constexpr int kGridGap = 8;
 inline constexpr int kLeastPhotoDecodeSide = 384;
 inline int photoDecodeSide(int tileSide) { return tileSide > kLeastPhotoDecodeSide ? tileSide : kLeastPhotoDecodeSide; }
 inline constexpr int kDragCardSide = 72;
+// Tiles near the view get their content a few milliseconds a turn, at least this many a turn.
+inline constexpr std::chrono::milliseconds kTileBuildBudget{4};
+inline constexpr std::size_t kTilesPerTurnAtLeast = 8;
+// About a window's worth: the tiles at the head of the list, built whole with the list.
+inline constexpr std::size_t kTilesBuiltWhole = 24;
 inline constexpr double kDraggedTileOpacity = 0.35;
 
 // A flat button with a Material icon and a tooltip; managed.

@@ -188,12 +188,63 @@ Gtk::Widget* GroupedImagePanel::buildImageThumbnail(const vondi::AssessmentImage
     t->image = image;
     t->draggable = imageDraggable(id, inputs_.processingStatus);
 
+    // The tile's frame alone: what it shows is built once it nears the visible part of the list
+    // (buildTileContent), so a long list costs a widget a photo until it is scrolled to.
     t->box = Gtk::manage(new Gtk::EventBox());
     t->box->set_name("image_tile_" + id);
     vondi::drawRoundedInPieces(*t->box);
     t->box->set_size_request(-1, tileSide_);
     t->box->add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::BUTTON_MOTION_MASK |
                        Gdk::POINTER_MOTION_MASK);
+    // Taps, long presses and drags on the tile outside its buttons.
+    t->box->signal_button_press_event().connect(
+        [this, id, box = t->box](GdkEventButton* event) {
+            if (event->button != 1 || event->type != GDK_BUTTON_PRESS) return false;
+            auto current = tileImage(id);
+            return current && tilePressed(current, *box, event->x, event->y);
+        },
+        false);
+    t->box->signal_motion_notify_event().connect(
+        [this, box = t->box](GdkEventMotion* event) { return tileMoved(*box, event->x, event->y); }, false);
+    t->box->signal_button_release_event().connect(
+        [this, box = t->box](GdkEventButton* event) {
+            if (event->button != 1) return false;
+            return tileReleased(*box, event->x, event->y);
+        },
+        false);
+    // Another program took the pointer: the press ends, and a drag with it, dropping nothing.
+    t->box->signal_grab_broken_event().connect(
+        [this, box = t->box](GdkEventGrabBroken*) {
+            if (!press_ || press_->box != box) return false;
+            const bool dragging = press_->dragging;
+            press_.reset();
+            if (dragging) endDrag();
+            return false;
+        },
+        false);
+    t->longPress = Gtk::GestureLongPress::create(*t->box);
+    t->longPress->set_propagation_phase(Gtk::PHASE_CAPTURE);
+    t->longPress->signal_pressed().connect([this, id](double, double) {
+        if (!press_ || !press_->image || press_->image->id != id || press_->dragging) return;
+        press_->longPressed = true;
+        toggleImageSelection(press_->image);
+    });
+    t->box->signal_realize().connect([box = t->box, draggable = t->draggable] {
+        if (!draggable) return;
+        if (auto window = box->get_window()) window->set_cursor(Gdk::Cursor::create(box->get_display(), "grab"));
+    });
+
+    Gtk::EventBox* box = t->box;
+    tiles_[id] = std::move(tile);
+    applyTileLook(*tiles_[id]);
+    return box;
+}
+
+void GroupedImagePanel::buildTileContent(Tile& tile) {
+    if (tile.layers) return;
+    Tile* t = &tile;
+    const vondi::AssessmentImagePtr& image = t->image;
+    const std::string& id = image->id;
     t->layers = Gtk::manage(new Gtk::Overlay());
     t->layers->set_name("image_tile_layers_" + id);
     t->box->add(*t->layers);
@@ -303,48 +354,8 @@ Gtk::Widget* GroupedImagePanel::buildImageThumbnail(const vondi::AssessmentImage
     else
         t->layers->add_overlay(*corner);
 
-    // Taps, long presses and drags on the tile outside its buttons.
-    t->box->signal_button_press_event().connect(
-        [this, id, box = t->box](GdkEventButton* event) {
-            if (event->button != 1 || event->type != GDK_BUTTON_PRESS) return false;
-            auto current = tileImage(id);
-            return current && tilePressed(current, *box, event->x, event->y);
-        },
-        false);
-    t->box->signal_motion_notify_event().connect(
-        [this, box = t->box](GdkEventMotion* event) { return tileMoved(*box, event->x, event->y); }, false);
-    t->box->signal_button_release_event().connect(
-        [this, box = t->box](GdkEventButton* event) {
-            if (event->button != 1) return false;
-            return tileReleased(*box, event->x, event->y);
-        },
-        false);
-    // Another program took the pointer: the press ends, and a drag with it, dropping nothing.
-    t->box->signal_grab_broken_event().connect(
-        [this, box = t->box](GdkEventGrabBroken*) {
-            if (!press_ || press_->box != box) return false;
-            const bool dragging = press_->dragging;
-            press_.reset();
-            if (dragging) endDrag();
-            return false;
-        },
-        false);
-    t->longPress = Gtk::GestureLongPress::create(*t->box);
-    t->longPress->set_propagation_phase(Gtk::PHASE_CAPTURE);
-    t->longPress->signal_pressed().connect([this, id](double, double) {
-        if (!press_ || !press_->image || press_->image->id != id || press_->dragging) return;
-        press_->longPressed = true;
-        toggleImageSelection(press_->image);
-    });
-    t->box->signal_realize().connect([box = t->box, draggable = t->draggable] {
-        if (!draggable) return;
-        if (auto window = box->get_window()) window->set_cursor(Gdk::Cursor::create(box->get_display(), "grab"));
-    });
-
-    Gtk::EventBox* box = t->box;
-    tiles_[id] = std::move(tile);
-    applyTileLook(*tiles_[id]);
-    return box;
+    t->layers->show_all();
+    applyTileLook(*t);
 }
 
 vondi::AssessmentImagePtr GroupedImagePanel::tileImage(const std::string& id) const {
@@ -368,6 +379,7 @@ void GroupedImagePanel::applyTileLook(Tile& tile) {
     const bool current = inputs_.selectedImage && inputs_.selectedImage->id == tile.image->id;
     addClass(*tile.box, "gip-tile");
     setClass(*tile.box, "image-tile-current", current);
+    if (!tile.layers) return;
     tile.layers->set_opacity(draggingImage_ && draggingImage_->id == tile.image->id ? kDraggedTileOpacity : 1.0);
 
     const bool selected = selectedImageIds_.contains(tile.image->id);

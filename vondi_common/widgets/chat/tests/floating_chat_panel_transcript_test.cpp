@@ -262,6 +262,59 @@ TEST_F(ChatTranscriptListTest, ThreeRunsAroundAKeptHistoryEndAsTheSameRowsGivenA
     }
 }
 
+// A long history handed over at once comes newest first: the rows at the
+// newest end are there at once, the older ones after the frames that follow,
+// and the list ends as the rows given afresh do, through a token, a newer
+// history and a key the history repeats.
+TEST_F(ChatTranscriptListTest, ALongHistoryComesNewestFirstAndEndsInOrder) {
+    window_->set_default_size(300, 200);
+    using Items = std::vector<std::pair<std::string, std::string>>;
+    // Newest first: k<count-1> .. k0, one key given twice when asked.
+    auto history = [](int count, int repeatedAt) {
+        Items out;
+        for (int i = count - 1; i >= 0; --i) {
+            const std::string key = i == repeatedAt ? "k5" : "k" + std::to_string(i);
+            out.push_back({key, "K" + std::to_string(i)});
+        }
+        return std::make_shared<const std::vector<ChatTranscriptRow>>(rows(out));
+    };
+    const struct {
+        const char* name;
+        int repeatedAt;
+    } cases[] = {{"unique keys", -1}, {"a key repeated in the older rows", 300}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto& list = show(new ChatTranscriptList(ref()));
+        list.setRows(rows({{"s", "S"}}), history(700, c.repeatedAt), rows({{"hist", "H"}}));
+        EXPECT_LT(columnTopDown(list).size(), 702u) << "the older rows come later";
+        EXPECT_NE(list.widgetFor("s"), nullptr);
+        EXPECT_NE(list.widgetFor("k699"), nullptr);
+
+        // While they come: a token, then a history with a newer row.
+        list.setRows(rows({{"s", "S2"}}), history(700, c.repeatedAt), rows({{"hist", "H"}}));
+        list.setRows(rows({{"s", "S3"}}), history(701, c.repeatedAt), rows({{"hist", "H"}}));
+        ASSERT_TRUE(testing_support::pumpUntil([&] { return columnTopDown(list).size() == 703u; }));
+        auto adjustment = list.get_vadjustment();
+        ASSERT_TRUE(testing_support::pumpUntil([&] {
+            const auto texts = textsTopDown(list);
+            return !texts.empty() && texts.back() == "S3" && adjustment->get_upper() > adjustment->get_page_size() * 10;
+        }));
+        std::vector<std::string> bottom = textsTopDown(list);
+        bottom.erase(bottom.begin(), bottom.end() - 3);
+        EXPECT_EQ(bottom, (std::vector<std::string>{"K699", "K700", "S3"}));
+
+        adjustment->set_value(0);
+        ASSERT_TRUE(testing_support::pumpUntil([&] {
+            const auto texts = textsTopDown(list);
+            return texts.size() > 4 && texts.front() == "H" && texts[1] == "K0";
+        }));
+        // The rows at the top stand in order, one after another.
+        std::vector<std::string> top = textsTopDown(list);
+        top.resize(5);
+        EXPECT_EQ(top, (std::vector<std::string>{"H", "K0", "K1", "K2", "K3"}));
+    }
+}
+
 // The hidden spinner that loads its icon early lives for the first frame
 // only (spinning, it would ask for a frame forever), and a list that never
 // showed takes it along when it goes.
