@@ -4,6 +4,7 @@
 // JSON rule (empty gives null, anything unparseable is a FormatException);
 // a value of the wrong shape is a TypeError.
 
+#include "engine/async/worker.h"
 #include "vondi_common/api/http_response.h"
 #include "vondi_common/models/json_read.h"
 #include "vondi_common/utils/json.h"
@@ -16,6 +17,14 @@ namespace quillory {
 
 using vondi::HttpResponse;
 using vondi::Json;
+
+// decode(reply) run on a worker: a reply of thousands of marks or lines takes
+// many frames to read, and the loop goes on drawing meanwhile. decode must
+// touch no application state; what it throws reaches the awaiting caller.
+template <typename F>
+auto decodeOffLoop(HttpResponse reply, F decode) {
+    return engine::runOnWorker([reply = std::move(reply), decode = std::move(decode)] { return decode(reply); });
+}
 
 // Lenient lists skip elements that are not objects; strict lists fail on them.
 enum class ListStyle { lenient, strict };

@@ -1,5 +1,6 @@
 #include "vondi_common/project_management/api/assessments_api.h"
 
+#include "engine/async/worker.h"
 #include "vondi_common/api/api_url.h"
 #include "vondi_common/api/http_client_wrapper.h"
 #include "vondi_common/api/http_response.h"
@@ -58,7 +59,8 @@ engine::Future<AssessmentPtr> AssessmentsApi::getAssessment(std::string assessme
     auto http = http_;
     // No operation name: the HTTP layer labels it with the verb and path.
     auto reply = co_await http->get(apiUrl({"assessments", assessmentId}));
-    co_return decodeAssessment(reply);
+    // The whole record carries its files with every page's marks: read off the loop.
+    co_return co_await engine::runOnWorker([reply = std::move(reply)] { return decodeAssessment(reply); });
 }
 
 engine::Future<std::vector<AssessmentPtr>> AssessmentsApi::getTeamAssessments() {
