@@ -122,8 +122,7 @@ TEST_F(AssessmentFiles, PendingFlagEndsSixHundredSecondsAfterTheLastChange) {
         backend.on("GET", "/go-api/assessments/" + id + "/files", Reply::json(200, filesReply(Json::array({c.file}))));
         watch(assessmentFileIndexPendingProvider(id));
         ASSERT_TRUE(pumpUntil([&] { return requests("GET", "/go-api/assessments/" + id + "/files").size() == 1; }));
-        // The reply is read on a worker: its list comes once the loop is quiet.
-        ASSERT_TRUE(pumpUntil(testing_support::loopIsQuiet));
+        testing_support::pumpUntilIdle();
         EXPECT_EQ(container->read(assessmentFileIndexPendingProvider(id)), c.pendingAtFirst) << c.name;
     }
     // A second later the first two have run out, without another request.
