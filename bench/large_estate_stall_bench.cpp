@@ -444,12 +444,14 @@ void BM_DrawingPageInMeasureMode(benchmark::State& state) {
         Window window(1920, 1080);
         auto& container = *session.container;
         auto* screen = Gtk::manage(new Screen(session.ref()));
+        // The record the files list gave when the drawing was picked: in the
+        // program it is decoded with that list, before the page opens.
+        auto file = vondi::AssessmentFile::fromJson(estate.estate->drawingJson(large, drawing));
         const auto start = Clock::now();
         StallWatch watch;
         auto keepTender = container.listen(quillory::tenderAssessmentControllerProvider(large.id), [](const auto&) {});
         engine::unawaited(container.read(quillory::tenderAssessmentControllerProvider(large.id).notifier())
                               ->loadAssessment(estate.listRecord(large)));
-        auto file = vondi::AssessmentFile::fromJson(estate.estate->drawingJson(large, drawing));
         auto* viewer = Gtk::manage(new quillory::DocumentViewer(
             screen->scopes().ref(), {.assessmentId = large.id, .file = file, .pageIndex = 0, .onPageChanged = [](int) {}}));
         screen->pack_start(*viewer, true, true);

@@ -4,18 +4,34 @@
 // JSON rule (empty gives null, anything unparseable is a FormatException);
 // a value of the wrong shape is a TypeError.
 
+#include "engine/async/worker.h"
 #include "vondi_common/api/http_response.h"
 #include "vondi_common/models/json_read.h"
 #include "vondi_common/utils/json.h"
 
+#include <cstddef>
 #include <functional>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace quillory {
 
 using vondi::HttpResponse;
 using vondi::Json;
+
+// Replies from this size on are decoded on a worker, as the HTTP layer checks
+// bodies of that size there; smaller ones take less than a frame's slice.
+inline constexpr std::size_t kReplyDecodedOffLoopFrom = 256 * 1024;
+
+// decode(reply), on a worker for a big reply: thousands of marks or lines take
+// many frames to read, and the loop goes on drawing meanwhile. decode must
+// touch no application state; what it throws reaches the awaiting caller.
+template <typename F, typename R = std::invoke_result_t<F&, const HttpResponse&>>
+engine::Future<R> decodeOffLoop(HttpResponse reply, F decode) {
+    if (reply.body.size() < kReplyDecodedOffLoopFrom) co_return decode(reply);
+    co_return co_await engine::runOnWorker([reply = std::move(reply), decode = std::move(decode)] { return decode(reply); });
+}
 
 // Lenient lists skip elements that are not objects; strict lists fail on them.
 enum class ListStyle { lenient, strict };

@@ -151,7 +151,9 @@ AssessmentFilesApi::AssessmentFilesApi(std::shared_ptr<HttpClientWrapper> http) 
 engine::Future<AssessmentFilesData> AssessmentFilesApi::listAssessmentFiles(std::string assessmentId) const {
     auto http = http_;
     auto reply = co_await http->get(apiUrl({"assessments", assessmentId, "files"}));
-    co_return AssessmentFilesData::fromJson(replyObject(reply));
+    // A drawing set's reply carries every page's marks.
+    co_return co_await decodeOffLoop(std::move(reply),
+                                     [](const HttpResponse& r) { return AssessmentFilesData::fromJson(replyObject(r)); });
 }
 
 engine::Future<vondi::AssessmentFilePtr> AssessmentFilesApi::getFile(std::string fileId) const {

@@ -149,7 +149,7 @@ engine::Future<std::vector<AssessmentMeasurementListItem>> AssessmentMeasurement
     const std::string url = vondi::apiUrl({"assessments", assessmentId, "objects", "measurements"},
                                           {{"limit", std::to_string(listLimit)}});
     HttpResponse reply = co_await http->get(url, {.operationName = "listAssessmentMeasurements"});
-    co_return decodeList(reply);
+    co_return co_await decodeOffLoop(std::move(reply), &decodeList);
 }
 
 std::string AssessmentMeasurementsApi::colourText(std::uint32_t colour) {

@@ -178,13 +178,15 @@ engine::Future<std::optional<PdfPageSummary>> PdfPagesApi::getByPageNumber(std::
         if (error.code() == "HTTP_404") co_return std::nullopt;
         throw;
     }
-    co_return summaryOf(*reply);
+    // The page's reply carries its marks too.
+    co_return co_await decodeOffLoop(std::move(*reply), &summaryOf);
 }
 
 engine::Future<vondi::PDFPagePtr> PdfPagesApi::getById(std::string pageId) const {
     auto http = http_;
     auto reply = co_await http->get(apiUrl({"pdf-pages", pageId}), {.operationName = "getPdfPage"});
-    co_return vondi::PDFPage::fromJson(replyObject(reply));
+    co_return co_await decodeOffLoop(std::move(reply),
+                                     [](const HttpResponse& r) { return vondi::PDFPage::fromJson(replyObject(r)); });
 }
 
 engine::Future<vondi::PDFPagePtr> PdfPagesApi::create(Json fields) const {

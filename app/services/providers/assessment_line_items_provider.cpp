@@ -44,7 +44,7 @@ engine::Future<LineItemsGroupedData> AssessmentLineItems::build(const std::strin
             throw std::runtime_error("Failed to fetch line items tree: " + std::to_string(reply.statusCode) + " " +
                                      reply.body);
         }
-        co_return LineItemsGroupedData::fromReply(reply);
+        co_return co_await decodeOffLoop(std::move(reply), &LineItemsGroupedData::fromReply);
     } catch (...) {
         vondi::logError("Error fetching line items: " + vondi::errorText(std::current_exception()));
         throw;

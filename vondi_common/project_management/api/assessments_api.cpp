@@ -1,5 +1,6 @@
 #include "vondi_common/project_management/api/assessments_api.h"
 
+#include "engine/async/worker.h"
 #include "vondi_common/api/api_url.h"
 #include "vondi_common/api/http_client_wrapper.h"
 #include "vondi_common/api/http_response.h"
@@ -9,6 +10,9 @@
 namespace vondi {
 
 namespace {
+
+// A whole record from this size on is decoded on a worker, as the HTTP layer's big bodies are.
+constexpr std::size_t kAssessmentReadOffLoopFrom = 256 * 1024;
 
 // The reply as an object; empty or another kind is a TypeError.
 Json objectReply(const HttpResponse& reply) {
@@ -58,7 +62,9 @@ engine::Future<AssessmentPtr> AssessmentsApi::getAssessment(std::string assessme
     auto http = http_;
     // No operation name: the HTTP layer labels it with the verb and path.
     auto reply = co_await http->get(apiUrl({"assessments", assessmentId}));
-    co_return decodeAssessment(reply);
+    // The whole record carries its files with every page's marks: a big one is read off the loop.
+    if (reply.body.size() < kAssessmentReadOffLoopFrom) co_return decodeAssessment(reply);
+    co_return co_await engine::runOnWorker([reply = std::move(reply)] { return decodeAssessment(reply); });
 }
 
 engine::Future<std::vector<AssessmentPtr>> AssessmentsApi::getTeamAssessments() {

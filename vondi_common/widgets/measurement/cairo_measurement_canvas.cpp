@@ -8,11 +8,13 @@
 #include <hb.h>
 #include <functional>
 #include <list>
+#include <mutex>
 #include <numbers>
 #include <optional>
 #include <pango/pangocairo.h>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace vondi {
@@ -595,6 +597,12 @@ LabelLayoutCache::~LabelLayoutCache() = default;
 LabelLayoutCache& LabelLayoutCache::shared() {
     static LabelLayoutCache* cache = new LabelLayoutCache();
     return *cache;
+}
+
+void LabelLayoutCache::lendWorkerCache(const std::function<void(LabelLayoutCache&)>& use) {
+    static auto* held = new std::pair<std::mutex, LabelLayoutCache>();
+    const std::lock_guard lock(held->first);
+    use(held->second);
 }
 
 CanvasSize LabelLayoutCache::measure(std::string_view text, double fontSize, int weight) {

@@ -7,6 +7,7 @@
 #include "vondi_common/widgets/measurement/measurement_canvas.h"
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 
 typedef struct _cairo cairo_t;
@@ -22,6 +23,9 @@ public:
 
     // The cache of the UI thread's painters.
     static LabelLayoutCache& shared();
+    // The cache of painters on workers, lent to one at a time: Pango's layouts
+    // are not for two threads at once, and a pool thread's own would start cold.
+    static void lendWorkerCache(const std::function<void(LabelLayoutCache&)>& use);
 
     // Plain Latin texts are shaped directly on the label font, other texts
     // through a Pango layout; both give the layout's size.

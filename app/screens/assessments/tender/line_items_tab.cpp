@@ -188,11 +188,13 @@ void LineItemsTab::onMount() {
         return out;
     };
     const auto sheet = tenderAssessmentControllerProvider(id).select(sheetOf);
-    listen(sheet, [this, id, last = sheetOf(read(tenderAssessmentControllerProvider(id)))](const SheetInView& now) mutable {
-        // Over all items a page turn changes nothing shown; only the file shows or hides the scope control.
-        const bool onlyPage = now.fileId == last.fileId;
-        last = now;
-        if (onlyPage && read(lineItemScopeProvider(id)) == LineItemScope::all) return;
+    listen(sheet, [this, id](const SheetInView& now) {
+        // Over all items the sheet changes nothing shown but whether the scope
+        // control shows (a file is in view): the tree is not walked again for it.
+        if (read(lineItemScopeProvider(id)) == LineItemScope::all) {
+            scopeSlot_->set_visible(now.fileId.has_value());
+            return;
+        }
         rebuild();
     });
     listen(lineItemDisplayModeProvider, [this](const LineItemDisplayMode&) { rebuild(); });

@@ -237,6 +237,17 @@ TEST_F(TabTest, ScopeFollowsThePageInView) {
     EXPECT_EQ(container->read(lineItemScopeProvider("other")), LineItemScope::all);
 }
 
+TEST_F(TabTest, OverAllItemsAFileComingIntoViewOnlyShowsTheScopeControl) {
+    showTab(inputs(), 1000);
+    EXPECT_FALSE(shown("line_items_scope_toggle"));
+    const std::vector<std::string> before = ids(tab->shownItems());
+    controller()->selectFile(std::make_shared<vondi::AssessmentFile>("f1"));
+    pumpUntilIdle();
+    EXPECT_TRUE(shown("line_items_scope_toggle"));
+    EXPECT_TRUE(dynamic_cast<Gtk::ToggleButton*>(findByName(*window, "line_items_scope_all"))->get_active());
+    EXPECT_EQ(ids(tab->shownItems()), before);
+}
+
 TEST_F(TabTest, ScopeToggleStartsAtAllAndKeepsToItsAssessment) {
     auto* box = Gtk::manage(new Gtk::Box());
     box->pack_start(*Gtk::manage(new _ScopeToggle(screenRef(), "one")), false, false);

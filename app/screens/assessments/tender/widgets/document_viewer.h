@@ -347,6 +347,8 @@ private:
     std::function<void(cairo_t*)> pagePainting(int pageIndex, const engine::ui::pdf::ViewRect& pageRect);
     // Repaints the pages whose painted inputs changed since they were painted.
     void invalidateChangedPages();
+    // The page whose marks the editing layers draw, the page's own painting leaving them out.
+    std::optional<int> pageDrawnByEditor() const;
     const std::set<std::string>& usedIds();
     // The editor's page size in points, from the document.
     void sizeEditorToPage(int pageNumber);
@@ -468,6 +470,10 @@ private:
     int overlayGeneration_ = 0;
     std::shared_ptr<PdfMeasurementEditorController> editor_;
     bool measuring_ = false;
+    // The page whose edit overlay shows its marks, and the page whose overlay
+    // still paints its first image of them on a worker (its own painting shows them meanwhile).
+    std::optional<int> editorShowsMarksOn_;
+    std::optional<int> editorMarksPendingOn_;
     bool updatingTakeoff_ = false;
     bool directSelect_ = false;
     bool showAllIndexMarks_ = false;

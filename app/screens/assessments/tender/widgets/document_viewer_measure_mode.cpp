@@ -54,6 +54,8 @@ engine::Future<void> DocumentViewer::tearDownMeasureSession() {
     scaleResolvingPage_.reset();
     scaleStatus_.reset();
     measuring_ = false;
+    editorShowsMarksOn_.reset();
+    editorMarksPendingOn_.reset();
     buildShell();
 }
 

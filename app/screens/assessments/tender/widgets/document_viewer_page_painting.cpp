@@ -24,10 +24,10 @@
 #include "vondi_common/widgets/measurement/cairo_measurement_canvas.h"
 
 #include <cairo.h>
+#include <glibmm/main.h>
 #include <gtkmm/eventbox.h>
 
 #include <cmath>
-#include <mutex>
 #include <utility>
 
 namespace quillory {
@@ -156,7 +156,7 @@ struct DocumentViewer::PagePaint {
 
 std::shared_ptr<const DocumentViewer::PagePaint> DocumentViewer::pagePaint(const vondi::CanvasRect& pageRect, int pageNumber) {
     // The editing layers draw the page being edited.
-    if ((measuring_ || directSelect_) && editor_ && editor_->pageNumber() == pageNumber) return nullptr;
+    if (pageDrawnByEditor() == pageNumber) return nullptr;
     auto out = std::make_shared<PagePaint>();
     out->pageRect = pageRect;
     double zoom = pdfController_->ready() ? pdfController_->transform().scale : 1.0;
@@ -217,22 +217,26 @@ std::function<void(cairo_t*)> DocumentViewer::pagePainting(int pageIndex, const 
     std::shared_ptr<const PagePaint> paint = pagePaint({rect.x, rect.y, rect.x + rect.width, rect.y + rect.height}, pageIndex + 1);
     if (!paint) return {};
     return [paint = std::move(paint)](cairo_t* cr) {
-        // One label cache for the workers' paintings, used by one at a time:
-        // Pango's layouts are not for two threads at once, and a pool thread's
-        // own cache would start cold.
-        static auto* held = new std::pair<std::mutex, vondi::LabelLayoutCache>();
-        const std::lock_guard lock(held->first);
         double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
         cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
         const vondi::CanvasRect visible{x0, y0, x1, y1};
-        vondi::CairoMeasurementCanvas canvas(cr, held->second);
-        paint->paint(canvas, &visible);
+        vondi::LabelLayoutCache::lendWorkerCache([&](vondi::LabelLayoutCache& layouts) {
+            vondi::CairoMeasurementCanvas canvas(cr, layouts);
+            paint->paint(canvas, &visible);
+        });
     };
 }
 
 void DocumentViewer::paintPageOverlay(vondi::MeasurementCanvas& canvas, const vondi::CanvasRect& pageRect, int pageNumber,
                                       const vondi::CanvasRect* visible) {
     if (const std::shared_ptr<const PagePaint> paint = pagePaint(pageRect, pageNumber)) paint->paint(canvas, visible);
+}
+
+std::optional<int> DocumentViewer::pageDrawnByEditor() const {
+    if (!(measuring_ || directSelect_) || !editor_) return std::nullopt;
+    const std::optional<int> page = editor_->pageNumber();
+    if (!directSelect_ && page && page == editorMarksPendingOn_) return std::nullopt;
+    return page;
 }
 
 void DocumentViewer::invalidateChangedPages() {
@@ -251,7 +255,7 @@ void DocumentViewer::invalidateChangedPages() {
     basis->showAll = showAllIndexMarks_;
     usedIds();
     basis->tree = usedIdsTree_;
-    if ((measuring_ || directSelect_) && editor_) basis->editedPage = editor_->pageNumber();
+    basis->editedPage = pageDrawnByEditor();
     basis->unitSystem = resolvedUnitSystem();
     for (const auto& [page, data] : pageOverlays_) {
         if (data) basis->marks[page] = {data->annotations, data->indexAnnotations};
@@ -361,6 +365,25 @@ Gtk::Widget* DocumentViewer::buildEditOverlay(int pageNumber) {
     fields.onUseDrawingOutline = [this, live](const std::string& markId, const DrawingDisagreement& disagreement) {
         if (live()) spawn(useDrawingOutline(markId, disagreement));
     };
+    // A first image of many marks comes from a worker, once a session per page;
+    // a rebuilt overlay of a page whose marks it already showed paints at once.
+    fields.firstImageOnWorker =
+        editorShowsMarksOn_ != pageNumber && PdfMeasurementEditOverlay::paintsFirstImageOnWorker(*editor_);
+    if (fields.firstImageOnWorker) {
+        editorMarksPendingOn_ = pageNumber;
+        fields.onMarksShown = [this, live, pageNumber] {
+            // Not from within the overlay's draw: the page is repainted on the next turn.
+            Glib::signal_idle().connect_once([this, live, pageNumber] {
+                if (!live()) return;
+                editorShowsMarksOn_ = pageNumber;
+                if (editorMarksPendingOn_ == pageNumber) editorMarksPendingOn_.reset();
+                invalidateChangedPages();
+            });
+        };
+    } else {
+        editorShowsMarksOn_ = pageNumber;
+        editorMarksPendingOn_.reset();
+    }
     auto* overlay = Gtk::manage(new PdfMeasurementEditOverlay(containerRef(), std::move(fields)));
     overlay->set_name("pdf_measurement_edit_overlay_" + std::to_string(pageNumber));
     overlay->set_hexpand(true);

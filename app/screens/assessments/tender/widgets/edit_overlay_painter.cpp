@@ -100,6 +100,20 @@ std::optional<std::vector<CanvasPoint>> flattenArcPiece(const vondi::AnnotationP
     return points;
 }
 
+// The working marks through the saved-mark painter, with the overlay's filters and look.
+void paintMarkData(vondi::MeasurementCanvas& canvas, MarkSize size, const vondi::AnnotationOverlayData& data,
+                   const EditOverlayPainterInputs& in) {
+    const auto set = [](const std::optional<vondi::AnnotationIdSet>& ids) { return ids ? &*ids : nullptr; };
+    vondi::AnnotationOverlayFilters filters;
+    filters.focusedAnnotationIds = set(in.focusedAnnotationIds);
+    filters.hiddenAnnotationIds = set(in.hiddenAnnotationIds);
+    filters.hiddenLayers = set(in.hiddenLayers);
+    filters.shownAnnotationIds = set(in.shownAnnotationIds);
+    vondi::AnnotationOverlayPainter::paint(canvas, {0, 0, size.width, size.height}, in.areaLabelColor, data,
+                                           in.lengthLabelColor, in.primaryColor, 1, set(in.highlightedIds),
+                                           in.labelDetail, in.unitSystem, filters);
+}
+
 }  // namespace
 
 EditOverlayPainter::EditOverlayPainter(const PdfMeasurementEditorController& controller,
@@ -210,17 +224,29 @@ vondi::AnnotationOverlayData EditOverlayPainter::overlayData(std::vector<Annotat
 void EditOverlayPainter::paintMarks(vondi::MeasurementCanvas& canvas, MarkSize size,
                                     std::vector<AnnotationPtr> marks) const {
     if (marks.empty()) return;
-    const vondi::AnnotationOverlayData data = overlayData(std::move(marks));
-    const auto set = [](const std::optional<vondi::AnnotationIdSet>& ids) { return ids ? &*ids : nullptr; };
-    vondi::AnnotationOverlayFilters filters;
-    filters.focusedAnnotationIds = set(inputs_.focusedAnnotationIds);
-    filters.hiddenAnnotationIds = set(inputs_.hiddenAnnotationIds);
-    filters.hiddenLayers = set(inputs_.hiddenLayers);
-    filters.shownAnnotationIds = set(inputs_.shownAnnotationIds);
-    vondi::AnnotationOverlayPainter::paint(canvas, {0, 0, size.width, size.height}, inputs_.areaLabelColor, data,
-                                           inputs_.lengthLabelColor, inputs_.primaryColor, 1,
-                                           set(inputs_.highlightedIds), inputs_.labelDetail, inputs_.unitSystem,
-                                           filters);
+    paintMarkData(canvas, size, overlayData(std::move(marks)), inputs_);
+}
+
+bool EditOverlayPainter::staticLayersAreOnlyMarks() const {
+    if (controller_.wallsView() || draftAnnotation()) return false;
+    if (controller_.pageSpaces() && !controller_.pageSpaces()->spaces.empty()) return false;
+    if (controller_.tool() == PdfMeasureTool::candidates && controller_.candidates()) return false;
+    return controller_.changedShapes().empty();
+}
+
+std::function<void(vondi::MeasurementCanvas&)> EditOverlayPainter::detachedMarksPainting(MarkSize size) const {
+    struct Held {
+        vondi::AnnotationOverlayData data;
+        EditOverlayPainterInputs inputs;
+        MarkSize size;
+    };
+    auto held = std::make_shared<Held>(Held{overlayData(controller_.annotationsNow()), inputs_, size});
+    // Only what the marks' painter reads: the pointer path is the overlay's own list.
+    held->inputs.path.reset();
+    return [held](vondi::MeasurementCanvas& canvas) {
+        if (!usable(held->size) || held->data.annotations.empty()) return;
+        paintMarkData(canvas, held->size, held->data, held->inputs);
+    };
 }
 
 AnnotationPtr EditOverlayPainter::draftAnnotation() const {

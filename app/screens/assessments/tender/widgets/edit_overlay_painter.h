@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -112,6 +113,12 @@ public:
 
     // The mark a dragged line, rectangle, boundary or circle draft shows, or none.
     vondi::AnnotationPtr draftAnnotation() const;
+
+    // Whether layers 1 to 6 hold only the marks (no veil, draft, previous
+    // shapes, offered spaces, walls or candidates).
+    bool staticLayersAreOnlyMarks() const;
+    // paintStatic of only the marks, from copies: it may run on a worker.
+    std::function<void(vondi::MeasurementCanvas&)> detachedMarksPainting(vondi::MarkSize size) const;
 
 private:
     void paintMarks(vondi::MeasurementCanvas& canvas, vondi::MarkSize size,

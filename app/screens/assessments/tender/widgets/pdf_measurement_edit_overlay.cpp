@@ -4,6 +4,7 @@
 #include "app/screens/assessments/tender/widgets/mark_hit_testing.h"
 #include "app/screens/assessments/tender/widgets/pdf_measurement_editor_controller.h"
 #include "engine/async/task_scope.h"
+#include "engine/async/worker.h"
 #include "engine/ui/overlay_layer.h"
 #include "engine/ui/pdf/pdf_view.h"
 #include "vondi_common/logging/app_logging_service.h"
@@ -601,12 +602,66 @@ void PdfMeasurementEditOverlay::paintDynamic(vondi::MeasurementCanvas& canvas) c
     p.paintDynamic(canvas, size());
 }
 
+bool PdfMeasurementEditOverlay::paintsFirstImageOnWorker(const PdfMeasurementEditorController& controller) {
+    return controller.annotationsNow().size() >= kMarksPaintedFirstOnWorker;
+}
+
+void PdfMeasurementEditOverlay::marksShown() {
+    if (marksShown_) return;
+    marksShown_ = true;
+    if (fields_.onMarksShown) fields_.onMarksShown();
+}
+
+engine::Future<void> PdfMeasurementEditOverlay::paintFirstImage(int width, int height, int scale) {
+    std::vector<const void*> signature = keptSignature();
+    std::vector<std::string> picks = picksKey(*fields_.controller);
+    auto painting = painter().detachedMarksPainting(size());
+    // cairomm's handles count on one thread: the worker hands back a plain surface.
+    std::shared_ptr<cairo_surface_t> image = co_await engine::runOnWorker([painting, width, height, scale] {
+        std::shared_ptr<cairo_surface_t> surface(
+            cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, width), std::max(1, height)),
+            cairo_surface_destroy);
+        cairo_surface_set_device_scale(surface.get(), scale, scale);
+        cairo_t* cr = cairo_create(surface.get());
+        vondi::LabelLayoutCache::lendWorkerCache([&](vondi::LabelLayoutCache& layouts) {
+            vondi::CairoMeasurementCanvas canvas(cr, layouts);
+            painting(canvas);
+        });
+        cairo_destroy(cr);
+        cairo_surface_flush(surface.get());
+        return surface;
+    });
+    // Anything changed meanwhile: the next frame paints the image afresh.
+    if (signature == keptSignature() && picks == picksKey(*fields_.controller) &&
+        cairo_surface_status(image.get()) == CAIRO_STATUS_SUCCESS) {
+        kept_ = Cairo::RefPtr<Cairo::ImageSurface>(new Cairo::ImageSurface(cairo_surface_reference(image.get()), true));
+        keptFor_ = std::move(signature);
+        keptPicks_ = std::move(picks);
+    }
+    firstImagePending_ = false;
+    area_.queue_draw();
+}
+
 void PdfMeasurementEditOverlay::paintFrame(const Cairo::RefPtr<Cairo::Context>& cr) {
     const MarkSize at = size();
     const int scale = std::max(1, area_.get_scale_factor());
     if (at.width * at.height * scale * scale > kMaxKeptPixels) {
         vondi::CairoMeasurementCanvas canvas(cr->cobj());
         painter().paint(canvas, at);
+        marksShown();
+        return;
+    }
+    if (fields_.firstImageOnWorker && !kept_ && !firstImageAsked_ && dragStart_.empty() &&
+        painter().staticLayersAreOnlyMarks()) {
+        // Thousands of marks take many frames to paint: meanwhile the page shows them.
+        firstImageAsked_ = true;
+        firstImagePending_ = true;
+        spawn(paintFirstImage(static_cast<int>(std::ceil(at.width)) * scale,
+                              static_cast<int>(std::ceil(at.height)) * scale, scale));
+    }
+    if (firstImagePending_) {
+        vondi::CairoMeasurementCanvas canvas(cr->cobj());
+        paintDynamic(canvas);
         return;
     }
     if (!keptImageCurrent()) {
@@ -630,6 +685,7 @@ void PdfMeasurementEditOverlay::paintFrame(const Cairo::RefPtr<Cairo::Context>& 
     cr->paint();
     vondi::CairoMeasurementCanvas canvas(cr->cobj());
     paintDynamic(canvas);
+    marksShown();
 }
 
 }  // namespace quillory

@@ -15,6 +15,7 @@
 #include "engine/ui/view.h"
 
 #include <cairomm/surface.h>
+#include <functional>
 #include <gtkmm/button.h>
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/eventbox.h>
@@ -99,6 +100,11 @@ struct PdfMeasurementEditOverlayFields {
     EditOverlayCallbacks callbacks;
     KeepMine onKeepMine;
     UseDrawingOutline onUseDrawingOutline;
+    // Whether the first image of many marks may be painted on a worker (see
+    // paintsFirstImageOnWorker), and what is told once the marks first show:
+    // until then the page beneath keeps showing them.
+    bool firstImageOnWorker = false;
+    std::function<void()> onMarksShown;
 };
 
 class PdfMeasurementEditOverlay : public engine::ui::View<Gtk::Overlay> {
@@ -122,6 +128,10 @@ public:
     void paintFrame(const Cairo::RefPtr<Cairo::Context>& cr);
     // The area the last change of the overlay's own state asked to redraw; none for the whole.
     const std::optional<Gdk::Rectangle>& lastRedrawn() const { return lastRedrawn_; }
+    // From this many marks the first image of them is painted on a worker,
+    // the frames meanwhile showing the page's own painting of them.
+    static constexpr std::size_t kMarksPaintedFirstOnWorker = 500;
+    static bool paintsFirstImageOnWorker(const PdfMeasurementEditorController& controller);
 
 private:
     void onMount() override;
@@ -138,6 +148,8 @@ private:
     // Where a change from the shown inputs to now paints, when it is only the
     // hovered handle or the snap target; none otherwise.
     std::optional<Gdk::Rectangle> changedArea(const EditOverlayPainterInputs& now) const;
+    engine::Future<void> paintFirstImage(int width, int height, int scale);
+    void marksShown();
 
     PdfMeasurementEditOverlayFields fields_;
     PdfMeasurementEditOverlayState state_;
@@ -152,6 +164,10 @@ private:
     Cairo::RefPtr<Cairo::ImageSurface> kept_;
     std::vector<const void*> keptFor_;
     std::vector<std::string> keptPicks_;
+    // The first image was asked of a worker (it paints at most once); the marks show.
+    bool firstImageAsked_ = false;
+    bool firstImagePending_ = false;
+    bool marksShown_ = false;
     EditOverlayPainterInputs shown_;
     std::optional<Gdk::Rectangle> lastRedrawn_;
 };

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
+#include <cairomm/context.h>
 #include <memory>
 #include <optional>
 #include <string>
@@ -63,6 +64,8 @@ protected:
         fields.onUseDrawingOutline = [this](const std::string& id, const DrawingDisagreement&) {
             usedDrawing.push_back(id);
         };
+        fields.firstImageOnWorker = firstImageOnWorker;
+        fields.onMarksShown = [this] { ++marksShown; };
         page = Gtk::manage(new PdfMeasurementEditOverlay(root->ref(), std::move(fields)));
         page->set_size_request(400, 300);
         page->set_halign(Gtk::ALIGN_START);
@@ -81,7 +84,29 @@ protected:
     std::vector<std::string> kept;
     std::vector<std::string> usedDrawing;
     engine::Completer<void> keepAnswer;
+    bool firstImageOnWorker = false;
+    int marksShown = 0;
 };
+
+// The overlay's frame as its draw handler paints it, as bytes.
+std::vector<unsigned char> frameOf(PdfMeasurementEditOverlay& overlay) {
+    auto image = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, 400, 300);
+    overlay.paintFrame(Cairo::Context::create(image));
+    image->flush();
+    const unsigned char* data = image->get_data();
+    return std::vector<unsigned char>(data, data + image->get_stride() * image->get_height());
+}
+
+std::vector<AnnotationPtr> labelledGrid(std::size_t count) {
+    std::vector<AnnotationPtr> marks;
+    for (std::size_t i = 0; i < count; ++i) {
+        const double x = static_cast<double>(i % 25) / 25, y = static_cast<double>(i / 25) / 25;
+        AnnotationPtr mark = rect("m" + std::to_string(i), {x, y, x + 0.03, y + 0.03});
+        mark->label = "Room " + std::to_string(i);
+        marks.push_back(std::move(mark));
+    }
+    return marks;
+}
 
 TEST_F(EditOverlayTest, ClicksDrawAPolygonAndTheKeysReachItAfterAPress) {
     open({}, PdfMeasureTool::polygon);
@@ -240,6 +265,24 @@ TEST_F(EditOverlayTest, TheCandidateCardFollowsTheHoverAndTakesNoInput) {
     controller->setTool(PdfMeasureTool::select);
     settle();
     EXPECT_EQ(page->card(), nullptr);
+}
+
+TEST_F(EditOverlayTest, AFirstImageOfManyMarksFromAWorkerIsTheOneTheLoopPaintsAndTheMarksAreToldShownOnce) {
+    const std::vector<AnnotationPtr> marks = labelledGrid(PdfMeasurementEditOverlay::kMarksPaintedFirstOnWorker + 100);
+    open(marks);
+    const std::vector<unsigned char> painted = frameOf(*page);
+    EXPECT_EQ(marksShown, 1);
+    drop(page);
+
+    firstImageOnWorker = true;
+    marksShown = 0;
+    open(marks);
+    frameOf(*page);
+    // The image comes from a worker: the loop is quiet once it is in place.
+    ASSERT_TRUE(testing_support::pumpUntil(testing_support::loopIsQuiet));
+    EXPECT_EQ(frameOf(*page), painted);
+    frameOf(*page);
+    EXPECT_EQ(marksShown, 1);
 }
 
 }  // namespace
