@@ -5,6 +5,7 @@
 #include "engine/async/uncaught.h"
 #include "engine/async/worker.h"
 #include "vondi_common/api/api_url.h"
+#include "vondi_common/api/off_loop_decode.h"
 #include "vondi_common/config/config.h"
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/utils/jwt_utils.h"
@@ -15,9 +16,6 @@
 namespace vondi {
 
 namespace {
-
-// Bodies from this size on are decoded on a worker; smaller ones take less than a frame's slice.
-constexpr std::size_t kBodyDecodedOffLoop = 256 * 1024;
 
 // Sets name to value; a header of the same name in any case is replaced.
 void putHeader(HeaderList& headers, const std::string& name, const std::string& value) {
@@ -284,7 +282,7 @@ engine::Future<HttpResponse> HttpClientWrapper::exchange(http_io::Session client
     storeCookies(*reply);
     const bool decode = bodyText || reply->status != 200;
     // Checking and copying megabytes of text takes frames: a big body is decoded off the loop.
-    if (decode && reply->body.size() >= kBodyDecodedOffLoop) {
+    if (decode && reply->body.size() >= kReplyDecodedOffLoopFrom) {
         co_return co_await engine::runOnWorker([status = reply->status, headers = std::move(reply->headers),
                                                 body = std::move(reply->body)]() mutable {
             return HttpResponse::fromHttpResponse(status, std::move(headers), std::move(body), true);

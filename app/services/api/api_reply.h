@@ -6,6 +6,7 @@
 
 #include "engine/async/worker.h"
 #include "vondi_common/api/http_response.h"
+#include "vondi_common/api/off_loop_decode.h"
 #include "vondi_common/models/json_read.h"
 #include "vondi_common/utils/json.h"
 
@@ -20,9 +21,7 @@ namespace quillory {
 using vondi::HttpResponse;
 using vondi::Json;
 
-// Replies from this size on are decoded on a worker, as the HTTP layer checks
-// bodies of that size there; smaller ones take less than a frame's slice.
-inline constexpr std::size_t kReplyDecodedOffLoopFrom = 256 * 1024;
+using vondi::kReplyDecodedOffLoopFrom;
 
 // decode(reply), on a worker for a big reply: thousands of marks or lines take
 // many frames to read, and the loop goes on drawing meanwhile. decode must

@@ -4,15 +4,13 @@
 #include "vondi_common/api/api_url.h"
 #include "vondi_common/api/http_client_wrapper.h"
 #include "vondi_common/api/http_response.h"
+#include "vondi_common/api/off_loop_decode.h"
 #include "vondi_common/models/assessment.h"
 #include "vondi_common/models/json_read.h"
 
 namespace vondi {
 
 namespace {
-
-// A whole record from this size on is decoded on a worker, as the HTTP layer's big bodies are.
-constexpr std::size_t kAssessmentReadOffLoopFrom = 256 * 1024;
 
 // The reply as an object; empty or another kind is a TypeError.
 Json objectReply(const HttpResponse& reply) {
@@ -63,7 +61,7 @@ engine::Future<AssessmentPtr> AssessmentsApi::getAssessment(std::string assessme
     // No operation name: the HTTP layer labels it with the verb and path.
     auto reply = co_await http->get(apiUrl({"assessments", assessmentId}));
     // The whole record carries its files with every page's marks: a big one is read off the loop.
-    if (reply.body.size() < kAssessmentReadOffLoopFrom) co_return decodeAssessment(reply);
+    if (reply.body.size() < kReplyDecodedOffLoopFrom) co_return decodeAssessment(reply);
     co_return co_await engine::runOnWorker([reply = std::move(reply)] { return decodeAssessment(reply); });
 }
 

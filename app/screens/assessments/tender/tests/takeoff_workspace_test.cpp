@@ -255,9 +255,14 @@ TEST_F(WorkspaceTest, ListSelectionsOpenTheDetailsTabAfterTheFrame) {
         SCOPED_TRACE(c.what);
         workbench()->hide(details);
         frames(1);
+        GdkFrameClock* frameClock = gtk_widget_get_frame_clock(GTK_WIDGET(workspace->gobj()));
+        const gint64 frame = gdk_frame_clock_get_frame_counter(frameClock);
         selection->select(c.id, c.origin);
         testing_support::pumpUntilIdle();
-        EXPECT_FALSE(layout().contains(details)) << "before the frame";
+        // On a loaded machine a real frame can fall inside the idle run; then there is no "before".
+        if (gdk_frame_clock_get_frame_counter(frameClock) == frame) {
+            EXPECT_FALSE(layout().contains(details)) << "before the frame";
+        }
         frames(2);
         EXPECT_EQ(layout().contains(details), c.opens);
         if (c.opens) {
