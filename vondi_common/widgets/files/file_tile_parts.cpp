@@ -6,6 +6,7 @@
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/theme/tokens/box_decoration.h"
 #include "vondi_common/widgets/document/doc_style.h"
+#include "vondi_common/widgets/files/tile_text_field.h"
 
 #include <gtkmm/button.h>
 #include <gtkmm/checkbutton.h>
@@ -115,10 +116,16 @@ void TileWidthSwitch::addNarrowOnly(Gtk::Widget& widget) {
     narrowOnly_.push_back(&widget);
 }
 
+void TileWidthSwitch::addSwitched(TileTextField& field) {
+    field.setNarrow(narrow_);
+    switched_.push_back(&field);
+}
+
 void TileWidthSwitch::apply(bool narrow) {
     narrow_ = narrow;
     for (auto* widget : wideOnly_) widget->set_visible(!narrow);
     for (auto* widget : narrowOnly_) widget->set_visible(narrow);
+    for (auto* field : switched_) field->setNarrow(narrow);
 }
 
 void TileWidthSwitch::on_size_allocate(Gtk::Allocation& allocation) {
@@ -269,6 +276,32 @@ Gtk::Widget* tileOwnerChip(const std::string& label, bool ownerIsTask) {
     const Argb color = ownerIsTask ? colors.info : colors.statusReview;
     return tileChip(label, theme.textTheme.labelSmall.withWeight(600), color, dec(theme)->tintedSurface(color),
                     "tile_owner_chip");
+}
+
+TileText tileSecondaryPart(const std::string& text, const char* name) {
+    const AppThemeData& theme = tileTheme();
+    return {.name = name,
+            .text = text,
+            .style = theme.textTheme.bodySmall,
+            .ink = withOpacity(theme.colorScheme.onSurface, 0.55)};
+}
+
+TileText tileOwnerChipPart(const std::string& label, bool ownerIsTask) {
+    const AppThemeData& theme = tileTheme();
+    const AppSemanticColors colors = semanticColors(theme);
+    const Argb color = ownerIsTask ? colors.info : colors.statusReview;
+    const BoxDecoration decoration = dec(theme)->tintedSurface(color);
+    TileText chip{.name = "tile_owner_chip",
+                  .text = label,
+                  .style = theme.textTheme.labelSmall.withWeight(600),
+                  .ink = color,
+                  .fill = decoration.color.value_or(kTransparent)};
+    if (decoration.border) {
+        chip.border = decoration.border->color;
+        chip.borderWidth = decoration.border->width;
+    }
+    chip.radius = decoration.borderRadius ? decoration.borderRadius->topLeft : 8;
+    return chip;
 }
 
 Gtk::Widget* tileTypeChip(const std::string& label, Argb color, const char* name) {
