@@ -84,6 +84,22 @@ public:
         return out;
     }
 
+    bool oneRow() const { return oneRow_; }
+
+    void setChips(std::vector<FileTagChips::Chip> chips, bool lastIsOverflow) {
+        const bool sameTexts = chips.size() == chips_.size() &&
+                               std::equal(chips.begin(), chips.end(), chips_.begin(), [](const auto& a, const auto& b) {
+                                   return a.text == b.text && a.icon == b.icon;
+                               });
+        chips_ = std::move(chips);
+        lastIsOverflow_ = lastIsOverflow;
+        // The same texts keep their shaping; a tooltip alone changes nothing drawn.
+        if (sameTexts) return;
+        layouts_.clear();
+        rects_.clear();
+        queue_resize();
+    }
+
     int chipAt(int x, int y) const {
         for (std::size_t i = 0; i < rects_.size(); ++i) {
             const ChipRect& r = rects_[i];
@@ -363,6 +379,14 @@ private:
 
 Gtk::Widget* makeFileTagChipField(std::vector<FileTagChips::Chip> chips, bool oneRow, bool lastIsOverflow) {
     return Gtk::manage(new FileTagChipFieldWidget(std::move(chips), oneRow, lastIsOverflow));
+}
+
+bool setFileTagChipFieldChips(Gtk::Widget& field, std::vector<FileTagChips::Chip> chips, bool oneRow,
+                              bool lastIsOverflow) {
+    auto* drawn = dynamic_cast<FileTagChipFieldWidget*>(&field);
+    if (!drawn || drawn->oneRow() != oneRow || chips.empty()) return false;
+    drawn->setChips(std::move(chips), lastIsOverflow);
+    return true;
 }
 
 std::vector<FileTagChipPlace> fileTagChipPlaces(const Gtk::Widget& field) {

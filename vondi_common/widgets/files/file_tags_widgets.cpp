@@ -10,6 +10,7 @@
 #include "vondi_common/widgets/files/files_text.h"
 
 #include <glibmm/main.h>
+#include <gtkmm/bin.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/entry.h>
@@ -96,6 +97,11 @@ Gtk::Widget* FileTagChips::build() const {
     return field;
 }
 
+bool FileTagChips::update(Gtk::Widget& built) const {
+    const bool overflowed = maxVisible && static_cast<std::size_t>(std::max(*maxVisible, 0)) < tags.size();
+    return setFileTagChipFieldChips(built, chips(), maxVisible.has_value(), overflowed);
+}
+
 Gtk::Widget* FilesTagFilterBar::build() const {
     auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
     scroller->set_name("files_tag_filter_bar");
@@ -123,6 +129,38 @@ Gtk::Widget* FilesTagFilterBar::build() const {
     scroller->add(*row);
     scroller->show_all();
     return scroller;
+}
+
+bool FilesTagFilterBar::updateCounts(Gtk::Widget& built) const {
+    auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(&built);
+    auto* viewport = scroller ? dynamic_cast<Gtk::Bin*>(scroller->get_child()) : nullptr;
+    auto* row = viewport ? dynamic_cast<Gtk::Box*>(viewport->get_child()) : nullptr;
+    if (!row) return false;
+    const auto chips = row->get_children();
+    if (chips.size() != tagCounts.size() + 1) return false;
+    std::vector<std::pair<Gtk::Label*, std::string>> texts;
+    auto labelOf = [](Gtk::Widget* chip) {
+        auto* toggle = dynamic_cast<Gtk::ToggleButton*>(chip);
+        return toggle ? dynamic_cast<Gtk::Label*>(toggle->get_child()) : nullptr;
+    };
+    auto* all = labelOf(chips[0]);
+    if (!all || chips[0]->get_name() != "files_tag_filter_all") return false;
+    texts.emplace_back(all, "All (" + std::to_string(totalCount) + ")");
+    std::size_t i = 1;
+    for (const auto& [rawTag, count] : tagCounts) {
+        const std::string tag = files_text::repairedUtf8(rawTag);
+        auto* label = labelOf(chips[i]);
+        if (!label || chips[i]->get_name() != "files_tag_filter_" + tag) return false;
+        const bool selected = selectedTag && *selectedTag == rawTag;
+        if (static_cast<Gtk::ToggleButton*>(chips[i])->get_active() != selected) return false;
+        texts.emplace_back(label, tag + " (" + std::to_string(count) + ")");
+        ++i;
+    }
+    if (static_cast<Gtk::ToggleButton*>(chips[0])->get_active() != !selectedTag) return false;
+    for (auto& [label, text] : texts) {
+        if (label->get_text() != text) label->set_text(text);
+    }
+    return true;
 }
 
 namespace {

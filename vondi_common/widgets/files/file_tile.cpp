@@ -474,6 +474,19 @@ std::string cardPreviewKey(const FileTileParams& p) {
     return "p:" + std::to_string(int(type));
 }
 
+// A type's placeholder shown as another type's: the badge is redrawn, nothing made.
+bool showPlaceholderType(CardBinding& b, const std::string& previewKey, const AssessmentFile& file) {
+    if (b.previewKey.rfind("p:", 0) != 0 || previewKey.rfind("p:", 0) != 0 || !b.base) return false;
+    auto* surface = dynamic_cast<Gtk::Container*>(b.base);
+    if (!surface || b.base->get_name() != "file_grid_placeholder") return false;
+    const auto children = surface->get_children();
+    auto* badge = children.size() == 1 ? dynamic_cast<FileIconBadge*>(children.front()) : nullptr;
+    if (!badge) return false;
+    const SupportedFileType type = typeOf(file);
+    badge->show(supportedFileTypeGlyph(type), supportedFileTypeTint(type));
+    return true;
+}
+
 Gtk::Widget* cardChipsTags(const AssessmentFile& file) {
     auto tags = file.displayTags();
     if (tags.empty()) return nullptr;
@@ -497,6 +510,19 @@ void fillCardChips(Gtk::Box& chips, const AssessmentFile& file) {
     chips.pack_start(*tileTypeChip(supportedFileTypeLabel(type), supportedFileTypeTint(type), "file_type_chip"), false,
                      false);
     if (auto* tags = cardChipsTags(file)) chips.pack_start(*tags, true, true);
+}
+
+// Another file's type and tags on the chips a card has (its type chip, then
+// its tag chips when it has tags): nothing is made or taken down.
+bool showCardChips(Gtk::Box& chips, const AssessmentFile& file) {
+    const auto children = chips.get_children();
+    auto tags = file.displayTags();
+    if (children.size() != (tags.empty() ? 1u : 2u)) return false;
+    const SupportedFileType type = typeOf(file);
+    if (!tileShowTypeChip(*children[0], supportedFileTypeLabel(type), supportedFileTypeTint(type))) return false;
+    if (tags.empty()) return true;
+    return FileTagChips{.tags = std::move(tags), .maxVisible = 2, .manualTags = file.tags, .inferredTags = file.autoTags}
+        .update(*children[1]);
 }
 
 void dropChild(Gtk::Container& parent, Gtk::Widget*& child) {
@@ -531,12 +557,14 @@ bool FileTile::rebind(Gtk::Widget& tile) const {
     if (b.subtitle) b.subtitle->set_text(*params_.subtitle);
     if (std::string chipsKey = cardChipsKey(file); chipsKey != b.chipsKey) {
         b.chipsKey = std::move(chipsKey);
-        for (auto* child : b.chips->get_children()) {
-            b.chips->remove(*child);
-            delete child;
+        if (!showCardChips(*b.chips, file)) {
+            for (auto* child : b.chips->get_children()) {
+                b.chips->remove(*child);
+                delete child;
+            }
+            fillCardChips(*b.chips, file);
+            b.chips->show_all();
         }
-        fillCardChips(*b.chips, file);
-        b.chips->show_all();
     }
     // The owner chip and the stages line end the column, in that order.
     const bool ownerChanged = b.params.ownerLabel != previous.ownerLabel || b.params.ownerIsTask != previous.ownerIsTask;
@@ -552,7 +580,9 @@ bool FileTile::rebind(Gtk::Widget& tile) const {
         b.stages->show_all();
     }
     const std::string previewKey = cardPreviewKey(params_);
-    if (previewKey != b.previewKey) {
+    if (previewKey != b.previewKey && showPlaceholderType(b, previewKey, file)) {
+        b.previewKey = previewKey;
+    } else if (previewKey != b.previewKey) {
         b.previewKey = previewKey;
         dropChild(*b.preview, b.base);
         b.base = thumbnailPreview(file, typeOf(file), params_.thumbnailBuilder, *b.preview);

@@ -35,18 +35,21 @@ engine::Future<void> copyId(std::string id, std::function<void(std::string)> onM
 class TileChipLabel : public Gtk::Label {
 public:
     explicit TileChipLabel(const BoxDecoration& decoration) {
-        fill_ = decoration.color.value_or(kTransparent);
-        if (decoration.border) {
-            border_ = decoration.border->color;
-            borderWidth_ = decoration.border->width;
-        }
-        radius_ = decoration.borderRadius ? decoration.borderRadius->topLeft : 8;
+        setDecoration(decoration);
         G_GNUC_BEGIN_IGNORE_DEPRECATIONS
         gtk_misc_set_padding(GTK_MISC(gobj()), 6, 0);
         G_GNUC_END_IGNORE_DEPRECATIONS
         set_size_request(-1, 18);
         set_halign(Gtk::ALIGN_START);
         set_valign(Gtk::ALIGN_CENTER);
+    }
+
+    void setDecoration(const BoxDecoration& decoration) {
+        fill_ = decoration.color.value_or(kTransparent);
+        border_ = decoration.border ? decoration.border->color : kTransparent;
+        borderWidth_ = decoration.border ? decoration.border->width : 0;
+        radius_ = decoration.borderRadius ? decoration.borderRadius->topLeft : 8;
+        queue_draw();
     }
 
 protected:
@@ -309,6 +312,16 @@ Gtk::Widget* tileTypeChip(const std::string& label, Argb color, const char* name
     auto* chip = tileChip(label, theme.textTheme.labelSmall.withWeight(600), color, dec(theme)->tintedSurface(color), name);
     chip->set_ellipsize(Pango::ELLIPSIZE_NONE);
     return chip;
+}
+
+bool tileShowTypeChip(Gtk::Widget& chip, const std::string& label, Argb color) {
+    auto* drawn = dynamic_cast<TileChipLabel*>(&chip);
+    if (!drawn) return false;
+    const AppThemeData& theme = tileTheme();
+    if (drawn->get_text() != label) drawn->set_text(label);
+    setLabelTextStyle(*drawn, theme.textTheme.labelSmall.withWeight(600), color);
+    drawn->setDecoration(dec(theme)->tintedSurface(color));
+    return true;
 }
 
 Gtk::Widget* tileUidLine(const std::string& id, std::function<void(std::string)> onMessage) {

@@ -99,6 +99,8 @@ TileText tileSecondaryPart(const std::string& text, const char* name);
 TileText tileOwnerChipPart(const std::string& label, bool ownerIsTask);
 // An 18 high chip of a type label in its colour on its tint.
 Gtk::Widget* tileTypeChip(const std::string& label, Argb color, const char* name);
+// Shows another label and colour on a chip tileTypeChip made; false for another widget.
+bool tileShowTypeChip(Gtk::Widget& chip, const std::string& label, Argb color);
 // "UID: <id>" in monospace; a click writes the id alone to the clipboard and
 // then calls onMessage with "UID copied".
 Gtk::Widget* tileUidLine(const std::string& id, std::function<void(std::string)> onMessage);

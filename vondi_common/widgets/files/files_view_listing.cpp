@@ -309,12 +309,15 @@ void FilesViewListing::updateTagBar(const FilesDerivedListing& derived) {
     for (const auto& [tag, count] : derived.tagCounts) key += "\n" + tag + "=" + std::to_string(count);
     if (key == tagsKey_) return;
     tagsKey_ = key;
-    listingClear(*tags_);
-    if (derived.tagCounts.empty()) return;
     FilesTagFilterBar bar;
     for (const auto& [tag, count] : derived.tagCounts) bar.tagCounts[tag] = std::int64_t(count);
     bar.totalCount = std::int64_t(derived.matchingEntries);
     bar.selectedTag = state_->selectedTag();
+    // A search that keeps the tags and the choice changes only the counts: the chips stay.
+    const auto shown = tags_->get_children();
+    if (!derived.tagCounts.empty() && shown.size() == 1 && bar.updateCounts(*shown.front())) return;
+    listingClear(*tags_);
+    if (derived.tagCounts.empty()) return;
     bar.onSelectTag = [this](std::optional<std::string> tag) { state_->selectTag(std::move(tag)); };
     auto* widget = bar.build();
     widget->set_margin_start(16);

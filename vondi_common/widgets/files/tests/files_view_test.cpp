@@ -2,6 +2,7 @@
 // busy layer show for the host's data and capabilities at a measured size.
 #include "vondi_common/widgets/files/files_view.h"
 
+#include "engine/async/clock.h"
 #include "engine/state/container.h"
 #include "engine/ui/overlay_layer.h"
 #include "plugins/drop_target/client/drop_target.h"
@@ -16,6 +17,8 @@
 #include "vondi_common/storage/signed_url_cache.h"
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/widgets/document/doc_style.h"
+#include "vondi_common/widgets/files/file_icon_badge.h"
+#include "vondi_common/widgets/files/file_tags.h"
 #include "vondi_common/widgets/files/files_entry_action.h"
 #include "vondi_common/widgets/files/files_view_state.h"
 
@@ -386,6 +389,48 @@ TEST_F(FilesViewWindow, ASelectionTogglesCheckboxesInPlaceAndAWidthChangeRegrids
     EXPECT_EQ(view->tilesBuilt(), built + 6);
 }
 
+// The tag bar keeps its chips while a search changes only their counts, and is made again when the tags change.
+TEST_F(FilesViewWindow, ASearchKeepingTheTagsChangesOnlyTheTagBarsCounts) {
+    using namespace std::chrono_literals;
+    engine::ScopedVirtualClock clock;
+    auto tagged = [](const std::string& id, const std::string& name, const std::string& tag) {
+        auto file = std::make_shared<AssessmentFile>(id, name, std::nullopt);
+        file->tags = {tag};
+        return FilesEntry{AssessmentFilePtr(file)};
+    };
+    show(props(Value::data(viewDataOf({tagged("f1", "north roof", "roof"), tagged("f2", "north porch", "roof"),
+                                       tagged("f3", "north wall", "walls"), tagged("f4", "south roof", "roof"),
+                                       tagged("f5", "south wall", "walls")}))));
+    auto search = [&](const std::string& text) {
+        view->state().onSearchChanged(text);
+        clock->advance(300ms);
+        settle();
+    };
+    auto count = [&](const std::string& chip) {
+        auto* widget = shown(chip);
+        return widget ? viewText(*widget, "filter_chip_label") : "<no " + chip + ">";
+    };
+    search("north");
+    auto* roof = shown("files_tag_filter_roof");
+    ASSERT_NE(roof, nullptr);
+    EXPECT_EQ(count("files_tag_filter_all"), "All (3)");
+    EXPECT_EQ(count("files_tag_filter_roof"), "roof (2)");
+    EXPECT_EQ(count("files_tag_filter_walls"), "walls (1)");
+    search("south");
+    EXPECT_EQ(shown("files_tag_filter_roof"), roof);
+    EXPECT_EQ(count("files_tag_filter_all"), "All (2)");
+    EXPECT_EQ(count("files_tag_filter_roof"), "roof (1)");
+    EXPECT_EQ(count("files_tag_filter_walls"), "walls (1)");
+    search("porch");
+    EXPECT_EQ(shown("files_tag_filter_walls"), nullptr);
+    EXPECT_EQ(count("files_tag_filter_all"), "All (1)");
+    EXPECT_EQ(count("files_tag_filter_roof"), "roof (1)");
+    // Picking a tag still filters: the chips' handlers were kept.
+    testing_support::click(*static_cast<Gtk::Button*>(shown("files_tag_filter_roof")));
+    settle();
+    EXPECT_EQ(view->state().selectedTag(), std::optional<std::string>("roof"));
+}
+
 TEST_F(FilesViewWindow, AnotherPageOfTheSameSectionsShowsItsEntriesOnTheCardsItHas) {
     auto tagged = [](const std::string& id, const std::string& name, const std::string& tag,
                      std::optional<std::string> description = std::nullopt) {
@@ -421,6 +466,14 @@ TEST_F(FilesViewWindow, AnotherPageOfTheSameSectionsShowsItsEntriesOnTheCardsItH
     EXPECT_EQ(shown("file_f1"), nullptr);
     ASSERT_NE(shown("file_f3"), nullptr);
     EXPECT_EQ(viewText(*shown("file_f3"), "file_tile_name"), "Walls.docx");
+    // Its type chip, tag chips and placeholder badge are f3's, not the PDF's it showed.
+    EXPECT_EQ(viewText(*shown("file_f3"), "file_type_chip"), "Word");
+    const auto tagPlaces = fileTagChipPlaces(*findByName(*shown("file_f3"), "file_tag_chips"));
+    ASSERT_EQ(tagPlaces.size(), 1u);
+    EXPECT_EQ(tagPlaces[0].drawnText, "walls");
+    auto* badge = testing_support::findByType<FileIconBadge>(*findByName(*shown("file_f3"), "file_grid_placeholder"));
+    ASSERT_NE(badge, nullptr);
+    EXPECT_EQ(badge->color(), supportedFileTypeTint(SupportedFileType::docx));
     auto* check = static_cast<Gtk::CheckButton*>(findByName(*shown("file_f3"), "tile_checkbox"));
     EXPECT_FALSE(check->get_active());
     testing_support::tap(*findByName(*shown("file_f3"), "file_tile_name"));
