@@ -303,12 +303,7 @@ struct ActionsPopover {
 Gtk::Widget* actionsMenu(const FileTileParams& params, std::shared_ptr<FileTileParams>* sharedOut = nullptr,
                          std::shared_ptr<ActionsPopover>* holderOut = nullptr) {
     const AppThemeData& theme = tileTheme();
-    auto* button = Gtk::manage(new DocFlatButton());
-    button->set_name("file_actions");
-    button->set_tooltip_text("File actions");
-    button->set_halign(Gtk::ALIGN_CENTER);
-    button->set_valign(Gtk::ALIGN_CENTER);
-    button->add(*docIcon(kMenuGlyph, 16, theme.colorScheme.onSurfaceVariant));
+    auto* button = tileGlyphButton(kMenuGlyph, 16, theme.colorScheme.onSurfaceVariant, "File actions", "file_actions", {});
     auto shared = std::make_shared<FileTileParams>(params);
     // Held by the handler, so it goes with the button.
     auto holder = std::make_shared<ActionsPopover>();

@@ -2,7 +2,10 @@
 
 #include "engine/async/future.h"
 #include "plugins/clipboard/client/clipboard.h"
+#include "vondi_common/theme/appearance/gradient_paint.h"
 #include "vondi_common/theme/extensions/app_decorations.h"
+#include "vondi_common/theme/icons/icon_glyph.h"
+#include "vondi_common/theme/icons/lucide_icons.h"
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/theme/tokens/box_decoration.h"
 #include "vondi_common/widgets/document/doc_style.h"
@@ -14,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <utility>
 
 namespace vondi {
@@ -102,6 +106,46 @@ Gtk::Label* tileChip(const std::string& text, const TextStyle& style, Argb color
     setLabelTextStyle(*label, style, color);
     return label;
 }
+
+// A flat button that paints its one glyph itself: no icon widget inside it,
+// so a page of tiles styles, lays out and draws one widget a button fewer.
+class TileGlyphButton : public DocFlatButton {
+public:
+    TileGlyphButton(char32_t glyph, int size, Argb color)
+        : glyph_{kLucideFamily, "", "LucideIcons", glyph, size, "lucide-icon"}, color_(color) {
+        char label[16];
+        std::snprintf(label, sizeof label, "U+%04X", static_cast<unsigned>(glyph));
+        glyph_.label = label;
+    }
+
+protected:
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override {
+        Gtk::Button::get_preferred_width_vfunc(minimum, natural);
+        minimum += glyph_.size;
+        natural += glyph_.size;
+    }
+    void get_preferred_height_vfunc(int& minimum, int& natural) const override {
+        Gtk::Button::get_preferred_height_vfunc(minimum, natural);
+        minimum += glyph_.size;
+        natural += glyph_.size;
+    }
+    void get_preferred_height_for_width_vfunc(int, int& minimum, int& natural) const override {
+        get_preferred_height_vfunc(minimum, natural);
+    }
+    void get_preferred_width_for_height_vfunc(int, int& minimum, int& natural) const override {
+        get_preferred_width_vfunc(minimum, natural);
+    }
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
+        Gtk::Button::on_draw(cr);
+        setSourceArgb(cr->cobj(), color_);
+        paintIconGlyph(GTK_WIDGET(gobj()), cr->cobj(), glyph_, get_allocated_width(), get_allocated_height());
+        return true;
+    }
+
+private:
+    IconGlyph glyph_;
+    Argb color_;
+};
 
 }  // namespace
 
@@ -339,9 +383,8 @@ Gtk::Widget* tileUidLine(const std::string& id, std::function<void(std::string)>
 
 Gtk::Button* tileGlyphButton(char32_t glyph, int size, Argb color, const std::string& tooltip, const char* name,
                              std::function<void()> onClick) {
-    auto* button = Gtk::manage(new DocFlatButton());
+    auto* button = Gtk::manage(new TileGlyphButton(glyph, size, color));
     button->set_name(name);
-    button->add(*docIcon(glyph, size, color));
     button->set_halign(Gtk::ALIGN_CENTER);
     button->set_valign(Gtk::ALIGN_CENTER);
     if (!tooltip.empty()) button->set_tooltip_text(tooltip);
