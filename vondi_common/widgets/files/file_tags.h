@@ -81,8 +81,8 @@ struct FilesTagFilterBar {
 
     // A new managed widget.
     Gtk::Widget* build() const;
-    // Shows these counts on a bar build() made with the same tags in the same
-    // order and the same choice (its chips keep their handlers); false otherwise.
+    // Shows these tags, counts and choice on a bar build() made with as many
+    // tags: its chips stay and stand for the tags now shown; false otherwise.
     bool updateCounts(Gtk::Widget& built) const;
 };
 

@@ -57,6 +57,32 @@ Gtk::Label* plainLabel(const std::string& text, const char* name) {
     return label;
 }
 
+// What a filter chip stands for, kept on the chip so another count or tag can be shown on it.
+struct FilterChipChoice {
+    std::function<void()> chosen;
+    bool selected = false;
+    // Setting the state back emits clicked again: that one is not a choice.
+    bool restoring = false;
+};
+
+const Glib::Quark& filterChipQuark() {
+    static const Glib::Quark quark("quillory-filter-chip-choice");
+    return quark;
+}
+
+FilterChipChoice* filterChipChoice(Gtk::Widget& chip) {
+    return static_cast<FilterChipChoice*>(chip.get_data(filterChipQuark()));
+}
+
+// Shows selected on the chip without it counting as a choice.
+void setFilterChipSelected(Gtk::ToggleButton& chip, FilterChipChoice& choice, bool selected) {
+    choice.selected = selected;
+    if (chip.get_active() == selected) return;
+    choice.restoring = true;
+    chip.set_active(selected);
+    choice.restoring = false;
+}
+
 // A filter chip without a check mark: a toggle that shows `selected` and
 // leaves the choice to the callback, since the owner rebuilds it.
 Gtk::ToggleButton* filterChip(const std::string& text, const std::string& name, bool selected,
@@ -65,15 +91,13 @@ Gtk::ToggleButton* filterChip(const std::string& text, const std::string& name, 
     chip->add(*plainLabel(text, "filter_chip_label"));
     chip->set_name(name);
     chip->get_style_context()->add_class("chip");
-    chip->set_active(selected);
-    // Setting the state back emits clicked again: that one is not a choice.
-    auto restoring = std::make_shared<bool>(false);
-    chip->signal_clicked().connect([chip, selected, restoring, chosen = std::move(chosen)] {
-        if (*restoring) return;
-        *restoring = true;
-        chip->set_active(selected);
-        *restoring = false;
-        if (chosen) chosen();
+    auto* choice = new FilterChipChoice{std::move(chosen), selected};
+    chip->set_data(filterChipQuark(), choice, [](gpointer data) { delete static_cast<FilterChipChoice*>(data); });
+    setFilterChipSelected(*chip, *choice, selected);
+    chip->signal_clicked().connect([chip, choice] {
+        if (choice->restoring) return;
+        setFilterChipSelected(*chip, *choice, choice->selected);
+        if (choice->chosen) choice->chosen();
     });
     return chip;
 }
@@ -138,27 +162,38 @@ bool FilesTagFilterBar::updateCounts(Gtk::Widget& built) const {
     if (!row) return false;
     const auto chips = row->get_children();
     if (chips.size() != tagCounts.size() + 1) return false;
-    std::vector<std::pair<Gtk::Label*, std::string>> texts;
-    auto labelOf = [](Gtk::Widget* chip) {
-        auto* toggle = dynamic_cast<Gtk::ToggleButton*>(chip);
-        return toggle ? dynamic_cast<Gtk::Label*>(toggle->get_child()) : nullptr;
+    struct Shown {
+        Gtk::ToggleButton* chip;
+        FilterChipChoice* choice;
+        Gtk::Label* label;
     };
-    auto* all = labelOf(chips[0]);
-    if (!all || chips[0]->get_name() != "files_tag_filter_all") return false;
-    texts.emplace_back(all, "All (" + std::to_string(totalCount) + ")");
+    std::vector<Shown> shown;
+    for (auto* widget : chips) {
+        auto* toggle = dynamic_cast<Gtk::ToggleButton*>(widget);
+        auto* label = toggle ? dynamic_cast<Gtk::Label*>(toggle->get_child()) : nullptr;
+        auto* choice = toggle ? filterChipChoice(*toggle) : nullptr;
+        if (!label || !choice) return false;
+        shown.push_back({toggle, choice, label});
+    }
+    auto show = [](const Shown& at, const std::string& name, const std::string& text, bool selected,
+                   std::function<void()> chosen) {
+        if (at.chip->get_name() != name) at.chip->set_name(name);
+        if (at.label->get_text() != text) at.label->set_text(text);
+        at.choice->chosen = std::move(chosen);
+        setFilterChipSelected(*at.chip, *at.choice, selected);
+    };
+    auto select = onSelectTag;
+    show(shown[0], "files_tag_filter_all", "All (" + std::to_string(totalCount) + ")", !selectedTag, [select] {
+        if (select) select(std::nullopt);
+    });
     std::size_t i = 1;
     for (const auto& [rawTag, count] : tagCounts) {
         const std::string tag = files_text::repairedUtf8(rawTag);
-        auto* label = labelOf(chips[i]);
-        if (!label || chips[i]->get_name() != "files_tag_filter_" + tag) return false;
         const bool selected = selectedTag && *selectedTag == rawTag;
-        if (static_cast<Gtk::ToggleButton*>(chips[i])->get_active() != selected) return false;
-        texts.emplace_back(label, tag + " (" + std::to_string(count) + ")");
-        ++i;
-    }
-    if (static_cast<Gtk::ToggleButton*>(chips[0])->get_active() != !selectedTag) return false;
-    for (auto& [label, text] : texts) {
-        if (label->get_text() != text) label->set_text(text);
+        show(shown[i++], "files_tag_filter_" + tag, tag + " (" + std::to_string(count) + ")", selected,
+             [select, rawTag = rawTag, selected] {
+                 if (select) select(selected ? std::nullopt : std::optional(rawTag));
+             });
     }
     return true;
 }

@@ -389,8 +389,9 @@ TEST_F(FilesViewWindow, ASelectionTogglesCheckboxesInPlaceAndAWidthChangeRegrids
     EXPECT_EQ(view->tilesBuilt(), built + 6);
 }
 
-// The tag bar keeps its chips while a search changes only their counts, and is made again when the tags change.
-TEST_F(FilesViewWindow, ASearchKeepingTheTagsChangesOnlyTheTagBarsCounts) {
+// The tag bar keeps its chips while a search leaves as many tags, each chip
+// then standing for the tag it shows; it is made again when the number changes.
+TEST_F(FilesViewWindow, ASearchLeavingAsManyTagsShowsThemOnTheTagBarsChips) {
     using namespace std::chrono_literals;
     engine::ScopedVirtualClock clock;
     auto tagged = [](const std::string& id, const std::string& name, const std::string& tag) {
@@ -400,7 +401,7 @@ TEST_F(FilesViewWindow, ASearchKeepingTheTagsChangesOnlyTheTagBarsCounts) {
     };
     show(props(Value::data(viewDataOf({tagged("f1", "north roof", "roof"), tagged("f2", "north porch", "roof"),
                                        tagged("f3", "north wall", "walls"), tagged("f4", "south roof", "roof"),
-                                       tagged("f5", "south wall", "walls")}))));
+                                       tagged("f5", "south wall", "walls"), tagged("f6", "south fence", "walls")}))));
     auto search = [&](const std::string& text) {
         view->state().onSearchChanged(text);
         clock->advance(300ms);
@@ -411,24 +412,66 @@ TEST_F(FilesViewWindow, ASearchKeepingTheTagsChangesOnlyTheTagBarsCounts) {
         return widget ? viewText(*widget, "filter_chip_label") : "<no " + chip + ">";
     };
     search("north");
-    auto* roof = shown("files_tag_filter_roof");
-    ASSERT_NE(roof, nullptr);
+    auto* first = shown("files_tag_filter_roof");
+    ASSERT_NE(first, nullptr);
     EXPECT_EQ(count("files_tag_filter_all"), "All (3)");
     EXPECT_EQ(count("files_tag_filter_roof"), "roof (2)");
     EXPECT_EQ(count("files_tag_filter_walls"), "walls (1)");
+    // "walls" now counts most and comes first: on the chip that showed "roof".
     search("south");
-    EXPECT_EQ(shown("files_tag_filter_roof"), roof);
-    EXPECT_EQ(count("files_tag_filter_all"), "All (2)");
+    EXPECT_EQ(shown("files_tag_filter_walls"), first);
+    EXPECT_EQ(count("files_tag_filter_all"), "All (3)");
+    EXPECT_EQ(count("files_tag_filter_walls"), "walls (2)");
     EXPECT_EQ(count("files_tag_filter_roof"), "roof (1)");
-    EXPECT_EQ(count("files_tag_filter_walls"), "walls (1)");
+    // The chip picks the tag it shows now.
+    testing_support::click(*static_cast<Gtk::Button*>(shown("files_tag_filter_walls")));
+    settle();
+    EXPECT_EQ(view->state().selectedTag(), std::optional<std::string>("walls"));
+    EXPECT_TRUE(static_cast<Gtk::ToggleButton*>(shown("files_tag_filter_walls"))->get_active());
+    EXPECT_FALSE(static_cast<Gtk::ToggleButton*>(shown("files_tag_filter_all"))->get_active());
+    testing_support::click(*static_cast<Gtk::Button*>(shown("files_tag_filter_all")));
+    settle();
+    EXPECT_EQ(view->state().selectedTag(), std::nullopt);
+    // One tag left: the bar is made again, without the other chip.
     search("porch");
     EXPECT_EQ(shown("files_tag_filter_walls"), nullptr);
     EXPECT_EQ(count("files_tag_filter_all"), "All (1)");
     EXPECT_EQ(count("files_tag_filter_roof"), "roof (1)");
-    // Picking a tag still filters: the chips' handlers were kept.
-    testing_support::click(*static_cast<Gtk::Button*>(shown("files_tag_filter_roof")));
+}
+
+// Another count or page keeps the pager: its texts and buttons follow.
+TEST_F(FilesViewWindow, ThePagerFollowsASearchAndAPageTurnInPlace) {
+    using namespace std::chrono_literals;
+    engine::ScopedVirtualClock clock;
+    std::vector<FilesEntry> entries;
+    for (int n = 0; n < 130; ++n)
+        entries.push_back(viewFileEntry("f" + std::to_string(n), (n < 90 ? "north " : "south ") + std::to_string(n)));
+    show(props(Value::data(viewDataOf(entries))));
+    auto* pager = shown("pagination_bar");
+    ASSERT_NE(pager, nullptr);
+    EXPECT_EQ(viewText(*pager, "pagination_range"), "Showing 1\u201340 of 130");
+    EXPECT_EQ(viewText(*pager, "pagination_page"), "Page 1 of 4");
+    view->state().onSearchChanged("north");
+    clock->advance(300ms);
     settle();
-    EXPECT_EQ(view->state().selectedTag(), std::optional<std::string>("roof"));
+    EXPECT_EQ(shown("pagination_bar"), pager);
+    EXPECT_EQ(viewText(*pager, "pagination_range"), "Showing 1\u201340 of 90");
+    EXPECT_EQ(viewText(*pager, "pagination_page"), "Page 1 of 3");
+    EXPECT_FALSE(findByName(*pager, "pagination_previous")->get_sensitive());
+    testing_support::click(*static_cast<Gtk::Button*>(findByName(*pager, "pagination_next")));
+    settle();
+    testing_support::click(*static_cast<Gtk::Button*>(findByName(*pager, "pagination_next")));
+    settle();
+    EXPECT_EQ(shown("pagination_bar"), pager);
+    EXPECT_EQ(viewText(*pager, "pagination_range"), "Showing 81\u201390 of 90");
+    EXPECT_EQ(viewText(*pager, "pagination_page"), "Page 3 of 3");
+    EXPECT_TRUE(findByName(*pager, "pagination_previous")->get_sensitive());
+    EXPECT_FALSE(findByName(*pager, "pagination_next")->get_sensitive());
+    // One page left: no pager.
+    view->state().onSearchChanged("south");
+    clock->advance(300ms);
+    settle();
+    EXPECT_EQ(shown("pagination_bar"), nullptr);
 }
 
 TEST_F(FilesViewWindow, AnotherPageOfTheSameSectionsShowsItsEntriesOnTheCardsItHas) {
