@@ -22,6 +22,11 @@ constexpr int kLeastRoom = 8;
 
 bool isChip(const TileText& text) { return text.fill || text.border; }
 
+// A column's width: at least its own, wider for a text that would not fit (a date is never cut).
+int columnWidth(const TileText& text, int natural) {
+    return std::max(text.width, natural + (isChip(text) ? 2 * kChipPadX : 0));
+}
+
 }  // namespace
 
 struct TileTextField::Shaped {
@@ -204,7 +209,7 @@ int TileTextField::placeAt(int width) const {
         for (std::size_t t : shown) {
             const TileText& text = line.texts[t];
             if (text.width > 0) {
-                left -= text.width;
+                left -= columnWidth(text, shapedLine[t].natural);
             } else if (text.whole) {
                 left -= shapedLine[t].natural + (isChip(text) ? 2 * kChipPadX : 0);
             }
@@ -215,7 +220,7 @@ int TileTextField::placeAt(int width) const {
             const TileText& text = line.texts[t];
             Shaped::Text& out = shapedLine[t];
             if (text.width > 0 || text.whole) {
-                fit(text, out, text.width > 0 ? text.width : out.natural + (isChip(text) ? 2 * kChipPadX : 0));
+                fit(text, out, text.width > 0 ? columnWidth(text, out.natural) : out.natural + (isChip(text) ? 2 * kChipPadX : 0));
             } else {
                 fit(text, out, std::max(kLeastRoom, left));
                 left -= out.w;
@@ -247,7 +252,7 @@ void TileTextField::get_preferred_width_vfunc(int& minimum, int& natural) const 
             const TileText& text = line.texts[t];
             if (!visible(text)) continue;
             const Shaped::Text& out = s.lines[l][t];
-            const int own = text.width > 0 ? text.width : out.natural + (isChip(text) ? 2 * kChipPadX : 0);
+            const int own = text.width > 0 ? columnWidth(text, out.natural) : out.natural + (isChip(text) ? 2 * kChipPadX : 0);
             const int gap = count++ ? line.gap : 0;
             whole += own + gap;
             if (line.wraps) {

@@ -31,7 +31,8 @@ struct TileText {
     std::optional<Argb> border{};
     double borderWidth = 0;
     double radius = 8;
-    // A fixed width (a column); 0: the text's own width, cut with an ellipsis to the room left.
+    // A column's width, wider only for a text that needs more (never cut); 0: the
+    // text's own width, cut with an ellipsis to the room left.
     int width = 0;
     float xalign = 0;
     // Kept whole: the line's other texts give way first.
