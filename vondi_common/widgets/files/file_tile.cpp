@@ -420,8 +420,8 @@ struct CardBinding {
     std::string shape;
     std::string previewKey;
     std::string chipsKey;
-    Gtk::Label* name = nullptr;
-    Gtk::Label* subtitle = nullptr;
+    // The name and the subtitle under it, drawn in one field.
+    TileTextField* texts = nullptr;
     Gtk::Box* chips = nullptr;
     Gtk::Box* column = nullptr;
     Gtk::Widget* owner = nullptr;
@@ -548,8 +548,8 @@ bool FileTile::rebind(Gtk::Widget& tile) const {
     if (b.check->get_active() != params_.selected) b.check->set_active(params_.selected);
     b.binding = false;
     if (sameFile) return true;
-    b.name->set_text(fileTileDisplayName(file.name, file.file, "Unnamed file"));
-    if (b.subtitle) b.subtitle->set_text(*params_.subtitle);
+    b.texts->setText("file_tile_name", fileTileDisplayName(file.name, file.file, "Unnamed file"));
+    if (params_.subtitle) b.texts->setText("file_tile_subtitle", *params_.subtitle);
     if (std::string chipsKey = cardChipsKey(file); chipsKey != b.chipsKey) {
         b.chipsKey = std::move(chipsKey);
         if (!showCardChips(*b.chips, file)) {
@@ -711,13 +711,15 @@ Gtk::Widget* FileTile::buildCard() const {
     auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 3));
     b->column = column;
     const bool subtitled = params_.subtitle && !params_.subtitle->empty();
-    b->name = tileText(fileTileDisplayName(file.name, file.file, "Unnamed file"),
-                       theme.textTheme.bodySmall.withWeight(500), scheme.onSurface, subtitled ? 1 : 2, "file_tile_name");
-    column->pack_start(*b->name, false, false);
-    if (subtitled) {
-        b->subtitle = tileSecondaryText(*params_.subtitle, "file_tile_subtitle");
-        column->pack_start(*b->subtitle, false, false);
-    }
+    std::vector<TileTextLine> lines{tileTextLine({.name = "file_tile_name",
+                                                  .text = fileTileDisplayName(file.name, file.file, "Unnamed file"),
+                                                  .style = theme.textTheme.bodySmall.withWeight(500),
+                                                  .ink = scheme.onSurface,
+                                                  .lines = subtitled ? 1 : 2})};
+    if (subtitled) lines.push_back(tileTextLine(tileSecondaryPart(*params_.subtitle, "file_tile_subtitle")));
+    b->texts = Gtk::manage(new TileTextField(std::move(lines), 3));
+    b->texts->set_name("file_tile_texts");
+    column->pack_start(*b->texts, false, false);
     auto* chips = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4));
     b->chips = chips;
     fillCardChips(*chips, file);

@@ -35,8 +35,9 @@ struct TileTextField::Shaped {
         Glib::RefPtr<Pango::Layout> layout;
         int natural = 0;
         int height = 0;
-        // The width the layout is cut to (-1: whole).
+        // The width the layout is cut to (-1: whole), and its height there.
         int cutAt = -1;
+        int cutHeight = 0;
         // Where it goes at the width placed: the box (a chip's whole rectangle) and the text in it.
         int x = 0, y = 0, w = 0, h = 0;
         int textX = 0, textY = 0;
@@ -85,6 +86,21 @@ void TileTextField::setNarrow(bool narrow) {
     if (!switched) return;
     if (shaped_) shaped_->width = -1;
     queue_resize();
+}
+
+void TileTextField::setText(std::string_view name, const std::string& text) {
+    for (std::size_t l = 0; l < lines_.size(); ++l) {
+        for (std::size_t t = 0; t < lines_[l].texts.size(); ++t) {
+            TileText& shown = lines_[l].texts[t];
+            if (shown.name != name || shown.text == text) continue;
+            shown.text = text;
+            if (shaped_) {
+                shaped_->lines[l][t] = {};
+                shaped_->width = -1;
+            }
+            queue_resize();
+        }
+    }
 }
 
 bool TileTextField::hasShownText() const {
@@ -152,12 +168,19 @@ int TileTextField::placeAt(int width) const {
             out.cutAt = cut;
             out.layout->set_ellipsize(cut < 0 ? Pango::ELLIPSIZE_NONE : Pango::ELLIPSIZE_END);
             out.layout->set_width(cut < 0 ? -1 : cut * PANGO_SCALE);
+            if (text.lines > 1) {
+                out.layout->set_wrap(Pango::WRAP_WORD_CHAR);
+                out.layout->set_height(cut < 0 ? -1 : -text.lines);
+            }
+            int w = 0;
+            out.layout->get_pixel_size(w, out.cutHeight);
         }
         const int drawn = cut < 0 ? out.natural : cut;
-        out.w = text.width > 0 ? text.width : drawn + pad;
-        out.h = isChip(text) ? std::max(kChipHeight, out.height) : out.height;
-        out.textX = text.width > 0 && !isChip(text) ? int(std::lround((text.width - drawn) * text.xalign)) : pad / 2;
-        out.textY = (out.h - out.height) / 2;
+        const int height = cut < 0 ? out.height : out.cutHeight;
+        out.w = text.width > 0 ? room : drawn + pad;
+        out.h = isChip(text) ? std::max(kChipHeight, height) : height;
+        out.textX = text.width > 0 && !isChip(text) ? int(std::lround((room - drawn) * text.xalign)) : pad / 2;
+        out.textY = (out.h - height) / 2;
     };
     int y = 0;
     bool anyLine = false;

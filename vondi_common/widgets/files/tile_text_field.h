@@ -37,6 +37,8 @@ struct TileText {
     float xalign = 0;
     // Kept whole: the line's other texts give way first.
     bool whole = false;
+    // A text that gives way wraps onto at most this many lines before its ellipsis.
+    int lines = 1;
     TileTextShown shown = TileTextShown::always;
 };
 
@@ -67,6 +69,8 @@ public:
 
     // The row's layout: wide-only or narrow-only texts show or go.
     void setNarrow(bool narrow);
+    // Another text under name (a card shown for another file); the others keep their shaping.
+    void setText(std::string_view name, const std::string& text);
     // Whether any text is shown (a field of nothing takes no room).
     bool hasShownText() const;
     // The text under name, when the row's layout shows it (an empty one too); none otherwise.

@@ -325,6 +325,33 @@ TEST_F(Tiles, LongNamesGiveWayAndDrawnTextsReadAloud) {
     EXPECT_EQ(drawnPlace("file_tile_date")->width, 110);
     auto* field = const_cast<TileTextField*>(texts);
     EXPECT_EQ(std::string(field->get_accessible()->get_name()), *file->name + ", Drawings, 1 section");
+
+    // A card's name takes two lines without a subtitle, one with it, and never more.
+    place(FileTile({.file = file, .viewMode = FilesViewMode::gallery}).build(), 240);
+    const int twoLines = drawnPlace("file_tile_name")->height;
+    place(FileTile({.file = file, .viewMode = FilesViewMode::gallery, .subtitle = "Drawings"}).build(), 240);
+    const int oneLine = drawnPlace("file_tile_name")->height;
+    EXPECT_EQ(text("file_tile_subtitle"), "Drawings");
+    EXPECT_GT(twoLines, oneLine);
+    EXPECT_LT(twoLines, 3 * oneLine);
+}
+
+// A column whose text needs more than its width widens, and the next column moves along: nothing is cut or overlaps.
+TEST_F(Tiles, DrawnColumnsWidenForTextsWiderThanThem) {
+    auto* field = Gtk::manage(new TileTextField(
+        {TileTextLine{.texts = {{.name = "wide", .text = "a text far wider than its column", .width = 20},
+                                {.name = "next", .text = "b", .width = 30, .xalign = 1}},
+                      .gap = 12}},
+        0));
+    auto* row = Gtk::manage(new Gtk::Box());
+    row->pack_start(*field, false, false);
+    place(row);
+    const auto places = field->places();
+    ASSERT_EQ(places.size(), 2u);
+    EXPECT_GT(places[0].width, 20);
+    EXPECT_EQ(places[1].x, places[0].x + places[0].width + 12);
+    EXPECT_EQ(places[1].width, 30);
+    EXPECT_EQ(field->get_allocated_width(), places[1].x + 30);
 }
 
 TEST_F(Tiles, UidLineCopiesTheIdAloneAndSubtitleTakesItsPlace) {

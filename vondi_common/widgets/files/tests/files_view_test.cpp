@@ -19,6 +19,7 @@
 #include "vondi_common/widgets/document/doc_style.h"
 #include "vondi_common/widgets/files/file_icon_badge.h"
 #include "vondi_common/widgets/files/file_tags.h"
+#include "vondi_common/widgets/files/tile_text_field.h"
 #include "vondi_common/widgets/files/files_entry_action.h"
 #include "vondi_common/widgets/files/files_view_state.h"
 
@@ -46,9 +47,15 @@ FilesData viewDataOf(std::vector<FilesEntry> entries) {
     return data;
 }
 
+// A label's text, or one a tile draws in its field, by name.
 std::string viewText(Gtk::Widget& root, const std::string& name) {
-    auto* label = dynamic_cast<Gtk::Label*>(findByName(root, name));
-    return label ? std::string(label->get_text()) : "<no " + name + ">";
+    if (auto* label = dynamic_cast<Gtk::Label*>(findByName(root, name))) return label->get_text();
+    for (auto* widget : testing_support::widgetTree(root)) {
+        if (auto* field = dynamic_cast<TileTextField*>(widget)) {
+            if (auto text = field->shownText(name)) return *text;
+        }
+    }
+    return "<no " + name + ">";
 }
 
 // The named widget when it and everything up to root is shown; hidden controls count as absent.
@@ -519,7 +526,7 @@ TEST_F(FilesViewWindow, AnotherPageOfTheSameSectionsShowsItsEntriesOnTheCardsItH
     EXPECT_EQ(badge->color(), supportedFileTypeTint(SupportedFileType::docx));
     auto* check = static_cast<Gtk::CheckButton*>(findByName(*shown("file_f3"), "tile_checkbox"));
     EXPECT_FALSE(check->get_active());
-    testing_support::tap(*findByName(*shown("file_f3"), "file_tile_name"));
+    testing_support::tap(*findByName(*shown("file_f3"), "file_tile_texts"));
     settle();
     EXPECT_EQ(opened, std::vector<std::string>{"f3"});
     check->set_active(true);
@@ -527,7 +534,7 @@ TEST_F(FilesViewWindow, AnotherPageOfTheSameSectionsShowsItsEntriesOnTheCardsItH
     const auto& selected = view->state().selectedEntryIds();
     EXPECT_EQ(std::vector<std::string>(selected.begin(), selected.end()), std::vector<std::string>{"f3"});
     auto driver = testing_support::InputDriver::of(*view);
-    const auto at = driver.at(*findByName(*shown("file_f3"), "file_tile_name"));
+    const auto at = driver.at(*findByName(*shown("file_f3"), "file_tile_texts"));
     driver.press(at, 3);
     driver.release(at, 3);
     settle();
@@ -633,7 +640,7 @@ TEST_F(FilesViewWindow, TheContextMenuOpensOnTheSecondaryReleaseOrALongPress) {
     });
     show(p);
     auto driver = testing_support::InputDriver::of(*view);
-    const auto at = driver.at(*findByName(*shown("file_f1"), "file_tile_name"));
+    const auto at = driver.at(*findByName(*shown("file_f1"), "file_tile_texts"));
     driver.press(at, 3);
     EXPECT_EQ(shown("files_entry_action_0"), nullptr);
     driver.release(at, 3);
