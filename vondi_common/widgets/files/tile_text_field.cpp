@@ -168,12 +168,14 @@ int TileTextField::placeAt(int width) const {
             out.cutAt = cut;
             out.layout->set_ellipsize(cut < 0 ? Pango::ELLIPSIZE_NONE : Pango::ELLIPSIZE_END);
             out.layout->set_width(cut < 0 ? -1 : cut * PANGO_SCALE);
+            out.cutHeight = out.height;
+            // Only a text that wraps changes height when cut: measuring forces Pango to lay it out.
             if (text.lines > 1) {
                 out.layout->set_wrap(Pango::WRAP_WORD_CHAR);
                 out.layout->set_height(cut < 0 ? -1 : -text.lines);
+                int w = 0;
+                if (cut >= 0) out.layout->get_pixel_size(w, out.cutHeight);
             }
-            int w = 0;
-            out.layout->get_pixel_size(w, out.cutHeight);
         }
         const int drawn = cut < 0 ? out.natural : cut;
         const int height = cut < 0 ? out.height : out.cutHeight;
