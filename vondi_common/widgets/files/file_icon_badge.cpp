@@ -26,6 +26,13 @@ FileIconBadge::FileIconBadge(char32_t icon, std::uint32_t color, int size) : ico
     set_valign(Gtk::ALIGN_CENTER);
 }
 
+void FileIconBadge::show(char32_t icon, std::uint32_t color) {
+    if (icon == icon_ && color == color_) return;
+    icon_ = icon;
+    color_ = color;
+    queue_draw();
+}
+
 bool FileIconBadge::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     const double side = size_;
     const double x = std::floor((get_allocated_width() - side) / 2);

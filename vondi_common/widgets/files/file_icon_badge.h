@@ -17,6 +17,8 @@ public:
     char32_t icon() const { return icon_; }
     std::uint32_t color() const { return color_; }
     int size() const { return size_; }
+    // Another type's glyph and colour at the same size: only a redraw.
+    void show(char32_t icon, std::uint32_t color);
 
 protected:
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;

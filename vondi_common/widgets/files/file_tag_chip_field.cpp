@@ -67,7 +67,12 @@ public:
         follow_ = std::make_unique<DocThemeFollow>(*this, [this](const AppThemeData& theme) { restyle(theme); });
     }
 
+    void placed() const {
+        if (rects_.empty() && !chips_.empty() && get_allocated_width() > 1) place(get_allocated_width(), get_allocated_height());
+    }
+
     std::vector<FileTagChipPlace> places() const {
+        placed();
         std::vector<FileTagChipPlace> out;
         for (std::size_t i = 0; i < chips_.size() && i < rects_.size(); ++i) {
             FileTagChipPlace place;
@@ -84,7 +89,24 @@ public:
         return out;
     }
 
+    bool oneRow() const { return oneRow_; }
+
+    void setChips(std::vector<FileTagChips::Chip> chips, bool lastIsOverflow) {
+        const bool sameTexts = chips.size() == chips_.size() &&
+                               std::equal(chips.begin(), chips.end(), chips_.begin(), [](const auto& a, const auto& b) {
+                                   return a.text == b.text && a.icon == b.icon;
+                               });
+        chips_ = std::move(chips);
+        lastIsOverflow_ = lastIsOverflow;
+        // The same texts keep their shaping; a tooltip alone changes nothing drawn.
+        if (sameTexts) return;
+        layouts_.clear();
+        rects_.clear();
+        queue_resize();
+    }
+
     int chipAt(int x, int y) const {
+        placed();
         for (std::size_t i = 0; i < rects_.size(); ++i) {
             const ChipRect& r = rects_[i];
             if (x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height) return int(i);
@@ -138,12 +160,18 @@ protected:
 
     void on_size_allocate(Gtk::Allocation& allocation) override {
         Gtk::DrawingArea::on_size_allocate(allocation);
+        place(allocation.get_width(), allocation.get_height());
+    }
+
+    // Where the chips go in width × height; made again when new chips come
+    // before GTK allocates the field again (a size that holds is not allocated anew).
+    void place(int width, int height) const {
         measure();
-        rects_ = oneRow_ ? inOneRow(allocation.get_width()) : wrapped(allocation.get_width());
+        rects_ = oneRow_ ? inOneRow(width) : wrapped(width);
         // The chips sit centred in a taller allocation.
         int bottom = 0;
         for (const auto& r : rects_) bottom = std::max(bottom, r.y + r.height);
-        const int shift = std::max(0, (allocation.get_height() - bottom) / 2);
+        const int shift = std::max(0, (height - bottom) / 2);
         for (std::size_t i = 0; i < rects_.size(); ++i) {
             rects_[i].y += shift;
             const int room = rects_[i].width - chrome(i);
@@ -159,6 +187,7 @@ protected:
     }
 
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& context) override {
+        placed();
         cairo_t* cr = context->cobj();
         for (std::size_t i = 0; i < rects_.size() && i < layouts_.size(); ++i) {
             const ChipRect& r = rects_[i];
@@ -355,7 +384,7 @@ private:
     mutable int ellipsisWidth_ = 0;
     mutable int maxTextWidth_ = 0;
     mutable int chipHeight_ = 0;
-    std::vector<ChipRect> rects_;
+    mutable std::vector<ChipRect> rects_;
     std::unique_ptr<DocThemeFollow> follow_;
 };
 
@@ -363,6 +392,14 @@ private:
 
 Gtk::Widget* makeFileTagChipField(std::vector<FileTagChips::Chip> chips, bool oneRow, bool lastIsOverflow) {
     return Gtk::manage(new FileTagChipFieldWidget(std::move(chips), oneRow, lastIsOverflow));
+}
+
+bool setFileTagChipFieldChips(Gtk::Widget& field, std::vector<FileTagChips::Chip> chips, bool oneRow,
+                              bool lastIsOverflow) {
+    auto* drawn = dynamic_cast<FileTagChipFieldWidget*>(&field);
+    if (!drawn || drawn->oneRow() != oneRow || chips.empty()) return false;
+    drawn->setChips(std::move(chips), lastIsOverflow);
+    return true;
 }
 
 std::vector<FileTagChipPlace> fileTagChipPlaces(const Gtk::Widget& field) {

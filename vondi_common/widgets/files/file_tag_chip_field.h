@@ -18,5 +18,9 @@ namespace vondi {
 // one line where the chips give way (ellipsised) short of room and a last
 // overflow chip keeps its text; else the chips wrap at their own widths.
 Gtk::Widget* makeFileTagChipField(std::vector<FileTagChips::Chip> chips, bool oneRow, bool lastIsOverflow);
+// Shows other chips on a field makeFileTagChipField made with the same oneRow;
+// false for any other widget.
+bool setFileTagChipFieldChips(Gtk::Widget& field, std::vector<FileTagChips::Chip> chips, bool oneRow,
+                              bool lastIsOverflow);
 
 }  // namespace vondi

@@ -47,6 +47,9 @@ struct FileTagChips {
     std::vector<Chip> chips() const;
     // A new managed widget drawing every chip; an empty box when there are no tags.
     Gtk::Widget* build() const;
+    // Shows these chips on a widget build() made with chips and the same limit or none;
+    // false when it cannot (no chips before or now).
+    bool update(Gtk::Widget& built) const;
 };
 
 // Where a built chip field drew one chip, in the field's own coordinates.
@@ -78,6 +81,9 @@ struct FilesTagFilterBar {
 
     // A new managed widget.
     Gtk::Widget* build() const;
+    // Shows these tags, counts and choice on a bar build() made with as many
+    // tags: its chips stay and stand for the tags now shown; false otherwise.
+    bool updateCounts(Gtk::Widget& built) const;
 };
 
 // Opens the tag editor over context's overlay layer: the edited list on

@@ -10,6 +10,7 @@
 #include "vondi_common/widgets/files/files_text.h"
 
 #include <glibmm/main.h>
+#include <gtkmm/bin.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/entry.h>
@@ -56,6 +57,32 @@ Gtk::Label* plainLabel(const std::string& text, const char* name) {
     return label;
 }
 
+// What a filter chip stands for, kept on the chip so another count or tag can be shown on it.
+struct FilterChipChoice {
+    std::function<void()> chosen;
+    bool selected = false;
+    // Setting the state back emits clicked again: that one is not a choice.
+    bool restoring = false;
+};
+
+const Glib::Quark& filterChipQuark() {
+    static const Glib::Quark quark("quillory-filter-chip-choice");
+    return quark;
+}
+
+FilterChipChoice* filterChipChoice(Gtk::Widget& chip) {
+    return static_cast<FilterChipChoice*>(chip.get_data(filterChipQuark()));
+}
+
+// Shows selected on the chip without it counting as a choice.
+void setFilterChipSelected(Gtk::ToggleButton& chip, FilterChipChoice& choice, bool selected) {
+    choice.selected = selected;
+    if (chip.get_active() == selected) return;
+    choice.restoring = true;
+    chip.set_active(selected);
+    choice.restoring = false;
+}
+
 // A filter chip without a check mark: a toggle that shows `selected` and
 // leaves the choice to the callback, since the owner rebuilds it.
 Gtk::ToggleButton* filterChip(const std::string& text, const std::string& name, bool selected,
@@ -64,15 +91,13 @@ Gtk::ToggleButton* filterChip(const std::string& text, const std::string& name, 
     chip->add(*plainLabel(text, "filter_chip_label"));
     chip->set_name(name);
     chip->get_style_context()->add_class("chip");
-    chip->set_active(selected);
-    // Setting the state back emits clicked again: that one is not a choice.
-    auto restoring = std::make_shared<bool>(false);
-    chip->signal_clicked().connect([chip, selected, restoring, chosen = std::move(chosen)] {
-        if (*restoring) return;
-        *restoring = true;
-        chip->set_active(selected);
-        *restoring = false;
-        if (chosen) chosen();
+    auto* choice = new FilterChipChoice{std::move(chosen), selected};
+    chip->set_data(filterChipQuark(), choice, [](gpointer data) { delete static_cast<FilterChipChoice*>(data); });
+    setFilterChipSelected(*chip, *choice, selected);
+    chip->signal_clicked().connect([chip, choice] {
+        if (choice->restoring) return;
+        setFilterChipSelected(*chip, *choice, choice->selected);
+        if (choice->chosen) choice->chosen();
     });
     return chip;
 }
@@ -94,6 +119,11 @@ Gtk::Widget* FileTagChips::build() const {
     field->set_valign(maxVisible ? Gtk::ALIGN_CENTER : Gtk::ALIGN_START);
     if (!maxVisible) field->set_hexpand(false);
     return field;
+}
+
+bool FileTagChips::update(Gtk::Widget& built) const {
+    const bool overflowed = maxVisible && static_cast<std::size_t>(std::max(*maxVisible, 0)) < tags.size();
+    return setFileTagChipFieldChips(built, chips(), maxVisible.has_value(), overflowed);
 }
 
 Gtk::Widget* FilesTagFilterBar::build() const {
@@ -123,6 +153,49 @@ Gtk::Widget* FilesTagFilterBar::build() const {
     scroller->add(*row);
     scroller->show_all();
     return scroller;
+}
+
+bool FilesTagFilterBar::updateCounts(Gtk::Widget& built) const {
+    auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(&built);
+    auto* viewport = scroller ? dynamic_cast<Gtk::Bin*>(scroller->get_child()) : nullptr;
+    auto* row = viewport ? dynamic_cast<Gtk::Box*>(viewport->get_child()) : nullptr;
+    if (!row) return false;
+    const auto chips = row->get_children();
+    if (chips.size() != tagCounts.size() + 1) return false;
+    struct Shown {
+        Gtk::ToggleButton* chip;
+        FilterChipChoice* choice;
+        Gtk::Label* label;
+    };
+    std::vector<Shown> shown;
+    for (auto* widget : chips) {
+        auto* toggle = dynamic_cast<Gtk::ToggleButton*>(widget);
+        auto* label = toggle ? dynamic_cast<Gtk::Label*>(toggle->get_child()) : nullptr;
+        auto* choice = toggle ? filterChipChoice(*toggle) : nullptr;
+        if (!label || !choice) return false;
+        shown.push_back({toggle, choice, label});
+    }
+    auto show = [](const Shown& at, const std::string& name, const std::string& text, bool selected,
+                   std::function<void()> chosen) {
+        if (at.chip->get_name() != name) at.chip->set_name(name);
+        if (at.label->get_text() != text) at.label->set_text(text);
+        at.choice->chosen = std::move(chosen);
+        setFilterChipSelected(*at.chip, *at.choice, selected);
+    };
+    auto select = onSelectTag;
+    show(shown[0], "files_tag_filter_all", "All (" + std::to_string(totalCount) + ")", !selectedTag, [select] {
+        if (select) select(std::nullopt);
+    });
+    std::size_t i = 1;
+    for (const auto& [rawTag, count] : tagCounts) {
+        const std::string tag = files_text::repairedUtf8(rawTag);
+        const bool selected = selectedTag && *selectedTag == rawTag;
+        show(shown[i++], "files_tag_filter_" + tag, tag + " (" + std::to_string(count) + ")", selected,
+             [select, rawTag = rawTag, selected] {
+                 if (select) select(selected ? std::nullopt : std::optional(rawTag));
+             });
+    }
+    return true;
 }
 
 namespace {

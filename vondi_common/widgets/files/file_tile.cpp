@@ -16,6 +16,7 @@
 #include "vondi_common/widgets/files/file_tile_texts.h"
 #include "vondi_common/widgets/files/file_type_utils.h"
 #include "vondi_common/widgets/files/files_data.h"
+#include "vondi_common/widgets/files/tile_text_field.h"
 #include "vondi_common/widgets/markdown/markdown_view.h"
 
 #include <gtkmm/button.h>
@@ -302,12 +303,7 @@ struct ActionsPopover {
 Gtk::Widget* actionsMenu(const FileTileParams& params, std::shared_ptr<FileTileParams>* sharedOut = nullptr,
                          std::shared_ptr<ActionsPopover>* holderOut = nullptr) {
     const AppThemeData& theme = tileTheme();
-    auto* button = Gtk::manage(new DocFlatButton());
-    button->set_name("file_actions");
-    button->set_tooltip_text("File actions");
-    button->set_halign(Gtk::ALIGN_CENTER);
-    button->set_valign(Gtk::ALIGN_CENTER);
-    button->add(*docIcon(kMenuGlyph, 16, theme.colorScheme.onSurfaceVariant));
+    auto* button = tileGlyphButton(kMenuGlyph, 16, theme.colorScheme.onSurfaceVariant, "File actions", "file_actions", {});
     auto shared = std::make_shared<FileTileParams>(params);
     // Held by the handler, so it goes with the button.
     auto holder = std::make_shared<ActionsPopover>();
@@ -374,17 +370,46 @@ Gtk::Widget* actionsMenu(const FileTileParams& params, std::shared_ptr<FileTileP
 
 Gtk::Widget* stagesLine(const AssessmentFile& file) { return Gtk::manage(new FileOutlineSummaryStatus(file)); }
 
-// The page-role line and the tag chips of every display tag.
-void addClassification(Gtk::Box& column, const AssessmentFile& file) {
-    const std::string roles = formatPageRoleSummary(file.pageRoles);
-    if (!roles.empty()) column.pack_start(*tileSecondaryText(roles, "file_page_roles"), false, false);
-    auto tags = file.displayTags();
-    if (!tags.empty()) {
-        column.pack_start(
-            *FileTagChips{.tags = std::move(tags), .manualTags = file.tags, .inferredTags = file.autoTags}.build(),
-            false, false);
+// The stages drawn as one wrapping line, 4 apart and 2 between lines, failures in the error colour.
+TileTextLine stagesTextLine(const AssessmentFile& file) {
+    const ColorScheme& scheme = tileTheme().colorScheme;
+    TileTextLine line{.gap = 4, .wraps = true, .lineGap = 2};
+    for (const FileStageLabel& label : fileStageLabels(file)) {
+        line.texts.push_back({.name = label.text.rfind("Outline", 0) == 0 ? "file_stage_outline" : "file_stage_summary",
+                              .text = label.text,
+                              .style = TextStyle{.fontSize = 11},
+                              .ink = label.failed ? scheme.error : scheme.onSurfaceVariant});
     }
+    return line;
 }
+
+// A row's text column: lines drawn one after another share one field; a
+// widget between them (the UID line, the tag chips) starts another.
+class TileColumn {
+public:
+    TileColumn(Gtk::Box& column, TileWidthSwitch& tile) : column_(column), tile_(tile) {}
+    // A line of empty texts only is left out unless kept (an empty name is still the name).
+    void add(TileTextLine line, bool keep = false) {
+        for (const auto& text : line.texts) keep = keep || !text.text.empty();
+        if (keep) lines_.push_back(std::move(line));
+    }
+    void addWidget(Gtk::Widget& widget) {
+        end();
+        column_.pack_start(widget, false, false);
+    }
+    void end() {
+        if (lines_.empty()) return;
+        auto* field = Gtk::manage(new TileTextField(std::exchange(lines_, {}), 2));
+        field->set_name("file_tile_texts");
+        column_.pack_start(*field, false, false);
+        tile_.addSwitched(*field);
+    }
+
+private:
+    Gtk::Box& column_;
+    TileWidthSwitch& tile_;
+    std::vector<TileTextLine> lines_;
+};
 
 // What a card keeps of itself so it can show another file in place: a page
 // of results then reuses its cards instead of making, realising and taking
@@ -395,8 +420,8 @@ struct CardBinding {
     std::string shape;
     std::string previewKey;
     std::string chipsKey;
-    Gtk::Label* name = nullptr;
-    Gtk::Label* subtitle = nullptr;
+    // The name and the subtitle under it, drawn in one field.
+    TileTextField* texts = nullptr;
     Gtk::Box* chips = nullptr;
     Gtk::Box* column = nullptr;
     Gtk::Widget* owner = nullptr;
@@ -444,6 +469,19 @@ std::string cardPreviewKey(const FileTileParams& p) {
     return "p:" + std::to_string(int(type));
 }
 
+// A type's placeholder shown as another type's: the badge is redrawn, nothing made.
+bool showPlaceholderType(CardBinding& b, const std::string& previewKey, const AssessmentFile& file) {
+    if (b.previewKey.rfind("p:", 0) != 0 || previewKey.rfind("p:", 0) != 0 || !b.base) return false;
+    auto* surface = dynamic_cast<Gtk::Container*>(b.base);
+    if (!surface || b.base->get_name() != "file_grid_placeholder") return false;
+    const auto children = surface->get_children();
+    auto* badge = children.size() == 1 ? dynamic_cast<FileIconBadge*>(children.front()) : nullptr;
+    if (!badge) return false;
+    const SupportedFileType type = typeOf(file);
+    badge->show(supportedFileTypeGlyph(type), supportedFileTypeTint(type));
+    return true;
+}
+
 Gtk::Widget* cardChipsTags(const AssessmentFile& file) {
     auto tags = file.displayTags();
     if (tags.empty()) return nullptr;
@@ -467,6 +505,19 @@ void fillCardChips(Gtk::Box& chips, const AssessmentFile& file) {
     chips.pack_start(*tileTypeChip(supportedFileTypeLabel(type), supportedFileTypeTint(type), "file_type_chip"), false,
                      false);
     if (auto* tags = cardChipsTags(file)) chips.pack_start(*tags, true, true);
+}
+
+// Another file's type and tags on the chips a card has (its type chip, then
+// its tag chips when it has tags): nothing is made or taken down.
+bool showCardChips(Gtk::Box& chips, const AssessmentFile& file) {
+    const auto children = chips.get_children();
+    auto tags = file.displayTags();
+    if (children.size() != (tags.empty() ? 1u : 2u)) return false;
+    const SupportedFileType type = typeOf(file);
+    if (!tileShowTypeChip(*children[0], supportedFileTypeLabel(type), supportedFileTypeTint(type))) return false;
+    if (tags.empty()) return true;
+    return FileTagChips{.tags = std::move(tags), .maxVisible = 2, .manualTags = file.tags, .inferredTags = file.autoTags}
+        .update(*children[1]);
 }
 
 void dropChild(Gtk::Container& parent, Gtk::Widget*& child) {
@@ -497,16 +548,18 @@ bool FileTile::rebind(Gtk::Widget& tile) const {
     if (b.check->get_active() != params_.selected) b.check->set_active(params_.selected);
     b.binding = false;
     if (sameFile) return true;
-    b.name->set_text(fileTileDisplayName(file.name, file.file, "Unnamed file"));
-    if (b.subtitle) b.subtitle->set_text(*params_.subtitle);
+    b.texts->setText("file_tile_name", fileTileDisplayName(file.name, file.file, "Unnamed file"));
+    if (params_.subtitle) b.texts->setText("file_tile_subtitle", *params_.subtitle);
     if (std::string chipsKey = cardChipsKey(file); chipsKey != b.chipsKey) {
         b.chipsKey = std::move(chipsKey);
-        for (auto* child : b.chips->get_children()) {
-            b.chips->remove(*child);
-            delete child;
+        if (!showCardChips(*b.chips, file)) {
+            for (auto* child : b.chips->get_children()) {
+                b.chips->remove(*child);
+                delete child;
+            }
+            fillCardChips(*b.chips, file);
+            b.chips->show_all();
         }
-        fillCardChips(*b.chips, file);
-        b.chips->show_all();
     }
     // The owner chip and the stages line end the column, in that order.
     const bool ownerChanged = b.params.ownerLabel != previous.ownerLabel || b.params.ownerIsTask != previous.ownerIsTask;
@@ -522,7 +575,9 @@ bool FileTile::rebind(Gtk::Widget& tile) const {
         b.stages->show_all();
     }
     const std::string previewKey = cardPreviewKey(params_);
-    if (previewKey != b.previewKey) {
+    if (previewKey != b.previewKey && showPlaceholderType(b, previewKey, file)) {
+        b.previewKey = previewKey;
+    } else if (previewKey != b.previewKey) {
         b.previewKey = previewKey;
         dropChild(*b.preview, b.base);
         b.base = thumbnailPreview(file, typeOf(file), params_.thumbnailBuilder, *b.preview);
@@ -566,38 +621,47 @@ Gtk::Widget* FileTile::buildRow() const {
 
     auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 2));
     column->set_valign(Gtk::ALIGN_CENTER);
-    column->pack_start(*tileText(fileTileDisplayName(file.name, file.file, "Unnamed file"),
-                                 theme.textTheme.bodyMedium.withWeight(500), scheme.onSurface, 1, "file_tile_name"),
-                       false, false);
-    auto* sizeAndDate = tileSecondaryText(joinSizeAndDate(size, date), "file_tile_size_date");
-    column->pack_start(*sizeAndDate, false, false);
-    tile->addNarrowOnly(*sizeAndDate);
+    TileColumn texts(*column, *tile);
+    texts.add(tileTextLine({.name = "file_tile_name",
+                            .text = fileTileDisplayName(file.name, file.file, "Unnamed file"),
+                            .style = theme.textTheme.bodyMedium.withWeight(500),
+                            .ink = scheme.onSurface}),
+              true);
+    TileText sizeAndDate = tileSecondaryPart(joinSizeAndDate(size, date), "file_tile_size_date");
+    sizeAndDate.shown = TileTextShown::narrowOnly;
+    texts.add(tileTextLine(std::move(sizeAndDate)));
     if (params_.subtitle && !params_.subtitle->empty()) {
-        column->pack_start(*tileSecondaryText(*params_.subtitle, "file_tile_subtitle"), false, false);
+        texts.add(tileTextLine(tileSecondaryPart(*params_.subtitle, "file_tile_subtitle")));
     } else {
-        column->pack_start(*tileUidLine(file.id, params_.onMessage), false, false);
+        texts.addWidget(*tileUidLine(file.id, params_.onMessage));
     }
-    addClassification(*column, file);
-    if (auto* owner = tileOwnerChip(params_.ownerLabel.value_or(""), params_.ownerIsTask)) {
-        column->pack_start(*owner, false, false);
+    texts.add(tileTextLine(tileSecondaryPart(formatPageRoleSummary(file.pageRoles), "file_page_roles")));
+    if (auto tags = file.displayTags(); !tags.empty()) {
+        texts.addWidget(
+            *FileTagChips{.tags = std::move(tags), .manualTags = file.tags, .inferredTags = file.autoTags}.build());
     }
-    if (params_.showStatus && fileStagesShown(file)) {
-        column->pack_start(*stagesLine(file), false, false);
-    }
+    texts.add(tileTextLine(tileOwnerChipPart(params_.ownerLabel.value_or(""), params_.ownerIsTask)));
+    if (params_.showStatus && fileStagesShown(file)) texts.add(stagesTextLine(file));
+    texts.end();
     row->pack_start(*column, true, true);
 
-    auto* typeLabel = tileSecondaryText(supportedFileTypeLabel(type), "file_tile_type");
-    typeLabel->set_size_request(140, -1);
-    auto* sizeLabel = tileSecondaryText(size, "file_tile_size");
-    sizeLabel->set_size_request(80, -1);
-    sizeLabel->set_xalign(1);
-    auto* dateLabel = tileSecondaryText(date, "file_tile_date");
-    dateLabel->set_size_request(110, -1);
-    dateLabel->set_xalign(1);
-    for (auto* label : {typeLabel, sizeLabel, dateLabel}) {
-        row->pack_start(*label, false, false);
-        tile->addWideOnly(*label);
-    }
+    // Type, size and date in fixed columns, drawn in one field.
+    TileText typeText = tileSecondaryPart(supportedFileTypeLabel(type), "file_tile_type");
+    typeText.width = 140;
+    TileText sizeText = tileSecondaryPart(size, "file_tile_size");
+    sizeText.width = 80;
+    sizeText.xalign = 1;
+    TileText dateText = tileSecondaryPart(date, "file_tile_date");
+    dateText.width = 110;
+    dateText.xalign = 1;
+    // An empty size keeps its column: the date stays in its place.
+    if (sizeText.text.empty()) sizeText.text = " ";
+    auto* columns = Gtk::manage(new TileTextField(
+        {TileTextLine{.texts = {std::move(typeText), std::move(sizeText), std::move(dateText)}, .gap = 12}}, 0));
+    columns->set_name("file_tile_columns");
+    columns->set_valign(Gtk::ALIGN_CENTER);
+    row->pack_start(*columns, false, false);
+    tile->addWideOnly(*columns);
     auto* slot = tileSlot(36, "file_tile_menu_slot");
     if (hasActions()) slot->pack_start(*actionsMenu(params_), true, true);
     row->pack_start(*slot, false, false);
@@ -647,13 +711,15 @@ Gtk::Widget* FileTile::buildCard() const {
     auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 3));
     b->column = column;
     const bool subtitled = params_.subtitle && !params_.subtitle->empty();
-    b->name = tileText(fileTileDisplayName(file.name, file.file, "Unnamed file"),
-                       theme.textTheme.bodySmall.withWeight(500), scheme.onSurface, subtitled ? 1 : 2, "file_tile_name");
-    column->pack_start(*b->name, false, false);
-    if (subtitled) {
-        b->subtitle = tileSecondaryText(*params_.subtitle, "file_tile_subtitle");
-        column->pack_start(*b->subtitle, false, false);
-    }
+    std::vector<TileTextLine> lines{tileTextLine({.name = "file_tile_name",
+                                                  .text = fileTileDisplayName(file.name, file.file, "Unnamed file"),
+                                                  .style = theme.textTheme.bodySmall.withWeight(500),
+                                                  .ink = scheme.onSurface,
+                                                  .lines = subtitled ? 1 : 2})};
+    if (subtitled) lines.push_back(tileTextLine(tileSecondaryPart(*params_.subtitle, "file_tile_subtitle")));
+    b->texts = Gtk::manage(new TileTextField(std::move(lines), 3));
+    b->texts->set_name("file_tile_texts");
+    column->pack_start(*b->texts, false, false);
     auto* chips = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4));
     b->chips = chips;
     fillCardChips(*chips, file);

@@ -2,10 +2,14 @@
 
 #include "engine/async/future.h"
 #include "plugins/clipboard/client/clipboard.h"
+#include "vondi_common/theme/appearance/gradient_paint.h"
 #include "vondi_common/theme/extensions/app_decorations.h"
+#include "vondi_common/theme/icons/icon_glyph.h"
+#include "vondi_common/theme/icons/lucide_icons.h"
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/theme/tokens/box_decoration.h"
 #include "vondi_common/widgets/document/doc_style.h"
+#include "vondi_common/widgets/files/tile_text_field.h"
 
 #include <gtkmm/button.h>
 #include <gtkmm/checkbutton.h>
@@ -13,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <utility>
 
 namespace vondi {
@@ -34,18 +39,21 @@ engine::Future<void> copyId(std::string id, std::function<void(std::string)> onM
 class TileChipLabel : public Gtk::Label {
 public:
     explicit TileChipLabel(const BoxDecoration& decoration) {
-        fill_ = decoration.color.value_or(kTransparent);
-        if (decoration.border) {
-            border_ = decoration.border->color;
-            borderWidth_ = decoration.border->width;
-        }
-        radius_ = decoration.borderRadius ? decoration.borderRadius->topLeft : 8;
+        setDecoration(decoration);
         G_GNUC_BEGIN_IGNORE_DEPRECATIONS
         gtk_misc_set_padding(GTK_MISC(gobj()), 6, 0);
         G_GNUC_END_IGNORE_DEPRECATIONS
         set_size_request(-1, 18);
         set_halign(Gtk::ALIGN_START);
         set_valign(Gtk::ALIGN_CENTER);
+    }
+
+    void setDecoration(const BoxDecoration& decoration) {
+        fill_ = decoration.color.value_or(kTransparent);
+        border_ = decoration.border ? decoration.border->color : kTransparent;
+        borderWidth_ = decoration.border ? decoration.border->width : 0;
+        radius_ = decoration.borderRadius ? decoration.borderRadius->topLeft : 8;
+        queue_draw();
     }
 
 protected:
@@ -99,6 +107,46 @@ Gtk::Label* tileChip(const std::string& text, const TextStyle& style, Argb color
     return label;
 }
 
+// A flat button that paints its one glyph itself: no icon widget inside it,
+// so a page of tiles styles, lays out and draws one widget a button fewer.
+class TileGlyphButton : public DocFlatButton {
+public:
+    TileGlyphButton(char32_t glyph, int size, Argb color)
+        : glyph_{kLucideFamily, "", "LucideIcons", glyph, size, "lucide-icon"}, color_(color) {
+        char label[16];
+        std::snprintf(label, sizeof label, "U+%04X", static_cast<unsigned>(glyph));
+        glyph_.label = label;
+    }
+
+protected:
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override {
+        Gtk::Button::get_preferred_width_vfunc(minimum, natural);
+        minimum += glyph_.size;
+        natural += glyph_.size;
+    }
+    void get_preferred_height_vfunc(int& minimum, int& natural) const override {
+        Gtk::Button::get_preferred_height_vfunc(minimum, natural);
+        minimum += glyph_.size;
+        natural += glyph_.size;
+    }
+    void get_preferred_height_for_width_vfunc(int, int& minimum, int& natural) const override {
+        get_preferred_height_vfunc(minimum, natural);
+    }
+    void get_preferred_width_for_height_vfunc(int, int& minimum, int& natural) const override {
+        get_preferred_width_vfunc(minimum, natural);
+    }
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
+        Gtk::Button::on_draw(cr);
+        setSourceArgb(cr->cobj(), color_);
+        paintIconGlyph(GTK_WIDGET(gobj()), cr->cobj(), glyph_, get_allocated_width(), get_allocated_height());
+        return true;
+    }
+
+private:
+    IconGlyph glyph_;
+    Argb color_;
+};
+
 }  // namespace
 
 TileWidthSwitch::TileWidthSwitch() : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0) {}
@@ -115,10 +163,16 @@ void TileWidthSwitch::addNarrowOnly(Gtk::Widget& widget) {
     narrowOnly_.push_back(&widget);
 }
 
+void TileWidthSwitch::addSwitched(TileTextField& field) {
+    field.setNarrow(narrow_);
+    switched_.push_back(&field);
+}
+
 void TileWidthSwitch::apply(bool narrow) {
     narrow_ = narrow;
     for (auto* widget : wideOnly_) widget->set_visible(!narrow);
     for (auto* widget : narrowOnly_) widget->set_visible(narrow);
+    for (auto* field : switched_) field->setNarrow(narrow);
 }
 
 void TileWidthSwitch::on_size_allocate(Gtk::Allocation& allocation) {
@@ -271,11 +325,47 @@ Gtk::Widget* tileOwnerChip(const std::string& label, bool ownerIsTask) {
                     "tile_owner_chip");
 }
 
+TileText tileSecondaryPart(const std::string& text, const char* name) {
+    const AppThemeData& theme = tileTheme();
+    return {.name = name,
+            .text = text,
+            .style = theme.textTheme.bodySmall,
+            .ink = withOpacity(theme.colorScheme.onSurface, 0.55)};
+}
+
+TileText tileOwnerChipPart(const std::string& label, bool ownerIsTask) {
+    const AppThemeData& theme = tileTheme();
+    const AppSemanticColors colors = semanticColors(theme);
+    const Argb color = ownerIsTask ? colors.info : colors.statusReview;
+    const BoxDecoration decoration = dec(theme)->tintedSurface(color);
+    TileText chip{.name = "tile_owner_chip",
+                  .text = label,
+                  .style = theme.textTheme.labelSmall.withWeight(600),
+                  .ink = color,
+                  .fill = decoration.color.value_or(kTransparent)};
+    if (decoration.border) {
+        chip.border = decoration.border->color;
+        chip.borderWidth = decoration.border->width;
+    }
+    chip.radius = decoration.borderRadius ? decoration.borderRadius->topLeft : 8;
+    return chip;
+}
+
 Gtk::Widget* tileTypeChip(const std::string& label, Argb color, const char* name) {
     const AppThemeData& theme = tileTheme();
     auto* chip = tileChip(label, theme.textTheme.labelSmall.withWeight(600), color, dec(theme)->tintedSurface(color), name);
     chip->set_ellipsize(Pango::ELLIPSIZE_NONE);
     return chip;
+}
+
+bool tileShowTypeChip(Gtk::Widget& chip, const std::string& label, Argb color) {
+    auto* drawn = dynamic_cast<TileChipLabel*>(&chip);
+    if (!drawn) return false;
+    const AppThemeData& theme = tileTheme();
+    if (drawn->get_text() != label) drawn->set_text(label);
+    setLabelTextStyle(*drawn, theme.textTheme.labelSmall.withWeight(600), color);
+    drawn->setDecoration(dec(theme)->tintedSurface(color));
+    return true;
 }
 
 Gtk::Widget* tileUidLine(const std::string& id, std::function<void(std::string)> onMessage) {
@@ -293,9 +383,8 @@ Gtk::Widget* tileUidLine(const std::string& id, std::function<void(std::string)>
 
 Gtk::Button* tileGlyphButton(char32_t glyph, int size, Argb color, const std::string& tooltip, const char* name,
                              std::function<void()> onClick) {
-    auto* button = Gtk::manage(new DocFlatButton());
+    auto* button = Gtk::manage(new TileGlyphButton(glyph, size, color));
     button->set_name(name);
-    button->add(*docIcon(glyph, size, color));
     button->set_halign(Gtk::ALIGN_CENTER);
     button->set_valign(Gtk::ALIGN_CENTER);
     if (!tooltip.empty()) button->set_tooltip_text(tooltip);

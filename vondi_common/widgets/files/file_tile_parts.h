@@ -24,6 +24,8 @@ namespace vondi {
 
 struct AppThemeData;
 struct TextStyle;
+struct TileText;
+class TileTextField;
 
 // Rows narrower than this use the narrow layout.
 inline constexpr int kTileNarrowBelow = 660;
@@ -35,6 +37,8 @@ public:
     TileWidthSwitch();
     void addWideOnly(Gtk::Widget& widget);
     void addNarrowOnly(Gtk::Widget& widget);
+    // A drawn field whose wide-only or narrow-only texts follow the row.
+    void addSwitched(TileTextField& field);
     bool narrow() const { return narrow_; }
 
 protected:
@@ -44,6 +48,7 @@ private:
     void apply(bool narrow);
     std::vector<Gtk::Widget*> wideOnly_;
     std::vector<Gtk::Widget*> narrowOnly_;
+    std::vector<TileTextField*> switched_;
     bool narrow_ = false;
 };
 
@@ -89,8 +94,13 @@ Gtk::Label* tileText(const std::string& text, const TextStyle& style, Argb color
 Gtk::Label* tileSecondaryText(const std::string& text, const char* name);
 // The owner chip, violet or blue for a task; null for an empty label.
 Gtk::Widget* tileOwnerChip(const std::string& label, bool ownerIsTask);
+// The same texts drawn in a field: a secondary text, and the owner chip (named "tile_owner_chip").
+TileText tileSecondaryPart(const std::string& text, const char* name);
+TileText tileOwnerChipPart(const std::string& label, bool ownerIsTask);
 // An 18 high chip of a type label in its colour on its tint.
 Gtk::Widget* tileTypeChip(const std::string& label, Argb color, const char* name);
+// Shows another label and colour on a chip tileTypeChip made; false for another widget.
+bool tileShowTypeChip(Gtk::Widget& chip, const std::string& label, Argb color);
 // "UID: <id>" in monospace; a click writes the id alone to the clipboard and
 // then calls onMessage with "UID copied".
 Gtk::Widget* tileUidLine(const std::string& id, std::function<void(std::string)> onMessage);

@@ -309,13 +309,16 @@ void FilesViewListing::updateTagBar(const FilesDerivedListing& derived) {
     for (const auto& [tag, count] : derived.tagCounts) key += "\n" + tag + "=" + std::to_string(count);
     if (key == tagsKey_) return;
     tagsKey_ = key;
-    listingClear(*tags_);
-    if (derived.tagCounts.empty()) return;
     FilesTagFilterBar bar;
     for (const auto& [tag, count] : derived.tagCounts) bar.tagCounts[tag] = std::int64_t(count);
     bar.totalCount = std::int64_t(derived.matchingEntries);
     bar.selectedTag = state_->selectedTag();
     bar.onSelectTag = [this](std::optional<std::string> tag) { state_->selectTag(std::move(tag)); };
+    // A search that leaves as many tags shows their counts on the chips the bar has.
+    const auto shown = tags_->get_children();
+    if (!derived.tagCounts.empty() && shown.size() == 1 && bar.updateCounts(*shown.front())) return;
+    listingClear(*tags_);
+    if (derived.tagCounts.empty()) return;
     auto* widget = bar.build();
     widget->set_margin_start(16);
     widget->set_margin_end(16);
@@ -806,14 +809,22 @@ void FilesViewListing::updatePager(const FilesDerivedListing& derived) {
                             std::to_string(page.totalItems);
     if (key == pagerKey_) return;
     pagerKey_ = key;
-    listingClear(*pager_);
-    if (page.totalPages <= 1) return;
     PaginationBarParams bar;
     bar.page = int(page.page);
     bar.pageCount = int(page.totalPages);
     bar.totalItems = int(page.totalItems);
     bar.onPrevious = [this] { state_->goToPage(state_->page() - 1); };
     bar.onNext = [this] { state_->goToPage(state_->page() + 1); };
+    // Another page or count keeps the bar it has.
+    const auto shown = pager_->get_children();
+    if (page.totalPages > 1 && shown.size() == 1) {
+        if (auto* existing = dynamic_cast<PaginationBar*>(shown.front())) {
+            existing->setParams(std::move(bar));
+            return;
+        }
+    }
+    listingClear(*pager_);
+    if (page.totalPages <= 1) return;
     pager_->pack_start(*Gtk::manage(new PaginationBar(bar)), false, false);
     pager_->show_all();
 }

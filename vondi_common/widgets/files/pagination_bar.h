@@ -9,6 +9,7 @@
 
 namespace Gtk {
 class Button;
+class Label;
 }
 
 namespace vondi {
@@ -25,9 +26,16 @@ struct PaginationBarParams {
 class PaginationBar : public Gtk::Box {
 public:
     explicit PaginationBar(PaginationBarParams params);
+    // Another page or count on the same bar: its texts and buttons change in place.
+    void setParams(PaginationBarParams params);
 
 private:
+    void showParams();
     PaginationBarParams params_;
+    Gtk::Label* range_ = nullptr;
+    Gtk::Label* page_ = nullptr;
+    Gtk::Button* previous_ = nullptr;
+    Gtk::Button* next_ = nullptr;
 };
 
 }  // namespace vondi

@@ -271,7 +271,7 @@ int main(int, char** argv) {
         }
         if (mode == "tooltip") {
             // Rest the display's pointer on the first row until its tooltip shows.
-            auto* row = testing_support::findByName(page, "file_tile_name");
+            auto* row = testing_support::findByName(page, "file_tile_texts");
             if (!row) return;
             int x = 0;
             int y = 0;

@@ -17,6 +17,7 @@
 #include "vondi_common/widgets/files/cached_s3_image.h"
 #include "vondi_common/widgets/files/file_icon_badge.h"
 #include "vondi_common/widgets/files/file_tags.h"
+#include "vondi_common/widgets/files/tile_text_field.h"
 #include "vondi_common/widgets/markdown/markdown_blocks.h"
 
 #include <gtest/gtest.h>
@@ -226,13 +227,34 @@ protected:
         pumpUntilIdle();
         return *widget;
     }
+    // The texts a row draws in its fields, found by name as labels are.
+    const TileTextField* drawnField(const char* name) {
+        for (auto* widget : testing_support::widgetTree(window)) {
+            auto* field = dynamic_cast<TileTextField*>(widget);
+            if (field && field->get_mapped() && field->shownText(name)) return field;
+        }
+        return nullptr;
+    }
+    std::optional<TileTextPlace> drawnPlace(const char* name) {
+        if (const auto* field = drawnField(name)) {
+            for (const auto& place : field->places()) {
+                if (place.name == name) return place;
+            }
+        }
+        return std::nullopt;
+    }
     bool shown(const char* name) {
         auto* widget = findByName(window, name);
-        return widget && widget->is_visible();
+        if (widget) return widget->is_visible();
+        const auto* field = drawnField(name);
+        return field && !field->shownText(name)->empty();
     }
+    // A widget or a drawn text of that name.
+    bool found(const char* name) { return findByName(window, name) || drawnField(name); }
     std::string text(const char* name) {
-        auto* label = dynamic_cast<Gtk::Label*>(findByName(window, name));
-        return label ? std::string(label->get_text()) : "<none>";
+        if (auto* label = dynamic_cast<Gtk::Label*>(findByName(window, name))) return label->get_text();
+        if (const auto* field = drawnField(name)) return *field->shownText(name);
+        return "<none>";
     }
     void openMenu() {
         testing_support::click(window, "file_actions");
@@ -271,9 +293,65 @@ TEST_F(Tiles, FileRowIsNarrowBelow660) {
     EXPECT_EQ(text("file_tile_type"), "PDF");
     EXPECT_EQ(text("file_tile_size"), "1.5 KB");
     EXPECT_EQ(text("file_tile_date"), "5 Mar 2025 14:07");
-    EXPECT_EQ(findByName(window, "file_tile_type")->get_allocated_width(), 140);
-    EXPECT_EQ(findByName(window, "file_tile_size")->get_allocated_width(), 80);
-    EXPECT_EQ(findByName(window, "file_tile_date")->get_allocated_width(), 110);
+    const struct {
+        const char* name;
+        int width;
+    } columns[] = {{"file_tile_type", 140}, {"file_tile_size", 80}, {"file_tile_date", 110}};
+    for (const auto& column : columns) {
+        const auto place = drawnPlace(column.name);
+        ASSERT_TRUE(place) << column.name;
+        EXPECT_EQ(place->width, column.width) << column.name;
+    }
+    // The size and date columns end where the field ends, 12 apart.
+    auto* field = findByName(window, "file_tile_columns");
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(drawnPlace("file_tile_date")->x + 110, field->get_allocated_width());
+    EXPECT_EQ(drawnPlace("file_tile_size")->x + 80 + 12, drawnPlace("file_tile_date")->x);
+}
+
+// A name far wider than the row is cut inside its column: the row keeps its
+// width and the fixed columns their places; the drawn texts read aloud as labels would.
+TEST_F(Tiles, LongNamesGiveWayAndDrawnTextsReadAloud) {
+    auto file = pdfFile();
+    file->name = std::string(60, 'W') + ".pdf";
+    file->pageRoles = {{"section", 1}};
+    auto& row = place(FileTile({.file = file, .subtitle = "Drawings"}).build(), 660);
+    EXPECT_EQ(row.get_allocated_width(), 660);
+    const auto name = drawnPlace("file_tile_name");
+    ASSERT_TRUE(name);
+    const auto* texts = drawnField("file_tile_name");
+    EXPECT_LE(name->x + name->width, const_cast<TileTextField*>(texts)->get_allocated_width());
+    EXPECT_EQ(drawnPlace("file_tile_type")->width, 140);
+    EXPECT_EQ(drawnPlace("file_tile_date")->width, 110);
+    auto* field = const_cast<TileTextField*>(texts);
+    EXPECT_EQ(std::string(field->get_accessible()->get_name()), *file->name + ", Drawings, 1 section");
+
+    // A card's name takes two lines without a subtitle, one with it, and never more.
+    place(FileTile({.file = file, .viewMode = FilesViewMode::gallery}).build(), 240);
+    const int twoLines = drawnPlace("file_tile_name")->height;
+    place(FileTile({.file = file, .viewMode = FilesViewMode::gallery, .subtitle = "Drawings"}).build(), 240);
+    const int oneLine = drawnPlace("file_tile_name")->height;
+    EXPECT_EQ(text("file_tile_subtitle"), "Drawings");
+    EXPECT_GT(twoLines, oneLine);
+    EXPECT_LT(twoLines, 3 * oneLine);
+}
+
+// A column whose text needs more than its width widens, and the next column moves along: nothing is cut or overlaps.
+TEST_F(Tiles, DrawnColumnsWidenForTextsWiderThanThem) {
+    auto* field = Gtk::manage(new TileTextField(
+        {TileTextLine{.texts = {{.name = "wide", .text = "a text far wider than its column", .width = 20},
+                                {.name = "next", .text = "b", .width = 30, .xalign = 1}},
+                      .gap = 12}},
+        0));
+    auto* row = Gtk::manage(new Gtk::Box());
+    row->pack_start(*field, false, false);
+    place(row);
+    const auto places = field->places();
+    ASSERT_EQ(places.size(), 2u);
+    EXPECT_GT(places[0].width, 20);
+    EXPECT_EQ(places[1].x, places[0].x + places[0].width + 12);
+    EXPECT_EQ(places[1].width, 30);
+    EXPECT_EQ(field->get_allocated_width(), places[1].x + 30);
 }
 
 TEST_F(Tiles, UidLineCopiesTheIdAloneAndSubtitleTakesItsPlace) {
@@ -444,9 +522,9 @@ TEST_F(Tiles, StagesShowOnlyWithStatusesOn) {
     for (FilesViewMode mode : {FilesViewMode::list, FilesViewMode::gallery}) {
         place(FileTile({.file = file, .viewMode = mode, .showStatus = true}).build());
         EXPECT_EQ(text("file_stage_outline"), "Outline ready");
-        EXPECT_EQ(findByName(window, "file_stage_summary"), nullptr);
+        EXPECT_FALSE(found("file_stage_summary"));
         place(FileTile({.file = file, .viewMode = mode}).build());
-        EXPECT_EQ(findByName(window, "file_stage_outline"), nullptr);
+        EXPECT_FALSE(found("file_stage_outline"));
     }
 }
 
@@ -465,8 +543,8 @@ TEST_F(Tiles, ClassificationOwnerChipAndEmptyName) {
     EXPECT_EQ(text("tile_owner_chip"), "Task: Roof");
 
     place(FileTile({.file = pdfFile(), .ownerLabel = ""}).build());
-    EXPECT_EQ(findByName(window, "tile_owner_chip"), nullptr);
-    EXPECT_EQ(findByName(window, "file_page_roles"), nullptr);
+    EXPECT_FALSE(found("tile_owner_chip"));
+    EXPECT_FALSE(found("file_page_roles"));
     EXPECT_EQ(findByName(window, "file_tag_chips"), nullptr);
 }
 

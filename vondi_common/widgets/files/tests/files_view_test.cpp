@@ -2,6 +2,7 @@
 // busy layer show for the host's data and capabilities at a measured size.
 #include "vondi_common/widgets/files/files_view.h"
 
+#include "engine/async/clock.h"
 #include "engine/state/container.h"
 #include "engine/ui/overlay_layer.h"
 #include "plugins/drop_target/client/drop_target.h"
@@ -16,6 +17,9 @@
 #include "vondi_common/storage/signed_url_cache.h"
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/widgets/document/doc_style.h"
+#include "vondi_common/widgets/files/file_icon_badge.h"
+#include "vondi_common/widgets/files/file_tags.h"
+#include "vondi_common/widgets/files/tile_text_field.h"
 #include "vondi_common/widgets/files/files_entry_action.h"
 #include "vondi_common/widgets/files/files_view_state.h"
 
@@ -43,9 +47,15 @@ FilesData viewDataOf(std::vector<FilesEntry> entries) {
     return data;
 }
 
+// A label's text, or one a tile draws in its field, by name.
 std::string viewText(Gtk::Widget& root, const std::string& name) {
-    auto* label = dynamic_cast<Gtk::Label*>(findByName(root, name));
-    return label ? std::string(label->get_text()) : "<no " + name + ">";
+    if (auto* label = dynamic_cast<Gtk::Label*>(findByName(root, name))) return label->get_text();
+    for (auto* widget : testing_support::widgetTree(root)) {
+        if (auto* field = dynamic_cast<TileTextField*>(widget)) {
+            if (auto text = field->shownText(name)) return *text;
+        }
+    }
+    return "<no " + name + ">";
 }
 
 // The named widget when it and everything up to root is shown; hidden controls count as absent.
@@ -386,6 +396,91 @@ TEST_F(FilesViewWindow, ASelectionTogglesCheckboxesInPlaceAndAWidthChangeRegrids
     EXPECT_EQ(view->tilesBuilt(), built + 6);
 }
 
+// The tag bar keeps its chips while a search leaves as many tags, each chip
+// then standing for the tag it shows; it is made again when the number changes.
+TEST_F(FilesViewWindow, ASearchLeavingAsManyTagsShowsThemOnTheTagBarsChips) {
+    using namespace std::chrono_literals;
+    engine::ScopedVirtualClock clock;
+    auto tagged = [](const std::string& id, const std::string& name, const std::string& tag) {
+        auto file = std::make_shared<AssessmentFile>(id, name, std::nullopt);
+        file->tags = {tag};
+        return FilesEntry{AssessmentFilePtr(file)};
+    };
+    show(props(Value::data(viewDataOf({tagged("f1", "north roof", "roof"), tagged("f2", "north porch", "roof"),
+                                       tagged("f3", "north wall", "walls"), tagged("f4", "south roof", "roof"),
+                                       tagged("f5", "south wall", "walls"), tagged("f6", "south fence", "walls")}))));
+    auto search = [&](const std::string& text) {
+        view->state().onSearchChanged(text);
+        clock->advance(300ms);
+        settle();
+    };
+    auto count = [&](const std::string& chip) {
+        auto* widget = shown(chip);
+        return widget ? viewText(*widget, "filter_chip_label") : "<no " + chip + ">";
+    };
+    search("north");
+    auto* first = shown("files_tag_filter_roof");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(count("files_tag_filter_all"), "All (3)");
+    EXPECT_EQ(count("files_tag_filter_roof"), "roof (2)");
+    EXPECT_EQ(count("files_tag_filter_walls"), "walls (1)");
+    // "walls" now counts most and comes first: on the chip that showed "roof".
+    search("south");
+    EXPECT_EQ(shown("files_tag_filter_walls"), first);
+    EXPECT_EQ(count("files_tag_filter_all"), "All (3)");
+    EXPECT_EQ(count("files_tag_filter_walls"), "walls (2)");
+    EXPECT_EQ(count("files_tag_filter_roof"), "roof (1)");
+    // The chip picks the tag it shows now.
+    testing_support::click(*static_cast<Gtk::Button*>(shown("files_tag_filter_walls")));
+    settle();
+    EXPECT_EQ(view->state().selectedTag(), std::optional<std::string>("walls"));
+    EXPECT_TRUE(static_cast<Gtk::ToggleButton*>(shown("files_tag_filter_walls"))->get_active());
+    EXPECT_FALSE(static_cast<Gtk::ToggleButton*>(shown("files_tag_filter_all"))->get_active());
+    testing_support::click(*static_cast<Gtk::Button*>(shown("files_tag_filter_all")));
+    settle();
+    EXPECT_EQ(view->state().selectedTag(), std::nullopt);
+    // One tag left: the bar is made again, without the other chip.
+    search("porch");
+    EXPECT_EQ(shown("files_tag_filter_walls"), nullptr);
+    EXPECT_EQ(count("files_tag_filter_all"), "All (1)");
+    EXPECT_EQ(count("files_tag_filter_roof"), "roof (1)");
+}
+
+// Another count or page keeps the pager: its texts and buttons follow.
+TEST_F(FilesViewWindow, ThePagerFollowsASearchAndAPageTurnInPlace) {
+    using namespace std::chrono_literals;
+    engine::ScopedVirtualClock clock;
+    std::vector<FilesEntry> entries;
+    for (int n = 0; n < 130; ++n)
+        entries.push_back(viewFileEntry("f" + std::to_string(n), (n < 90 ? "north " : "south ") + std::to_string(n)));
+    show(props(Value::data(viewDataOf(entries))));
+    auto* pager = shown("pagination_bar");
+    ASSERT_NE(pager, nullptr);
+    EXPECT_EQ(viewText(*pager, "pagination_range"), "Showing 1\u201340 of 130");
+    EXPECT_EQ(viewText(*pager, "pagination_page"), "Page 1 of 4");
+    view->state().onSearchChanged("north");
+    clock->advance(300ms);
+    settle();
+    EXPECT_EQ(shown("pagination_bar"), pager);
+    EXPECT_EQ(viewText(*pager, "pagination_range"), "Showing 1\u201340 of 90");
+    EXPECT_EQ(viewText(*pager, "pagination_page"), "Page 1 of 3");
+    EXPECT_FALSE(findByName(*pager, "pagination_previous")->get_sensitive());
+    testing_support::click(*static_cast<Gtk::Button*>(findByName(*pager, "pagination_next")));
+    settle();
+    testing_support::click(*static_cast<Gtk::Button*>(findByName(*pager, "pagination_next")));
+    settle();
+    EXPECT_EQ(shown("pagination_bar"), pager);
+    EXPECT_EQ(viewText(*pager, "pagination_range"), "Showing 81\u201390 of 90");
+    EXPECT_EQ(viewText(*pager, "pagination_page"), "Page 3 of 3");
+    EXPECT_TRUE(findByName(*pager, "pagination_previous")->get_sensitive());
+    EXPECT_FALSE(findByName(*pager, "pagination_next")->get_sensitive());
+    // One page left: no pager.
+    view->state().onSearchChanged("south");
+    clock->advance(300ms);
+    settle();
+    EXPECT_EQ(shown("pagination_bar"), nullptr);
+}
+
 TEST_F(FilesViewWindow, AnotherPageOfTheSameSectionsShowsItsEntriesOnTheCardsItHas) {
     auto tagged = [](const std::string& id, const std::string& name, const std::string& tag,
                      std::optional<std::string> description = std::nullopt) {
@@ -421,9 +516,17 @@ TEST_F(FilesViewWindow, AnotherPageOfTheSameSectionsShowsItsEntriesOnTheCardsItH
     EXPECT_EQ(shown("file_f1"), nullptr);
     ASSERT_NE(shown("file_f3"), nullptr);
     EXPECT_EQ(viewText(*shown("file_f3"), "file_tile_name"), "Walls.docx");
+    // Its type chip, tag chips and placeholder badge are f3's, not the PDF's it showed.
+    EXPECT_EQ(viewText(*shown("file_f3"), "file_type_chip"), "Word");
+    const auto tagPlaces = fileTagChipPlaces(*findByName(*shown("file_f3"), "file_tag_chips"));
+    ASSERT_EQ(tagPlaces.size(), 1u);
+    EXPECT_EQ(tagPlaces[0].drawnText, "walls");
+    auto* badge = testing_support::findByType<FileIconBadge>(*findByName(*shown("file_f3"), "file_grid_placeholder"));
+    ASSERT_NE(badge, nullptr);
+    EXPECT_EQ(badge->color(), supportedFileTypeTint(SupportedFileType::docx));
     auto* check = static_cast<Gtk::CheckButton*>(findByName(*shown("file_f3"), "tile_checkbox"));
     EXPECT_FALSE(check->get_active());
-    testing_support::tap(*findByName(*shown("file_f3"), "file_tile_name"));
+    testing_support::tap(*findByName(*shown("file_f3"), "file_tile_texts"));
     settle();
     EXPECT_EQ(opened, std::vector<std::string>{"f3"});
     check->set_active(true);
@@ -431,7 +534,7 @@ TEST_F(FilesViewWindow, AnotherPageOfTheSameSectionsShowsItsEntriesOnTheCardsItH
     const auto& selected = view->state().selectedEntryIds();
     EXPECT_EQ(std::vector<std::string>(selected.begin(), selected.end()), std::vector<std::string>{"f3"});
     auto driver = testing_support::InputDriver::of(*view);
-    const auto at = driver.at(*findByName(*shown("file_f3"), "file_tile_name"));
+    const auto at = driver.at(*findByName(*shown("file_f3"), "file_tile_texts"));
     driver.press(at, 3);
     driver.release(at, 3);
     settle();
@@ -537,7 +640,7 @@ TEST_F(FilesViewWindow, TheContextMenuOpensOnTheSecondaryReleaseOrALongPress) {
     });
     show(p);
     auto driver = testing_support::InputDriver::of(*view);
-    const auto at = driver.at(*findByName(*shown("file_f1"), "file_tile_name"));
+    const auto at = driver.at(*findByName(*shown("file_f1"), "file_tile_texts"));
     driver.press(at, 3);
     EXPECT_EQ(shown("files_entry_action_0"), nullptr);
     driver.release(at, 3);
