@@ -3,9 +3,10 @@
 // thread, under 100 ms and within 2x of listing the same queue (the store's
 // listing and its rows, measured in the same run); while the visible photos'
 // thumbnails arrive, no main-loop stall over 16 ms; a discard to its painted
-// frame under 8 ms. "ui_thread_ms" is the UI thread's CPU time while the
-// sheet opens (a listing in the same iterations would race the thumbnails'
-// decoding on the workers, so the listing stays a bench of its own).
+// frame under 8 ms. Opening's figure is the UI thread's CPU time until the
+// first frame that paints the rows ("wall_ms" the whole span); a listing in
+// the same iterations would race the thumbnails' decoding on the workers, so
+// the listing stays a bench of its own.
 //
 //   xvfb-run -a -s "-screen 0 1280x1000x24" taskset -c 13,14 build-rel/bench/inspection_uploads_bench --benchmark_repetitions=5
 
@@ -146,9 +147,32 @@ struct Window {
     Gtk::Window window;
     engine::ui::OverlayLayer* layer = Gtk::manage(new engine::ui::OverlayLayer());
     Gtk::Box* opener = Gtk::make_managed<Gtk::Box>();
-    Window() {
+    // page: the sheet opens from a page of sections (titles, wrapped notes and buttons), as over the
+    // site-visit screen; else from an empty box.
+    explicit Window(bool page = false) {
         window.set_default_size(1280, 1000);
-        layer->setContent(*opener);
+        if (page) {
+            auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+            auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
+            column->pack_start(*opener, false, false);
+            for (int i = 0; i < 40; ++i) {
+                auto* section = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
+                section->pack_start(*Gtk::make_managed<Gtk::Label>("Section " + std::to_string(i + 1)), false, false);
+                auto* note = Gtk::make_managed<Gtk::Label>(
+                    "Moss on the north slope, two slipped tiles by the valley and a stained ceiling below them.");
+                note->set_line_wrap(true);
+                section->pack_start(*note, false, false);
+                auto* actions = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
+                for (const char* action : {"Add photo", "Add note", "Rename"})
+                    actions->pack_start(*Gtk::make_managed<Gtk::Button>(action), false, false);
+                section->pack_start(*actions, false, false);
+                column->pack_start(*section, false, false);
+            }
+            scroller->add(*column);
+            layer->setContent(*scroller);
+        } else {
+            layer->setContent(*opener);
+        }
         window.add(*layer);
         window.show_all();
         drain();
@@ -159,13 +183,24 @@ quillory::InspectionUploadsSheet* sheetIn(Window& w) {
     return dynamic_cast<quillory::InspectionUploadsSheet*>(testing_support::findByName(w.window, "inspection-uploads-sheet"));
 }
 
-// Opens the sheet and waits until its rows are painted.
+// Opens the sheet and waits until a frame has painted its rows: that frame's end, not a later
+// one's (the rows are laid out and painted in the frame that builds them).
 quillory::InspectionUploadsSheet* openSheet(Host& host, Window& w) {
+    struct Watch {
+        Window* w;
+        quillory::InspectionUploadsSheet* shown = nullptr;
+    } watch{&w};
+    auto onPainted = +[](GdkFrameClock*, gpointer data) {
+        auto* watch = static_cast<Watch*>(data);
+        auto* sheet = sheetIn(*watch->w);
+        if (!watch->shown && sheet && !sheet->rows().empty() && sheet->list().builtCount() >= 2) watch->shown = sheet;
+    };
+    GdkFrameClock* frames = gtk_widget_get_frame_clock(GTK_WIDGET(w.window.gobj()));
+    const gulong painted = g_signal_connect(frames, "after-paint", G_CALLBACK(onPainted), &watch);
     quillory::openInspectionUploadsSheet(*w.opener, host.root->ref(), kTarget, "sv-bench");
-    quillory::InspectionUploadsSheet* sheet = nullptr;
-    while (!(sheet = sheetIn(w)) || sheet->rows().empty() || sheet->list().builtCount() < 2) Gtk::Main::iteration(true);
-    quillory::bench::painted(*sheet);
-    return sheet;
+    while (!watch.shown) Gtk::Main::iteration(true);
+    g_signal_handler_disconnect(frames, painted);
+    return watch.shown;
 }
 
 void closeSheets(Window& w) {
@@ -191,19 +226,22 @@ void BM_Listing(benchmark::State& state) {
     }
 }
 
+// state.range(0): 1 opens over a page of sections, 0 from an empty box.
 void BM_OpenSheet(benchmark::State& state) {
     quillory::bench::goalMs(state, 100);
     quillory::bench::goalWithin(state, "BM_Listing", 2.0);
     Host host;
     if (!host.load()) return state.SkipWithError("the site visit did not load");
-    Window w;
-    double uiThread = 0;
+    Window w(state.range(0) == 1);
+    double wall = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
         const double startCpu = threadCpuSeconds();
         auto* sheet = openSheet(host, w);
-        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-        uiThread += threadCpuSeconds() - startCpu;
+        // The figure is the UI thread's own time; the wall span also holds the workers' listing
+        // and the waits for the frame clock's ticks.
+        state.SetIterationTime(threadCpuSeconds() - startCpu);
+        wall += std::chrono::duration<double>(Clock::now() - start).count();
         state.counters["rows"] = double(sheet->rows().size());
         state.PauseTiming();
         closeSheets(w);
@@ -212,9 +250,7 @@ void BM_OpenSheet(benchmark::State& state) {
         drain();
         state.ResumeTiming();
     }
-    // The wall span above also holds the workers' listing and the wait for the frame clock's
-    // tick; the UI thread's own share of it.
-    state.counters["ui_thread_ms"] = 1e3 * uiThread / static_cast<double>(state.iterations());
+    state.counters["wall_ms"] = 1e3 * wall / static_cast<double>(state.iterations());
 }
 
 // The longest the main loop went without turning while the visible thumbnails arrived.
@@ -283,7 +319,7 @@ void BM_Discard(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_Listing)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_OpenSheet)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_OpenSheet)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_Thumbnails)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Discard)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 

@@ -50,6 +50,7 @@ std::function<void()> openBottomSheet(Gtk::Widget& opener, Gtk::Widget& content,
     sheet->pack_start(*scroller, true, true);
     OverlayEntryOptions entry;
     entry.name = options.name + "-entry";
+    entry.contentStaysSensitive = options.contentStaysSensitive;
     const std::uint64_t id = layer->openEntry(opener, *sheet, entry, dismissed);
     // The layer centres its entries; a sheet sits at the foot of the window.
     if (Gtk::Widget* holder = sheet->get_parent()) {

@@ -29,6 +29,9 @@ struct ModalBottomSheetOptions {
     // Of the window's height; 1 or more lets the sheet fill it.
     double maxHeightFraction = 9.0 / 16.0;
     int maxWidth = 640;
+    // The content below keeps its sensitivity: its barrier still takes every press and the focus stays in
+    // the sheet, and opening and closing restyle and lay out nothing of the page (see OverlayEntryOptions).
+    bool contentStaysSensitive = false;
 };
 
 namespace detail {

@@ -17,6 +17,7 @@
 #include <gtkmm/window.h>
 #include <atkmm/object.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -75,6 +76,21 @@ const Glib::RefPtr<Gtk::CssProvider>& dialogStyle() {
         return css;
     }();
     return provider;
+}
+
+// One style a barrier colour, parsed once: an entry opened again only looks it up.
+const Glib::RefPtr<Gtk::CssProvider>& barrierStyle(std::uint32_t argb) {
+    static auto* styles = new std::map<std::uint32_t, Glib::RefPtr<Gtk::CssProvider>>();
+    auto& css = (*styles)[argb];
+    if (css) return css;
+    css = Gtk::CssProvider::create();
+    // The opacity in thousandths, written without the locale's decimal mark.
+    const unsigned alpha = (((argb >> 24) & 0xFF) * 1000 + 127) / 255;
+    const std::string opacity = std::to_string(alpha / 1000) + "." + std::to_string(1000 + alpha % 1000).substr(1);
+    css->load_from_data(".engine-barrier-content { background: none; } .engine-barrier { background-color: rgba(" +
+                        std::to_string((argb >> 16) & 0xFF) + "," + std::to_string((argb >> 8) & 0xFF) + "," +
+                        std::to_string(argb & 0xFF) + "," + opacity + "); }");
+    return css;
 }
 
 void styleAs(Gtk::Widget& widget, const char* styleClass) {
@@ -212,14 +228,7 @@ std::uint64_t OverlayLayer::openEntry(Gtk::Widget& opener, Gtk::Widget& content,
         scrim->set_hexpand(true);
         scrim->set_vexpand(true);
     }
-    auto css = Gtk::CssProvider::create();
-    const std::uint32_t argb = options.barrierArgb;
-    // The opacity in thousandths, written without the locale's decimal mark.
-    const unsigned alpha = (((argb >> 24) & 0xFF) * 1000 + 127) / 255;
-    const std::string opacity = std::to_string(alpha / 1000) + "." + std::to_string(1000 + alpha % 1000).substr(1);
-    css->load_from_data(".engine-barrier-content { background: none; } .engine-barrier { background-color: rgba(" + std::to_string((argb >> 16) & 0xFF) + "," +
-                        std::to_string((argb >> 8) & 0xFF) + "," + std::to_string(argb & 0xFF) + "," + opacity +
-                        "); }");
+    const Glib::RefPtr<Gtk::CssProvider>& css = barrierStyle(options.barrierArgb);
     scrim->get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     scrim->get_style_context()->add_class("engine-barrier");
     if (!options.barrierLabel.empty()) scrim->get_accessible()->set_name(options.barrierLabel);

@@ -23,6 +23,12 @@ TextStyle TextStyle::withLetterSpacing(double spacing) const {
     return s;
 }
 
+TextStyle TextStyle::withLineHeight(double factor) const {
+    TextStyle s = *this;
+    s.lineHeight = factor;
+    return s;
+}
+
 bool operator==(const AppThemeData& a, const AppThemeData& b) {
     if (a.extensions.size() != b.extensions.size()) return false;
     for (std::size_t i = 0; i < a.extensions.size(); ++i) {

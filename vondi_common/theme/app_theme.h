@@ -32,10 +32,13 @@ struct TextStyle {
     std::optional<std::string> fontFamily;
     std::vector<std::string> fontFamilyFallback;
     std::vector<std::pair<std::string, int>> fontFeatures;
+    // Each line's height as a multiple of the font size, the extra shared above and below; none: the font's own.
+    std::optional<double> lineHeight;
 
     TextStyle withColor(Argb c) const;
     TextStyle withWeight(int weight) const;
     TextStyle withLetterSpacing(double spacing) const;
+    TextStyle withLineHeight(double factor) const;
     friend bool operator==(const TextStyle&, const TextStyle&) = default;
 };
 

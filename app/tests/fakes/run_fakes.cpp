@@ -60,6 +60,9 @@
 // three report metadata rows); QUILLORY_FAKES_DASHBOARD=loading|error holds or fails Ann's list;
 // QUILLORY_FAKES_LABOUR=loading|empty|failed holds, empties or fails asm-damage's labour schedule.
 // QUILLORY_FAKES_QUOTES=empty|failed empties or fails asm-damage's quote requests and contractor quotes.
+// QUILLORY_FAKES_SUMMARY=markdown|none|no-text answers asm-damage's and asm-tender's summary in
+// markdown, with none, or as a document of another format without text, and holds
+// asm-tender's summary run, so the pane stays generating once asked.
 // QUILLORY_FAKES_SIZE="600x720" sets the window size (default 1280x720).
 // QUILLORY_FAKES_NOTIFICATIONS=1 seeds notifications of the three bar sizes,
 // read and unread, and a tip for the dashboard's strip.
@@ -147,6 +150,7 @@
 #include "testing/fake_agent_service.h"
 #include "testing/fake_backend.h"
 #include "testing/fake_site_visits.h"
+#include "testing/fake_structured_documents.h"
 #include "testing/remote_ui_compiler.h"
 #include "testing/fake_cloud_storage.h"
 #include "testing/fake_estate.h"
@@ -308,6 +312,7 @@ std::string optionProblem(const std::string& scene, bool connected, bool serving
                                                         "signin-unavailable", "signin-timeout", "session-ended",
                                                         "drawing", "chat"};
         if (inProcess.count(scene)) return "QUILLORY_FAKES_SCENE=" + scene + " needs the service in this process";
+        if (!env("QUILLORY_FAKES_SUMMARY", "").empty()) return "QUILLORY_FAKES_SUMMARY needs the service in this process";
         for (const char* variable : {"QUILLORY_FAKES_NOTIFICATIONS", "QUILLORY_FAKES_DASHBOARD", "QUILLORY_FAKES_LABOUR",
                                      "QUILLORY_FAKES_QUOTES", "QUILLORY_FAKES_PICKER_STATE", "QUILLORY_FAKES_UPDATE", "QUILLORY_FAKES_RESET",
                                      "QUILLORY_FAKES_INTEGRATIONS"}) {
@@ -736,6 +741,33 @@ void seedMemories(testing_support::FakeService& service) {
         list->erase(list->begin() + static_cast<std::ptrdiff_t>(index));
         return ok;
     });
+}
+
+// The summary pane's other states (QUILLORY_FAKES_SUMMARY), ahead of the estate's and the
+// site visits' routes: the summaries of asm-damage and asm-tender, and asm-tender's summary
+// run held, so "Regenerate" or "Generate summary" leaves the pane generating.
+void stageSummaries(testing_support::FakeService& service, const std::string& form) {
+    // No summary yet: a reply without one (a 404 reads as a failed load).
+    Reply reply = Reply::json(200, Json::parse(R"({"summary": null})"));
+    if (form == "markdown") {
+        reply = Reply::json(200, Json::object({{"summary",
+            "## Scope\n\nStrip out and replace the **kitchen ceiling** after the leak, then make good the "
+            "walls and redecorate. The joists were dry when checked on *12 May*.\n\n"
+            "### What is priced\n\n- Take down 14 m² of stained plasterboard\n- Board, tape and skim the new ceiling\n"
+            "- Two coats of matt emulsion to ceiling and walls\n\n"
+            "### Open points\n\n1. Confirm the pendant light stays in place\n2. Access to the loft for the plumber\n\n"
+            "| Item | Qty | Cost |\n|---|---:|---:|\n| Ceiling board | 14 m² | £420.00 |\n| Decoration | 38 m² | £610.00 |\n\n"
+            "> Prices hold for 30 days."},
+            {"contentFormat", "markdown"}}));
+    } else if (form == "no-text") {
+        const auto document = testing_support::compileRemoteUiDocument(testing_support::structuredSummaryDocument(),
+                                                                       {.surface = "assessment.summary"});
+        reply = Reply::json(200, Json::object({{"summary", ""}, {"contentFormat", "HTML"}, {"document", document.toJson()}}));
+    }
+    for (const char* id : {"asm-damage", "asm-tender"}) {
+        service.backend().on("GET", std::string("/go-api/assessment/") + id + "/summary", reply);
+    }
+    service.backend().on("POST", "/go-api/assessment/asm-tender/run", Reply::never());
 }
 
 // The site visits of the run: none for Bo (QUILLORY_FAKES_USER=second); Ann's include sv-apt-roof
@@ -1753,6 +1785,7 @@ int main(int argc, char** argv) {
     Json description;
     if (connect.empty()) {
         service.emplace(serviceOptions);
+        if (const std::string summary = env("QUILLORY_FAKES_SUMMARY", ""); !summary.empty()) stageSummaries(*service, summary);
         siteVisits.emplace(service->backend(), "");
         seedSiteVisitsFor(*siteVisits);
         seedCalendar(*service);

@@ -81,6 +81,24 @@ TEST_F(BottomSheetTest, TheBarrierEscapeAndTheOpenerGoingAwayGiveNone) {
     EXPECT_EQ(layer.openDialogs(), 0u);
 }
 
+TEST_F(BottomSheetTest, ASheetThatLeavesThePageSensitiveStillTakesEveryPressBesideIt) {
+    int pressed = 0;
+    opener.signal_clicked().connect([&] { ++pressed; });
+    for (bool staysSensitive : {false, true}) {
+        SCOPED_TRACE(staysSensitive);
+        auto beside = open(1, {.contentStaysSensitive = staysSensitive});
+        pumpUntilIdle();
+        EXPECT_EQ(box.is_sensitive(), staysSensitive);
+        // A press on the opener, under the barrier, closes the sheet and reaches no button below.
+        auto driver = testing_support::InputDriver::of(window);
+        driver.click(driver.at(opener, 5, 5));
+        EXPECT_EQ(testing_support::runUntilComplete(beside), std::nullopt);
+        pumpUntilIdle();
+        EXPECT_EQ(pressed, 0);
+        EXPECT_TRUE(box.is_sensitive());
+    }
+}
+
 TEST_F(BottomSheetTest, ATallSheetStaysWithinItsShareOfTheWindowAndSitsAtItsFoot) {
     auto tall = open(40, {.maxHeightFraction = 0.5});
     Gtk::Widget* sheet = nullptr;

@@ -143,6 +143,9 @@ RemoteUiBuilder containerBuilder() {
 
 std::string trimmed(std::string_view text) { return std::string(trimWhitespace(text)); }
 
+// Paragraphs and list items, markers included.
+constexpr double kProseLineHeight = 1.45;
+
 // The text after "formula:" (any case) when the trimmed text starts with it
 // and something follows.
 std::optional<std::string> formulaBody(const std::string& text) {
@@ -330,7 +333,7 @@ RemoteUiBuilder paragraphBuilder() {
         return leafWidget<ParagraphRead>(
             existing, "Paragraph", std::move(read), build.theme(),
             [](const ParagraphRead& read, const AppThemeData& theme) -> Gtk::Widget* {
-                const TextStyle base = theme.textTheme.bodyMedium;
+                const TextStyle base = theme.textTheme.bodyMedium.withLineHeight(kProseLineHeight);
                 if (read.spanned) {
                     std::vector<DocTextPart> parts;
                     for (const ParagraphSpan& span : read.spans) parts.push_back(spanPart(span, base, theme));
@@ -384,7 +387,7 @@ RemoteUiBuilder itemListBuilder(bool ordered) {
             [ordered](const ItemListRead& items, const AppThemeData& theme) -> Gtk::Widget* {
                 if (items.empty()) return nullptr;
                 auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
-                const TextStyle style = theme.textTheme.bodyMedium;
+                const TextStyle style = theme.textTheme.bodyMedium.withLineHeight(kProseLineHeight);
                 for (std::size_t i = 0; i < items.size(); ++i) {
                     auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL));
                     row->set_name("list_item");
@@ -487,7 +490,7 @@ RemoteUiBuilder codeBlockBuilder() {
                 label->set_line_wrap(false);
                 label->set_xalign(0);
                 label->set_selectable(true);
-                TextStyle style = theme.textTheme.bodySmall;
+                TextStyle style = theme.textTheme.bodySmall.withLineHeight(1.5);
                 style.fontFamily = "monospace";
                 setLabelTextStyle(*label, style, colors.onSurface);
                 label->set_margin_start(12);

@@ -186,7 +186,7 @@ TEST_F(RemoteUiLayoutRecordsTest, ParagraphsSpansFormulasAndLists) {
     const auto& parts = text->spans().spans;
     ASSERT_EQ(parts.size(), 6u);
     const ColorScheme& colors = appThemeOf(spans).colorScheme;
-    const TextStyle base = appThemeOf(spans).textTheme.bodyMedium;
+    const TextStyle base = appThemeOf(spans).textTheme.bodyMedium.withLineHeight(1.45);
     EXPECT_EQ(parts[0].style->fontWeight, 700);
     EXPECT_TRUE(parts[1].italic);
     EXPECT_EQ(parts[2].style->fontFamily, "monospace");
@@ -212,6 +212,50 @@ TEST_F(RemoteUiLayoutRecordsTest, ParagraphsSpansFormulasAndLists) {
     std::vector<Gtk::Widget*> lists = findAllByName(numbered, "NumberedList");
     ASSERT_EQ(lists.size(), 2u);
     EXPECT_FALSE(lists[1]->is_visible());
+}
+
+// The label a text widget draws with: itself or the first one inside it.
+Gtk::Label* labelIn(Gtk::Widget* widget) {
+    if (!widget) return nullptr;
+    for (Gtk::Widget* w : testing_support::widgetTree(*widget))
+        if (auto* label = dynamic_cast<Gtk::Label*>(w)) return label;
+    return nullptr;
+}
+
+TEST_F(RemoteUiLayoutRecordsTest, ProseListsAndCodeLinesKeepTheirLineHeights) {
+    // Narrow, so that the prose wraps.
+    window_->resize(320, 600);
+    const std::string text = "The stain was measured on the photo of the ceiling and rounded up to whole boards.";
+    struct Case {
+        std::string document;
+        const char* name;
+        double factor;
+        bool wraps;
+    } cases[] = {
+        {rootOf("Paragraph", R"({"text": ")" + text + "\"}"), "paragraph_prose", 1.45, true},
+        {rootOf("Paragraph", R"({"spans": [{"text": ")" + text + R"(", "style": "bold"}]})"), "paragraph_spans", 1.45, true},
+        {rootOf("BulletList", R"({"items": [")" + text + "\"]}"), "list_text", 1.45, true},
+        {rootOf("NumberedList", R"({"items": ["One"]})"), "list_marker", 1.45, false},
+        {rootOf("CodeBlock", R"({"text": "a = 1\nb = 2"})"), "code_block_text", 1.5, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto& doc = show(c.document);
+        pumpUntil([&] { return doc.get_allocated_width() < 340; });
+        pumpUntilIdle();
+        Gtk::Label* label = labelIn(findByName(doc, c.name));
+        ASSERT_NE(label, nullptr);
+        const TextTheme& type = appThemeOf(doc).textTheme;
+        const double size = *(c.factor == 1.5 ? type.bodySmall : type.bodyMedium).fontSize;
+        PangoLayout* layout = label->get_layout()->gobj();
+        const int lines = pango_layout_get_line_count(layout);
+        EXPECT_EQ(lines >= 2, c.wraps) << lines;
+        int width = 0, height = 0;
+        pango_layout_get_pixel_size(layout, &width, &height);
+        // Every line is factor × size tall (rounded up once for the whole text).
+        EXPECT_NEAR(height, lines * c.factor * size, 1.0) << lines;
+        EXPECT_GE(label->get_allocated_height(), height);
+    }
 }
 
 TEST_F(RemoteUiLayoutRecordsTest, CalloutsBadgesCodeButtonsRowsAndSpacers) {

@@ -88,6 +88,13 @@ void insertTextStyle(PangoAttrList* attributes, const TextStyle& style, std::opt
         }
         insertRange(attributes, pango_attr_font_features_new(features.c_str()), start, end);
     }
+    // Pango's own factor scales the font's natural line, not its size: the height is given whole.
+    // Without a size the font's own line stays.
+    if (style.lineHeight && *style.lineHeight > 0 && style.fontSize && *style.fontSize > 0) {
+        insertRange(attributes,
+                    pango_attr_line_height_new_absolute(static_cast<int>(*style.lineHeight * *style.fontSize * PANGO_SCALE)),
+                    start, end);
+    }
     if (const auto ink = color ? color : style.color) {
         insertRange(attributes, pango_attr_foreground_new(channel(redOf(*ink)), channel(greenOf(*ink)), channel(blueOf(*ink))),
                     start, end);

@@ -19,7 +19,7 @@ typedef struct _PangoAttrList PangoAttrList;
 
 namespace vondi {
 
-// Adds style's size, weight, letter spacing, family, features and colour
+// Adds style's size, weight, letter spacing, line height, family, features and colour
 // (color overrides the style's) to attributes over [start, end) bytes.
 void insertTextStyle(PangoAttrList* attributes, const TextStyle& style, std::optional<Argb> color = std::nullopt,
                      unsigned start = 0, unsigned end = static_cast<unsigned>(-1));

@@ -125,6 +125,10 @@ std::string markdownSpanAttributes(const TextStyle& style) {
         out += " size=\"" + std::to_string(static_cast<int>(*style.fontSize * 0.75 * 1024)) + "\"";
     }
     if (style.fontWeight) out += " weight=\"" + std::to_string(*style.fontWeight) + "\"";
+    // An integer is a whole line's height in layout units (a factor would scale the font's natural line).
+    if (style.lineHeight && *style.lineHeight > 0 && style.fontSize && *style.fontSize > 0) {
+        out += " line_height=\"" + std::to_string(static_cast<int>(*style.lineHeight * *style.fontSize * 1024)) + "\"";
+    }
     if (style.letterSpacing) {
         out += " letter_spacing=\"" + std::to_string(static_cast<int>(*style.letterSpacing * 0.75 * 1024)) + "\"";
     }

@@ -305,8 +305,13 @@ void openInspectionUploadsSheet(Gtk::Widget& opener, const engine::Ref& ref, Ins
         return Gtk::make_managed<InspectionUploadsSheet>(
             ref, InspectionUploadsSheetInputs{.target = target, .recordId = recordId, .maxHeight = maxHeight});
     };
-    engine::unawaited(engine::ui::showModalBottomSheet<bool>(
-        opener, build, {.name = "inspection-uploads-bottom-sheet", .showDragHandle = true, .maxHeightFraction = kShare}));
+    // The site visit below stays sensitive: turning it insensitive and back restyled and laid out the
+    // whole screen at each opening and closing; the barrier still takes every press.
+    engine::unawaited(engine::ui::showModalBottomSheet<bool>(opener, build,
+                                                             {.name = "inspection-uploads-bottom-sheet",
+                                                              .showDragHandle = true,
+                                                              .maxHeightFraction = kShare,
+                                                              .contentStaysSensitive = true}));
 }
 
 }  // namespace quillory
