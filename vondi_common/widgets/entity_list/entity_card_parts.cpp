@@ -1,6 +1,7 @@
 #include "vondi_common/widgets/entity_list/entity_card_parts.h"
 
 #include "vondi_common/theme/app_theme.h"
+#include "vondi_common/theme/appearance/gradient_paint.h"
 #include "vondi_common/theme/icons/icon_glyph.h"
 #include "vondi_common/theme/icons/lucide_icons.h"
 #include "vondi_common/theme/theme_scope.h"
@@ -118,15 +119,6 @@ void paintLucide(Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr, c
     cr->restore();
 }
 
-void roundedRect(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double w, double h, double radius) {
-    const double r = std::min({radius, w / 2, h / 2});
-    cr->begin_new_sub_path();
-    cr->arc(x + w - r, y + r, r, -M_PI / 2, 0);
-    cr->arc(x + w - r, y + h - r, r, 0, M_PI / 2);
-    cr->arc(x + r, y + h - r, r, M_PI / 2, M_PI);
-    cr->arc(x + r, y + r, r, M_PI, 3 * M_PI / 2);
-    cr->close_path();
-}
 
 
 }  // namespace
@@ -356,7 +348,7 @@ void EntityCardPill::on_size_allocate(Gtk::Allocation& allocation) {
 bool EntityCardPill::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     const int w = get_allocated_width(), h = get_allocated_height();
     setSource(cr, withOpacity(color_, 0.12));
-    roundedRect(cr, 0, 0, w, h, AppShape::md);
+    roundedRectPath(cr->cobj(), {0, 0, static_cast<double>(w), static_cast<double>(h)}, AppShape::md);
     cr->fill();
     const int room = textRoom(w);
     const auto& layout = text_->at(*this, room);
