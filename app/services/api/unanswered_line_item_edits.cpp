@@ -86,6 +86,13 @@ std::string nameOf(const Json& lineItem) {
 std::string typedValue(const std::string& key, const Json& value) {
     if (value.is_null()) return key + " cleared";
     if (value.is_string()) return key + " \"" + value.get<std::string>() + "\"";
+    if (value.is_number_float()) {
+        // As typed: a whole quantity reads "30", not the wire's "30.0".
+        const double number = value.get<double>();
+        if (std::isfinite(number) && number == std::trunc(number) && std::fabs(number) < 1e15) {
+            return key + " " + std::to_string(static_cast<long long>(number));
+        }
+    }
     if (value.is_number() || value.is_boolean()) return key + " " + value.dump();
     return key;
 }

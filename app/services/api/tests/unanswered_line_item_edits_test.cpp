@@ -179,7 +179,7 @@ TEST_F(UnansweredEdits, TheNextStartDropsWhatTheServiceHoldsAndAsksAboutTheRest)
 }
 
 TEST_F(UnansweredEdits, SentAgainTheEditReachesTheServiceAndItsEntryGoes) {
-    auto edits = leftBehind({{Json{{"uid", "li-lost"}, {"quantity", 30}, {"name", "Gutter \"run\""}}}});
+    auto edits = leftBehind({{Json{{"uid", "li-lost"}, {"quantity", 30.0}, {"name", "Gutter \"run\""}}}});
     setCurrentUnansweredLineItemEdits(edits);
     LineItemEditInDoubt doubt{.entryId = edits->leftOver()[0], .items = edits->entries()[0].items, .names = {""}};
     EXPECT_EQ(inDoubtMessage(doubt),
@@ -190,7 +190,7 @@ TEST_F(UnansweredEdits, SentAgainTheEditReachesTheServiceAndItsEntryGoes) {
     const auto returned = runUntilComplete(sendInDoubtAgain(edits, http, doubt));
     EXPECT_EQ(returned.size(), 1u);
     ASSERT_EQ(backend.requests().size(), 1u);
-    EXPECT_EQ(backend.requests().back().body, R"({"items":[{"uid":"li-lost","quantity":30,"name":"Gutter \"run\""}]})");
+    EXPECT_EQ(backend.requests().back().body, R"({"items":[{"uid":"li-lost","quantity":30.0,"name":"Gutter \"run\""}]})");
     EXPECT_TRUE(edits->entries().empty());
     EXPECT_FALSE(fs::exists(file));
 }
