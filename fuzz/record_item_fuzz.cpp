@@ -40,9 +40,8 @@ void derivedTexts(const quillory::RecordItem& record) {
         (void)record.hasSummary();
         (void)record.hasMindmap();
         (void)quillory::RecordItem::isRecordFile(record.assessmentFile);
-        for (const auto& [speaker, label] : record.speakerLabels) {
-            (void)quillory::speakerDisplayName(speaker, record.speakerLabels);
-        }
+        const auto labels = record.speakerLabels.toMap();
+        for (const auto& [speaker, label] : record.speakerLabels) (void)quillory::speakerDisplayName(speaker, labels);
     });
 }
 
@@ -54,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     guarded("decodeRecordList", [&] { records = quillory::decodeRecordList(vondi::HttpResponse::parseJson(text)); });
     for (const auto& record : records) {
         derivedTexts(record);
-        if (record.transcriptJson) transcript(*record.transcriptJson, record.speakerLabels);
+        if (record.transcriptJson) transcript(*record.transcriptJson, record.speakerLabels.toMap());
     }
     transcript(text, {{0, "Ann"}, {1, ""}});
     return 0;

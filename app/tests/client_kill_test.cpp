@@ -3,7 +3,8 @@
 // process, each keeping its preferences, caches, queues and sign-in where a
 // real run does. What each kill keeps:
 //   - a line-item save the service had made when the kill came is shown after
-//     the restart; one the service never made is gone, with nothing said;
+//     the restart; one the service never made is put to the user, with what
+//     was typed, and can be sent again;
 //   - a photo upload cut before the storage kept the bytes leaves nothing:
 //     no object, no photo record, and nothing waiting to be sent again;
 //   - a site-visit capture survives in the program's queue on disk and is
@@ -26,6 +27,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -237,8 +239,10 @@ TEST_F(ClientKill, ALineItemSaveTheServiceMadeIsShownAfterTheRestart) {
     if (keyringHere()) EXPECT_TRUE(signedIn) << "the sign-in is kept in the Secret Service";
 }
 
-// The service never made the save: the edit is gone after the restart, and nothing says so.
-TEST_F(ClientKill, ALineItemSaveTheServiceNeverMadeIsGoneAfterTheRestart) {
+// The service never made the save: the edit waits on disk, and after the
+// restart the user is told which item's change may not have been saved and
+// what was typed; "Send again" sends it, and once answered it is gone from disk.
+TEST_F(ClientKill, ALineItemSaveTheServiceNeverMadeIsPutToTheUserAfterTheRestart) {
     service->backend().on("PUT", "/go-api/line-items/batch-edit", testing_support::Reply::never());
     startService();
     const double before = keptDamageTotal();
@@ -251,8 +255,46 @@ TEST_F(ClientKill, ALineItemSaveTheServiceNeverMadeIsGoneAfterTheRestart) {
         ASSERT_TRUE(first.waitForExit());
     }
     EXPECT_EQ(keptDamageTotal(), before);
-    bool signedIn = false;
-    EXPECT_NEAR(restartedTotal(&signedIn), before, 0.005);
+    const fs::path records = dir / "client/data/com.quillory.app/unanswered_line_item_edits";
+    auto recorded = [&] {
+        std::string text;
+        if (fs::exists(records)) {
+            for (const auto& entry : fs::directory_iterator(records)) {
+                if (entry.path().extension() != ".json") continue;
+                std::ifstream in(entry.path());
+                text.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            }
+        }
+        return text;
+    };
+    EXPECT_NE(recorded().find(R"("uid":"li-dm-gutter")"), std::string::npos) << "the unanswered edit is on disk";
+    EXPECT_NE(recorded().find(R"("quantity":30)"), std::string::npos) << recorded();
+
+    {
+        RunFakesProcess told(client({{"QUILLORY_FAKES_READ", "overlay_confirmation_title,overlay_confirmation_message"},
+                                     {"QUILLORY_FAKES_QUIT", "1"}}));
+        ASSERT_TRUE(told.waitFor("[run-fakes] done")) << told.output();
+        EXPECT_EQ(told.reading("overlay_confirmation_title"), std::optional<std::string>("A change may not have been saved"))
+            << told.output();
+        const std::string message = told.reading("overlay_confirmation_message").value_or("");
+        EXPECT_NE(message.find("your change to \"Clear and re-seal gutter\""), std::string::npos) << message;
+        EXPECT_NE(message.find("quantity 30"), std::string::npos) << message;
+    }
+    EXPECT_FALSE(recorded().empty()) << "not answered, the edit stays for the next start";
+
+    const std::size_t sent = service->backend().requestsTo("PUT", "/go-api/line-items/batch-edit").size();
+    RunFakesProcess again(client({{"QUILLORY_FAKES_CLICK", "overlay_confirmation_confirm@0.5:0.5"}}));
+    ASSERT_TRUE(testing_support::pumpUntil(
+        [&] { return service->backend().requestsTo("PUT", "/go-api/line-items/batch-edit").size() > sent || again.exited(); },
+        std::chrono::seconds(90)))
+        << again.output();
+    const std::string body = service->backend().requestsTo("PUT", "/go-api/line-items/batch-edit").back().body;
+    EXPECT_NE(body.find(R"("uid":"li-dm-gutter")"), std::string::npos) << body;
+    EXPECT_NE(body.find(R"("quantity":30)"), std::string::npos) << body;
+    service->backend().releasePending(testing_support::Reply::json(
+        200, Json::object({{"items", Json::array({Json::object({{"uid", "li-dm-gutter"}, {"quantity", 30}})})}})));
+    EXPECT_TRUE(testing_support::pumpUntil([&] { return recorded().empty() || again.exited(); }, std::chrono::seconds(30)));
+    EXPECT_TRUE(recorded().empty()) << "answered, the edit leaves the disk";
 }
 
 // The photo's bytes were on their way to the storage: nothing of the photo is

@@ -5,6 +5,7 @@
 #include "app/core/ui_preferences_controller.h"
 #include "app/services/platform/reconnect_watcher.h"
 #include "app/services/providers/pending_captures_provider.h"
+#include "app/services/providers/unanswered_line_item_edits_prompt.h"
 #include "app/services/providers/voice_recording_provider.h"
 #include "engine/async/future.h"
 #include "engine/router/router.h"
@@ -163,6 +164,7 @@ private:
         listen(vondi::authControllerProvider,
                [this](const engine::AsyncValue<vondi::UserPtr>& state) {
                    if (carriesUser(state)) drainUploadQueues();
+                   if (state.hasValue()) spawn(followUnansweredLineItemEdits(ref(), WidgetHandle::track(*dialogs_)));
                },
                {.fireImmediately = true});
         watcher_ = std::make_unique<ReconnectWatcher>(

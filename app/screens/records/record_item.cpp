@@ -15,14 +15,11 @@ namespace quillory {
 
 namespace {
 
-std::string stripAudioExtension(std::string name) {
+std::string stripAudioExtension(std::string_view name) {
     for (std::string_view suffix : {".ogg", ".m4a", ".wav"}) {
-        if (name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
-            return name.substr(0, name.size() - suffix.size());
-        }
+        if (name.ends_with(suffix)) return std::string(name.substr(0, name.size() - suffix.size()));
     }
-    const auto dot = name.rfind('.');
-    return dot == std::string::npos ? name : name.substr(0, dot);
+    return std::string(name.substr(0, name.rfind('.')));
 }
 
 // The first `count` characters of UTF-8 text, never part of one.
@@ -68,8 +65,8 @@ RecordItem RecordItem::fromAssessmentFile(const vondi::AssessmentFilePtr& file) 
         item.storageKey = file->file->key;
         item.sizeBytes = file->file->size;
     }
-    const auto slash = item.storageKey.rfind('/');
-    item.id = stripAudioExtension(slash == std::string::npos ? item.storageKey : item.storageKey.substr(slash + 1));
+    const std::string_view key = item.storageKey;
+    item.id = stripAudioExtension(key.substr(key.rfind('/') + 1));
     item.transcriptJson = SharedText::within(file, file->transcriptJson);
     item.summary = SharedText::within(file, file->summary);
     item.mindmap = SharedText::within(file, file->mindmap);
@@ -81,9 +78,22 @@ RecordItem RecordItem::fromAssessmentFile(const vondi::AssessmentFilePtr& file) 
     item.speakerCount = file->speakerCount;
     item.durationSec = file->durationSec;
     item.errorMessage = SharedText::within(file, file->errorMessage);
-    // The file's labels have one entry per speaker.
-    for (const auto& [speaker, label] : file->speakerLabels) item.speakerLabels.emplace_hint(item.speakerLabels.end(), speaker, label);
+    item.speakerLabels = RecordSpeakerLabels::within(file, file->speakerLabels);
     return item;
+}
+
+const RecordSpeakerLabels::Labels& RecordSpeakerLabels::held() const {
+    static const Labels none;
+    return labels_ ? *labels_ : none;
+}
+
+const std::string* RecordSpeakerLabels::find(std::int64_t speaker) const {
+    const auto found = held().find(speaker);
+    return found == held().end() ? nullptr : &found->second;
+}
+
+std::map<std::int64_t, std::string> RecordSpeakerLabels::toMap() const {
+    return std::map<std::int64_t, std::string>(begin(), end());
 }
 
 bool RecordItem::isRecordFile(const vondi::AssessmentFilePtr& file) {

@@ -7,15 +7,51 @@
 #include "app/screens/records/shared_text.h"
 #include "vondi_common/models/model_fwd.h"
 #include "vondi_common/utils/date_time.h"
+#include "vondi_common/utils/ordered_map.h"
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
 namespace quillory {
 
 enum class RecordStatus { processing, completed, failed, unknown };
+
+// Speaker number to the name users gave that speaker, one entry a speaker:
+// the file's own labels, shared with it rather than copied into every record.
+class RecordSpeakerLabels {
+public:
+    using Labels = vondi::OrderedMap<std::int64_t, std::string>;
+
+    RecordSpeakerLabels() = default;
+    explicit RecordSpeakerLabels(Labels labels) : labels_(std::make_shared<const Labels>(std::move(labels))) {}
+    // The labels held in owner's block, kept alive with it; they must not change.
+    template <typename Owner>
+    static RecordSpeakerLabels within(const std::shared_ptr<Owner>& owner, const Labels& labels) {
+        RecordSpeakerLabels shared;
+        if (owner && !labels.empty()) shared.labels_ = std::shared_ptr<const Labels>(owner, &labels);
+        return shared;
+    }
+
+    Labels::const_iterator begin() const { return held().begin(); }
+    Labels::const_iterator end() const { return held().end(); }
+    std::size_t size() const { return held().size(); }
+    bool empty() const { return held().empty(); }
+    // The label of a speaker, or null.
+    const std::string* find(std::int64_t speaker) const;
+    std::map<std::int64_t, std::string> toMap() const;
+
+    friend bool operator==(const RecordSpeakerLabels& a, const std::map<std::int64_t, std::string>& b) {
+        return a.toMap() == b;
+    }
+
+private:
+    const Labels& held() const;
+
+    std::shared_ptr<const Labels> labels_;
+};
 
 struct RecordItem {
     // The last segment of the storage key without its audio extension.
@@ -36,8 +72,7 @@ struct RecordItem {
     std::optional<std::int64_t> speakerCount;
     std::optional<double> durationSec;
     SharedText errorMessage;
-    // Speaker number to the name users gave that speaker.
-    std::map<std::int64_t, std::string> speakerLabels;
+    RecordSpeakerLabels speakerLabels;
 
     // Never fails.
     static RecordItem fromAssessmentFile(const vondi::AssessmentFilePtr& file);

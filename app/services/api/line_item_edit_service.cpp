@@ -1,6 +1,7 @@
 #include "app/services/api/line_item_edit_service.h"
 
 #include "app/services/api/api_reply.h"
+#include "app/services/api/unanswered_line_item_edits.h"
 #include "engine/async/clock.h"
 #include "vondi_common/api/api_url.h"
 #include "vondi_common/api/http_client_wrapper.h"
@@ -28,6 +29,9 @@ engine::Future<std::vector<Json>> LineItemEditService::batchEditLineItems(std::v
     const auto started = engine::Clock::current().monotonicNow();
     std::string url;
     std::exception_ptr failure;
+    // Kept on disk until the reply or its failure is in, so a kill in between is noticed at the next start.
+    auto record = currentUnansweredLineItemEdits();
+    const std::uint64_t entry = record ? record->add(items) : 0;
     try {
         url = vondi::apiUrl({"line-items", "batch-edit"});
         Json body = Json::object();
@@ -37,10 +41,14 @@ engine::Future<std::vector<Json>> LineItemEditService::batchEditLineItems(std::v
         const auto took = engine::Clock::current().monotonicNow() - started;
         vondi::LogUtils::logApiCall(url, "PUT", took, reply.statusCode >= 200 && reply.statusCode < 300,
                                     reply.statusCode);
-        co_return decodeBatchEdit(reply);
+        std::vector<Json> returned = decodeBatchEdit(reply);
+        if (record) record->clear(entry);
+        co_return returned;
     } catch (...) {
         failure = std::current_exception();
     }
+    // The failure goes to the caller, which shows it: the user knows this edit did not go.
+    if (record) record->clear(entry);
     const auto took = engine::Clock::current().monotonicNow() - started;
     vondi::CentralizedErrorHandler::instance().handleApiError(url, failure, {.duration = took});
     std::rethrow_exception(failure);
