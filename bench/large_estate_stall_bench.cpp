@@ -245,11 +245,6 @@ struct LargeEstate {
     }
     const testing_support::EstateAssessment& large() const { return *estate->find(testing_support::largeAssessmentId); }
     const testing_support::EstateAssessment& tender() const { return *estate->find(testing_support::largeTenderId); }
-    // The list record the dashboard opens a page with.
-    vondi::AssessmentPtr listRecord(const testing_support::EstateAssessment& assessment) const {
-        return vondi::Assessment::fromJson(estate->assessmentJson(assessment, false));
-    }
-
 };
 
 // Where the service process serves, and how long it took to seed.
