@@ -17,9 +17,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <set>
 #include <stdexcept>
+#include <utility>
 
 namespace testing_support {
 
@@ -386,6 +388,8 @@ struct FakeStorage::Impl {
     struct Object {
         std::string bytes;
         std::string contentType;
+        // Set until the first read makes the bytes (putObjectMadeOnRead).
+        std::function<std::string()> make;
     };
     // What a request claims about its signature.
     struct Claim {
@@ -422,8 +426,16 @@ struct FakeStorage::Impl {
     std::shared_ptr<FakeStore> store;
 
     void keep(const std::pair<std::string, std::string>& id, Object object) {
-        if (store) store->putObject({id.first, id.second, object.contentType, object.bytes});
+        if (store && !object.make) store->putObject({id.first, id.second, object.contentType, object.bytes});
         objects[id] = std::move(object);
+    }
+    // An object made on read is made once, and kept in the store from then on.
+    const std::string& bytesOf(const std::pair<std::string, std::string>& id, Object& object) {
+        if (object.make) {
+            object.bytes = std::exchange(object.make, nullptr)();
+            if (store) store->putObject({id.first, id.second, object.contentType, object.bytes});
+        }
+        return object.bytes;
     }
 
     static Reply xmlError(const Refusal& r) {
@@ -583,7 +595,7 @@ struct FakeStorage::Impl {
                 --putFailures;
                 return refuse(*putFailure);
             }
-            Object object{request.body, request.header("Content-Type").value_or("binary/octet-stream")};
+            Object object{request.body, request.header("Content-Type").value_or("binary/octet-stream"), {}};
             if (holdPuts) {
                 held.emplace_back(id, std::move(object));
                 check.outcome = "held";
@@ -602,12 +614,13 @@ struct FakeStorage::Impl {
             check.outcome = "ok";
             checks.push_back(check);
             if (readFaults.corrupt) return rangeReply(request, "%PDF-1.7 this is no drawing", {}, found->second.contentType);
+            const std::string& bytes = bytesOf(id, found->second);
             if (readFaults.stall || stalledReads.count(id)) {
-                Reply held = Reply::eventStream({{.data = found->second.bytes.substr(0, 1024)}}, false);
+                Reply held = Reply::eventStream({{.data = bytes.substr(0, 1024)}}, false);
                 held.contentType = found->second.contentType;
                 return held;
             }
-            return rangeReply(request, found->second.bytes, {}, found->second.contentType);
+            return rangeReply(request, bytes, {}, found->second.contentType);
         }
         return refuse({405, "MethodNotAllowed", "The specified method is not allowed against this resource."});
     }
@@ -637,13 +650,18 @@ void FakeStorage::stallReadsOf(const std::string& bucket, const std::string& key
 void FakeStorage::addBucket(std::string name, std::string region) { impl_->buckets[std::move(name)] = std::move(region); }
 
 void FakeStorage::putObject(const std::string& bucket, const std::string& key, std::string bytes, std::string contentType) {
-    impl_->keep({bucket, key}, Impl::Object{std::move(bytes), std::move(contentType)});
+    impl_->keep({bucket, key}, Impl::Object{std::move(bytes), std::move(contentType), {}});
+}
+
+void FakeStorage::putObjectMadeOnRead(const std::string& bucket, const std::string& key,
+                                      std::function<std::string()> make, std::string contentType) {
+    impl_->keep({bucket, key}, Impl::Object{{}, std::move(contentType), std::move(make)});
 }
 
 std::optional<std::string> FakeStorage::object(const std::string& bucket, const std::string& key) const {
     const auto found = impl_->objects.find({bucket, key});
     if (found == impl_->objects.end()) return std::nullopt;
-    return found->second.bytes;
+    return impl_->bytesOf(found->first, found->second);
 }
 
 std::optional<std::string> FakeStorage::contentTypeOf(const std::string& bucket, const std::string& key) const {
@@ -676,7 +694,7 @@ std::vector<std::string> FakeStorage::storedKeys() const { return impl_->stored;
 
 void FakeStorage::keepObjectsIn(std::shared_ptr<FakeStore> store) {
     for (FakeStoredObject& object : store->objects()) {
-        impl_->objects[{object.bucket, object.key}] = Impl::Object{std::move(object.bytes), std::move(object.contentType)};
+        impl_->objects[{object.bucket, object.key}] = Impl::Object{std::move(object.bytes), std::move(object.contentType), {}};
     }
     impl_->store = std::move(store);
 }

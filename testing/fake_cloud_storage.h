@@ -101,6 +101,10 @@ public:
     void addBucket(std::string name, std::string region);
     void putObject(const std::string& bucket, const std::string& key, std::string bytes,
                    std::string contentType = "application/octet-stream");
+    // An object whose bytes make() gives at its first read (a request or object()),
+    // for seeded pictures most runs never fetch.
+    void putObjectMadeOnRead(const std::string& bucket, const std::string& key, std::function<std::string()> make,
+                             std::string contentType);
     std::optional<std::string> object(const std::string& bucket, const std::string& key) const;
     std::optional<std::string> contentTypeOf(const std::string& bucket, const std::string& key) const;
     std::vector<FakeStorageCheck> checks() const;

@@ -1986,15 +1986,23 @@ bool seedStore(const FakeEstate& estate, FakeStore& store, FakeStorage* storage)
                 if (!held(FakeEstate::drawingKey(assessment, drawing)))
                     storage->putObject(estate.bucket, FakeEstate::drawingKey(assessment, drawing), drawingPdf(drawing),
                                        "application/pdf");
+                // Pictures are drawn when first fetched: encoding them all was most of a service's start.
                 for (const EstateDrawingPage& page : drawing.pages) {
                     if (held(FakeEstate::pageImageKey(assessment, page))) continue;
-                    storage->putObject(estate.bucket, FakeEstate::pageImageKey(assessment, page), drawingPagePng(drawing, page),
-                                       "image/png");
+                    storage->putObjectMadeOnRead(
+                        estate.bucket, FakeEstate::pageImageKey(assessment, page),
+                        [floorPlan = drawing.floorPlan, page] {
+                            EstateDrawing sheet;
+                            sheet.floorPlan = floorPlan;
+                            return drawingPagePng(sheet, page);
+                        },
+                        "image/png");
                 }
             }
             for (const EstatePhoto& photo : assessment.photos) {
                 if (held(FakeEstate::photoKey(assessment, photo))) continue;
-                storage->putObject(estate.bucket, FakeEstate::photoKey(assessment, photo), photoPng(photo), "image/png");
+                storage->putObjectMadeOnRead(estate.bucket, FakeEstate::photoKey(assessment, photo),
+                                             [photo] { return photoPng(photo); }, "image/png");
             }
             for (const EstateFile& file : assessment.files) {
                 storage->putObject(estate.bucket, FakeEstate::fileKey(assessment, file), file.text, file.contentType);

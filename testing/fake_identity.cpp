@@ -364,9 +364,17 @@ struct FakeIdentity::Impl {
 
     std::shared_ptr<FakeStore> store;
 
-    Impl() {
-        key = EVP_RSA_gen(2048);
-        if (!key) throw std::runtime_error("fake identity: no RSA key");
+    Impl() : key(processKey()) {}
+    // One signing key a process: making a 2048-bit key was a large share of each
+    // fake service's start, and no test tells two fakes of one process apart by it.
+    static EVP_PKEY* processKey() {
+        static EVP_PKEY* const made = [] {
+            EVP_PKEY* made = EVP_RSA_gen(2048);
+            if (!made) throw std::runtime_error("fake identity: no RSA key");
+            return made;
+        }();
+        EVP_PKEY_up_ref(made);
+        return made;
     }
     ~Impl() { EVP_PKEY_free(key); }
 

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <mutex>
 #include <stdexcept>
 
 namespace testing_support {
@@ -44,7 +46,9 @@ bool numeric(const std::string& text) {
 
 }  // namespace
 
-std::string zipOf(const ZipEntries& entries) {
+namespace {
+
+std::string zipped(const ZipEntries& entries) {
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* source = zip_source_buffer_create(nullptr, 0, 0, &error);
@@ -69,6 +73,29 @@ std::string zipOf(const ZipEntries& entries) {
     zip_error_fini(&error);
     return out;
 }
+
+}  // namespace
+
+std::string zipOf(const ZipEntries& entries) {
+    // Every fake service a process starts packs the same samples again; deflating
+    // them was a large share of its start.
+    std::string key;
+    for (const auto& [name, data] : entries) {
+        key += std::to_string(name.size()) + ':' + name + std::to_string(data.size()) + ':';
+        key += data;
+    }
+    static std::mutex mutex;
+    static std::map<std::string, std::string> packed;
+    {
+        std::lock_guard lock(mutex);
+        if (auto found = packed.find(key); found != packed.end()) return found->second;
+    }
+    std::string out = zipped(entries);
+    std::lock_guard lock(mutex);
+    packed.emplace(std::move(key), out);
+    return out;
+}
+
 
 std::vector<std::vector<std::string>> generatedRows(int rows, int columns) {
     std::vector<std::vector<std::string>> out;
