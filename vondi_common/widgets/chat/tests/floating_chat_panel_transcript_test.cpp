@@ -13,6 +13,10 @@
 #include <gtkmm/label.h>
 #include <gtkmm/spinner.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 namespace vondi {
 namespace panel_transcript_tests {
 
@@ -304,14 +308,16 @@ TEST_F(ChatTranscriptListTest, ALongHistoryComesNewestFirstAndEndsInOrder) {
         EXPECT_EQ(bottom, (std::vector<std::string>{"K699", "K700", "S3"}));
 
         adjustment->set_value(0);
-        ASSERT_TRUE(testing_support::pumpUntil([&] {
-            const auto texts = textsTopDown(list);
-            return texts.size() > 4 && texts.front() == "H" && texts[1] == "K0";
-        }));
-        // The rows at the top stand in order, one after another.
-        std::vector<std::string> top = textsTopDown(list);
-        top.resize(5);
-        EXPECT_EQ(top, (std::vector<std::string>{"H", "K0", "K1", "K2", "K3"}));
+        // The rows at the top stand in order, one after another, once those near the view are built
+        // (on a loaded machine that takes some frames after the first two show).
+        const std::vector<std::string> expectedTop{"H", "K0", "K1", "K2", "K3"};
+        auto topFive = [&] {
+            std::vector<std::string> texts = textsTopDown(list);
+            texts.resize(std::min<std::size_t>(texts.size(), 5));
+            return texts;
+        };
+        testing_support::pumpUntil([&] { return topFive() == expectedTop; });
+        EXPECT_EQ(topFive(), expectedTop);
     }
 }
 
