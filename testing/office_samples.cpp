@@ -59,7 +59,9 @@ std::string zipped(const ZipEntries& entries) {
         auto* copy = static_cast<char*>(std::malloc(data.size() + 1));
         std::memcpy(copy, data.data(), data.size());
         zip_source_t* part = zip_source_buffer(archive, copy, data.size(), 1);
-        zip_file_add(archive, name.c_str(), part, ZIP_FL_OVERWRITE);
+        const zip_int64_t index = zip_file_add(archive, name.c_str(), part, ZIP_FL_OVERWRITE);
+        // The fastest deflate: samples are packed at every process's start, and size is no matter.
+        if (index >= 0) zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 1);
     }
     zip_close(archive);
     zip_source_open(source);
