@@ -17,6 +17,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/spinner.h>
+#include <gtkmm/viewport.h>
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
@@ -404,10 +405,13 @@ engine::Future<void> DocxDocumentView::parse(std::uint64_t generation) {
     bool failed = false;
     try {
         if (!bytes) throw OfficeReadError("No document bytes");
-        document = co_await engine::runOnWorker([bytes] {
+        auto reading = engine::runOnWorker([bytes] {
             return std::make_shared<const DocxDocument>(
                 readDocx(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size())));
         });
+        // While the worker reads, the scrolled window the pages go in is made here.
+        prepareScroller();
+        document = co_await reading;
     } catch (...) {
         logError("Failed to render DOCX document: " + errorText(std::current_exception()));
         failed = true;
@@ -441,9 +445,8 @@ void DocxDocumentView::showDocument() {
     }
     dark_ = appThemeOf(*this).brightness == Brightness::dark;
     const DocumentLook& look = dark_ ? kDark : kLight;
-    scroller_ = Gtk::manage(new Gtk::ScrolledWindow());
-    scroller_->set_name("docx_document_scroller");
-    scroller_->set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
+    prepareScroller();
+    scroller_ = Gtk::manage(preparedScroller_.release());
     pages_.clear();
     pageBlocks_.clear();
     const auto pages = document_->pages();
@@ -453,7 +456,7 @@ void DocxDocumentView::showDocument() {
         pages_.push_back({});
         pageBlocks_.emplace_back(blocks.begin(), blocks.end());
     }
-    scroller_->add(*column_);
+    static_cast<Gtk::Viewport*>(scroller_->get_child())->add(*column_);
     pack_start(*scroller_, true, true);
     scrolled_ = false;
     scroller_->get_vadjustment()->signal_value_changed().connect([this] {
@@ -474,6 +477,18 @@ void DocxDocumentView::showDocument() {
     // scroll a page ahead of it, so a page is made before it is reached.
     if (!pages_.empty()) buildPage(0);
     show_all();
+}
+
+void DocxDocumentView::prepareScroller() {
+    if (preparedScroller_) return;
+    preparedScroller_ = std::make_unique<Gtk::ScrolledWindow>();
+    preparedScroller_->set_name("docx_document_scroller");
+    preparedScroller_->set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
+    // As the scrolled window would make for the column, made now rather than on adding it.
+    auto* viewport = Gtk::manage(
+        new Gtk::Viewport(preparedScroller_->get_hadjustment(), preparedScroller_->get_vadjustment()));
+    viewport->set_shadow_type(Gtk::SHADOW_NONE);
+    preparedScroller_->add(*viewport);
 }
 
 int DocxDocumentView::pageTop(std::size_t index) const { return column_ ? column_->pageTop(index) : 0; }

@@ -69,6 +69,7 @@ private:
     engine::Future<void> parse(std::uint64_t generation);
     void showSpinner();
     void showDocument();
+    void prepareScroller();
     void buildVisiblePages();
     void buildPage(std::size_t index);
     engine::Future<void> decodePictures(std::uint64_t generation, std::size_t page, std::vector<PendingPicture> pictures);
@@ -94,6 +95,8 @@ private:
     std::uint64_t generation_ = 0;
     std::vector<std::string> families_;
     Gtk::ScrolledWindow* scroller_ = nullptr;
+    // Made while the worker reads, not yet shown.
+    std::unique_ptr<Gtk::ScrolledWindow> preparedScroller_;
     DocxPageColumn* column_ = nullptr;
     std::vector<Page> pages_;
     std::vector<std::vector<const void*>> pageBlocks_;
