@@ -377,6 +377,7 @@ void DocxDocumentView::showSpinner() {
     pendingBuild_ = {};
     buildPending_ = false;
     scroller_ = nullptr;
+    preparedScroller_ = nullptr;
     column_ = nullptr;
     pages_.clear();
     pageBlocks_.clear();
@@ -427,6 +428,8 @@ engine::Future<void> DocxDocumentView::parse(std::uint64_t generation) {
 
 void DocxDocumentView::showDocument() {
     for (auto* child : get_children()) {
+        if (child == preparedScroller_ && !failed_) continue;
+        if (child == preparedScroller_) preparedScroller_ = nullptr;
         remove(*child);
         delete child;
     }
@@ -446,7 +449,8 @@ void DocxDocumentView::showDocument() {
     dark_ = appThemeOf(*this).brightness == Brightness::dark;
     const DocumentLook& look = dark_ ? kDark : kLight;
     prepareScroller();
-    scroller_ = Gtk::manage(preparedScroller_.release());
+    scroller_ = std::exchange(preparedScroller_, nullptr);
+    scroller_->set_no_show_all(false);
     pages_.clear();
     pageBlocks_.clear();
     const auto pages = document_->pages();
@@ -457,7 +461,6 @@ void DocxDocumentView::showDocument() {
         pageBlocks_.emplace_back(blocks.begin(), blocks.end());
     }
     static_cast<Gtk::Viewport*>(scroller_->get_child())->add(*column_);
-    pack_start(*scroller_, true, true);
     scrolled_ = false;
     scroller_->get_vadjustment()->signal_value_changed().connect([this] {
         scrolled_ = true;
@@ -481,7 +484,7 @@ void DocxDocumentView::showDocument() {
 
 void DocxDocumentView::prepareScroller() {
     if (preparedScroller_) return;
-    preparedScroller_ = std::make_unique<Gtk::ScrolledWindow>();
+    preparedScroller_ = Gtk::manage(new Gtk::ScrolledWindow());
     preparedScroller_->set_name("docx_document_scroller");
     preparedScroller_->set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
     // As the scrolled window would make for the column, made now rather than on adding it.
@@ -489,6 +492,11 @@ void DocxDocumentView::prepareScroller() {
         new Gtk::Viewport(preparedScroller_->get_hadjustment(), preparedScroller_->get_vadjustment()));
     viewport->set_shadow_type(Gtk::SHADOW_NONE);
     preparedScroller_->add(*viewport);
+    // Hidden beside the spinner, and given its windows now, so showing the pages only maps it.
+    preparedScroller_->set_no_show_all(true);
+    viewport->show();
+    pack_start(*preparedScroller_, true, true);
+    if (get_realized()) gtk_widget_realize(GTK_WIDGET(preparedScroller_->gobj()));
 }
 
 int DocxDocumentView::pageTop(std::size_t index) const { return column_ ? column_->pageTop(index) : 0; }

@@ -95,8 +95,8 @@ private:
     std::uint64_t generation_ = 0;
     std::vector<std::string> families_;
     Gtk::ScrolledWindow* scroller_ = nullptr;
-    // Made while the worker reads, not yet shown.
-    std::unique_ptr<Gtk::ScrolledWindow> preparedScroller_;
+    // Made while the worker reads, packed hidden until the pages show.
+    Gtk::ScrolledWindow* preparedScroller_ = nullptr;
     DocxPageColumn* column_ = nullptr;
     std::vector<Page> pages_;
     std::vector<std::vector<const void*>> pageBlocks_;

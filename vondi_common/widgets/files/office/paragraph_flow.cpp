@@ -184,13 +184,8 @@ void ParagraphFlow::setPicture(std::size_t index, GdkPixbuf* pixbuf) {
     const int width = pixbuf ? gdk_pixbuf_get_width(pixbuf) : 0;
     const int height = pixbuf ? gdk_pixbuf_get_height(pixbuf) : 0;
     if (width == picture.width && height == picture.height) {
-        // The place was kept for it: only its own area is painted again.
-        const auto& area = picture.area;
-        if (area.get_width() > 0 && area.get_height() > 0) {
-            queue_draw_area(area.get_x(), area.get_y(), area.get_width(), area.get_height());
-        } else {
-            queue_draw();
-        }
+        // The place was kept for it: painted again, nothing laid out.
+        queue_draw();
         return;
     }
     picture.width = width;

@@ -694,6 +694,39 @@ TEST_F(OfficeViews, DocxPicturesArriveInThePlacesKeptForThem) {
     cairo_surface_destroy(surface);
 }
 
+// A picture that arrives after its page was painted is painted whole in the next frames.
+TEST_F(OfficeViews, APictureArrivingAfterThePagePaintedIsPaintedWhole) {
+    Gtk::OffscreenWindow window;
+    window.set_size_request(900, 700);
+    auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
+    auto* page = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    auto* flow = Gtk::manage(new ParagraphFlow(672, 0xFFB4D5FE, nullptr));
+    flow->set_margin_start(72);
+    flow->set_margin_top(72);
+    flow->addBlock("<span foreground=\"#1f1f1f\">Above the picture</span>", 0, 0, "docx_paragraph");
+    const std::size_t picture = flow->addPicture(240, 120);
+    page->pack_start(*flow, false, false);
+    scroller->add(*page);
+    window.add(*scroller);
+    window.show_all();
+    ASSERT_TRUE(pumpUntil([&] { return flow->get_mapped() && flow->get_allocated_width() > 1; }));
+    const auto at = [&](const std::vector<guint8>& pixels) {
+        int x = 0, y = 0;
+        const auto area = flow->pictureArea(picture);
+        flow->translate_coordinates(window, area.get_x() + area.get_width() - 4, area.get_y() + area.get_height() - 4, x, y);
+        const std::size_t width = window.get_allocated_width(), height = window.get_allocated_height();
+        const std::size_t channels = pixels.size() / std::max<std::size_t>(1, width * height);
+        const std::size_t i = (static_cast<std::size_t>(y) * width + x) * channels;
+        return pixels.size() > i + 2 ? (pixels[i] << 16) | (pixels[i + 1] << 8) | pixels[i + 2] : -1;
+    };
+    EXPECT_NE(at(testing_support::offscreenPixels(window)), 0x4f7cac);
+    GdkPixbuf* pixels = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 240, 120);
+    gdk_pixbuf_fill(pixels, 0x4f7cacff);
+    flow->setPicture(picture, pixels);
+    g_object_unref(pixels);
+    EXPECT_EQ(at(testing_support::offscreenPixels(window)), 0x4f7cac) << "the picture's far corner";
+}
+
 TEST_F(OfficeViews, SpreadsheetSheetsPickerAndSelection) {
     const std::string three = office_testing::xlsxOf({{"A", office_testing::sheetXml("<row><c t=\"inlineStr\"><is><t>a</t></is></c></row>")},
                                                       {"B", office_testing::sheetXml("<row><c><v>1</v></c></row>")},
