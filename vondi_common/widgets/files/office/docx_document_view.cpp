@@ -13,14 +13,19 @@
 
 #include <glibmm/markup.h>
 #include <gtkmm/adjustment.h>
-#include <gtkmm/grid.h>
-#include <gtkmm/image.h>
+#include <gtkmm/container.h>
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/spinner.h>
+#include <gtkmm/viewport.h>
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <algorithm>
 #include <map>
+#include <optional>
+#include <string_view>
+#include <utility>
 
 namespace vondi {
 
@@ -30,8 +35,6 @@ constexpr int kPageWidth = 816;
 constexpr int kPlaceholderHeight = 1056;
 constexpr int kPageMargin = 72;
 constexpr int kMaxPictureWidth = kPageWidth - 2 * kPageMargin;
-// Around each page, inside the column, where its shadow is painted.
-constexpr int kShadowRoom = 6;
 
 void insetBy(Gtk::Widget& widget, int inset) {
     widget.set_margin_start(inset);
@@ -43,12 +46,13 @@ void insetBy(Gtk::Widget& widget, int inset) {
 struct DocumentLook {
     const char* paper;
     const char* ink;
-    const char* rule;
+    // The tables' lines, as 0xAARRGGBB.
+    std::uint32_t rule;
     std::uint32_t selection;
 };
 
-const DocumentLook kLight{"#ffffff", "#1f1f1f", "#c8c8c8", 0xFFB4D5FE};
-const DocumentLook kDark{"#1e1f22", "#e3e3e3", "#4a4b50", 0xFF2D4F75};
+const DocumentLook kLight{"#ffffff", "#1f1f1f", 0xFFC8C8C8, 0xFFB4D5FE};
+const DocumentLook kDark{"#1e1f22", "#e3e3e3", 0xFF4A4B50, 0xFF2D4F75};
 
 // The family list a text asks for: its own face, then the fallbacks.
 std::string familyList(const std::string& face) {
@@ -77,35 +81,74 @@ std::string blockMarkup(const std::string& markup, int size, bool bold, const st
            "</span>";
 }
 
-// Text in a table cell, whose width follows its text.
-Gtk::Label* cellLabel(const std::string& markup, int size, bool bold, const std::string& face, const char* ink) {
-    auto* label = Gtk::manage(new Gtk::Label());
-    label->set_markup(blockMarkup(markup, size, bold, face, ink));
-    label->set_xalign(0);
-    label->set_line_wrap(true);
-    label->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
-    label->set_selectable(true);
-    return label;
+std::uint32_t readBE(const unsigned char* p, int bytes) {
+    std::uint32_t value = 0;
+    for (int i = 0; i < bytes; ++i) value = (value << 8) | p[i];
+    return value;
 }
 
-// Text on the page goes into flows, one for each run of text blocks between
-// tables and pictures; text in table cells stays in labels that measure it.
+// The size a picture's header declares, upright, without decoding it: PNG and JPEG, the kinds a document shows.
+std::optional<std::pair<int, int>> declaredPictureSize(std::string_view bytes) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
+    std::optional<std::pair<int, int>> size;
+    if (n >= 24 && bytes.substr(0, 8) == std::string_view("\x89PNG\r\n\x1a\n", 8) && bytes.substr(12, 4) == "IHDR") {
+        size = {static_cast<int>(readBE(p + 16, 4)), static_cast<int>(readBE(p + 20, 4))};
+    } else if (n >= 4 && p[0] == 0xFF && p[1] == 0xD8) {
+        std::size_t at = 2;
+        while (at + 4 <= n && !size) {
+            if (p[at] != 0xFF) break;
+            const unsigned char marker = p[at + 1];
+            if (marker == 0xFF) {
+                ++at;
+                continue;
+            }
+            if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+                at += 2;
+                continue;
+            }
+            const std::size_t length = readBE(p + at + 2, 2);
+            if (length < 2) break;
+            const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+            if (frame && at + 9 <= n) {
+                size = {static_cast<int>(readBE(p + at + 7, 2)), static_cast<int>(readBE(p + at + 5, 2))};
+            }
+            at += 2 + length;
+        }
+        if (size && engine::ui::orientationSwapsSides(engine::ui::imageOrientation(bytes))) {
+            size = {size->second, size->first};
+        }
+    }
+    if (size && (size->first <= 0 || size->second <= 0)) size.reset();
+    return size;
+}
+
+// A picture's size on the page: no wider than the page's text.
+std::pair<int, int> shownPictureSize(int width, int height) {
+    if (width <= kMaxPictureWidth) return {width, height};
+    return {kMaxPictureWidth,
+            std::max(1, static_cast<int>(static_cast<long long>(height) * kMaxPictureWidth / width))};
+}
+
+// A page's content goes into one flow: its text, its tables' cells and its pictures' places.
 class BlockBuilder {
 public:
-    BlockBuilder(const DocumentLook& look, const DocxDocument& document,
-                 std::shared_ptr<ParagraphSelectionOwner> owner)
-        : look_(look), document_(document), owner_(std::move(owner)) {}
+    BlockBuilder(const DocumentLook& look, const DocxDocument& document, ParagraphFlow& flow)
+        : look_(look), document_(document), flow_(flow) {}
 
-    void add(Gtk::Box& into, const DocxBlock& block, int depth = 0) {
+    // The pictures placed, to be decoded off the main loop.
+    std::vector<DocxDocumentView::PendingPicture> pictures;
+
+    void add(const DocxBlock& block, int depth = 0) {
         switch (block.kind) {
             case DocxBlock::Kind::paragraph:
                 counters_.clear();
-                text(into, depth, runsMarkup(block), 11, false, document_.bodyFont, 0, 0, "docx_paragraph");
+                text(runsMarkup(block), 11, false, document_.bodyFont, 0, 0, "docx_paragraph");
                 break;
             case DocxBlock::Kind::heading: {
                 counters_.clear();
                 static constexpr int sizes[] = {0, 20, 16, 14, 12, 11, 11};
-                text(into, depth, runsMarkup(block), sizes[std::clamp(block.level, 1, 6)], true,
+                text(runsMarkup(block), sizes[std::clamp(block.level, 1, 6)], true,
                      document_.theme.majorFont.empty() ? document_.bodyFont : document_.theme.majorFont, 0, 8,
                      "docx_heading");
                 break;
@@ -117,57 +160,33 @@ public:
                     counters_.back() += 1;
                     marker = std::to_string(counters_.back()) + ".";
                 }
-                text(into, depth, Glib::Markup::escape_text(marker) + "  " + runsMarkup(block), 11, false,
-                     document_.bodyFont, 24 * (block.level + 1), 0, "docx_list_item");
+                text(Glib::Markup::escape_text(marker) + "  " + runsMarkup(block), 11, false, document_.bodyFont,
+                     24 * (block.level + 1), 0, "docx_list_item");
                 break;
             }
             case DocxBlock::Kind::table: {
                 counters_.clear();
-                flow_ = nullptr;
-                auto* grid = Gtk::manage(new Gtk::Grid());
-                grid->set_name("docx_table");
-                setSharedStylesheet(*grid, "docx-table",
-                                 std::string("* { border: 1px solid ") + look_.rule + "; }");
-                for (std::size_t r = 0; r < block.rows.size(); ++r) {
-                    for (std::size_t c = 0; c < block.rows[r].size() && c < 64; ++c) {
-                        auto* cell = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
-                        cell->set_hexpand(true);
-                        setSharedStylesheet(*cell, "docx-cell",
-                                         std::string("* { border: 1px solid ") + look_.rule + "; padding: 4px 6px; }");
-                        BlockBuilder inner(look_, document_, owner_);
-                        for (const auto& child : block.rows[r][c].blocks) inner.add(*cell, child, depth + 1);
-                        grid->attach(*cell, static_cast<int>(c), static_cast<int>(r));
+                flow_.beginTable(6, 6);
+                for (const auto& row : block.rows) {
+                    flow_.beginRow();
+                    for (std::size_t c = 0; c < row.size() && c < 64; ++c) {
+                        flow_.beginCell();
+                        BlockBuilder inner(look_, document_, flow_);
+                        for (const auto& child : row[c].blocks) inner.add(child, depth + 1);
+                        for (auto& picture : inner.pictures) pictures.push_back(std::move(picture));
+                        flow_.endCell();
                     }
                 }
-                grid->set_margin_top(6);
-                grid->set_margin_bottom(6);
-                into.pack_start(*grid, false, false);
+                flow_.endTable();
                 break;
             }
             case DocxBlock::Kind::image: {
-                flow_ = nullptr;
                 if (!block.image) break;
-                try {
-                    auto decoded = engine::ui::decodeImage(*block.image, [](int width, int height) {
-                        if (width <= kMaxPictureWidth) return std::make_pair(width, height);
-                        return std::make_pair(kMaxPictureWidth,
-                                              std::max(1, static_cast<int>(static_cast<long long>(height) *
-                                                                           kMaxPictureWidth / width)));
-                    });
-                    auto pixbuf = Glib::wrap(decoded.pixbuf(), true);
-                    if (pixbuf->get_width() > kMaxPictureWidth) {
-                        pixbuf = pixbuf->scale_simple(
-                            kMaxPictureWidth,
-                            std::max(1, pixbuf->get_height() * kMaxPictureWidth / pixbuf->get_width()),
-                            Gdk::INTERP_BILINEAR);
-                    }
-                    auto* picture = Gtk::manage(new Gtk::Image(pixbuf));
-                    picture->set_name("docx_image");
-                    picture->set_halign(Gtk::ALIGN_START);
-                    into.pack_start(*picture, false, false);
-                } catch (const std::exception&) {
-                    // A picture that does not decode leaves its place empty.
-                }
+                // Its place is kept from the header's size; the pixels come from a worker. A header
+                // that says nothing keeps no place until they come.
+                const auto declared = declaredPictureSize(*block.image);
+                const auto shown = declared ? shownPictureSize(declared->first, declared->second) : std::pair{0, 0};
+                pictures.push_back({flow_.addPicture(shown.first, shown.second), shown.first, shown.second, block.image});
                 break;
             }
             case DocxBlock::Kind::pageBreak: break;
@@ -175,31 +194,162 @@ public:
     }
 
 private:
-    void text(Gtk::Box& into, int depth, const std::string& runs, int size, bool bold, const std::string& face,
-              int indent, int marginTop, const char* kind) {
-        if (depth > 0) {
-            auto* label = cellLabel(runs, size, bold, face, look_.ink);
-            label->set_name(kind);
-            label->set_margin_start(indent);
-            label->set_margin_top(marginTop);
-            into.pack_start(*label, false, false);
-            return;
-        }
-        if (!flow_) {
-            flow_ = Gtk::manage(new ParagraphFlow(kPageWidth - 2 * kPageMargin, look_.selection, owner_));
-            into.pack_start(*flow_, false, false);
-        }
-        flow_->addBlock(blockMarkup(runs, size, bold, face, look_.ink), indent, marginTop, kind);
+    void text(const std::string& runs, int size, bool bold, const std::string& face, int indent, int marginTop,
+              const char* kind) {
+        flow_.addBlock(blockMarkup(runs, size, bold, face, look_.ink), indent, marginTop, kind);
     }
 
     const DocumentLook& look_;
     const DocxDocument& document_;
-    std::shared_ptr<ParagraphSelectionOwner> owner_;
-    ParagraphFlow* flow_ = nullptr;
+    ParagraphFlow& flow_;
     std::vector<int> counters_;
 };
 
 }  // namespace
+
+// The pages one under another, 24 apart and 16 from the edges: each page's paper and shadow painted
+// here, and only the pages made are widgets, so a long document's pages not yet reached cost nothing
+// to make, lay out or draw.
+class DocxPageColumn : public Gtk::Container {
+public:
+    DocxPageColumn(std::size_t pages, const char* paper) : slots_(pages), paper_(paper) {
+        set_has_window(false);
+        set_redraw_on_allocate(false);
+        set_name("docx_page_column");
+    }
+
+    // The page's widget, laid out at the page's width.
+    void setPage(std::size_t index, Gtk::Widget& page) {
+        slots_.at(index).widget = &page;
+        page.set_parent(*this);
+        queue_resize();
+    }
+
+    Gtk::Widget* page(std::size_t index) const { return slots_.at(index).widget; }
+
+    // The page's top in the column (and so in the scroll's coordinates); a page not yet made stands
+    // at its placeholder's height.
+    int pageTop(std::size_t index) const {
+        place();
+        return slots_.at(index).top;
+    }
+    int pageHeight(std::size_t index) const {
+        place();
+        return slots_.at(index).height;
+    }
+
+    static constexpr int kEdge = 16;
+    static constexpr int kGap = 24;
+
+protected:
+    void on_add(Gtk::Widget*) override {}
+
+    void on_remove(Gtk::Widget* widget) override {
+        for (auto& slot : slots_) {
+            if (slot.widget != widget) continue;
+            const bool visible = widget->get_visible();
+            widget->unparent();
+            slot.widget = nullptr;
+            if (visible) queue_resize();
+            return;
+        }
+    }
+
+    void forall_vfunc(gboolean, GtkCallback callback, gpointer data) override {
+        // A callback may remove the page it is given (destruction does).
+        for (std::size_t i = 0; i < slots_.size(); ++i) {
+            if (Gtk::Widget* widget = slots_[i].widget) callback(widget->gobj(), data);
+        }
+    }
+
+    GType child_type_vfunc() const override { return G_TYPE_NONE; }
+
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override { return Gtk::SIZE_REQUEST_CONSTANT_SIZE; }
+
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override {
+        minimum = natural = kPageWidth + 2 * kEdge;
+    }
+    void get_preferred_height_vfunc(int& minimum, int& natural) const override {
+        stale_ = true;
+        place();
+        minimum = natural = height_;
+    }
+    void get_preferred_width_for_height_vfunc(int, int& minimum, int& natural) const override {
+        get_preferred_width_vfunc(minimum, natural);
+    }
+    void get_preferred_height_for_width_vfunc(int, int& minimum, int& natural) const override {
+        get_preferred_height_vfunc(minimum, natural);
+    }
+
+    void on_size_allocate(Gtk::Allocation& allocation) override {
+        set_allocation(allocation);
+        place();
+        const int x = allocation.get_x() + (allocation.get_width() - kPageWidth) / 2;
+        for (const auto& slot : slots_) {
+            if (!slot.widget || !slot.widget->get_visible()) continue;
+            Gtk::Allocation area(x, allocation.get_y() + slot.top, kPageWidth, slot.height);
+            slot.widget->size_allocate(area);
+        }
+    }
+
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
+        place();
+        double x1 = 0, top = 0, x2 = 0, bottom = 0;
+        cr->get_clip_extents(x1, top, x2, bottom);
+        const double x = (get_allocated_width() - kPageWidth) / 2;
+        Gdk::RGBA colour(paper_);
+        for (const auto& slot : slots_) {
+            const double y = slot.top;
+            if (y > bottom + 8 || y + slot.height < top - 8) continue;
+            // A soft shadow a pixel down, then the paper. The paper covers the shadow's middle, so each
+            // layer of the shadow is filled only where it shows, around the paper.
+            cr->set_fill_rule(Cairo::FILL_RULE_EVEN_ODD);
+            for (int spread = 4; spread >= 1; --spread) {
+                cr->set_source_rgba(0, 0, 0, 0.035);
+                cr->rectangle(x - spread, y + 1 - spread, kPageWidth + 2 * spread, slot.height + 2 * spread);
+                cr->rectangle(x, y + 1, kPageWidth, std::max(0, slot.height - 1));
+                cr->fill();
+            }
+            cr->set_fill_rule(Cairo::FILL_RULE_WINDING);
+            cr->set_source_rgba(colour.get_red(), colour.get_green(), colour.get_blue(), 1);
+            cr->rectangle(x, y, kPageWidth, slot.height);
+            cr->fill();
+        }
+        return Gtk::Container::on_draw(cr);
+    }
+
+private:
+    struct Slot {
+        Gtk::Widget* widget = nullptr;
+        mutable int top = 0;
+        mutable int height = kPlaceholderHeight;
+    };
+
+    // The pages' tops and heights: a made page as tall as its content asks at the page's width.
+    void place() const {
+        if (!stale_ && placedCount_ == slots_.size()) return;
+        int y = kEdge;
+        for (const auto& slot : slots_) {
+            slot.top = y;
+            slot.height = kPlaceholderHeight;
+            if (slot.widget && slot.widget->get_visible()) {
+                int minimum = 0, natural = 0;
+                slot.widget->get_preferred_height_for_width(kPageWidth, minimum, natural);
+                slot.height = std::max(minimum, 1);
+            }
+            y += slot.height + kGap;
+        }
+        height_ = slots_.empty() ? 2 * kEdge : y - kGap + kEdge;
+        stale_ = false;
+        placedCount_ = slots_.size();
+    }
+
+    std::vector<Slot> slots_;
+    Gdk::RGBA paper_;
+    mutable bool stale_ = true;
+    mutable std::size_t placedCount_ = 0;
+    mutable int height_ = 0;
+};
 
 DocxDocumentView::DocxDocumentView(engine::Ref ref, std::shared_ptr<const Bytes> bytes)
     : View(std::move(ref), Gtk::ORIENTATION_VERTICAL), bytes_(std::move(bytes)) {
@@ -224,7 +374,10 @@ void DocxDocumentView::setBytes(std::shared_ptr<const Bytes> bytes) {
 }
 
 void DocxDocumentView::showSpinner() {
+    pendingBuild_ = {};
+    buildPending_ = false;
     scroller_ = nullptr;
+    preparedScroller_ = nullptr;
     column_ = nullptr;
     pages_.clear();
     pageBlocks_.clear();
@@ -253,10 +406,13 @@ engine::Future<void> DocxDocumentView::parse(std::uint64_t generation) {
     bool failed = false;
     try {
         if (!bytes) throw OfficeReadError("No document bytes");
-        document = co_await engine::runOnWorker([bytes] {
+        auto reading = engine::runOnWorker([bytes] {
             return std::make_shared<const DocxDocument>(
                 readDocx(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size())));
         });
+        // While the worker reads, the scrolled window the pages go in is made here.
+        prepareScroller();
+        document = co_await reading;
     } catch (...) {
         logError("Failed to render DOCX document: " + errorText(std::current_exception()));
         failed = true;
@@ -272,6 +428,8 @@ engine::Future<void> DocxDocumentView::parse(std::uint64_t generation) {
 
 void DocxDocumentView::showDocument() {
     for (auto* child : get_children()) {
+        if (child == preparedScroller_ && !failed_) continue;
+        if (child == preparedScroller_) preparedScroller_ = nullptr;
         remove(*child);
         delete child;
     }
@@ -290,85 +448,76 @@ void DocxDocumentView::showDocument() {
     }
     dark_ = appThemeOf(*this).brightness == Brightness::dark;
     const DocumentLook& look = dark_ ? kDark : kLight;
-    scroller_ = Gtk::manage(new Gtk::ScrolledWindow());
-    scroller_->set_name("docx_document_scroller");
-    scroller_->set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
-    // 24 between pages and 16 around them, 6 of each page's share kept for its shadow.
-    auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 24 - 2 * kShadowRoom));
-    column_ = column;
-    column->set_halign(Gtk::ALIGN_CENTER);
-    column->set_margin_start(16 - kShadowRoom);
-    column->set_margin_end(16 - kShadowRoom);
-    column->set_margin_top(16 - kShadowRoom);
-    column->set_margin_bottom(16 - kShadowRoom);
+    prepareScroller();
+    scroller_ = std::exchange(preparedScroller_, nullptr);
+    scroller_->set_no_show_all(false);
     pages_.clear();
     pageBlocks_.clear();
-    // The column paints every page's paper beneath the pages: a page, made or not, is a plain box
-    // with no style of its own, so a long document's placeholders cost little to make and lay out.
-    column->signal_draw().connect(
-        [this, paper = look.paper](const Cairo::RefPtr<Cairo::Context>& cr) {
-            drawPapers(cr, paper);
-            return false;
-        },
-        false);
-    for (const auto& blocks : document_->pages()) {
-        auto* frame = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
-        frame->set_name("docx_page");
-        frame->set_size_request(kPageWidth, kPlaceholderHeight);
-        insetBy(*frame, kShadowRoom);
-        column->pack_start(*frame, false, false);
-        pages_.push_back({frame, nullptr, false});
+    const auto pages = document_->pages();
+    column_ = Gtk::manage(new DocxPageColumn(pages.size(), look.paper));
+    column_->set_halign(Gtk::ALIGN_CENTER);
+    for (const auto& blocks : pages) {
+        pages_.push_back({});
         pageBlocks_.emplace_back(blocks.begin(), blocks.end());
     }
-    scroller_->add(*column);
-    pack_start(*scroller_, true, true);
+    static_cast<Gtk::Viewport*>(scroller_->get_child())->add(*column_);
     scrolled_ = false;
     scroller_->get_vadjustment()->signal_value_changed().connect([this] {
         scrolled_ = true;
         buildVisiblePages();
     });
-    scroller_->signal_size_allocate().connect([this](Gtk::Allocation&) { buildVisiblePages(); });
+    // A page added while the scroller is being allocated would wait for a layout that never comes
+    // down to it: pages a new size brings into view are made once that frame is drawn.
+    scroller_->signal_size_allocate().connect([this](Gtk::Allocation&) {
+        if (buildPending_) return;
+        buildPending_ = true;
+        pendingBuild_ = afterFrame([this] {
+            buildPending_ = false;
+            buildVisiblePages();
+        });
+    });
     // The first page before the first frame; the others once in view, and from the first
     // scroll a page ahead of it, so a page is made before it is reached.
     if (!pages_.empty()) buildPage(0);
     show_all();
 }
 
-void DocxDocumentView::drawPapers(const Cairo::RefPtr<Cairo::Context>& cr, const char* paper) {
-    if (!column_) return;
-    const auto origin = column_->get_allocation();
-    double x1 = 0, top = 0, x2 = 0, bottom = 0;
-    cr->get_clip_extents(x1, top, x2, bottom);
-    Gdk::RGBA colour(paper);
-    for (const Page& page : pages_) {
-        const auto area = page.frame->get_allocation();
-        const double x = area.get_x() - origin.get_x(), y = area.get_y() - origin.get_y();
-        if (y > bottom + 8 || y + area.get_height() < top - 8) continue;
-        // A soft shadow a pixel down, then the paper.
-        for (int spread = 4; spread >= 1; --spread) {
-            cr->set_source_rgba(0, 0, 0, 0.035);
-            cr->rectangle(x - spread, y + 1 - spread, area.get_width() + 2 * spread, area.get_height() + 2 * spread);
-            cr->fill();
-        }
-        cr->set_source_rgba(colour.get_red(), colour.get_green(), colour.get_blue(), 1);
-        cr->rectangle(x, y, area.get_width(), area.get_height());
-        cr->fill();
-    }
+void DocxDocumentView::prepareScroller() {
+    if (preparedScroller_) return;
+    preparedScroller_ = Gtk::manage(new Gtk::ScrolledWindow());
+    preparedScroller_->set_name("docx_document_scroller");
+    preparedScroller_->set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
+    // As the scrolled window would make for the column, made now rather than on adding it.
+    auto* viewport = Gtk::manage(
+        new Gtk::Viewport(preparedScroller_->get_hadjustment(), preparedScroller_->get_vadjustment()));
+    viewport->set_shadow_type(Gtk::SHADOW_NONE);
+    preparedScroller_->add(*viewport);
+    // Hidden beside the spinner, and given its windows now, so showing the pages only maps it.
+    preparedScroller_->set_no_show_all(true);
+    viewport->show();
+    pack_start(*preparedScroller_, true, true);
+    if (get_realized()) gtk_widget_realize(GTK_WIDGET(preparedScroller_->gobj()));
+}
+
+int DocxDocumentView::pageTop(std::size_t index) const { return column_ ? column_->pageTop(index) : 0; }
+
+bool DocxDocumentView::pageBuilt(std::size_t index) const { return index < pages_.size() && pages_[index].built; }
+
+ParagraphFlow* DocxDocumentView::pageFlow(std::size_t index) const {
+    return index < pages_.size() ? pages_[index].flow : nullptr;
 }
 
 void DocxDocumentView::buildVisiblePages() {
-    if (!scroller_) return;
+    if (!scroller_ || !column_) return;
     auto adjustment = scroller_->get_vadjustment();
     const double top = adjustment->get_value();
     const double bottom = top + adjustment->get_page_size() + (scrolled_ ? kPlaceholderHeight : 0);
     for (std::size_t i = 0; i < pages_.size(); ++i) {
         if (pages_[i].built) continue;
-        int x = 0, y = 0;
-        // In the column's coordinates, which the adjustment's value counts in (the viewport's own are
-        // those of the visible part, so a far jump looked twice as far).
-        if (!pages_[i].frame->translate_coordinates(*column_, 0, 0, x, y)) continue;
-        y += column_->get_margin_top();
-        if (y <= bottom && y + pages_[i].frame->get_allocated_height() >= top) buildPage(i);
+        // In the column's coordinates, which the adjustment's value counts in.
+        const int y = column_->pageTop(i);
+        if (y > bottom) break;
+        if (y + column_->pageHeight(i) >= top) buildPage(i);
     }
 }
 
@@ -376,16 +525,59 @@ void DocxDocumentView::buildPage(std::size_t index) {
     Page& page = pages_[index];
     if (page.built) return;
     page.built = true;
-    page.frame->set_size_request(kPageWidth, -1);
-    // Made with the page's content: a page not yet made is one plain box.
-    page.body = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
-    page.body->set_name("docx_page_body");
-    insetBy(*page.body, kPageMargin);
-    page.frame->pack_start(*page.body, true, true);
+    // Made with the page's content: a page not yet made is no widget at all.
+    page.frame = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    page.frame->set_name("docx_page");
     if (!selectionOwner_) selectionOwner_ = std::make_shared<ParagraphSelectionOwner>();
-    BlockBuilder builder(dark_ ? kDark : kLight, *document_, selectionOwner_);
-    for (const void* block : pageBlocks_[index]) builder.add(*page.body, *static_cast<const DocxBlock*>(block));
+    const DocumentLook& look = dark_ ? kDark : kLight;
+    // The whole page is one widget: its text, its tables and its pictures' places.
+    page.flow = Gtk::manage(new ParagraphFlow(kPageWidth - 2 * kPageMargin, look.selection, selectionOwner_, look.rule));
+    insetBy(*page.flow, kPageMargin);
+    BlockBuilder builder(look, *document_, *page.flow);
+    for (const void* block : pageBlocks_[index]) builder.add(*static_cast<const DocxBlock*>(block));
+    page.frame->pack_start(*page.flow, false, false);
     page.frame->show_all();
+    column_->setPage(index, *page.frame);
+    if (!builder.pictures.empty()) spawn(decodePictures(generation_, index, std::move(builder.pictures)));
+}
+
+engine::Future<void> DocxDocumentView::decodePictures(std::uint64_t generation, std::size_t page,
+                                                      std::vector<PendingPicture> pictures) {
+    ++decodesRunning_;
+    std::vector<std::shared_ptr<engine::ui::DecodedImage>> decoded;
+    try {
+        decoded = co_await engine::runOnWorker([pictures] {
+            std::vector<std::shared_ptr<engine::ui::DecodedImage>> out;
+            for (const auto& picture : pictures) {
+                try {
+                    auto image = engine::ui::decodeImage(*picture.bytes, [](int width, int height) {
+                        return shownPictureSize(width, height);
+                    });
+                    // Exactly the place kept for it (a decoder may scale only in steps), else no wider than the page.
+                    auto [width, height] = picture.width > 0 ? std::pair{picture.width, picture.height}
+                                                             : shownPictureSize(image.width(), image.height());
+                    if (image.width() != width || image.height() != height) {
+                        GdkPixbuf* scaled =
+                            gdk_pixbuf_scale_simple(image.pixbuf(), width, height, GDK_INTERP_BILINEAR);
+                        if (!scaled) throw engine::ui::ImageDecodeError("The picture could not be scaled");
+                        image = engine::ui::DecodedImage(scaled);
+                    }
+                    out.push_back(std::make_shared<engine::ui::DecodedImage>(std::move(image)));
+                } catch (const std::exception&) {
+                    // A picture that does not decode leaves no place.
+                    out.push_back(nullptr);
+                }
+            }
+            return out;
+        });
+    } catch (...) {
+        decoded.assign(pictures.size(), nullptr);
+    }
+    --decodesRunning_;
+    if (generation != generation_ || page >= pages_.size() || !pages_[page].flow) co_return;
+    for (std::size_t i = 0; i < pictures.size() && i < decoded.size(); ++i) {
+        pages_[page].flow->setPicture(pictures[i].index, decoded[i] ? decoded[i]->pixbuf() : nullptr);
+    }
 }
 
 }  // namespace vondi

@@ -4,12 +4,12 @@
 // its embedded fonts registered before it shows, then shown as pages of
 // paragraphs, headings, lists, tables and pictures in the document's fonts
 // (falling back to Roboto, Arial, Helvetica) and the light or dark document
-// theme, each page built as it scrolls into view.
+// theme, each page built as it scrolls into view as one widget, its pictures
+// decoded on a worker into the places kept for them.
 
 #include "engine/ui/view.h"
 #include "vondi_common/api/http_response.h"
 
-#include <cairomm/refptr.h>
 #include <gtkmm/box.h>
 
 #include <cstdint>
@@ -17,10 +17,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-namespace Cairo {
-class Context;
-}
 
 namespace Gtk {
 class ScrolledWindow;
@@ -33,8 +29,20 @@ struct ParagraphSelectionOwner;
 
 inline constexpr const char* kDocxRenderFailed = "This document could not be rendered.";
 
+class ParagraphFlow;
+class DocxPageColumn;
+
 class DocxDocumentView : public engine::ui::View<Gtk::Box> {
 public:
+    // A picture placed on a page, its pixels not yet decoded.
+    struct PendingPicture {
+        std::size_t index = 0;
+        // The place kept for it; none when its header told no size.
+        int width = 0;
+        int height = 0;
+        std::shared_ptr<const std::string> bytes;
+    };
+
     DocxDocumentView(engine::Ref ref, std::shared_ptr<const Bytes> bytes);
     ~DocxDocumentView() override;
 
@@ -49,20 +57,27 @@ public:
     std::size_t pageCount() const { return pages_.size(); }
     std::size_t builtPages() const;
     const DocxDocument* document() const { return document_.get(); }
+    // Where a page stands in the scrolled column; whether its content is made, and the widget showing it.
+    int pageTop(std::size_t index) const;
+    bool pageBuilt(std::size_t index) const;
+    ParagraphFlow* pageFlow(std::size_t index) const;
+    // Pages whose pictures are being decoded.
+    int pictureDecodesRunning() const { return decodesRunning_; }
 
 private:
     void onMount() override;
     engine::Future<void> parse(std::uint64_t generation);
     void showSpinner();
     void showDocument();
+    void prepareScroller();
     void buildVisiblePages();
-    void drawPapers(const Cairo::RefPtr<Cairo::Context>& cr, const char* paper);
     void buildPage(std::size_t index);
+    engine::Future<void> decodePictures(std::uint64_t generation, std::size_t page, std::vector<PendingPicture> pictures);
 
     struct Page {
+        // Once made: the page, and its content inside the margins.
         Gtk::Box* frame = nullptr;
-        // Inside the page's margins.
-        Gtk::Box* body = nullptr;
+        ParagraphFlow* flow = nullptr;
         bool built = false;
     };
 
@@ -73,11 +88,16 @@ private:
     bool dark_ = false;
     // Whether the reader has scrolled yet: until then only pages in view are made.
     bool scrolled_ = false;
+    bool buildPending_ = false;
+    engine::Subscription pendingBuild_;
     int parses_ = 0;
+    int decodesRunning_ = 0;
     std::uint64_t generation_ = 0;
     std::vector<std::string> families_;
     Gtk::ScrolledWindow* scroller_ = nullptr;
-    Gtk::Box* column_ = nullptr;
+    // Made while the worker reads, packed hidden until the pages show.
+    Gtk::ScrolledWindow* preparedScroller_ = nullptr;
+    DocxPageColumn* column_ = nullptr;
     std::vector<Page> pages_;
     std::vector<std::vector<const void*>> pageBlocks_;
     std::shared_ptr<ParagraphSelectionOwner> selectionOwner_;

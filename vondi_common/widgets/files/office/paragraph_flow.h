@@ -1,10 +1,12 @@
 #pragma once
 
-// Consecutive text blocks of a document page drawn by one widget. Each block
-// keeps one Pango layout at the width the page gives it: shaped once, then
-// measured and painted from it. Text is selected with the pointer (across
-// the blocks of the widget too), by double and triple clicks, and copied
-// with Ctrl+C or the context menu, as from a selectable label.
+// A document page's content drawn by one widget: text blocks, tables whose
+// cells hold blocks of their own (nested tables too) and pictures. Each text
+// block keeps one Pango layout at the width its place gives it: shaped once,
+// then measured and painted from it. Text is selected with the pointer
+// (across the blocks of the widget, cells included, in reading order), by
+// double and triple clicks, and copied with Ctrl+C or the context menu, as
+// from a selectable label.
 
 #include <gtkmm/widget.h>
 
@@ -13,6 +15,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+typedef struct _GdkPixbuf GdkPixbuf;
 
 namespace Gtk {
 class Menu;
@@ -31,13 +35,34 @@ struct ParagraphSelectionOwner {
 class ParagraphFlow : public Gtk::Widget {
 public:
     // width: the text width the page gives its blocks (a wider allocation widens them).
-    // selection: the highlight behind selected text, as 0xAARRGGBB.
-    ParagraphFlow(int width, std::uint32_t selection, std::shared_ptr<ParagraphSelectionOwner> owner);
+    // selection: the highlight behind selected text, as 0xAARRGGBB; rule: the tables' lines.
+    ParagraphFlow(int width, std::uint32_t selection, std::shared_ptr<ParagraphSelectionOwner> owner,
+                  std::uint32_t rule = 0xFFC8C8C8);
     ~ParagraphFlow() override;
 
-    // markup: the block's Pango markup; indent from the flow's left; marginTop above it, past the gap between blocks.
-    // kind names the block for tests and tools ("docx_paragraph", "docx_heading", "docx_list_item").
+    // markup: the block's Pango markup; indent from its place's left; marginTop above it, past the gap between
+    // blocks. kind names the block for tests and tools ("docx_paragraph", "docx_heading", "docx_list_item").
+    // Inside a cell (between beginCell and endCell) the block goes into that cell.
     void addBlock(const std::string& markup, int indent, int marginTop, std::string kind);
+
+    // A table: beginRow starts each row, beginCell ... endCell each cell of it; cells may hold tables.
+    // The columns share the width: each at most as wide as its widest text needs, the rest shared evenly.
+    void beginTable(int marginTop, int marginBottom);
+    void beginRow();
+    void beginCell();
+    void endCell();
+    void endTable();
+    std::size_t tableCount() const { return tables_; }
+
+    // A picture whose place (width x height, narrowed to fit where it stands) is kept from the start;
+    // its pixels come later, so nothing moves when they arrive.
+    std::size_t addPicture(int width, int height);
+    // Takes a reference. The place follows the pixels' size when it differs; none closes the place.
+    void setPicture(std::size_t picture, GdkPixbuf* pixbuf);
+    std::size_t pictureCount() const { return pictures_.size(); }
+    bool pictureShown(std::size_t picture) const;
+    // Where the picture lies in the flow, once the flow is allocated.
+    Gdk::Rectangle pictureArea(std::size_t picture) const;
 
     std::size_t blockCount() const { return blocks_.size(); }
     const std::string& blockText(std::size_t block) const;
@@ -61,6 +86,10 @@ public:
     void copySelection();
 
     static constexpr int kBlockGap = 8;
+    // Between the blocks of a cell, and around them inside its lines.
+    static constexpr int kCellGap = 4;
+    static constexpr int kCellPadX = 6;
+    static constexpr int kCellPadY = 4;
 
 protected:
     Gtk::SizeRequestMode get_request_mode_vfunc() const override;
@@ -83,14 +112,30 @@ protected:
 
 private:
     struct Block;
+    struct Node;
+    struct Box;
+    struct Picture;
     struct Point {
         std::size_t block = 0;
         int index = 0;
     };
 
-    // Lays the blocks out for a width: their layouts' widths and their tops.
+    // Lays the content out for a width: the layouts' widths, the blocks' places, the tables' columns.
     int heightFor(int width) const;
+    void layOutIfStale() const;
+    int layoutBox(const Box& box, int x, int y, int width) const;
+    void layoutNode(Node& node, int x, int y, int width) const;
+    int naturalWidth(const Box& box) const;
+    int naturalWidth(const Node& node) const;
+    void drawBox(cairo_t* cr, const Box& box, double clipTop, double clipBottom) const;
+    void drawText(cairo_t* cr, std::size_t block) const;
     Point pointAt(double x, double y) const;
+    Point pointIn(const Box& box, double x, double y) const;
+    Point pointIn(const Node& node, double x, double y) const;
+    // Where the text before the index-th block ends, or the next block starts.
+    Point pointBefore(std::size_t block) const;
+    Box& current();
+    void changed();
     std::pair<Point, Point> ordered() const;
     void selectWordAt(const Point& point);
     void showMenu(GdkEventButton* event);
@@ -99,8 +144,15 @@ private:
 
     int width_;
     std::uint32_t selectionColour_;
+    std::uint32_t ruleColour_;
     std::shared_ptr<ParagraphSelectionOwner> owner_;
     std::vector<std::unique_ptr<Block>> blocks_;
+    std::unique_ptr<Box> root_;
+    // Where content is added: the root, then the cells being filled.
+    std::vector<Box*> open_;
+    std::vector<Node*> openTables_;
+    std::vector<std::unique_ptr<Picture>> pictures_;
+    std::size_t tables_ = 0;
     mutable int laidOutWidth_ = -1;
     mutable int laidOutHeight_ = 0;
     mutable int layoutsMade_ = 0;
@@ -111,6 +163,7 @@ private:
     bool selected_ = false;
     std::unique_ptr<Gtk::Menu> menu_;
     mutable AtkObject* accessible_ = nullptr;
+    GdkRGBA ink_{};
 };
 
 }  // namespace vondi

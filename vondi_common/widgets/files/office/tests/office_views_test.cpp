@@ -8,6 +8,7 @@
 #include "plugins/url_launcher/client/url_launcher.h"
 #include "plugins/web_view/client/web_view.h"
 #include "testing/log_capture.h"
+#include "testing/media_samples.h"
 #include "testing/office_samples.h"
 #include "testing/loop.h"
 #include "testing/widgets.h"
@@ -451,18 +452,19 @@ TEST_F(OfficeViews, DocxTextWrapsWithinThePagesTextWidth) {
     testing_support::pumpUntilIdle();
     const int lineHeight = shortText.flow->blockArea(shortText.block).get_height();
     const auto texts = pageTexts(*root_);
-    ASSERT_EQ(texts.size(), 3u) << "the paragraphs and the list item; the table's text is in its cells";
+    ASSERT_EQ(texts.size(), 5u) << "the paragraphs, the list item and the table's two cells, in one page's flow";
     const PageText wrapped = texts[1];
     const PageText list = texts[2];
+    const PageText shortCell = texts[3];
+    const PageText wrappedCell = texts[4];
     EXPECT_EQ(wrapped.flow->blockKind(wrapped.block), "docx_paragraph");
     EXPECT_EQ(list.flow->blockKind(list.block), "docx_list_item");
-    // The page's text is its width less 72 of margin each side (a table's width can widen a page); a
-    // list item is indented 24.
+    EXPECT_EQ(shortCell.flow->blockText(shortCell.block), "Cell");
+    for (const auto& each : texts) EXPECT_EQ(each.flow, shortText.flow) << "the whole page is one widget";
+    // The page's text is its width less 72 of margin each side; a list item is indented 24.
     Gtk::Widget* page = wrapped.flow->get_parent();
-    ASSERT_EQ(page->get_name(), "docx_page_body");
-    page = page->get_parent();
     ASSERT_EQ(page->get_name(), "docx_page");
-    EXPECT_GE(page->get_allocated_width(), 816);
+    EXPECT_EQ(page->get_allocated_width(), 816);
     const int pageText = page->get_allocated_width() - 2 * 72;
     EXPECT_EQ(shortText.flow->get_allocated_width(), pageText);
     EXPECT_EQ(pango_layout_get_width(shortText.layout()), pageText * PANGO_SCALE);
@@ -475,22 +477,31 @@ TEST_F(OfficeViews, DocxTextWrapsWithinThePagesTextWidth) {
         pango_layout_get_pixel_extents(each.layout(), nullptr, &logical);
         EXPECT_LE(logical.width, pageText);
     }
-    // The blocks stand one under another, 8 apart, and the flow is as tall as they are.
+    // The blocks stand one under another, 8 apart, the table 6 further down, and the flow is as tall
+    // as they are: the table's tallest cell, its padding and line, and the table's 6 below.
     const auto first = shortText.flow->blockArea(0), second = shortText.flow->blockArea(1);
     EXPECT_EQ(second.get_y(), first.get_y() + first.get_height() + ParagraphFlow::kBlockGap);
     const auto last = list.flow->blockArea(list.block);
-    EXPECT_EQ(list.flow->get_allocated_height(), last.get_y() + last.get_height());
+    const auto cellArea = wrappedCell.flow->blockArea(wrappedCell.block);
+    const auto shortCellArea = shortCell.flow->blockArea(shortCell.block);
+    EXPECT_EQ(shortCellArea.get_y(), last.get_y() + last.get_height() + ParagraphFlow::kBlockGap + 6 + 1 +
+                                         ParagraphFlow::kCellPadY);
+    EXPECT_EQ(cellArea.get_y(), shortCellArea.get_y()) << "a row's cells start level";
+    EXPECT_EQ(list.flow->get_allocated_height(), cellArea.get_y() + cellArea.get_height() + ParagraphFlow::kCellPadY + 1 + 6);
     // Each block is shaped in one layout, whatever the page's measuring and painting asked.
-    EXPECT_EQ(shortText.flow->layoutsMade(), 3);
-    // In a table the text still wraps within its cell, narrower than the page.
-    Gtk::Label* cell = nullptr;
-    for (Gtk::Widget* widget : testing_support::widgetTree(*root_)) {
-        if (auto* label = dynamic_cast<Gtk::Label*>(widget); label && label->get_text().find("plasterboard") == 0)
-            cell = label;
-    }
-    ASSERT_TRUE(cell);
-    EXPECT_LT(cell->get_allocated_width(), pageText);
-    EXPECT_GT(cell->get_allocated_height(), 3 * lineHeight);
+    EXPECT_EQ(shortText.flow->layoutsMade(), 5);
+    // In a table the short cell keeps the width its text needs and the long one wraps within the rest,
+    // narrower than the page.
+    PangoRectangle shortLogical;
+    pango_layout_get_pixel_extents(shortCell.layout(), nullptr, &shortLogical);
+    EXPECT_EQ(shortCellArea.get_width(), shortLogical.width);
+    EXPECT_EQ(cellArea.get_x(), shortCellArea.get_x() + shortCellArea.get_width() + 2 * ParagraphFlow::kCellPadX + 1);
+    EXPECT_EQ(cellArea.get_x() + cellArea.get_width() + ParagraphFlow::kCellPadX + 1, pageText) << "the table spans the page";
+    EXPECT_LT(cellArea.get_width(), pageText);
+    EXPECT_GT(cellArea.get_height(), 3 * lineHeight);
+    PangoRectangle cellLogical;
+    pango_layout_get_pixel_extents(wrappedCell.layout(), nullptr, &cellLogical);
+    EXPECT_LE(cellLogical.width, cellArea.get_width());
 }
 
 // A long document makes only the page in view before its first frame; a
@@ -505,13 +516,17 @@ TEST_F(OfficeViews, DocxMakesPagesAsTheyComeNear) {
     testing_support::pumpUntilIdle();
     ASSERT_EQ(view.pageCount(), 100u);
     EXPECT_EQ(view.builtPages(), 1u) << "the second page starts below the view";
-    const auto pageTop = [&](std::size_t page) {
-        int x = 0, y = 0;
-        auto* column = static_cast<Gtk::Bin*>(scroller->get_child())->get_child();
-        testing_support::findAllByName(*root_, "docx_page").at(page)->translate_coordinates(*column, 0, 0, x, y);
-        return y + column->get_margin_top();
+    EXPECT_EQ(testing_support::findAllByName(*root_, "docx_page").size(), 1u) << "a page not made is no widget";
+    const auto pageTop = [&](std::size_t page) { return view.pageTop(page); };
+    const auto built = [&](std::size_t page) {
+        return view.pageBuilt(page) && view.pageFlow(page) && pageTexts(*view.pageFlow(page)).size() > 0;
     };
-    const auto built = [&](std::size_t page) { return pageTexts(*testing_support::findAllByName(*root_, "docx_page").at(page)).size() > 0; };
+    // The page made stands where its placeholder stood, in the scroll's coordinates.
+    int x = 0, y = 0;
+    auto* column = static_cast<Gtk::Bin*>(scroller->get_child())->get_child();
+    ASSERT_TRUE(view.pageFlow(0)->get_parent()->translate_coordinates(*column, 0, 0, x, y));
+    EXPECT_EQ(y, pageTop(0));
+    EXPECT_EQ(pageTop(1), pageTop(0) + view.pageFlow(0)->get_parent()->get_allocated_height() + 24);
     // A small scroll: the next page is made ahead of the reader.
     scroller->get_vadjustment()->set_value(100);
     testing_support::pumpUntilIdle();
@@ -524,6 +539,7 @@ TEST_F(OfficeViews, DocxMakesPagesAsTheyComeNear) {
     EXPECT_FALSE(built(20));
     EXPECT_FALSE(built(99));
     EXPECT_LT(view.builtPages(), 10u);
+    EXPECT_EQ(testing_support::findAllByName(*root_, "docx_page").size(), view.builtPages());
 }
 
 // The page's text is selected with the pointer across its paragraphs and
@@ -532,7 +548,7 @@ TEST_F(OfficeViews, DocxTextIsSelectedAndCopied) {
     auto paragraph = [](const std::string& text) { return "<w:p><w:r><w:t>" + text + "</w:t></w:r></w:p>"; };
     const std::string body = paragraph("Partitions in metal stud") + paragraph("Ceilings in plasterboard") +
                              "<w:tbl><w:tr><w:tc>" + paragraph("Cell") + "</w:tc></w:tr></w:tbl>" +
-                             paragraph("Skirtings in softwood");
+                             "<w:p><w:pPr><w:pageBreakBefore/></w:pPr><w:r><w:t>Skirtings in softwood</w:t></w:r></w:p>";
     Gtk::Window window;
     window.set_default_size(1000, 700);
     auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
@@ -541,12 +557,15 @@ TEST_F(OfficeViews, DocxTextIsSelectedAndCopied) {
     box->pack_start(*view, true, true);
     window.show_all();
     ASSERT_TRUE(pumpUntil([&] { return !view->parsing(); }));
+    // The short first page leaves the second in view, so it is made too.
+    ASSERT_TRUE(pumpUntil([&] { return static_cast<bool>(findPageText(*box, "Skirtings in softwood")); }));
     auto first = findPageText(*box, "Partitions in metal stud");
     auto other = findPageText(*box, "Skirtings in softwood");
     ASSERT_TRUE(first && other);
-    ASSERT_NE(first.flow, other.flow) << "the table parts the page's text";
-    // A screen reader reads a run's text as it read the paragraphs' labels.
-    EXPECT_EQ(first.flow->get_accessible()->get_name(), "Partitions in metal stud\nCeilings in plasterboard");
+    ASSERT_EQ(first.flow, findPageText(*box, "Cell").flow) << "a table's cells are in the page's flow";
+    ASSERT_NE(first.flow, other.flow) << "the next page is a flow of its own";
+    // A screen reader reads the page's text, its cells' among it, as it read the paragraphs' labels.
+    EXPECT_EQ(first.flow->get_accessible()->get_name(), "Partitions in metal stud\nCeilings in plasterboard\nCell");
     ASSERT_TRUE(pumpUntil([&] { return first.flow->get_mapped() && first.flow->get_allocated_width() > 1; }));
     testing_support::pumpUntilIdle();
     auto input = testing_support::InputDriver::of(*first.flow);
@@ -564,13 +583,19 @@ TEST_F(OfficeViews, DocxTextIsSelectedAndCopied) {
                "Partitions in metal stud\nCeilings in plasterboard";
     }));
 
+    // A drag from the page's text into the table's cell takes them in reading order.
+    const auto cell = flow.blockArea(2);
+    input.drag(input.at(flow, a.get_x() + 1, a.get_y() + a.get_height() / 2.0),
+               input.at(flow, cell.get_x() + cell.get_width() - 1, cell.get_y() + cell.get_height() / 2.0));
+    EXPECT_EQ(flow.selectedText(), "Partitions in metal stud\nCeilings in plasterboard\nCell");
+
     // A click starts afresh: nothing selected.
     input.click(input.at(flow, a.get_x() + 1, a.get_y() + a.get_height() / 2.0));
     EXPECT_FALSE(flow.hasSelection());
 
-    // Ctrl+A takes the whole run; a selection in the run after the table clears this one.
+    // Ctrl+A takes the whole page; a selection on the next page clears this one.
     input.key(GDK_KEY_a, Gdk::CONTROL_MASK);
-    EXPECT_EQ(flow.selectedText(), "Partitions in metal stud\nCeilings in plasterboard");
+    EXPECT_EQ(flow.selectedText(), "Partitions in metal stud\nCeilings in plasterboard\nCell");
     const auto c = other.flow->blockArea(0);
     input.drag(input.at(*other.flow, c.get_x() + 1, c.get_y() + c.get_height() / 2.0),
                input.at(*other.flow, c.get_x() + c.get_width() - 1, c.get_y() + c.get_height() / 2.0));
@@ -579,6 +604,127 @@ TEST_F(OfficeViews, DocxTextIsSelectedAndCopied) {
     box->remove(*view);
     delete view;
     testing_support::pumpUntilIdle();
+}
+
+// A page's pictures are decoded off the main loop into places kept from their headers' sizes, so
+// nothing on the page moves when they arrive; one that does not decode gives its place back.
+TEST_F(OfficeViews, DocxPicturesArriveInThePlacesKeptForThem) {
+    auto paragraph = [](const std::string& text) { return "<w:p><w:r><w:t>" + text + "</w:t></w:r></w:p>"; };
+    auto picture = [](const char* id) {
+        return std::string("<w:p><w:r><w:drawing><a:blip r:embed=\"") + id + "\"/></w:drawing></w:r></w:p>";
+    };
+    auto relation = [](const char* id, const char* target) {
+        return std::string("<Relationship Id=\"") + id + "\" Target=\"" + target + "\" Type=\"image\"/>";
+    };
+    // A PNG whose header says 50 x 40 and whose pixels are damaged.
+    std::string broken = testing_support::solidPicture(50, 40, "png", 0x00ff00ff);
+    for (std::size_t i = 40; i < broken.size(); ++i) broken[i] = '\x5a';
+    const std::string body = paragraph("Above") + picture("rIdA") + paragraph("Between") + picture("rIdB") +
+                             paragraph("Wide") + picture("rIdC") + paragraph("Below") +
+                             "<w:tbl><w:tr><w:tc>" + picture("rIdD") + "</w:tc></w:tr></w:tbl>";
+    const std::string docx = office_testing::docxOf(
+        body,
+        {{"word/media/a.png", testing_support::solidPicture(240, 120, "png", 0x4f7cacff)},
+         {"word/media/b.png", broken},
+         {"word/media/c.jpg", testing_support::solidPicture(1000, 200, "jpeg", 0xc04020ff)},
+         {"word/media/d.png", testing_support::solidPicture(30, 20, "png", 0x208040ff)}},
+        relation("rIdA", "media/a.png") + relation("rIdB", "media/b.png") + relation("rIdC", "media/c.jpg") +
+            relation("rIdD", "media/d.png"));
+    auto& view = place(new DocxDocumentView(ref(), std::make_shared<const Bytes>(bytesOf(docx))));
+    ASSERT_TRUE(pumpUntil([&] { return !view.parsing() && view.pageFlow(0); }));
+    ParagraphFlow& flow = *view.pageFlow(0);
+    ASSERT_EQ(flow.pictureCount(), 4u);
+    const auto top = [&](const std::string& text) {
+        auto found = findPageText(flow, text);
+        return found ? flow.blockArea(found.block).get_y() : -1;
+    };
+    // While the pixels are still on their way, the places are kept from the headers alone: the wide
+    // picture narrowed to the page's text.
+    const struct {
+        int width, height;
+    } kept[] = {{240, 120}, {50, 40}, {672, 134}, {30, 20}};
+    int between = -1, wide = -1;
+    if (view.pictureDecodesRunning() > 0) {
+        for (std::size_t i = 0; i < 4; ++i) {
+            EXPECT_FALSE(flow.pictureShown(i));
+            EXPECT_EQ(flow.pictureArea(i).get_width(), kept[i].width) << i;
+            EXPECT_EQ(flow.pictureArea(i).get_height(), kept[i].height) << i;
+        }
+        between = top("Between");
+        wide = top("Wide");
+    }
+
+    ASSERT_TRUE(pumpUntil([&] { return view.pictureDecodesRunning() == 0; }));
+    testing_support::pumpUntilIdle();
+    EXPECT_TRUE(flow.pictureShown(0));
+    EXPECT_TRUE(flow.pictureShown(2));
+    EXPECT_TRUE(flow.pictureShown(3)) << "a picture in a table's cell";
+    EXPECT_FALSE(flow.pictureShown(1));
+    for (std::size_t i : {0u, 2u, 3u}) {
+        EXPECT_EQ(flow.pictureArea(i).get_width(), kept[i].width) << i;
+        EXPECT_EQ(flow.pictureArea(i).get_height(), kept[i].height) << i;
+    }
+    // The text under a shown picture stands where its kept place put it; the damaged picture's place
+    // closes, so the text after it rises by the place and one gap.
+    EXPECT_EQ(top("Between"), flow.pictureArea(0).get_y() + 120 + ParagraphFlow::kBlockGap);
+    EXPECT_EQ(flow.pictureArea(1).get_height(), 0);
+    EXPECT_EQ(top("Wide"), flow.pictureArea(1).get_y() + ParagraphFlow::kBlockGap)
+        << "no gap is kept for a place that closed";
+    if (between >= 0) {
+        EXPECT_EQ(top("Between"), between) << "nothing above the damaged picture moved";
+        EXPECT_EQ(top("Wide"), wide - 40 - ParagraphFlow::kBlockGap);
+    }
+
+    // The picture's pixels are painted in its place.
+    testing_support::letFramesPass(flow);
+    const int width = flow.get_allocated_width(), height = flow.get_allocated_height();
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* cr = cairo_create(surface);
+    gtk_widget_draw(GTK_WIDGET(flow.gobj()), cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    const auto pixel = [&](const Gdk::Rectangle& area) {
+        const unsigned char* data = cairo_image_surface_get_data(surface);
+        const int x = area.get_x() + area.get_width() / 2, y = area.get_y() + area.get_height() / 2;
+        return *reinterpret_cast<const std::uint32_t*>(data + y * cairo_image_surface_get_stride(surface) + x * 4) &
+               0xFFFFFF;
+    };
+    EXPECT_EQ(pixel(flow.pictureArea(0)), 0x4f7cacu);
+    EXPECT_EQ(pixel(flow.pictureArea(3)), 0x208040u);
+    cairo_surface_destroy(surface);
+}
+
+// A picture that arrives after its page was painted is painted whole in the next frames.
+TEST_F(OfficeViews, APictureArrivingAfterThePagePaintedIsPaintedWhole) {
+    Gtk::OffscreenWindow window;
+    window.set_size_request(900, 700);
+    auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
+    auto* page = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    auto* flow = Gtk::manage(new ParagraphFlow(672, 0xFFB4D5FE, nullptr));
+    flow->set_margin_start(72);
+    flow->set_margin_top(72);
+    flow->addBlock("<span foreground=\"#1f1f1f\">Above the picture</span>", 0, 0, "docx_paragraph");
+    const std::size_t picture = flow->addPicture(240, 120);
+    page->pack_start(*flow, false, false);
+    scroller->add(*page);
+    window.add(*scroller);
+    window.show_all();
+    ASSERT_TRUE(pumpUntil([&] { return flow->get_mapped() && flow->get_allocated_width() > 1; }));
+    const auto at = [&](const std::vector<guint8>& pixels) {
+        int x = 0, y = 0;
+        const auto area = flow->pictureArea(picture);
+        flow->translate_coordinates(window, area.get_x() + area.get_width() - 4, area.get_y() + area.get_height() - 4, x, y);
+        const std::size_t width = window.get_allocated_width(), height = window.get_allocated_height();
+        const std::size_t channels = pixels.size() / std::max<std::size_t>(1, width * height);
+        const std::size_t i = (static_cast<std::size_t>(y) * width + x) * channels;
+        return pixels.size() > i + 2 ? (pixels[i] << 16) | (pixels[i + 1] << 8) | pixels[i + 2] : -1;
+    };
+    EXPECT_NE(at(testing_support::offscreenPixels(window)), 0x4f7cac);
+    GdkPixbuf* pixels = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 240, 120);
+    gdk_pixbuf_fill(pixels, 0x4f7cacff);
+    flow->setPicture(picture, pixels);
+    g_object_unref(pixels);
+    EXPECT_EQ(at(testing_support::offscreenPixels(window)), 0x4f7cac) << "the picture's far corner";
 }
 
 TEST_F(OfficeViews, SpreadsheetSheetsPickerAndSelection) {
