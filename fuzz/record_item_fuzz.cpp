@@ -1,6 +1,8 @@
 // Arbitrary bytes as a records reply, read as the records holders read it and
 // then shown as the records screens show it (every derived text and flag);
-// and as a transcript text, decoded and read as the record screen reads it.
+// the reply read from its text as the parser goes must give what the parsed
+// reply gives; and as a transcript text, decoded and read as the record
+// screen reads it.
 // Readers may reject input only with the records' failure kinds; the derived
 // texts and speaker names must not fail at all.
 #include "app/screens/records/diarized_transcript.h"
@@ -9,9 +11,15 @@
 #include "fuzz/fuzz_guard.h"
 #include "vondi_common/api/http_response.h"
 
+#include "vondi_common/models/assessment_file.h"
+
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <string_view>
+#include <typeinfo>
 #include <vector>
 
 namespace {
@@ -45,6 +53,32 @@ void derivedTexts(const quillory::RecordItem& record) {
     });
 }
 
+// The records' fields, their texts and their whole files in order, or the failure.
+template <typename Read>
+std::string outcome(Read read) {
+    std::vector<quillory::RecordItem> records;
+    try {
+        records = read();
+    } catch (const std::exception& e) {
+        return std::string("failed ") + typeid(e).name() + ": " + e.what();
+    }
+    std::string out;
+    for (const auto& r : records) {
+        out += r.id + "|" + r.storageKey + "|" + r.assessmentFileId + "|" + r.transcriptJson.value_or("-") + "|" +
+               r.summary.value_or("-") + "|" + r.mindmap.value_or("-") + "|" + r.errorMessage.value_or("-") + "|" +
+               r.displayTitle() + "|" + r.displayDate() + "|" + r.displayDuration() + "|" + r.displaySize() + "|" +
+               std::to_string(static_cast<int>(r.status)) + "|" +
+               (r.speakerCount ? std::to_string(*r.speakerCount) : "-") + "|";
+        for (const auto& [speaker, label] : r.speakerLabels) out += std::to_string(speaker) + "=" + label + ",";
+        if (const vondi::AssessmentFilePtr& file = r.assessmentFile) {
+            out += "|" + file->toJson().dump();
+            if (file->file) out += "|" + file->file->assessmentFileId.value_or("-");
+        }
+        out += "\n";
+    }
+    return out;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -54,6 +88,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const auto& record : records) {
         derivedTexts(record);
         if (record.transcriptJson) transcript(*record.transcriptJson, record.speakerLabels.toMap());
+    }
+    const std::string parsed = outcome([&] { return quillory::decodeRecordList(vondi::HttpResponse::parseJson(text)); });
+    const std::string streamed = outcome([&] { return quillory::decodeRecordListText(text); });
+    if (parsed != streamed) {
+        std::fprintf(stderr, "the reply's text and its parsed value read differently:\n%s\n--\n%s\n", parsed.c_str(),
+                     streamed.c_str());
+        std::abort();
     }
     transcript(text, {{0, "Ann"}, {1, ""}});
     return 0;

@@ -1,5 +1,7 @@
 #include "vondi_common/models/assessment_file.h"
 
+#include "vondi_common/models/assessment_file_reading.h"
+
 #include "vondi_common/models/json_members.h"
 #include "vondi_common/models/json_read.h"
 #include "vondi_common/models/tape_read.h"
@@ -119,6 +121,8 @@ bool readPlainSpeakerLabels(std::string_view text, AssessmentFile::SpeakerLabels
     return false;
 }
 
+}  // namespace
+
 // The labels travel as the JSON text of an object; anything malformed gives none.
 AssessmentFile::SpeakerLabels speakerLabelsFromText(std::string_view text) {
     AssessmentFile::SpeakerLabels out;
@@ -137,6 +141,9 @@ AssessmentFile::SpeakerLabels speakerLabelsFromText(std::string_view text) {
     }
     return out;
 }
+
+namespace {
+
 AssessmentFile::SpeakerLabels parseSpeakerLabels(MemberRef member) {
     const Json* value = presentMember(member);
     if (!value || !value->is_string()) return {};
@@ -262,6 +269,8 @@ AssessmentFilePtr readAssessmentFile(const J& json) {
 }
 
 }  // namespace
+
+bool isAssessmentFileMember(std::string_view name) { return kAssessmentFileKeys.find(name) != kAssessmentFileKeys.size; }
 
 AssessmentFilePtr AssessmentFile::fromJson(const Json& json) { return readAssessmentFile(json); }
 

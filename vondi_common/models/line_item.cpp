@@ -23,6 +23,7 @@
 #include <cstring>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 namespace vondi {
 
@@ -587,6 +588,14 @@ namespace {
 template <typename S, typename J>
 LineItemPtr readLine(const J& json) {
     ReadDepthGuard guard;
+    if constexpr (std::is_same_v<S, TapeSource>) {
+        // A line named by its id alone (a dependency, a parent): nothing else to look up.
+        if (json.isObject() && json.size() == 1) {
+            const JsonTapeValue key(json.tape(), json.index() + 1);
+            const JsonTapeValue id(json.tape(), json.index() + 2);
+            if (id.isString() && key.text() == "id") return std::make_shared<LineItem>(std::string(id.text()));
+        }
+    }
     const auto m = S::members(json);
     // A line names a few of its many members: an absent one keeps the
     // record's default, which is what every reader below gives for it.

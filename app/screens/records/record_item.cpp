@@ -33,7 +33,13 @@ std::string leadingCharacters(const std::string& text, std::size_t count) {
     return text;
 }
 
-RecordStatus statusOf(const std::optional<vondi::ProcessingStatus>& status) {
+bool endsWith(std::string_view text, std::string_view suffix) {
+    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+}  // namespace
+
+RecordStatus recordStatusOf(const std::optional<vondi::ProcessingStatus>& status) {
     if (!status) return RecordStatus::unknown;
     using S = vondi::ProcessingStatus;
     switch (*status) {
@@ -50,11 +56,12 @@ RecordStatus statusOf(const std::optional<vondi::ProcessingStatus>& status) {
     }
 }
 
-bool endsWith(std::string_view text, std::string_view suffix) {
-    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+const vondi::AssessmentFilePtr& RecordFileSource::file() const {
+    std::call_once(made_, [this] { file_ = make(); });
+    return file_;
 }
 
-}  // namespace
+std::string RecordItem::idOfStorageKey(std::string_view key) { return stripAudioExtension(key.substr(key.rfind('/') + 1)); }
 
 RecordItem RecordItem::fromAssessmentFile(const vondi::AssessmentFilePtr& file) {
     RecordItem item;
@@ -65,13 +72,12 @@ RecordItem RecordItem::fromAssessmentFile(const vondi::AssessmentFilePtr& file) 
         item.storageKey = file->file->key;
         item.sizeBytes = file->file->size;
     }
-    const std::string_view key = item.storageKey;
-    item.id = stripAudioExtension(key.substr(key.rfind('/') + 1));
+    item.id = idOfStorageKey(item.storageKey);
     item.transcriptJson = SharedText::within(file, file->transcriptJson);
     item.summary = SharedText::within(file, file->summary);
     item.mindmap = SharedText::within(file, file->mindmap);
     item.createdAt = file->createdAt;
-    item.status = statusOf(file->status);
+    item.status = recordStatusOf(file->status);
     if (file->name && !file->name->empty() && *file->name != "Voice Recording") {
         item.title = SharedText::within(file, file->name);
     }

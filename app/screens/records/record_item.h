@@ -12,8 +12,14 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
+
+namespace vondi {
+class ProcessingStatus;
+}
 
 namespace quillory {
 
@@ -53,14 +59,47 @@ private:
     std::shared_ptr<const Labels> labels_;
 };
 
+// What a record was read from when it was read without its whole file (a
+// records reply gives only what a record shows): it makes that file, the same
+// one the file's reader gives, once, when someone asks for it.
+class RecordFileSource {
+public:
+    virtual ~RecordFileSource() = default;
+    const vondi::AssessmentFilePtr& file() const;
+
+private:
+    virtual vondi::AssessmentFilePtr make() const = 0;
+
+    mutable std::once_flag made_;
+    mutable vondi::AssessmentFilePtr file_;
+};
+
+// A record's file: the file itself, or what makes it on first use; copies share it.
+class RecordFile {
+public:
+    RecordFile() = default;
+    RecordFile(vondi::AssessmentFilePtr file) : file_(std::move(file)) {}
+    explicit RecordFile(std::shared_ptr<const RecordFileSource> source) : source_(std::move(source)) {}
+
+    const vondi::AssessmentFilePtr& get() const { return source_ ? source_->file() : file_; }
+    operator const vondi::AssessmentFilePtr&() const { return get(); }
+    explicit operator bool() const { return file_ || source_; }
+    vondi::AssessmentFile& operator*() const { return *get(); }
+    vondi::AssessmentFile* operator->() const { return get().get(); }
+
+private:
+    vondi::AssessmentFilePtr file_;
+    std::shared_ptr<const RecordFileSource> source_;
+};
+
 struct RecordItem {
     // The last segment of the storage key without its audio extension.
     std::string id;
     // Empty when the file has no stored object.
     std::string storageKey;
     std::string assessmentFileId;
-    // Read only: the texts below share the file's own.
-    vondi::AssessmentFilePtr assessmentFile;
+    // Read only: the texts below share the file's own (or its source's).
+    RecordFile assessmentFile;
     SharedText transcriptJson;
     SharedText summary;
     SharedText mindmap;
@@ -76,6 +115,8 @@ struct RecordItem {
 
     // Never fails.
     static RecordItem fromAssessmentFile(const vondi::AssessmentFilePtr& file);
+    // The id of a storage key: its last "/" segment without the audio extension.
+    static std::string idOfStorageKey(std::string_view key);
     // A key under "/records/" ending in .ogg, .m4a or .wav (any case).
     static bool isRecordFile(const vondi::AssessmentFilePtr& file);
 
@@ -92,6 +133,9 @@ struct RecordItem {
     bool hasSummary() const { return summary && !summary->empty(); }
     bool hasMindmap() const;
 };
+
+// The record status of a file's processing status.
+RecordStatus recordStatusOf(const std::optional<vondi::ProcessingStatus>& status);
 
 // The local time as "MMM d, yyyy · h:mm a" in English, whatever the process locale.
 std::string formatRecordDate(const vondi::DateTime& time);

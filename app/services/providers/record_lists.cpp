@@ -2,9 +2,12 @@
 
 #include "vondi_common/api/http_response.h"
 #include "vondi_common/models/assessment_file.h"
+#include "vondi_common/models/assessment_file_reading.h"
 #include "vondi_common/models/event.h"
 #include "vondi_common/models/json_read.h"
 #include "vondi_common/models/policy.h"
+#include "vondi_common/models/s3_object.h"
+#include "vondi_common/models/tape_read.h"
 #include "vondi_common/models/user_role.h"
 #include "vondi_common/utils/json_tape.h"
 #include "vondi_common/utils/text.h"
@@ -30,39 +33,154 @@ vondi::DateTime creationOf(const RecordItem& record) { return record.createdAt.v
 
 bool hasStoredKey(const vondi::AssessmentFilePtr& file) { return file && file->file && !file->file->key.empty(); }
 
-// The records of the files, newest first. The files are ordered as pointers
-// before any record is made: a record is large to move.
-std::vector<RecordItem> recordsNewestFirst(std::vector<vondi::AssessmentFilePtr> files) {
-    const auto creation = [](const vondi::AssessmentFilePtr& file) -> const vondi::DateTime& {
-        return file->createdAt ? *file->createdAt : unknownCreation();
-    };
-    const auto newer = [&](const vondi::AssessmentFilePtr& a, const vondi::AssessmentFilePtr& b) {
-        return creation(a) > creation(b);
+const vondi::DateTime& creationOfRecord(const RecordItem& record) {
+    return record.createdAt ? *record.createdAt : unknownCreation();
+}
+
+// Newest first, equal times in the order sent.
+void sortNewestFirst(std::vector<RecordItem>& records) {
+    const auto newer = [](const RecordItem& a, const RecordItem& b) {
+        return creationOfRecord(a) > creationOfRecord(b);
     };
     // The service lists newest first already.
-    if (!std::is_sorted(files.begin(), files.end(), newer)) std::stable_sort(files.begin(), files.end(), newer);
+    if (!std::is_sorted(records.begin(), records.end(), newer)) std::stable_sort(records.begin(), records.end(), newer);
+}
+
+std::vector<RecordItem> recordsNewestFirst(const std::vector<vondi::AssessmentFilePtr>& files) {
     std::vector<RecordItem> records;
     records.reserve(files.size());
     for (const auto& file : files) records.push_back(RecordItem::fromAssessmentFile(file));
+    sortNewestFirst(records);
     return records;
 }
 
-// The files of the object entries that have a stored key, as the parser hands the entries over.
-class RecordFileSink final : public vondi::JsonElementSink {
+// The members of a file that a record shows, in the order the file's reader
+// reads them; the file's reader's other members are absent from such a record.
+constexpr auto kShownMembers = vondi::memberKeys({"id", "name", "summary", "file", "isChecked", "speakerCount",
+                                                  "durationSec", "transcriptJson", "mindmap", "speakerLabels",
+                                                  "status", "errorMessage", "createdAt", "updatedAt", "deletedAt"});
+
+// A record's file read from only the members a record shows: the file itself
+// is made from them when asked for, the same file its reader gives.
+class ShownMembers final : public RecordFileSource {
+public:
+    std::string id;
+    std::optional<std::string> name;
+    std::optional<std::string> summary;
+    std::optional<vondi::S3Object> file;
+    std::optional<bool> isChecked;
+    std::optional<std::int64_t> speakerCount;
+    std::optional<double> durationSec;
+    std::optional<std::string> transcriptJson;
+    std::optional<std::string> mindmap;
+    RecordSpeakerLabels::Labels speakerLabels;
+    std::optional<vondi::ProcessingStatus> status;
+    std::optional<std::string> errorMessage;
+    std::optional<vondi::DateTime> createdAt;
+    std::optional<vondi::DateTime> updatedAt;
+    std::optional<vondi::DateTime> deletedAt;
+
+private:
+    vondi::AssessmentFilePtr make() const override {
+        auto made = std::make_shared<vondi::AssessmentFile>(id);
+        made->name = name;
+        made->summary = summary;
+        made->file = file;
+        made->isChecked = isChecked;
+        made->speakerCount = speakerCount;
+        made->durationSec = durationSec;
+        made->transcriptJson = transcriptJson;
+        made->mindmap = mindmap;
+        made->speakerLabels = speakerLabels;
+        made->status = status;
+        made->errorMessage = errorMessage;
+        made->createdAt = createdAt;
+        made->updatedAt = updatedAt;
+        made->deletedAt = deletedAt;
+        made->stampObjectScopes();
+        return made;
+    }
+};
+
+// Only the members a record shows, and none of the file's others.
+bool showsOnlyRecordMembers(const vondi::JsonTapeValue& element) {
+    bool only = true;
+    element.forEachMember([&](std::string_view name, const vondi::JsonTapeValue&) {
+        if (only && kShownMembers.find(name) == kShownMembers.size && vondi::isAssessmentFileMember(name)) {
+            only = false;
+        }
+    });
+    return only;
+}
+
+// A record straight from its element: the file's reader's steps for the
+// members it has, in its order, so the same values and the same failures.
+std::shared_ptr<ShownMembers> readShownMembers(const vondi::JsonTapeValue& json) {
+    vondi::ReadDepthGuard guard;
+    const auto in = vondi::recordMembers<kShownMembers>(json);
+    auto m = std::make_shared<ShownMembers>();
+    m->id = vondi::optionalText(in["id"]).value_or("");
+    vondi::readText(m->name, in["name"]);
+    vondi::readText(m->summary, in["summary"]);
+    m->file = vondi::readObject(in["file"], vondi::readFromSource<vondi::S3Object>);
+    m->isChecked = vondi::optionalBool(in["isChecked"]);
+    m->speakerCount = vondi::optionalTruncatedInt(in["speakerCount"]);
+    m->durationSec = vondi::optionalDouble(in["durationSec"]);
+    vondi::readText(m->transcriptJson, in["transcriptJson"]);
+    vondi::readText(m->mindmap, in["mindmap"]);
+    if (vondi::presentOnTape(in["speakerLabels"]) && in["speakerLabels"].value.isString()) {
+        m->speakerLabels = vondi::speakerLabelsFromText(in["speakerLabels"].value.text());
+    }
+    if (auto status = vondi::optionalText(in["status"])) m->status = vondi::ProcessingStatus::fromString(status);
+    vondi::readText(m->errorMessage, in["errorMessage"]);
+    m->createdAt = vondi::optionalDateTime(in["createdAt"]);
+    m->updatedAt = vondi::optionalDateTime(in["updatedAt"]);
+    m->deletedAt = vondi::optionalDateTime(in["deletedAt"]);
+    if (m->file) m->file->assessmentFileId = m->id;
+    return m;
+}
+
+RecordItem recordOf(std::shared_ptr<ShownMembers> m) {
+    RecordItem item;
+    item.assessmentFileId = m->id;
+    item.storageKey = m->file->key;
+    item.sizeBytes = m->file->size;
+    item.id = RecordItem::idOfStorageKey(item.storageKey);
+    item.transcriptJson = SharedText::within(m, m->transcriptJson);
+    item.summary = SharedText::within(m, m->summary);
+    item.mindmap = SharedText::within(m, m->mindmap);
+    item.createdAt = m->createdAt;
+    item.status = recordStatusOf(m->status);
+    if (m->name && !m->name->empty() && *m->name != "Voice Recording") item.title = SharedText::within(m, m->name);
+    item.speakerCount = m->speakerCount;
+    item.durationSec = m->durationSec;
+    item.errorMessage = SharedText::within(m, m->errorMessage);
+    item.speakerLabels = RecordSpeakerLabels::within(m, m->speakerLabels);
+    item.assessmentFile = RecordFile(std::shared_ptr<const RecordFileSource>(std::move(m)));
+    return item;
+}
+
+// The records of the object entries that have a stored key, as the parser
+// hands the entries over. An entry with no more than a record shows is read
+// into the record alone; any other is read as a whole file first.
+class RecordSink final : public vondi::JsonElementSink {
 public:
     void element(const vondi::JsonTapeValue& element) override {
-        if (element.isObject()) add(vondi::AssessmentFile::fromTape(element));
+        if (!element.isObject()) return;
+        if (!showsOnlyRecordMembers(element)) return add(vondi::AssessmentFile::fromTape(element));
+        auto members = readShownMembers(element);
+        if (members->file && !members->file->key.empty()) records.push_back(recordOf(std::move(members)));
     }
     void element(vondi::Json& element) override {
         if (element.is_object()) add(vondi::AssessmentFile::fromJson(element));
     }
-    void restart() override { files.clear(); }
+    void restart() override { records.clear(); }
 
-    std::vector<vondi::AssessmentFilePtr> files;
+    std::vector<RecordItem> records;
 
 private:
-    void add(vondi::AssessmentFilePtr file) {
-        if (hasStoredKey(file)) files.push_back(std::move(file));
+    void add(const vondi::AssessmentFilePtr& file) {
+        if (hasStoredKey(file)) records.push_back(RecordItem::fromAssessmentFile(file));
     }
 };
 
@@ -96,15 +214,16 @@ std::vector<RecordItem> decodeRecordList(const vondi::Json& body) {
     std::vector<vondi::AssessmentFilePtr> files =
         vondi::readObjectListSkipping(body, "records", &vondi::AssessmentFile::fromJson);
     std::erase_if(files, [](const vondi::AssessmentFilePtr& file) { return !hasStoredKey(file); });
-    return recordsNewestFirst(std::move(files));
+    return recordsNewestFirst(files);
 }
 
 std::vector<RecordItem> decodeRecordListText(std::string_view body) {
-    RecordFileSink sink;
+    RecordSink sink;
     bool listRead = false;
     const vondi::Json reply = vondi::HttpResponse::parseJsonWithList(body, "records", sink, listRead);
     if (!listRead) return decodeRecordList(reply);
-    return recordsNewestFirst(std::move(sink.files));
+    sortNewestFirst(sink.records);
+    return std::move(sink.records);
 }
 
 std::vector<RecordItem> filterAndSortRecords(std::vector<RecordItem> records, std::optional<vondi::DateTime> from,

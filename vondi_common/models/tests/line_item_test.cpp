@@ -656,6 +656,7 @@ TEST(LineItemTape, GivesTheValueReadersLinesAndErrors) {
     for (const char* form : forms) lines.emplace_back(form);
     // Linked tasks given by their id alone, and chains of them past the depth limit.
     lines.emplace_back(R"({"dependencyLineItems":[{"id":5},{"id":"d"},{"ID":"x"},{"id":null},{"id":""}]})");
+    lines.emplace_back(R"({"parentLineItem":{"id":"p"},"dependencyLineItems":[{"id":"a\"b"},{"\u0069d":"k"},{"id":[]}]})");
     for (int depth : {63, 64, 65}) {
         std::string chain = R"({"id":"tip"})";
         for (int i = 0; i < depth; ++i) chain = R"({"parentLineItem":)" + chain + "}";

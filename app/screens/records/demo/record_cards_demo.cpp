@@ -2,13 +2,13 @@
 // list cards and a grid of the same records, each saved as a PNG with the
 // failed card's tooltip raised. The records: processing, failed with and
 // without a message, one with a summary, one without a duration, and one
-// with a 120-character title.
+// with a 120-character title, read as one records reply is read.
 //   record_cards_demo OUTPUT_DIR   (DEMO_DARK=1 for the dark look)
 #include "vondi_common/widgets/demo/demo_support.h"
 #include "app/screens/records/record_card.h"
+#include "app/services/providers/record_lists.h"
 #include "engine/state/container.h"
 #include "engine/state/scopes.h"
-#include "vondi_common/models/assessment_file.h"
 #include "vondi_common/theme/app_theme.h"
 #include "vondi_common/theme/icons/material_icons.h"
 #include "vondi_common/theme/theme_scope.h"
@@ -27,31 +27,30 @@ namespace {
 using quillory::RecordCard;
 using quillory::RecordItem;
 
-RecordItem sample(const std::string& json) {
-    return RecordItem::fromAssessmentFile(vondi::AssessmentFile::fromJson(vondi::Json::parse(json)));
-}
-
 std::vector<RecordItem> samples() {
     const std::string title120 =
         "Kitchen and laundry walkthrough with the owners, the plumber and the insurer's assessor about the "
         "water damage upstairs.";
-    return {
-        sample(R"({"id":"af-1","name":"Site walk, 14 Harbour Street","status":"IN_PROGRESS",
+    const std::vector<std::string> records = {
+        R"({"id":"af-1","name":"Site walk, 14 Harbour Street","status":"IN_PROGRESS",
                    "createdAt":"2025-03-05T02:07:00Z","durationSec":1834.4,
-                   "file":{"id":"o1","bucket":"b","key":"files/u1/records/7c1d2e90-aa01.m4a","size":18874368}})"),
-        sample(R"({"id":"af-2","name":"Voice Recording","status":"FAILED",
+                   "file":{"id":"o1","bucket":"b","key":"files/u1/records/7c1d2e90-aa01.m4a","size":18874368}})",
+        R"({"id":"af-2","name":"Voice Recording","status":"FAILED",
                    "createdAt":"2025-03-04T21:40:00Z","durationSec":12,
-                   "file":{"id":"o2","bucket":"b","key":"files/u1/records/3f2a9c1e-77aa.ogg","size":96256}})"),
-        sample(R"({"id":"af-3","name":"Roof inspection notes","status":"SUCCEEDED","summary":"## Findings",
+                   "file":{"id":"o2","bucket":"b","key":"files/u1/records/3f2a9c1e-77aa.ogg","size":96256}})",
+        R"({"id":"af-3","name":"Roof inspection notes","status":"SUCCEEDED","summary":"## Findings",
                    "createdAt":"2025-02-27T23:15:00Z","durationSec":3725,
-                   "file":{"id":"o3","bucket":"b","key":"files/u1/records/b2c3d4e5-0f0f.m4a","size":2621440}})"),
-        sample(R"({"id":"af-4","name":"Client call","status":"SUCCEEDED",
+                   "file":{"id":"o3","bucket":"b","key":"files/u1/records/b2c3d4e5-0f0f.m4a","size":2621440}})",
+        R"({"id":"af-4","name":"Client call","status":"SUCCEEDED",
                    "createdAt":"2025-02-20T04:00:00Z",
-                   "file":{"id":"o4","bucket":"b","key":"files/u1/records/c0ffee00-1234.wav","size":1536}})"),
-        sample(R"({"id":"af-5","name":")" + title120 + R"(","status":"EXPIRED",
+                   "file":{"id":"o4","bucket":"b","key":"files/u1/records/c0ffee00-1234.wav","size":1536}})",
+        R"({"id":"af-5","name":")" + title120 + R"(","status":"EXPIRED",
                    "errorMessage":"The audio could not be transcribed: <no speech found>","durationSec":59.5,
-                   "file":{"id":"o5","bucket":"b","key":"files/u1/records/d00dfeed-9999.m4a","size":1048575}})"),
+                   "file":{"id":"o5","bucket":"b","key":"files/u1/records/d00dfeed-9999.m4a","size":1048575}})",
     };
+    std::string reply = R"({"records":[)";
+    for (const std::string& record : records) reply += (reply.back() == '[' ? "" : ",") + record;
+    return quillory::decodeRecordListText(reply + "]}");
 }
 
 Gtk::Label* heading(const std::string& text) {

@@ -69,6 +69,11 @@ std::string recordsOutcome(Read read) {
                (r.durationSec ? std::to_string(*r.durationSec) : "-") + "|" + r.errorMessage.value_or("-") + "|" +
                r.displayTitle() + "|" + r.displayDate() + "|" + r.displayDuration() + "|" + r.displaySize();
         for (const auto& [speaker, label] : r.speakerLabels) out += "|" + std::to_string(speaker) + "=" + label;
+        // The record's whole file, made when asked for, with its objects' scope.
+        if (const vondi::AssessmentFilePtr& file = r.assessmentFile) {
+            out += "|" + file->toJson().dump() + "|" + (file->isChecked ? std::to_string(*file->isChecked) : "-");
+            if (file->file) out += "|" + file->file->assessmentFileId.value_or("-");
+        }
         out += "\n";
     }
     return out;
@@ -98,12 +103,38 @@ TEST(RecordListText, ReadsAsTheParsedReply) {
         R"({"records":[{"id":"a",)" + file + R"(a.m4a","size":"big"}}]})",
         R"({"records":[{"name":5}],)",
         R"({"total":3,"records":[{"id":"a",)" + file + R"(a.m4a"},"createdAt":"never"}]})",
+        // Every member a record shows, and one the file's reader does not know.
+        R"({"records":[{"id":"a",)" + file + R"(a.m4a","size":9,"url":"u"},"isChecked":false,"status":"QUEUED",)"
+            R"("updatedAt":"2025-03-06T00:00:00Z","deletedAt":null,"errorMessage":"e","summary":null,)"
+            R"("speakerLabels":"{\"2\":\"Cy\",\"x\":3}","extra":{"pages":5},"id":"a2"}]})",
+        // Members a record does not show: the whole file is read, with its failures.
+        R"({"records":[{"id":"a",)" + file + R"(a.m4a"},"tags":["t"],"thumbnail":{"id":"t","bucket":"b","key":"k"},)"
+            R"("description":"d","pageRoles":{"plan":1}}]})",
+        R"({"records":[{"id":"a",)" + file + R"(a.m4a"},"pages":5}]})",
+        R"({"records":[{"id":"a",)" + file + R"(a.m4a"},"name":5,"pages":5}]})",
+        R"({"records":[{"id":"a",)" + file + R"(a.m4a"},"updatedAt":"later","lineItems":{}}]})",
+        // Wrong types among the members a record shows fail as the file's reader fails, first member first.
+        R"({"records":[{"id":"a",)" + file + R"(a.m4a"},"summary":5,"name":6}]})",
+        R"({"records":[{"id":"a",)" + file + R"(a.m4a"},"isChecked":"yes"}]})",
+        R"({"records":[{"id":"a",)" + file + R"(a.m4a"},"speakerCount":"two"}]})",
+        R"({"records":[{"id":"a",)" + file + R"(a.m4a"},"durationSec":"1"}]})",
+        R"({"records":[{"id":"a","file":3}]})",
+        R"({"records":[{"id":5,)" + file + R"(a.m4a"}}]})",
+        R"({"records":[{"id":"a",)" + file + R"(a.m4a"},"status":4}]})",
+        R"({"records":[{"id":"a",)" + file + R"(a.m4a"},"speakerLabels":5,"transcriptJson":[]}]})",
+        R"({"records":[{"id":"a",)" + file + R"(a.m4a"},"speakerLabels":"{bad","speakerCount":1e300}]})",
     };
     for (const std::string& body : bodies) {
         EXPECT_EQ(recordsOutcome([&] { return decodeRecordListText(body); }),
                   recordsOutcome([&] { return decodeRecordList(vondi::HttpResponse::parseJson(body)); }))
             << body;
     }
+    // A record's file is made once and shared by its copies.
+    const auto records = decodeRecordListText(R"({"records":[{"id":"a",)" + file + R"(a.m4a"}}]})");
+    ASSERT_EQ(records.size(), 1u);
+    const RecordItem copy = records[0];
+    EXPECT_EQ(copy.assessmentFile.get(), records[0].assessmentFile.get());
+    EXPECT_EQ(copy.assessmentFile->id, "a");
 }
 
 class Records : public SignedInTest {
