@@ -20,6 +20,7 @@
 #include "vondi_common/widgets/files/files_view.h"
 #include "vondi_common/widgets/files/files_view_state.h"
 #include "vondi_common/widgets/files/files_view_toolbar.h"
+#include "vondi_common/widgets/files/tile_check.h"
 
 #include <benchmark/benchmark.h>
 #include <gtkmm.h>
@@ -174,11 +175,11 @@ void BM_CheckboxToggled(benchmark::State& state) {
     Shown shown;
     auto checks = testing_support::findAllByName(*shown.view, "tile_checkbox");
     // Another tile stays selected: the selection toolbar is up, and each toggle changes its count.
-    static_cast<Gtk::CheckButton*>(checks.at(1))->set_active(true);
+    static_cast<vondi::TileCheck*>(checks.at(1))->set_active(true);
     drain();
     drawNow(shown.window);
     drain();
-    auto* check = static_cast<Gtk::CheckButton*>(checks.at(0));
+    auto* check = static_cast<vondi::TileCheck*>(checks.at(0));
     for (auto _ : state) {
         const auto start = Clock::now();
         check->set_active(!check->get_active());

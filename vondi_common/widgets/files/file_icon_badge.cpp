@@ -33,7 +33,19 @@ void FileIconBadge::show(char32_t icon, std::uint32_t color) {
     queue_draw();
 }
 
+void FileIconBadge::setSurface(std::uint32_t fill) {
+    surface_ = fill;
+    set_halign(Gtk::ALIGN_FILL);
+    set_valign(Gtk::ALIGN_FILL);
+    queue_draw();
+}
+
 bool FileIconBadge::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+    if (surface_ >> 24) {
+        cr->rectangle(0, 0, get_allocated_width(), get_allocated_height());
+        setSource(cr, surface_, 1.0);
+        cr->fill();
+    }
     const double side = size_;
     const double x = std::floor((get_allocated_width() - side) / 2);
     const double y = std::floor((get_allocated_height() - side) / 2);

@@ -19,6 +19,9 @@ public:
     int size() const { return size_; }
     // Another type's glyph and colour at the same size: only a redraw.
     void show(char32_t icon, std::uint32_t color);
+    // Fills its whole allocation with fill under the badge (a preview's
+    // placeholder), so no box is needed around it.
+    void setSurface(std::uint32_t fill);
 
 protected:
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
@@ -27,6 +30,7 @@ private:
     char32_t icon_;
     std::uint32_t color_;
     int size_;
+    std::uint32_t surface_ = 0;
 };
 
 }  // namespace vondi

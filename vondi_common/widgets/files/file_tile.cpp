@@ -10,17 +10,16 @@
 #include "vondi_common/widgets/document/doc_style.h"
 #include "vondi_common/widgets/files/cached_s3_image.h"
 #include "vondi_common/widgets/files/file_icon_badge.h"
-#include "vondi_common/widgets/files/file_outline_summary_status.h"
 #include "vondi_common/widgets/files/file_tags.h"
 #include "vondi_common/widgets/files/file_tile_parts.h"
 #include "vondi_common/widgets/files/file_tile_texts.h"
 #include "vondi_common/widgets/files/file_type_utils.h"
 #include "vondi_common/widgets/files/files_data.h"
+#include "vondi_common/widgets/files/tile_check.h"
 #include "vondi_common/widgets/files/tile_text_field.h"
 #include "vondi_common/widgets/markdown/markdown_view.h"
 
 #include <gtkmm/button.h>
-#include <gtkmm/checkbutton.h>
 #include <gtkmm/label.h>
 #include <gtkmm/popover.h>
 #include <gtkmm/scrolledwindow.h>
@@ -164,13 +163,12 @@ Gtk::Widget* fileBadge(const AssessmentFile& file, int size) {
 }
 
 Gtk::Widget* placeholderView(SupportedFileType type) {
-    auto* surface = Gtk::manage(new DocBox(Gtk::ORIENTATION_VERTICAL));
-    surface->set_name("file_grid_placeholder");
-    surface->setLook({.fill = tileTheme().colorScheme.surfaceContainerHighest});
-    surface->pack_start(*Gtk::manage(new FileIconBadge(supportedFileTypeGlyph(type), supportedFileTypeTint(type), 56)),
-                        true, true);
-    surface->show_all();
-    return surface;
+    // The badge paints the surface it sits on: one widget.
+    auto* badge = Gtk::manage(new FileIconBadge(supportedFileTypeGlyph(type), supportedFileTypeTint(type), 56));
+    badge->set_name("file_grid_placeholder");
+    badge->setSurface(tileTheme().colorScheme.surfaceContainerHighest);
+    badge->Gtk::Widget::show();
+    return badge;
 }
 
 Gtk::Widget* thumbnailPreview(const AssessmentFile& file, SupportedFileType type, const FileThumbnailBuilder& builder,
@@ -300,7 +298,7 @@ struct ActionsPopover {
 
 // shared and holder, when given, receive what the menu reads on its opening
 // and the popover it made, so a rebound card can point them at another file.
-Gtk::Widget* actionsMenu(const FileTileParams& params, std::shared_ptr<FileTileParams>* sharedOut = nullptr,
+Gtk::Button* actionsMenu(const FileTileParams& params, std::shared_ptr<FileTileParams>* sharedOut = nullptr,
                          std::shared_ptr<ActionsPopover>* holderOut = nullptr) {
     const AppThemeData& theme = tileTheme();
     auto* button = tileGlyphButton(kMenuGlyph, 16, theme.colorScheme.onSurfaceVariant, "File actions", "file_actions", {});
@@ -368,8 +366,6 @@ Gtk::Widget* actionsMenu(const FileTileParams& params, std::shared_ptr<FileTileP
     return button;
 }
 
-Gtk::Widget* stagesLine(const AssessmentFile& file) { return Gtk::manage(new FileOutlineSummaryStatus(file)); }
-
 // The stages drawn as one wrapping line, 4 apart and 2 between lines, failures in the error colour.
 TileTextLine stagesTextLine(const AssessmentFile& file) {
     const ColorScheme& scheme = tileTheme().colorScheme;
@@ -411,6 +407,29 @@ private:
     std::vector<TileTextLine> lines_;
 };
 
+// A card's owner chip over its stages, drawn in one field; null with neither.
+TileTextField* cardOwnerAndStages(const FileTileParams& p) {
+    std::vector<TileTextLine> lines;
+    if (p.ownerLabel && !p.ownerLabel->empty()) {
+        lines.push_back(tileTextLine(tileOwnerChipPart(*p.ownerLabel, p.ownerIsTask)));
+    }
+    if (p.showStatus && fileStagesShown(*p.file)) lines.push_back(stagesTextLine(*p.file));
+    if (lines.empty()) return nullptr;
+    auto* field = Gtk::manage(new TileTextField(std::move(lines), 3));
+    field->set_name("file_tile_owner_stages");
+    return field;
+}
+
+// What that field shows, to tell whether another file needs it made again.
+std::string cardOwnerAndStagesKey(const FileTileParams& p) {
+    std::string key = p.ownerLabel.value_or("");
+    key += p.ownerIsTask ? "\x01t" : "\x01-";
+    if (p.showStatus && fileStagesShown(*p.file)) {
+        for (const FileStageLabel& label : fileStageLabels(*p.file)) key += '\n' + label.text + (label.failed ? "!" : "");
+    }
+    return key;
+}
+
 // What a card keeps of itself so it can show another file in place: a page
 // of results then reuses its cards instead of making, realising and taking
 // down forty of them. Its callbacks read params, never a copy.
@@ -424,11 +443,12 @@ struct CardBinding {
     TileTextField* texts = nullptr;
     Gtk::Box* chips = nullptr;
     Gtk::Box* column = nullptr;
-    Gtk::Widget* owner = nullptr;
-    Gtk::Widget* stages = nullptr;
+    // The owner chip and the stages, and what they show.
+    TileTextField* ownerStages = nullptr;
+    std::string ownerStagesKey;
     TileStack* preview = nullptr;
     Gtk::Widget* base = nullptr;
-    Gtk::CheckButton* check = nullptr;
+    TileCheck* check = nullptr;
     std::shared_ptr<TooltipHolder> tooltip;
     std::shared_ptr<FileTileParams> menu;
     std::shared_ptr<ActionsPopover> popover;
@@ -472,11 +492,8 @@ std::string cardPreviewKey(const FileTileParams& p) {
 // A type's placeholder shown as another type's: the badge is redrawn, nothing made.
 bool showPlaceholderType(CardBinding& b, const std::string& previewKey, const AssessmentFile& file) {
     if (b.previewKey.rfind("p:", 0) != 0 || previewKey.rfind("p:", 0) != 0 || !b.base) return false;
-    auto* surface = dynamic_cast<Gtk::Container*>(b.base);
-    if (!surface || b.base->get_name() != "file_grid_placeholder") return false;
-    const auto children = surface->get_children();
-    auto* badge = children.size() == 1 ? dynamic_cast<FileIconBadge*>(children.front()) : nullptr;
-    if (!badge) return false;
+    auto* badge = dynamic_cast<FileIconBadge*>(b.base);
+    if (!badge || b.base->get_name() != "file_grid_placeholder") return false;
     const SupportedFileType type = typeOf(file);
     badge->show(supportedFileTypeGlyph(type), supportedFileTypeTint(type));
     return true;
@@ -538,7 +555,7 @@ bool FileTile::rebind(Gtk::Widget& tile) const {
     CardBinding& b = *binding;
     const AssessmentFile& file = *params_.file;
     const bool sameFile = b.params.file == params_.file;
-    const FileTileParams previous = std::exchange(b.params, params_);
+    b.params = params_;
     if (b.menu) {
         *b.menu = params_;
         // A menu made for the last file is made again on its next opening.
@@ -561,18 +578,15 @@ bool FileTile::rebind(Gtk::Widget& tile) const {
             b.chips->show_all();
         }
     }
-    // The owner chip and the stages line end the column, in that order.
-    const bool ownerChanged = b.params.ownerLabel != previous.ownerLabel || b.params.ownerIsTask != previous.ownerIsTask;
-    if (ownerChanged) dropChild(*b.column, b.owner);
-    dropChild(*b.column, b.stages);
-    if (!b.owner && (b.owner = tileOwnerChip(params_.ownerLabel.value_or(""), params_.ownerIsTask))) {
-        b.column->pack_start(*b.owner, false, false);
-        b.owner->show_all();
-    }
-    if (params_.showStatus && fileStagesShown(file)) {
-        b.stages = stagesLine(file);
-        b.column->pack_start(*b.stages, false, false);
-        b.stages->show_all();
+    // The owner chip and the stages end the column.
+    if (std::string key = cardOwnerAndStagesKey(params_); key != b.ownerStagesKey) {
+        b.ownerStagesKey = std::move(key);
+        Gtk::Widget* old = b.ownerStages;
+        dropChild(*b.column, old);
+        if ((b.ownerStages = cardOwnerAndStages(params_))) {
+            b.column->pack_start(*b.ownerStages, false, false);
+            b.ownerStages->show();
+        }
     }
     const std::string previewKey = cardPreviewKey(params_);
     if (previewKey != b.previewKey && showPlaceholderType(b, previewKey, file)) {
@@ -662,9 +676,14 @@ Gtk::Widget* FileTile::buildRow() const {
     columns->set_valign(Gtk::ALIGN_CENTER);
     row->pack_start(*columns, false, false);
     tile->addWideOnly(*columns);
-    auto* slot = tileSlot(36, "file_tile_menu_slot");
-    if (hasActions()) slot->pack_start(*actionsMenu(params_), true, true);
-    row->pack_start(*slot, false, false);
+    if (hasActions()) {
+        auto* menu = actionsMenu(params_);
+        tileGlyphButtonSlot(*menu, 36);
+        row->pack_start(*menu, false, false);
+    } else {
+        // Kept empty: the columns stay where other rows have them.
+        row->pack_start(*tileSlot(36, "file_tile_menu_slot"), false, false);
+    }
 
     auto* card = Gtk::manage(new AppCard(*row, {.padding = EdgeInsets::symmetric(12, 8),
                                                 .onTap = params_.onTap,
@@ -696,11 +715,10 @@ Gtk::Widget* FileTile::buildCard() const {
     b->base = thumbnailPreview(file, type, params_.thumbnailBuilder, *preview);
     preview->setBase(*b->base);
     if (fileStatusBadgeShown(file.status, params_.showStatus)) preview->addOver(*statusBadge(*file.status));
-    auto* checkBackdrop = tileCardCheckbox(params_.selected, [b](bool on) {
+    b->check = tileCardCheckbox(params_.selected, [b](bool on) {
         if (!b->binding && b->params.onSelectedChanged) b->params.onSelectedChanged(on);
     });
-    b->check = dynamic_cast<Gtk::CheckButton*>(dynamic_cast<Gtk::Container&>(*checkBackdrop).get_children().front());
-    preview->addOver(*checkBackdrop);
+    preview->addOver(*b->check);
     content->pack_start(*preview, true, true);
 
     auto* footer = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4));
@@ -724,19 +742,14 @@ Gtk::Widget* FileTile::buildCard() const {
     b->chips = chips;
     fillCardChips(*chips, file);
     column->pack_start(*chips, false, false);
-    if ((b->owner = tileOwnerChip(params_.ownerLabel.value_or(""), params_.ownerIsTask))) {
-        column->pack_start(*b->owner, false, false);
-    }
-    if (params_.showStatus && fileStagesShown(file)) {
-        b->stages = stagesLine(file);
-        column->pack_start(*b->stages, false, false);
-    }
+    b->ownerStagesKey = cardOwnerAndStagesKey(params_);
+    if ((b->ownerStages = cardOwnerAndStages(params_))) column->pack_start(*b->ownerStages, false, false);
     footer->pack_start(*column, true, true);
     if (hasActions()) {
-        auto* slot = tileSlot(32, "file_tile_menu_slot");
-        slot->set_valign(Gtk::ALIGN_START);
-        slot->pack_start(*actionsMenu(params_, &b->menu, &b->popover), true, true);
-        footer->pack_start(*slot, false, false);
+        auto* menu = actionsMenu(params_, &b->menu, &b->popover);
+        tileGlyphButtonSlot(*menu, 32);
+        menu->set_valign(Gtk::ALIGN_START);
+        footer->pack_start(*menu, false, false);
     }
     content->pack_start(*footer, false, false);
 

@@ -9,15 +9,17 @@
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/theme/tokens/box_decoration.h"
 #include "vondi_common/widgets/document/doc_style.h"
+#include "vondi_common/widgets/files/tile_check.h"
 #include "vondi_common/widgets/files/tile_text_field.h"
 
 #include <gtkmm/button.h>
-#include <gtkmm/checkbutton.h>
 #include <gtkmm/label.h>
+#include <pangomm/layout.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <utility>
 
 namespace vondi {
@@ -118,11 +120,28 @@ public:
         glyph_.label = label;
     }
 
+    // Takes width of its row (an action's slot) and draws itself centred in it.
+    void setSlotWidth(int width) {
+        slotWidth_ = width;
+        queue_resize();
+    }
+
 protected:
     void get_preferred_width_vfunc(int& minimum, int& natural) const override {
-        Gtk::Button::get_preferred_width_vfunc(minimum, natural);
-        minimum += glyph_.size;
-        natural += glyph_.size;
+        ownWidth(minimum, natural);
+        minimum = std::max(minimum, slotWidth_);
+        natural = std::max(natural, slotWidth_);
+    }
+    void on_size_allocate(Gtk::Allocation& allocation) override {
+        if (slotWidth_ > 0) {
+            int minimum = 0;
+            int natural = 0;
+            ownWidth(minimum, natural);
+            const int width = std::min(natural, allocation.get_width());
+            allocation.set_x(allocation.get_x() + (allocation.get_width() - width) / 2);
+            allocation.set_width(width);
+        }
+        DocFlatButton::on_size_allocate(allocation);
     }
     void get_preferred_height_vfunc(int& minimum, int& natural) const override {
         Gtk::Button::get_preferred_height_vfunc(minimum, natural);
@@ -143,8 +162,93 @@ protected:
     }
 
 private:
+    void ownWidth(int& minimum, int& natural) const {
+        Gtk::Button::get_preferred_width_vfunc(minimum, natural);
+        minimum += glyph_.size;
+        natural += glyph_.size;
+    }
+
     IconGlyph glyph_;
     Argb color_;
+    int slotWidth_ = 0;
+};
+
+// A flat button that paints its one line of plain text itself, cut with an
+// ellipsis to its width: no label inside it (one widget a tile fewer).
+class TileTextButton : public DocFlatButton {
+public:
+    TileTextButton(std::string text, const TextStyle& style, Argb ink) : text_(std::move(text)), style_(style), ink_(ink) {
+        style_.color.reset();
+    }
+    const std::string& text() const { return text_; }
+
+protected:
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override {
+        Gtk::Button::get_preferred_width_vfunc(minimum, natural);
+        // Gives way to the row's fixed columns, as an ellipsised label does.
+        minimum += std::min(kLeastWidth, measure().first);
+        natural += measure().first;
+    }
+    void get_preferred_height_vfunc(int& minimum, int& natural) const override {
+        Gtk::Button::get_preferred_height_vfunc(minimum, natural);
+        minimum += measure().second;
+        natural += measure().second;
+    }
+    void get_preferred_height_for_width_vfunc(int, int& minimum, int& natural) const override {
+        get_preferred_height_vfunc(minimum, natural);
+    }
+    void get_preferred_width_for_height_vfunc(int, int& minimum, int& natural) const override {
+        get_preferred_width_vfunc(minimum, natural);
+    }
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
+        Gtk::Button::on_draw(cr);
+        int frameW = 0;
+        int frameNatural = 0;
+        int frameH = 0;
+        int frameHNatural = 0;
+        Gtk::Button::get_preferred_width_vfunc(frameW, frameNatural);
+        Gtk::Button::get_preferred_height_vfunc(frameH, frameHNatural);
+        const int room = std::max(1, get_allocated_width() - frameW);
+        const auto [width, height] = measure();
+        layout_->set_width(width > room ? room * PANGO_SCALE : -1);
+        setSourceArgb(cr->cobj(), ink_);
+        cr->move_to(frameW / 2, std::floor((get_allocated_height() - height) / 2.0));
+        layout_->show_in_cairo_context(cr);
+        return true;
+    }
+    void on_style_updated() override {
+        DocFlatButton::on_style_updated();
+        // Shaped again with the new font on the next measure.
+        layout_.reset();
+    }
+    Glib::RefPtr<Atk::Object> get_accessible_vfunc() override {
+        auto accessible = DocFlatButton::get_accessible_vfunc();
+        if (accessible) accessible->set_name(text_);
+        return accessible;
+    }
+
+private:
+    static constexpr int kLeastWidth = 24;
+
+    std::pair<int, int> measure() const {
+        if (!layout_) {
+            layout_ = const_cast<TileTextButton*>(this)->create_pango_layout(text_);
+            layout_->set_single_paragraph_mode(true);
+            layout_->set_ellipsize(Pango::ELLIPSIZE_END);
+            PangoAttrList* attributes = pango_attr_list_new();
+            insertTextStyle(attributes, style_, std::nullopt);
+            pango_layout_set_attributes(layout_->gobj(), attributes);
+            pango_attr_list_unref(attributes);
+            layout_->get_pixel_size(size_.first, size_.second);
+        }
+        return size_;
+    }
+
+    std::string text_;
+    TextStyle style_;
+    Argb ink_;
+    mutable Glib::RefPtr<Pango::Layout> layout_;
+    mutable std::pair<int, int> size_{0, 0};
 };
 
 }  // namespace
@@ -262,10 +366,11 @@ const AppThemeData& tileTheme() {
     return appThemeOf(*probe);
 }
 
-Gtk::CheckButton* tileCheckbox(bool selected, std::function<void(bool)> onSelectedChanged) {
-    auto* box = Gtk::manage(new Gtk::CheckButton());
+namespace {
+
+TileCheck* makeTileCheck(bool selected, std::optional<Argb> backdrop, std::function<void(bool)> onSelectedChanged) {
+    auto* box = Gtk::manage(new TileCheck(selected, backdrop));
     box->set_name("tile_checkbox");
-    box->set_active(selected);
     box->set_valign(Gtk::ALIGN_CENTER);
     box->set_halign(Gtk::ALIGN_START);
     box->signal_toggled().connect([box, onSelectedChanged = std::move(onSelectedChanged)] {
@@ -274,21 +379,18 @@ Gtk::CheckButton* tileCheckbox(bool selected, std::function<void(bool)> onSelect
     return box;
 }
 
-Gtk::Widget* tileCardCheckbox(bool selected, std::function<void(bool)> onSelectedChanged) {
-    auto* backdrop = Gtk::manage(new DocBox(Gtk::ORIENTATION_HORIZONTAL));
-    backdrop->set_name("file_card_check_backdrop");
-    backdrop->set_halign(Gtk::ALIGN_START);
-    backdrop->set_valign(Gtk::ALIGN_START);
-    backdrop->set_margin_top(4);
-    backdrop->set_margin_start(4);
-    backdrop->setLook({.fill = withOpacity(tileTheme().colorScheme.surface, 0.86), .radius = 6});
-    auto* check = tileCheckbox(selected, std::move(onSelectedChanged));
-    check->set_margin_start(2);
-    check->set_margin_end(2);
-    check->set_margin_top(2);
-    check->set_margin_bottom(2);
-    backdrop->pack_start(*check, false, false);
-    return backdrop;
+}  // namespace
+
+TileCheck* tileCheckbox(bool selected, std::function<void(bool)> onSelectedChanged) {
+    return makeTileCheck(selected, std::nullopt, std::move(onSelectedChanged));
+}
+
+TileCheck* tileCardCheckbox(bool selected, std::function<void(bool)> onSelectedChanged) {
+    auto* check = makeTileCheck(selected, withOpacity(tileTheme().colorScheme.surface, 0.86), std::move(onSelectedChanged));
+    check->set_valign(Gtk::ALIGN_START);
+    check->set_margin_top(4);
+    check->set_margin_start(4);
+    return check;
 }
 
 Gtk::Label* tileText(const std::string& text, const TextStyle& style, Argb color, int lines, const char* name) {
@@ -372,13 +474,16 @@ Gtk::Widget* tileUidLine(const std::string& id, std::function<void(std::string)>
     const AppThemeData& theme = tileTheme();
     TextStyle style = theme.textTheme.bodySmall;
     style.fontFamily = "monospace";
-    auto* text = tileText("UID: " + id, style, withOpacity(theme.colorScheme.onSurface, 0.55), 1, "tile_uid_text");
-    auto* button = Gtk::manage(new DocFlatButton());
+    auto* button = Gtk::manage(new TileTextButton("UID: " + id, style, withOpacity(theme.colorScheme.onSurface, 0.55)));
     button->set_name("tile_uid");
     button->set_halign(Gtk::ALIGN_START);
-    button->add(*text);
     button->signal_clicked().connect([id, onMessage = std::move(onMessage)] { engine::unawaited(copyId(id, onMessage)); });
     return button;
+}
+
+std::optional<std::string> tileButtonText(const Gtk::Widget& button) {
+    if (const auto* drawn = dynamic_cast<const TileTextButton*>(&button)) return drawn->text();
+    return std::nullopt;
 }
 
 Gtk::Button* tileGlyphButton(char32_t glyph, int size, Argb color, const std::string& tooltip, const char* name,
@@ -390,6 +495,10 @@ Gtk::Button* tileGlyphButton(char32_t glyph, int size, Argb color, const std::st
     if (!tooltip.empty()) button->set_tooltip_text(tooltip);
     button->signal_clicked().connect([onClick = std::move(onClick)] { runDocCallback(onClick); });
     return button;
+}
+
+void tileGlyphButtonSlot(Gtk::Button& button, int width) {
+    if (auto* glyph = dynamic_cast<TileGlyphButton*>(&button)) glyph->setSlotWidth(width);
 }
 
 Gtk::Widget* tileGlyphSurface(char32_t glyph, int size, Argb glyphColor, Argb fill, const char* name) {

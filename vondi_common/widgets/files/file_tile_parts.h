@@ -11,12 +11,12 @@
 #include <gtkmm/container.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace Gtk {
 class Button;
-class CheckButton;
 class Label;
 }
 
@@ -25,6 +25,7 @@ namespace vondi {
 struct AppThemeData;
 struct TextStyle;
 struct TileText;
+class TileCheck;
 class TileTextField;
 
 // Rows narrower than this use the narrow layout.
@@ -83,11 +84,11 @@ private:
 // The theme the tile reads while it is built (the new-widget theme).
 const AppThemeData& tileTheme();
 
-// A compact checkbox named "tile_checkbox"; a toggle reports the new value,
-// an undetermined one as false.
-Gtk::CheckButton* tileCheckbox(bool selected, std::function<void(bool)> onSelectedChanged);
-// The card's checkbox 4 px from the top left, on a rounded backdrop of the surface at 86 %.
-Gtk::Widget* tileCardCheckbox(bool selected, std::function<void(bool)> onSelectedChanged);
+// A compact painted checkbox named "tile_checkbox"; a toggle reports the new
+// value, an undetermined one as false.
+TileCheck* tileCheckbox(bool selected, std::function<void(bool)> onSelectedChanged);
+// The card's checkbox 4 px from the top left, painted on a rounded backdrop of the surface at 86 %.
+TileCheck* tileCardCheckbox(bool selected, std::function<void(bool)> onSelectedChanged);
 // Plain text (never markup) in style and colour, cut with an ellipsis on lines lines.
 Gtk::Label* tileText(const std::string& text, const TextStyle& style, Argb color, int lines, const char* name);
 // A secondary text: small body at 55 % of the on-surface colour, one line.
@@ -104,9 +105,14 @@ bool tileShowTypeChip(Gtk::Widget& chip, const std::string& label, Argb color);
 // "UID: <id>" in monospace; a click writes the id alone to the clipboard and
 // then calls onMessage with "UID copied".
 Gtk::Widget* tileUidLine(const std::string& id, std::function<void(std::string)> onMessage);
+// The text a button of tileUidLine paints; none for another widget.
+std::optional<std::string> tileButtonText(const Gtk::Widget& button);
 // A flat button holding one glyph; tooltip may be empty.
 Gtk::Button* tileGlyphButton(char32_t glyph, int size, Argb color, const std::string& tooltip, const char* name,
                              std::function<void()> onClick);
+// The glyph button takes a slot of width in its row itself, drawn centred in
+// it: no box around it.
+void tileGlyphButtonSlot(Gtk::Button& button, int width);
 // A glyph centred on a fill (the previews' placeholders and error views).
 Gtk::Widget* tileGlyphSurface(char32_t glyph, int size, Argb glyphColor, Argb fill, const char* name);
 // A fixed-width slot (an action's place, kept when empty).

@@ -339,7 +339,8 @@ void FilesView::updateNow() {
         derivedWidth_ = width_;
     } else if (width_ != derivedWidth_) {
         // Only the width changed: the search's matches and order stay.
-        auto placed = state_->rederive(*derived_, width_);
+        // Taken over, not copied: a library's entries are not copied for each width.
+        auto placed = state_->rederive(std::move(*derived_), width_);
         derived_ = placed ? std::make_shared<FilesDerivedListing>(std::move(*placed)) : nullptr;
         derivedWidth_ = width_;
     }

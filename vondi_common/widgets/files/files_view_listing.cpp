@@ -17,11 +17,11 @@
 #include "vondi_common/widgets/files/folder_tile.h"
 #include "vondi_common/widgets/files/image_tile.h"
 #include "vondi_common/widgets/files/pagination_bar.h"
+#include "vondi_common/widgets/files/tile_check.h"
 
 #include <gtkmm/adjustment.h>
 #include <gtkmm/bin.h>
 #include <gtkmm/button.h>
-#include <gtkmm/checkbutton.h>
 #include <gtkmm/eventbox.h>
 #include <gtkmm/flowbox.h>
 #include <gtkmm/flowboxchild.h>
@@ -59,8 +59,8 @@ std::string listingUpper(std::string text) {
     return text;
 }
 
-Gtk::CheckButton* listingCheckbox(Gtk::Widget& tile) {
-    if (tile.get_name() == "tile_checkbox") return dynamic_cast<Gtk::CheckButton*>(&tile);
+TileCheck* listingCheckbox(Gtk::Widget& tile) {
+    if (tile.get_name() == "tile_checkbox") return dynamic_cast<TileCheck*>(&tile);
     if (auto* container = dynamic_cast<Gtk::Container*>(&tile)) {
         for (auto* child : container->get_children()) {
             if (auto* found = listingCheckbox(*child)) return found;

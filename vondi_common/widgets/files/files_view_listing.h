@@ -21,7 +21,6 @@
 
 namespace Gtk {
 class Button;
-class CheckButton;
 class FlowBox;
 class Label;
 class ScrolledWindow;
@@ -30,6 +29,7 @@ class ScrolledWindow;
 namespace vondi {
 
 class FilesViewState;
+class TileCheck;
 struct FilesDerivedListing;
 struct FilesEntry;
 
@@ -112,8 +112,8 @@ private:
     std::vector<Gtk::FlowBox*> sectionGrids_;
     // What each context-menu wrapper's menu is for.
     std::map<Gtk::Widget*, std::shared_ptr<FilesEntry>> menuEntries_;
-    std::map<std::string, Gtk::CheckButton*> entryChecks_;
-    std::map<std::string, Gtk::CheckButton*> folderChecks_;
+    std::map<std::string, TileCheck*> entryChecks_;
+    std::map<std::string, TileCheck*> folderChecks_;
     // What the strip was last counted over, and the counts it shows.
     std::string statsSourceKey_;
     std::string statsKey_, tagsKey_, directoryKey_, inspectorKey_, breadcrumbKey_, tilesKey_, tilesLayoutKey_, gridKey_,

@@ -310,13 +310,16 @@ void FilesViewState::deriveFiltered(const FilesData& data, FilesDerivedListing& 
     }
 }
 
-void FilesViewState::placeForWidth(const FilesData& data, FilesDerivedListing& out, double width) {
+void FilesViewState::placeForWidth(const FilesData& data, FilesDerivedListing& out, double width, bool placed) {
     const FilesCapabilities& capabilities = params_.capabilities;
+    const bool panelBefore = out.showDirectoryPanel;
     out.showDirectoryPanel = !out.searching && capabilities.showFolders &&
                              (!data.breadcrumb.empty() || !out.folders.empty()) && width >= kFilesDirectoryPanelMinWidth;
     out.contentWidth = out.showDirectoryPanel ? width - kFilesDirectoryPanelWidth : width;
     out.wide = out.contentWidth >= kFilesWideContentWidth;
     out.showInspector = capabilities.showInspector && out.focusedEntry && out.wide;
+    // The same folders listed: the page (and what it prefetched) is the same at any width.
+    if (placed && panelBefore == out.showDirectoryPanel) return;
     out.listedFolders = out.showDirectoryPanel ? std::vector<FolderItem>{} : out.folders;
     out.listing = paginate(out.listedFolders, out.filteredSections);
     if (viewMode_ != FilesViewMode::list) {
@@ -329,7 +332,14 @@ void FilesViewState::placeForWidth(const FilesData& data, FilesDerivedListing& o
 std::optional<FilesDerivedListing> FilesViewState::rederive(const FilesDerivedListing& previous, double width) {
     if (!params_.data.hasValue() || previous.showEmptyState) return derive(width, 0);
     FilesDerivedListing out = previous;
-    placeForWidth(params_.data.value(), out, width);
+    placeForWidth(params_.data.value(), out, width, true);
+    return out;
+}
+
+std::optional<FilesDerivedListing> FilesViewState::rederive(FilesDerivedListing&& previous, double width) {
+    if (!params_.data.hasValue() || previous.showEmptyState) return derive(width, 0);
+    FilesDerivedListing out = std::move(previous);
+    placeForWidth(params_.data.value(), out, width, true);
     return out;
 }
 

@@ -115,6 +115,8 @@ public:
     // previous (derived with the same search, tag, sort, page and focus) laid
     // out for another width: its matches, counts and sorted sections are kept.
     std::optional<FilesDerivedListing> rederive(const FilesDerivedListing& previous, double width);
+    // The same, taking previous over: a resize copies none of its entries.
+    std::optional<FilesDerivedListing> rederive(FilesDerivedListing&& previous, double width);
 
     bool searchesAllEntries(const FilesData& data) const;
     std::vector<FilesSection> sourceSections(const FilesData& data) const;
@@ -178,7 +180,8 @@ private:
     // The search's matches, tag counts and filtered sections of derive.
     void deriveFiltered(const FilesData& data, FilesDerivedListing& out);
     // What derive works out from the width: the panels, the folders among the tiles and the page.
-    void placeForWidth(const FilesData& data, FilesDerivedListing& out, double width);
+    // placed: out was laid out before (for another width), its page kept while the same folders are listed.
+    void placeForWidth(const FilesData& data, FilesDerivedListing& out, double width, bool placed = false);
     std::vector<FilesEntry> filterAndSortMatched(const std::vector<FilesEntry>& entries,
                                                  const std::vector<bool>* matches) const;
 

@@ -5,9 +5,9 @@
 #include "vondi_common/widgets/files/file_icon_badge.h"
 #include "vondi_common/widgets/files/file_tile_parts.h"
 #include "vondi_common/widgets/files/file_tile_texts.h"
+#include "vondi_common/widgets/files/tile_check.h"
 
 #include <gtkmm/button.h>
-#include <gtkmm/checkbutton.h>
 #include <gtkmm/label.h>
 
 #include <utility>

@@ -17,6 +17,8 @@
 #include "vondi_common/widgets/files/cached_s3_image.h"
 #include "vondi_common/widgets/files/file_icon_badge.h"
 #include "vondi_common/widgets/files/file_tags.h"
+#include "vondi_common/widgets/files/file_tile_parts.h"
+#include "vondi_common/widgets/files/tile_check.h"
 #include "vondi_common/widgets/files/tile_text_field.h"
 #include "vondi_common/widgets/markdown/markdown_blocks.h"
 
@@ -253,6 +255,7 @@ protected:
     bool found(const char* name) { return findByName(window, name) || drawnField(name); }
     std::string text(const char* name) {
         if (auto* label = dynamic_cast<Gtk::Label*>(findByName(window, name))) return label->get_text();
+        if (auto* button = findByName(window, name); button && tileButtonText(*button)) return *tileButtonText(*button);
         if (const auto* field = drawnField(name)) return *field->shownText(name);
         return "<none>";
     }
@@ -357,7 +360,7 @@ TEST_F(Tiles, DrawnColumnsWidenForTextsWiderThanThem) {
 TEST_F(Tiles, UidLineCopiesTheIdAloneAndSubtitleTakesItsPlace) {
     std::vector<std::string> messages;
     place(FileTile({.file = pdfFile("abc-123"), .onMessage = [&](std::string m) { messages.push_back(m); }}).build());
-    EXPECT_EQ(text("tile_uid_text"), "UID: abc-123");
+    EXPECT_EQ(text("tile_uid"), "UID: abc-123");
     testing_support::click(window, "tile_uid");
     ASSERT_TRUE(pumpUntil([&] { return !messages.empty(); }));
     EXPECT_EQ(clip->texts, std::vector<std::string>{"abc-123"});
@@ -436,16 +439,31 @@ TEST_F(Tiles, CheckboxTapAndActiveLook) {
                     .selected = true,
                     .onSelectedChanged = [&](bool value) { changes.push_back(value); }})
               .build());
-    auto* check = dynamic_cast<Gtk::CheckButton*>(findByName(window, "tile_checkbox"));
+    auto* check = dynamic_cast<TileCheck*>(findByName(window, "tile_checkbox"));
     ASSERT_NE(check, nullptr);
     EXPECT_TRUE(check->get_active());
-    testing_support::click(*check);
+    auto input = testing_support::InputDriver::of(*check);
+    input.click(input.at(*check));
     EXPECT_EQ(changes, std::vector<bool>{false});
     // The checkbox's own click is not a tap on the row.
     EXPECT_EQ(taps, 0);
+    // It took the focus, and Space toggles it as a check button's does.
+    EXPECT_TRUE(check->is_focus());
+    input.key(GDK_KEY_space);
+    EXPECT_EQ(changes, (std::vector<bool>{false, true}));
+    EXPECT_EQ(taps, 0);
     check->set_inconsistent(true);
+    check->set_active(false);
     check->set_active(true);
-    EXPECT_EQ(changes, (std::vector<bool>{false, false}));
+    EXPECT_EQ(changes, (std::vector<bool>{false, true, false, false}));
+    // Assistive tools read a check box and its state.
+    auto accessible = check->get_accessible();
+    ASSERT_TRUE(accessible);
+    EXPECT_EQ(accessible->get_role(), Atk::ROLE_CHECK_BOX);
+    AtkStateSet* states = atk_object_ref_state_set(accessible->gobj());
+    EXPECT_TRUE(atk_state_set_contains_state(states, ATK_STATE_CHECKED));
+    EXPECT_TRUE(atk_state_set_contains_state(states, ATK_STATE_INDETERMINATE));
+    g_object_unref(states);
 }
 
 // A PDF without a thumbnail: what the builder gives, else the 56 px red badge.
@@ -622,7 +640,7 @@ TEST_F(Tiles, ImageRowsAndCards) {
               .build());
     EXPECT_EQ(text("image_tile_name"), "Unnamed image");
     EXPECT_EQ(text("image_tile_type"), "Image");
-    EXPECT_EQ(text("tile_uid_text"), "UID: img-1");
+    EXPECT_EQ(text("tile_uid"), "UID: img-1");
     EXPECT_EQ(findByName(window, "image_tile_download")->get_tooltip_text(), "Download");
     EXPECT_EQ(findByName(window, "image_tile_delete")->get_tooltip_text(), "Delete");
     testing_support::click(window, "image_tile_download");

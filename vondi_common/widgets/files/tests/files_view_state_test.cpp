@@ -325,6 +325,31 @@ TEST_F(FilesState, TagCountsFilterAndAVanishedTagIsDropped) {
     EXPECT_EQ(names(afterSearch->filteredSections[0].entries), std::vector<std::string>{"schedules"});
 }
 
+// Across the directory panel's width the folders move between the panel and the page, and back.
+TEST_F(FilesState, AResizeAcrossTheDirectoryPanelMovesTheFoldersOntoThePageAndBack) {
+    auto s = state(sectioned(numbered(45), {folder("Drawings"), folder("Photos")}));
+    auto derived = s->derive(1200, 800);
+    ASSERT_TRUE(derived);
+    const struct {
+        double width;
+        bool panel;
+        std::size_t foldersOnPage;
+        std::size_t pages;
+    } steps[] = {{1200, true, 0, 2}, {639, false, 2, 2}, {500, false, 2, 2}, {640, true, 0, 2}, {1000, true, 0, 2}};
+    for (const auto& step : steps) {
+        derived = s->rederive(std::move(*derived), step.width);
+        ASSERT_TRUE(derived);
+        SCOPED_TRACE(step.width);
+        EXPECT_EQ(derived->showDirectoryPanel, step.panel);
+        EXPECT_EQ(derived->listing.folders.size(), step.foldersOnPage);
+        EXPECT_EQ(derived->listing.totalPages, step.pages);
+        const auto fresh = s->derive(step.width, 800);
+        EXPECT_EQ(derived->listing.totalItems, fresh->listing.totalItems);
+        ASSERT_EQ(derived->listing.sections.size(), fresh->listing.sections.size());
+        EXPECT_EQ(names(derived->listing.sections[0].entries), names(fresh->listing.sections[0].entries));
+    }
+}
+
 TEST_F(FilesState, AListingLaidOutAgainForAnotherWidthMatchesAFreshOne) {
     std::vector<FilesEntry> entries;
     for (int n = 0; n < 90; ++n) {
@@ -362,7 +387,9 @@ TEST_F(FilesState, AListingLaidOutAgainForAnotherWidthMatchesAFreshOne) {
         // Derived at another width first, then laid out again for this one.
         const auto before = s->derive(step.width == 700 ? 1200 : 700, 800);
         ASSERT_TRUE(before);
-        const auto got = s->rederive(*before, step.width);
+        // Copied from, or taken over (as the view does), alike.
+        const auto got = step.page == 0 ? s->rederive(*before, step.width)
+                                        : s->rederive(FilesDerivedListing(*before), step.width);
         const auto want = fresh->derive(step.width, 800);
         EXPECT_EQ(got->contentWidth, want->contentWidth);
         SCOPED_TRACE(step.query + " / " + step.tag.value_or("-") + " / " + std::to_string(int(step.width)));

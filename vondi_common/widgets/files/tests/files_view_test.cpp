@@ -19,6 +19,7 @@
 #include "vondi_common/widgets/document/doc_style.h"
 #include "vondi_common/widgets/files/file_icon_badge.h"
 #include "vondi_common/widgets/files/file_tags.h"
+#include "vondi_common/widgets/files/tile_check.h"
 #include "vondi_common/widgets/files/tile_text_field.h"
 #include "vondi_common/widgets/files/files_entry_action.h"
 #include "vondi_common/widgets/files/files_view_state.h"
@@ -380,10 +381,10 @@ TEST_F(FilesViewWindow, ASelectionTogglesCheckboxesInPlaceAndAWidthChangeRegrids
     settle();
     auto checks = findAllByName(*view, "tile_checkbox");
     ASSERT_EQ(checks.size(), 6u);
-    for (auto* check : checks) EXPECT_TRUE(static_cast<Gtk::CheckButton*>(check)->get_active());
+    for (auto* check : checks) EXPECT_TRUE(static_cast<TileCheck*>(check)->get_active());
     testing_support::click(*view, "files_clear_selection");
     settle();
-    for (auto* check : findAllByName(*view, "tile_checkbox")) EXPECT_FALSE(static_cast<Gtk::CheckButton*>(check)->get_active());
+    for (auto* check : findAllByName(*view, "tile_checkbox")) EXPECT_FALSE(static_cast<TileCheck*>(check)->get_active());
     EXPECT_TRUE(view->state().selectedEntryIds().empty());
     EXPECT_EQ(shown("files_selection_toolbar"), nullptr);
 
@@ -524,7 +525,7 @@ TEST_F(FilesViewWindow, AnotherPageOfTheSameSectionsShowsItsEntriesOnTheCardsItH
     auto* badge = testing_support::findByType<FileIconBadge>(*findByName(*shown("file_f3"), "file_grid_placeholder"));
     ASSERT_NE(badge, nullptr);
     EXPECT_EQ(badge->color(), supportedFileTypeTint(SupportedFileType::docx));
-    auto* check = static_cast<Gtk::CheckButton*>(findByName(*shown("file_f3"), "tile_checkbox"));
+    auto* check = static_cast<TileCheck*>(findByName(*shown("file_f3"), "tile_checkbox"));
     EXPECT_FALSE(check->get_active());
     testing_support::tap(*findByName(*shown("file_f3"), "file_tile_texts"));
     settle();
@@ -565,7 +566,7 @@ TEST_F(FilesViewWindow, APageTurnShowsEachEntrysOwnSelectionOnTheCardsItHas) {
     settle();
     auto box = [&](const std::string& id) {
         auto* tile = shown("file_" + id);
-        return tile ? static_cast<Gtk::CheckButton*>(findByName(*tile, "tile_checkbox")) : nullptr;
+        return tile ? static_cast<TileCheck*>(findByName(*tile, "tile_checkbox")) : nullptr;
     };
 
     view->state().goToPage(1);
