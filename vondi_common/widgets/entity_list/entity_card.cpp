@@ -348,22 +348,14 @@ EntityCard::EntityCard(EntityCardOptions options)
     body_ = surface ? dynamic_cast<EntityCardBody*>(surface->get_children().front()) : nullptr;
     body_->set_opacity(options_.dimmed ? 0.55 : 1.0);
 
-    title_ = Gtk::manage(new Gtk::Label(options_.title));
+    // Drawn texts: a card's wrapping labels were shaped again at every measure.
+    title_ = Gtk::manage(new EntityCardText(options_.title));
     title_->set_name("entity-card-title");
-    title_->set_use_markup(false);
-    title_->set_xalign(0);
-    title_->set_ellipsize(Pango::ELLIPSIZE_END);
 
     const std::string description(trimWhitespace(options_.description.value_or("")));
     if (!description.empty()) {
-        description_ = Gtk::manage(new Gtk::Label(description));
+        description_ = Gtk::manage(new EntityCardText(description));
         description_->set_name("entity-card-description");
-        description_->set_use_markup(false);
-        description_->set_xalign(0);
-        // Wrapping, or GTK asks room for one line while more are drawn.
-        description_->set_line_wrap(true);
-        description_->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
-        description_->set_ellipsize(Pango::ELLIPSIZE_END);
     }
     if (!options_.facts.empty()) {
         facts_ = Gtk::manage(new EntityCardFlow("entity-card-facts", 8, 4));
@@ -392,11 +384,6 @@ void EntityCard::shapeForTheWindow() {
 EntityCard::~EntityCard() { pendingArrange_.disconnect(); }
 
 namespace {
-
-void setTextIfChanged(Gtk::Label& label, const std::string& text) {
-    // An unchanged text keeps its measure.
-    if (label.get_text() != text) label.set_text(text);
-}
 
 void setTooltipIfChanged(Gtk::Widget& widget, const std::string& text) {
     if (widget.get_tooltip_text() != text) widget.set_tooltip_text(text);
@@ -432,8 +419,9 @@ bool EntityCard::showRecord(const EntityCardOptions& next) {
     if (get_name() != name) set_name(name);
     body_->set_opacity(options_.dimmed ? 0.55 : 1.0);
     body_->setBar(form_, options_.accentColor);
-    setTextIfChanged(*title_, options_.title);
-    if (description_) setTextIfChanged(*description_, description);
+    // An unchanged text keeps its measure.
+    title_->setText(options_.title);
+    if (description_) description_->setText(description);
     if (reglyph && icon_) static_cast<EntityCardIcon*>(icon_)->setGlyph(*options_.icon, options_.accentColor);
     Gtk::Widget* leading = options_.leading ? options_.leading : icon_;
     if (leading && !options_.leadingTooltip.empty()) setTooltipIfChanged(*leading, options_.leadingTooltip);
@@ -475,23 +463,20 @@ void EntityCard::styleTexts(EntityCardForm form) {
     const bool rich = form == EntityCardForm::richGrid;
     const bool row = form == EntityCardForm::inlineRow;
     if (rich) {
-        setEntityCardTextStyle(*title_, text.titleMedium, 700, onSurface, 1.25);
+        title_->setLook(text.titleMedium, 700, onSurface, 1.25);
     } else {
-        setEntityCardTextStyle(*title_, text.titleSmall, 600, onSurface);
+        title_->setLook(text.titleSmall, 600, onSurface);
     }
-    title_->set_line_wrap(!row);
-    title_->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
-    title_->set_lines(row ? -1 : 2);
+    // The row's title is one cut line.
+    title_->setLines(row ? 0 : 2);
     if (description_) {
         if (rich) {
-            setEntityCardTextStyle(*description_, text.bodySmall, text.bodySmall.fontWeight.value_or(400),
-                                   withAlpha(onSurface, 160), 1.4);
+            description_->setLook(text.bodySmall, text.bodySmall.fontWeight.value_or(400), withAlpha(onSurface, 160), 1.4);
         } else {
-            setEntityCardTextStyle(*description_, text.bodySmall, text.bodySmall.fontWeight.value_or(400),
-                                   withAlpha(onSurface, 140));
+            description_->setLook(text.bodySmall, text.bodySmall.fontWeight.value_or(400), withAlpha(onSurface, 140));
         }
         const int lines = rich ? 3 : row ? 2 : options_.layout == EntityCardLayout::list ? 1 : 2;
-        description_->set_lines(lines);
+        description_->setLines(lines);
     }
     if (date_) {
         // The list row's date is its 110 px time slot, led by a clock.

@@ -153,9 +153,11 @@ std::vector<std::string> shownTexts(Gtk::Widget& root, const char* name) {
         bool visible = true;
         for (Gtk::Widget* at = widget; at && at != &root; at = at->get_parent()) visible = visible && at->get_visible();
         if (!visible) continue;
-        // Pills and badges paint their own texts.
+        // Pills, badges, titles and descriptions paint their own texts.
         if (auto* pill = dynamic_cast<vondi::EntityCardPill*>(widget)) {
             out.push_back(pill->label());
+        } else if (auto* drawn = dynamic_cast<vondi::EntityCardText*>(widget)) {
+            out.push_back(drawn->text());
         } else if (auto* badge = dynamic_cast<vondi::EntityCardInitialBadge*>(widget)) {
             if (!badge->initial().empty()) out.push_back(badge->initial());
         } else {
