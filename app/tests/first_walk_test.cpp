@@ -13,6 +13,7 @@
 #include "testing/loop.h"
 #include "testing/widgets.h"
 #include "vondi_common/config/config.h"
+#include "vondi_common/widgets/entity_list/entity_card_parts.h"
 
 #include <gtest/gtest.h>
 #include <gtkmm/comboboxtext.h>
@@ -230,7 +231,15 @@ TEST_F(FirstWalk, AnImportOfOneJobRunsOverThatJob) {
     EXPECT_EQ(rows, 1);
     EXPECT_EQ(row.rfind("import-result-4101-asm-import-", 0), 0u) << row;
     step("import_progress_close");
-    EXPECT_TRUE(waitFor([&] { return testing_support::findLabelByText(*host, "J-4101 \u00B7 Quay Street job"); }));
+    // The imported job's assessment lists: its card's title is drawn.
+    EXPECT_TRUE(waitFor([&] {
+        if (testing_support::findLabelByText(*host, "J-4101 \u00B7 Quay Street job")) return true;
+        for (Gtk::Widget* widget : testing_support::widgetTree(*host)) {
+            auto* title = dynamic_cast<vondi::EntityCardText*>(widget);
+            if (title && title->text() == "J-4101 \u00B7 Quay Street job") return true;
+        }
+        return false;
+    }));
 }
 
 }  // namespace

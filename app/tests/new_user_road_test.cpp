@@ -21,6 +21,7 @@
 #include "vondi_common/config/config.h"
 #include "vondi_common/storage/file_picker_lock.h"
 #include "vondi_common/utils/json.h"
+#include "vondi_common/widgets/entity_list/entity_card_parts.h"
 
 #include <gtest/gtest.h>
 #include <gtkmm/label.h>
@@ -72,9 +73,15 @@ protected:
         ASSERT_TRUE(done) << "at " << router()->location();
         testing_support::pumpUntilIdle();
     }
-    Gtk::Label* label(const std::string& text) {
+    // A shown label, or a card's drawn title or description, reading text.
+    Gtk::Widget* label(const std::string& text) {
         auto* found = testing_support::findLabelByText(*host, text);
-        return found && found->get_mapped() ? found : nullptr;
+        if (found && found->get_mapped()) return found;
+        for (Gtk::Widget* widget : testing_support::widgetTree(*host)) {
+            auto* drawn = dynamic_cast<vondi::EntityCardText*>(widget);
+            if (drawn && drawn->get_mapped() && drawn->text() == text) return drawn;
+        }
+        return nullptr;
     }
     bool shows(const std::string& text) {
         return testing_support::pumpUntil([&] { return label(text) != nullptr; }, std::chrono::seconds(15));

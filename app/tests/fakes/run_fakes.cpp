@@ -177,6 +177,7 @@
 #include "vondi_common/providers/chat/go_agent_session_controller.h"
 #include "vondi_common/providers/chat/go_agent_session_providers.h"
 #include "vondi_common/models/assessment_file.h"
+#include "vondi_common/widgets/entity_list/entity_card_parts.h"
 #include "vondi_common/widgets/files/files_entry_action.h"
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/widgets/files/file_tags.h"
@@ -1000,6 +1001,28 @@ void stageRecorder(const std::string& mode) {
     std::fflush(stdout);
 }
 
+// What a user reads in a widget: as shownText, with the cards' drawn titles
+// and descriptions in their places among the labels.
+std::string readingOf(Gtk::Widget& widget) {
+    const auto tree = testing_support::widgetTree(widget);
+    const bool drawn = std::any_of(tree.begin(), tree.end(),
+                                   [](Gtk::Widget* w) { return dynamic_cast<vondi::EntityCardText*>(w) != nullptr; });
+    if (!drawn) return testing_support::shownText(widget);
+    std::string out;
+    for (Gtk::Widget* inner : tree) {
+        std::string text;
+        if (auto* label = dynamic_cast<Gtk::Label*>(inner)) {
+            text = label->get_text();
+        } else if (auto* card = dynamic_cast<vondi::EntityCardText*>(inner)) {
+            text = card->text();
+        }
+        if (text.empty() || !inner->get_mapped()) continue;
+        if (!out.empty()) out += " | ";
+        out += text;
+    }
+    return out;
+}
+
 // QUILLORY_FAKES_READ=name,name: what the named widgets read once settled, on
 // the terminal (each waited for, up to 10 s, until it shows some text).
 void printReadings(Gtk::Widget& root) {
@@ -1007,10 +1030,10 @@ void printReadings(Gtk::Widget& root) {
         // Once it shows and reads something, as a user waits for a page to load.
         testing_support::pumpUntil([&] {
             Gtk::Widget* shown = testing_support::findByName(root, name);
-            return shown && shown->get_mapped() && !testing_support::shownText(*shown).empty();
+            return shown && shown->get_mapped() && !readingOf(*shown).empty();
         });
         Gtk::Widget* widget = testing_support::findByName(root, name);
-        std::printf("[run-fakes] read %s: %s\n", name.c_str(), widget ? testing_support::shownText(*widget).c_str() : "(none)");
+        std::printf("[run-fakes] read %s: %s\n", name.c_str(), widget ? readingOf(*widget).c_str() : "(none)");
     }
     std::fflush(stdout);
 }

@@ -46,22 +46,20 @@ void place(Gtk::Widget& part, Gtk::Box& box, Space space, bool expand = false, b
     part.unreference();
 }
 
+// part with exactly this space around it, for the card's body to place.
+Gtk::Widget& spaced(Gtk::Widget& part, Space space) {
+    part.set_margin_start(space.start);
+    part.set_margin_top(space.top);
+    part.set_margin_end(space.end);
+    part.set_margin_bottom(space.bottom);
+    return part;
+}
+
 Gtk::Box* newBox(Gtk::Orientation orientation, const char* name) {
     auto* box = Gtk::manage(new Gtk::Box(orientation, 0));
     box->set_name(name);
     return box;
 }
-
-// The line that holds a wrapping title. A new box keeps the request mode it first reads
-// until it is laid out, and it may read it before the title is in it: it would then give a
-// two-line title one line's height, and the line below would be drawn over it.
-class TitleLine : public Gtk::Box {
-public:
-    TitleLine() : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0) { set_name("entity-card-head"); }
-
-protected:
-    Gtk::SizeRequestMode get_request_mode_vfunc() const override { return Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH; }
-};
 
 // The card's Lucide icon in its accent colour; another record's icon and
 // colour are drawn in the same widget.
@@ -100,10 +98,57 @@ private:
 
 }  // namespace
 
-// The card's content: draws the accent bar beside its children.
-class EntityCardBody : public Gtk::Box {
+// The card's content: draws the accent bar beside its children and lays them
+// out itself in lines, one above the other, so a shape needs no boxes of its
+// own for its rows (each costs GTK a style and a layout pass in every card).
+class EntityCardBody : public Gtk::Container {
 public:
-    EntityCardBody() : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0) { set_name("entity-card-body"); }
+    struct Item {
+        Gtk::Widget* widget;
+        bool expand = false;
+        // Placed from the line's right end, as a box's pack_end.
+        bool atEnd = false;
+    };
+    struct Line {
+        std::vector<Item> items;
+        int gapAbove = 0;
+        // Kept at the bottom when the body is taller than its lines.
+        bool atBottom = false;
+    };
+
+    EntityCardBody() {
+        set_has_window(false);
+        set_name("entity-card-body");
+    }
+    // Deleted before its children: they go with it, as a box's would.
+    ~EntityCardBody() override {
+        const auto children = std::move(children_);
+        children_.clear();
+        lines_.clear();
+        for (auto* child : children) {
+            child->unparent();
+            delete child;
+        }
+    }
+
+    // These lines inside pad; their widgets become the body's children.
+    void setLines(std::vector<Line> lines, Space pad) {
+        lines_ = std::move(lines);
+        pad_ = pad;
+        for (const Line& line : lines_) {
+            for (const Item& item : line.items) {
+                item.widget->reference();
+                if (auto* parent = item.widget->get_parent()) parent->remove(*item.widget);
+                add(*item.widget);
+                item.widget->unreference();
+            }
+        }
+        queue_resize();
+    }
+    // The last widget of the first line (the list row's end).
+    Gtk::Widget* lastOfFirstLine() const {
+        return lines_.empty() || lines_.front().items.empty() ? nullptr : lines_.front().items.back().widget;
+    }
 
     void setBar(EntityCardForm form, Argb color) {
         if (form == form_ && color == color_) return;
@@ -149,8 +194,157 @@ protected:
         }
         cr->fill();
         cr->restore();
-        return Gtk::Box::on_draw(cr);
+        return Gtk::Container::on_draw(cr);
     }
+
+    GType child_type_vfunc() const override { return Gtk::Widget::get_type(); }
+    void forall_vfunc(gboolean, GtkCallback callback, gpointer data) override {
+        for (auto* child : std::vector<Gtk::Widget*>(children_)) callback(child->gobj(), data);
+    }
+    void on_add(Gtk::Widget* child) override {
+        children_.push_back(child);
+        child->set_parent(*this);
+        queue_resize();
+    }
+    void on_remove(Gtk::Widget* child) override {
+        auto at = std::find(children_.begin(), children_.end(), child);
+        if (at == children_.end()) return;
+        const bool visible = child->get_visible();
+        children_.erase(at);
+        for (Line& line : lines_) {
+            std::erase_if(line.items, [child](const Item& item) { return item.widget == child; });
+        }
+        child->unparent();
+        if (visible) queue_resize();
+    }
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override { return Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH; }
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override {
+        minimum = natural = 0;
+        for (const Line& line : lines_) {
+            int m = 0, n = 0;
+            for (const Item& item : line.items) {
+                if (!item.widget->get_visible()) continue;
+                int im = 0, in = 0;
+                item.widget->get_preferred_width(im, in);
+                m += im;
+                n += in;
+            }
+            minimum = std::max(minimum, m);
+            natural = std::max(natural, n);
+        }
+        minimum += pad_.start + pad_.end;
+        natural += pad_.start + pad_.end;
+    }
+    void get_preferred_height_vfunc(int& minimum, int& natural) const override {
+        int m = 0, n = 0;
+        get_preferred_width_vfunc(m, n);
+        get_preferred_height_for_width_vfunc(n, minimum, natural);
+    }
+    void get_preferred_width_for_height_vfunc(int, int& minimum, int& natural) const override {
+        get_preferred_width_vfunc(minimum, natural);
+    }
+    void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override {
+        const int inner = std::max(0, width - pad_.start - pad_.end);
+        int height = pad_.top + pad_.bottom;
+        std::vector<int> widths;
+        for (const Line& line : lines_) {
+            if (!shows(line) && !line.atBottom) continue;
+            widthsIn(line, inner, widths);
+            height += line.gapAbove + heightOf(line, widths);
+        }
+        minimum = natural = height;
+    }
+    void on_size_allocate(Gtk::Allocation& allocation) override {
+        set_allocation(allocation);
+        const int inner = std::max(0, allocation.get_width() - pad_.start - pad_.end);
+        std::vector<std::vector<int>> widths(lines_.size());
+        std::vector<int> heights(lines_.size(), 0);
+        int bottomHeight = 0, y = pad_.top;
+        for (std::size_t i = 0; i < lines_.size(); ++i) {
+            if (!shows(lines_[i]) && !lines_[i].atBottom) continue;
+            widthsIn(lines_[i], inner, widths[i]);
+            heights[i] = heightOf(lines_[i], widths[i]);
+            if (lines_[i].atBottom) bottomHeight += lines_[i].gapAbove + heights[i];
+        }
+        // One line (the list row) takes the whole height, its parts aligned in it as in a box.
+        if (lines_.size() == 1) heights[0] = std::max(heights[0], allocation.get_height() - pad_.top - pad_.bottom);
+        bool atBottom = false;
+        for (std::size_t i = 0; i < lines_.size(); ++i) {
+            const Line& line = lines_[i];
+            if (!shows(line) && !line.atBottom) continue;
+            if (line.atBottom && !atBottom) {
+                atBottom = true;
+                y = std::max(y, allocation.get_height() - pad_.bottom - bottomHeight);
+            }
+            y += line.gapAbove;
+            place(line, widths[i], allocation.get_x() + pad_.start, allocation.get_y() + y, inner, heights[i]);
+            y += heights[i];
+        }
+    }
+
+private:
+    static bool shows(const Line& line) {
+        return std::any_of(line.items.begin(), line.items.end(), [](const Item& item) { return item.widget->get_visible(); });
+    }
+    // Each item's width in a line of this width, as a box shares it: every
+    // item its minimum, then towards its natural width, then what is left to
+    // the expanding ones.
+    static void widthsIn(const Line& line, int width, std::vector<int>& widths) {
+        std::vector<GtkRequestedSize> sizes;
+        int expanding = 0, left = width;
+        for (const Item& item : line.items) {
+            if (!item.widget->get_visible()) continue;
+            GtkRequestedSize size{item.widget->gobj(), 0, 0};
+            item.widget->get_preferred_width(size.minimum_size, size.natural_size);
+            left -= size.minimum_size;
+            sizes.push_back(size);
+            if (item.expand) ++expanding;
+        }
+        if (left > 0) left = gtk_distribute_natural_allocation(left, static_cast<guint>(sizes.size()), sizes.data());
+        widths.clear();
+        std::size_t i = 0;
+        for (const Item& item : line.items) {
+            if (!item.widget->get_visible()) continue;
+            int w = sizes[i++].minimum_size;
+            if (item.expand && left > 0 && expanding > 0) {
+                const int share = left / expanding;
+                w += share;
+                left -= share;
+                --expanding;
+            }
+            widths.push_back(w);
+        }
+    }
+    static int heightOf(const Line& line, const std::vector<int>& widths) {
+        int height = 0;
+        std::size_t i = 0;
+        for (const Item& item : line.items) {
+            if (!item.widget->get_visible()) continue;
+            int m = 0, n = 0;
+            item.widget->get_preferred_height_for_width(widths[i++], m, n);
+            height = std::max(height, n);
+        }
+        return height;
+    }
+    static void place(const Line& line, const std::vector<int>& widths, int x, int y, int width, int height) {
+        int from = x, to = x + width;
+        std::size_t i = 0;
+        for (const Item& item : line.items) {
+            if (!item.widget->get_visible()) continue;
+            const int w = widths[i++];
+            Gtk::Allocation at(item.atEnd ? to - w : from, y, w, height);
+            if (item.atEnd) {
+                to -= w;
+            } else {
+                from += w;
+            }
+            item.widget->size_allocate(at);
+        }
+    }
+
+    std::vector<Gtk::Widget*> children_;
+    std::vector<Line> lines_;
+    Space pad_;
 
 private:
     // The card's shape inside its border, in this body's place (it fills the card's surface).
@@ -348,22 +542,14 @@ EntityCard::EntityCard(EntityCardOptions options)
     body_ = surface ? dynamic_cast<EntityCardBody*>(surface->get_children().front()) : nullptr;
     body_->set_opacity(options_.dimmed ? 0.55 : 1.0);
 
-    title_ = Gtk::manage(new Gtk::Label(options_.title));
+    // Drawn texts: a card's wrapping labels were shaped again at every measure.
+    title_ = Gtk::manage(new EntityCardText(options_.title));
     title_->set_name("entity-card-title");
-    title_->set_use_markup(false);
-    title_->set_xalign(0);
-    title_->set_ellipsize(Pango::ELLIPSIZE_END);
 
     const std::string description(trimWhitespace(options_.description.value_or("")));
     if (!description.empty()) {
-        description_ = Gtk::manage(new Gtk::Label(description));
+        description_ = Gtk::manage(new EntityCardText(description));
         description_->set_name("entity-card-description");
-        description_->set_use_markup(false);
-        description_->set_xalign(0);
-        // Wrapping, or GTK asks room for one line while more are drawn.
-        description_->set_line_wrap(true);
-        description_->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
-        description_->set_ellipsize(Pango::ELLIPSIZE_END);
     }
     if (!options_.facts.empty()) {
         facts_ = Gtk::manage(new EntityCardFlow("entity-card-facts", 8, 4));
@@ -392,11 +578,6 @@ void EntityCard::shapeForTheWindow() {
 EntityCard::~EntityCard() { pendingArrange_.disconnect(); }
 
 namespace {
-
-void setTextIfChanged(Gtk::Label& label, const std::string& text) {
-    // An unchanged text keeps its measure.
-    if (label.get_text() != text) label.set_text(text);
-}
 
 void setTooltipIfChanged(Gtk::Widget& widget, const std::string& text) {
     if (widget.get_tooltip_text() != text) widget.set_tooltip_text(text);
@@ -432,8 +613,9 @@ bool EntityCard::showRecord(const EntityCardOptions& next) {
     if (get_name() != name) set_name(name);
     body_->set_opacity(options_.dimmed ? 0.55 : 1.0);
     body_->setBar(form_, options_.accentColor);
-    setTextIfChanged(*title_, options_.title);
-    if (description_) setTextIfChanged(*description_, description);
+    // An unchanged text keeps its measure.
+    title_->setText(options_.title);
+    if (description_) description_->setText(description);
     if (reglyph && icon_) static_cast<EntityCardIcon*>(icon_)->setGlyph(*options_.icon, options_.accentColor);
     Gtk::Widget* leading = options_.leading ? options_.leading : icon_;
     if (leading && !options_.leadingTooltip.empty()) setTooltipIfChanged(*leading, options_.leadingTooltip);
@@ -475,23 +657,20 @@ void EntityCard::styleTexts(EntityCardForm form) {
     const bool rich = form == EntityCardForm::richGrid;
     const bool row = form == EntityCardForm::inlineRow;
     if (rich) {
-        setEntityCardTextStyle(*title_, text.titleMedium, 700, onSurface, 1.25);
+        title_->setLook(text.titleMedium, 700, onSurface, 1.25);
     } else {
-        setEntityCardTextStyle(*title_, text.titleSmall, 600, onSurface);
+        title_->setLook(text.titleSmall, 600, onSurface);
     }
-    title_->set_line_wrap(!row);
-    title_->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
-    title_->set_lines(row ? -1 : 2);
+    // The row's title is one cut line.
+    title_->setLines(row ? 0 : 2);
     if (description_) {
         if (rich) {
-            setEntityCardTextStyle(*description_, text.bodySmall, text.bodySmall.fontWeight.value_or(400),
-                                   withAlpha(onSurface, 160), 1.4);
+            description_->setLook(text.bodySmall, text.bodySmall.fontWeight.value_or(400), withAlpha(onSurface, 160), 1.4);
         } else {
-            setEntityCardTextStyle(*description_, text.bodySmall, text.bodySmall.fontWeight.value_or(400),
-                                   withAlpha(onSurface, 140));
+            description_->setLook(text.bodySmall, text.bodySmall.fontWeight.value_or(400), withAlpha(onSurface, 140));
         }
         const int lines = rich ? 3 : row ? 2 : options_.layout == EntityCardLayout::list ? 1 : 2;
-        description_->set_lines(lines);
+        description_->setLines(lines);
     }
     if (date_) {
         // The list row's date is its 110 px time slot, led by a clock.
@@ -563,36 +742,34 @@ void EntityCard::arrange(EntityCardForm form) {
     body_->set_margin_top(rich ? 0 : row ? 12 : options_.trailing ? 8 : 12);
     body_->set_margin_bottom(rich ? 0 : 12);
 
-    if (rich) {
-        auto* column = newBox(Gtk::ORIENTATION_VERTICAL, "entity-card-rich");
-        column->set_margin_start(kAccentWidth + 16);
-        column->set_margin_top(16);
-        column->set_margin_end(16);
-        column->set_margin_bottom(16);
-        auto* head = Gtk::manage(new TitleLine());
-        if (leading) place(*leading, *head, {.end = 8});
+    using Line = EntityCardBody::Line;
+    std::vector<Line> lines;
+    if (rich || !row) {
+        // The head: the leading view, the title, the tile's date, the menu.
+        Line head;
+        if (leading) head.items.push_back({&spaced(*leading, {.end = 8})});
         title_->set_valign(Gtk::ALIGN_START);
-        place(*title_, *head, {}, true);
-        if (date_) {
+        head.items.push_back({&spaced(*title_, {}), true});
+        if (rich && date_) {
             date_->set_valign(Gtk::ALIGN_START);
-            place(*date_, *head, {.start = 8});
+            head.items.push_back({&spaced(*date_, {.start = 8})});
         }
-        if (options_.trailing) place(*options_.trailing, *head, {});
-        column->pack_start(*head, false, false);
-        if (description_) place(*description_, *column, {.top = 8});
-        if (facts_) place(*facts_, *column, {.top = 8});
-        // Packed from the end: a tile taller than its content keeps this line at the bottom.
-        auto* bottom = newBox(Gtk::ORIENTATION_HORIZONTAL, "entity-card-bottom");
-        bottom->set_margin_top(12);
-        for (auto* pill : options_.pills) place(*pill, *bottom, {.end = 4});
-        if (options_.status) place(*options_.status, *bottom, {}, false, true);
-        column->pack_end(*bottom, false, false);
-        body_->pack_start(*column, true, true);
+        if (options_.trailing) head.items.push_back({&spaced(*options_.trailing, {})});
+        lines.push_back(std::move(head));
+    }
+    if (rich) {
+        if (description_) lines.push_back({{{&spaced(*description_, {.top = 8}), true}}});
+        if (facts_) lines.push_back({{{&spaced(*facts_, {.top = 8}), true}}});
+        // A tile taller than its content keeps this line at the bottom.
+        Line bottom{.gapAbove = 12, .atBottom = true};
+        for (auto* pill : options_.pills) bottom.items.push_back({&spaced(*pill, {.end = 4})});
+        if (options_.status) bottom.items.push_back({&spaced(*options_.status, {}), false, true});
+        lines.push_back(std::move(bottom));
+        body_->setLines(std::move(lines), {.start = kAccentWidth + 16, .top = 16, .end = 16, .bottom = 16});
     } else if (row) {
         body_->set_valign(Gtk::ALIGN_FILL);
-        if (leading) {
-            place(*leading, *body_, {.start = kAccentWidth + 12, .end = 8});
-        }
+        Line line;
+        if (leading) line.items.push_back({&spaced(*leading, {.start = kAccentWidth + 12, .end = 8})});
         auto* column = newBox(Gtk::ORIENTATION_VERTICAL, "entity-card-inline");
         column->set_valign(Gtk::ALIGN_CENTER);
         column->set_margin_start(leading ? 0 : kAccentWidth + 12);
@@ -600,31 +777,25 @@ void EntityCard::arrange(EntityCardForm form) {
         place(*title_, *column, {});
         if (description_) place(*description_, *column, {.top = 2});
         if (facts_) place(*facts_, *column, {.top = 4});
-        body_->pack_start(*column, true, true);
         column->set_margin_end(12);
+        line.items.push_back({column, true});
         if (date_) {
             date_->set_valign(Gtk::ALIGN_CENTER);
-            place(*date_, *body_, {.end = 12});
+            line.items.push_back({&spaced(*date_, {.end = 12})});
         }
-        for (auto* pill : options_.pills) place(*pill, *body_, {.end = 4});
-        if (options_.status) place(*options_.status, *body_, {});
+        for (auto* pill : options_.pills) line.items.push_back({&spaced(*pill, {.end = 4})});
+        if (options_.status) line.items.push_back({&spaced(*options_.status, {})});
         if (options_.trailing) {
-            place(*options_.trailing, *body_, {});
+            line.items.push_back({&spaced(*options_.trailing, {})});
         } else {
-            auto* last = body_->get_children().back();
+            Gtk::Widget* last = line.items.back().widget;
             last->set_margin_end(last->get_margin_end() + 8);
         }
+        lines.push_back(std::move(line));
+        body_->setLines(std::move(lines), {});
     } else {
-        auto* column = newBox(Gtk::ORIENTATION_VERTICAL, "entity-card-stacked");
-        column->set_margin_start(kAccentWidth + 12);
-        auto* head = Gtk::manage(new TitleLine());
-        if (leading) place(*leading, *head, {.end = 8});
-        title_->set_valign(Gtk::ALIGN_START);
-        place(*title_, *head, {}, true);
-        if (options_.trailing) place(*options_.trailing, *head, {});
-        column->pack_start(*head, false, false);
-        if (description_) place(*description_, *column, {.end = 12});
-        if (facts_) place(*facts_, *column, {.top = 4});
+        if (description_) lines.push_back({{{&spaced(*description_, {.end = 12}), true}}});
+        if (facts_) lines.push_back({{{&spaced(*facts_, {.top = 4}), true}}});
         auto* footer = Gtk::manage(new EntityCardFlow("entity-card-footer", 4, 4));
         footer->set_margin_top(8);
         for (auto* pill : options_.pills) footer->append(*pill);
@@ -641,8 +812,8 @@ void EntityCard::arrange(EntityCardForm form) {
             part->set_margin_top(0);
             part->set_margin_bottom(0);
         }
-        column->pack_start(*footer, false, false);
-        body_->pack_start(*column, true, true);
+        lines.push_back({{{footer, true}}});
+        body_->setLines(std::move(lines), {.start = kAccentWidth + 12});
     }
     body_->show_all();
 }

@@ -19,7 +19,6 @@
 
 namespace Gtk {
 class Box;
-class Label;
 }
 
 namespace vondi {
@@ -94,8 +93,8 @@ private:
     EntityCardBody* body_ = nullptr;
     Gtk::Widget* icon_ = nullptr;
     int iconSize_ = 0;
-    Gtk::Label* title_ = nullptr;
-    Gtk::Label* description_ = nullptr;
+    EntityCardText* title_ = nullptr;
+    EntityCardText* description_ = nullptr;
     EntityCardFlow* facts_ = nullptr;
     EntityCardDate* date_ = nullptr;
     Gtk::Widget* age_ = nullptr;

@@ -374,6 +374,173 @@ void EntityCardPill::on_style_updated() {
     queue_resize();
 }
 
+struct EntityCardText::Shaped {
+    std::string text;
+    // The whole text unbroken: its width is the natural one.
+    Glib::RefPtr<Pango::Layout> line;
+    int lineWidth = 0, lineHeight = 0;
+    bool oneParagraph = true;
+    // Broken or cut at fittedAt.
+    Glib::RefPtr<Pango::Layout> fitted;
+    int fittedAt = -1;
+    // Heights at the last widths asked, each shaped once.
+    struct Fit {
+        int width = -1, height = 0;
+    };
+    std::array<Fit, 4> fits{};
+    std::size_t nextFit = 0;
+
+    void forgetFits() {
+        fitted.reset();
+        fittedAt = -1;
+        fits.fill({});
+    }
+    void reset() {
+        line.reset();
+        forgetFits();
+    }
+};
+
+EntityCardText::EntityCardText(const std::string& text) : shaped_(std::make_unique<Shaped>()) {
+    set_has_window(false);
+    shaped_->text = text;
+}
+
+EntityCardText::~EntityCardText() = default;
+
+const std::string& EntityCardText::text() const { return shaped_->text; }
+
+void EntityCardText::setText(const std::string& text) {
+    if (text == shaped_->text) return;
+    shaped_->text = text;
+    shaped_->reset();
+    if (accessible_) nameAccessible(get_accessible(), text);
+    queue_resize();
+}
+
+void EntityCardText::setLook(const TextStyle& style, int weight, Argb ink, double lineHeight) {
+    const double size = style.fontSize.value_or(14);
+    const double spacing = style.letterSpacing.value_or(0);
+    if (ink != ink_) {
+        ink_ = ink;
+        queue_draw();
+    }
+    if (size == size_ && weight == weight_ && spacing == letterSpacing_ && lineHeight == lineHeight_) return;
+    size_ = size;
+    weight_ = weight;
+    letterSpacing_ = spacing;
+    lineHeight_ = lineHeight;
+    shaped_->reset();
+    queue_resize();
+}
+
+void EntityCardText::setLines(int lines) {
+    if (lines == lines_) return;
+    lines_ = lines;
+    shaped_->forgetFits();
+    queue_resize();
+}
+
+EntityCardText::Shaped& EntityCardText::shaped() const {
+    Shaped& s = *shaped_;
+    if (!s.line) {
+        s.line = shapedText(*this, s.text, size_, weight_, letterSpacing_, lineHeight_);
+        s.line->get_pixel_size(s.lineWidth, s.lineHeight);
+        s.oneParagraph = s.line->get_line_count() <= 1;
+    }
+    return s;
+}
+
+const Glib::RefPtr<Pango::Layout>& EntityCardText::fittedAt(int width) const {
+    Shaped& s = shaped();
+    if (!s.fitted) {
+        s.fitted = s.line->copy();
+        if (lines_ > 0) s.fitted->set_wrap(Pango::WRAP_WORD_CHAR);
+        s.fitted->set_ellipsize(Pango::ELLIPSIZE_END);
+        s.fitted->set_height(lines_ > 0 ? -lines_ : -1);
+    }
+    if (s.fittedAt != width) {
+        s.fitted->set_width(std::max(1, width) * PANGO_SCALE);
+        s.fittedAt = width;
+    }
+    return s.fitted;
+}
+
+Glib::RefPtr<Pango::Layout> EntityCardText::shownLayout() const {
+    Shaped& s = shaped();
+    const int width = get_allocated_width();
+    if (s.oneParagraph && width >= s.lineWidth) return s.line;
+    return fittedAt(width);
+}
+
+Gtk::SizeRequestMode EntityCardText::get_request_mode_vfunc() const { return Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH; }
+
+void EntityCardText::get_preferred_width_vfunc(int& minimum, int& natural) const {
+    Shaped& s = shaped();
+    natural = s.lineWidth;
+    // About an ellipsis: the text gives way to any width.
+    minimum = std::min(s.lineWidth, static_cast<int>(std::ceil(size_)));
+}
+
+void EntityCardText::get_preferred_height_vfunc(int& minimum, int& natural) const {
+    Shaped& s = shaped();
+    const int lineCount = std::max(1, s.line->get_line_count());
+    const int one = s.lineHeight / lineCount;
+    // One line when given room, as many as it may take when given none.
+    minimum = s.oneParagraph ? s.lineHeight : one;
+    natural = lines_ > 0 ? std::max(s.lineHeight, one * lines_) : s.lineHeight;
+}
+
+void EntityCardText::get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const {
+    Shaped& s = shaped();
+    // One line that fits, or one cut line, keeps the line's height: nothing to shape.
+    if (s.oneParagraph && (width >= s.lineWidth || lines_ <= 1)) {
+        minimum = natural = s.lineHeight;
+        return;
+    }
+    for (const Shaped::Fit& fit : s.fits) {
+        if (fit.width == width) {
+            minimum = natural = fit.height;
+            return;
+        }
+    }
+    // Measured in the layout that is drawn, so a width measured and then allocated is shaped once.
+    int w = 0, h = 0;
+    fittedAt(width)->get_pixel_size(w, h);
+    s.fits[s.nextFit] = {width, h};
+    s.nextFit = (s.nextFit + 1) % s.fits.size();
+    minimum = natural = h;
+}
+
+void EntityCardText::get_preferred_width_for_height_vfunc(int, int& minimum, int& natural) const {
+    get_preferred_width_vfunc(minimum, natural);
+}
+
+bool EntityCardText::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+    const auto layout = shownLayout();
+    int w = 0, h = 0;
+    layout->get_pixel_size(w, h);
+    setSource(cr, ink_);
+    // Centred in a taller place, as a label is.
+    cr->move_to(0, std::floor(std::max(0, get_allocated_height() - h) / 2.0));
+    pango_cairo_show_layout(cr->cobj(), layout->gobj());
+    return true;
+}
+
+void EntityCardText::on_style_updated() {
+    Gtk::DrawingArea::on_style_updated();
+    // A new font shapes the text again.
+    shaped_->reset();
+    queue_resize();
+}
+
+Glib::RefPtr<Atk::Object> EntityCardText::get_accessible_vfunc() {
+    auto accessible = Gtk::DrawingArea::get_accessible_vfunc();
+    accessible_ = true;
+    nameAccessible(accessible, shaped_->text);
+    return accessible;
+}
+
 EntityCardFact::EntityCardFact(char32_t lucideIcon, const std::string& text, std::optional<std::string> tooltip)
     : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 3) {
     set_name("entity-card-fact");

@@ -88,6 +88,54 @@ private:
     bool accessible_ = false;
 };
 
+// A card's title or description, drawn from kept layouts: the whole line
+// shaped once, and a wrapped or cut layout only for a width too short for it,
+// so measuring and allocating at one width shape it once. Wrapping breaks
+// between words (inside a word too long for a line), at most lines lines, the
+// last cut with an ellipsis; lines 0 is one line cut with an ellipsis.
+// Accessibility reads its text, as a label's.
+class EntityCardText : public Gtk::DrawingArea {
+public:
+    explicit EntityCardText(const std::string& text);
+    ~EntityCardText() override;
+    void setText(const std::string& text);
+    // style's size at weight, in ink (alpha kept); lineHeight 0 keeps the font's own.
+    void setLook(const TextStyle& style, int weight, Argb ink, double lineHeight = 0);
+    void setLines(int lines);
+
+    const std::string& text() const;
+    int weight() const { return weight_; }
+    int lines() const { return lines_; }
+    // The layout drawn at the present width.
+    Glib::RefPtr<Pango::Layout> shownLayout() const;
+
+protected:
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override;
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override;
+    void get_preferred_height_vfunc(int& minimum, int& natural) const override;
+    void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override;
+    void get_preferred_width_for_height_vfunc(int height, int& minimum, int& natural) const override;
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+    void on_style_updated() override;
+    Glib::RefPtr<Atk::Object> get_accessible_vfunc() override;
+
+private:
+    struct Shaped;
+    // The whole line, shaped when first needed.
+    Shaped& shaped() const;
+    // The layout broken or cut at width.
+    const Glib::RefPtr<Pango::Layout>& fittedAt(int width) const;
+
+    std::unique_ptr<Shaped> shaped_;
+    double size_ = 14;
+    int weight_ = 400;
+    double letterSpacing_ = 0;
+    double lineHeight_ = 0;
+    Argb ink_ = 0xFF000000;
+    int lines_ = 0;
+    bool accessible_ = false;
+};
+
 // A small fact: a 13 px icon and one line of text. With a tooltip, hovering
 // shows it and accessibility reads it in place of the icon and text.
 class EntityCardFact : public Gtk::Box {

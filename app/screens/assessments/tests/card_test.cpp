@@ -177,7 +177,9 @@ TEST_F(CardTest, TitleTypeAndRoute) {
         SCOPED_TRACE(c.title + " " + c.location);
         auto assessment = record(c.fields);
         show(assessment);
-        EXPECT_EQ(text("entity-card-title"), c.title);
+        auto* title = dynamic_cast<vondi::EntityCardText*>(find("entity-card-title"));
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(title->text(), c.title);
         EXPECT_EQ(pillText("assessment-type-pill"), c.type);
         EXPECT_NE(find("assessment_card_" + assessment->id), nullptr);
         // The id is one path segment, encoded.

@@ -131,11 +131,16 @@ TEST_F(InspectionsScreenTest, ASearchShowsItsVisitsInTheTilesOnScreen) {
     // The first tile shows the team's signed-off visit now, and the tabs their new count.
     EXPECT_EQ(find("inspection-grid-v2"), first);
     EXPECT_TRUE(testing_support::hasMark(*first, "first"));
-    EXPECT_TRUE(testing_support::findLabelByText(*first, "Fence"));
+    // The title and the description are drawn texts.
+    const auto drawnText = [&](const char* name) {
+        auto* text = dynamic_cast<vondi::EntityCardText*>(testing_support::findByName(*first, name));
+        return text ? text->text() : std::string("<no ") + name + ">";
+    };
+    EXPECT_EQ(drawnText("entity-card-title"), "Fence");
     auto* status = dynamic_cast<vondi::EntityCardPill*>(testing_support::findByName(*first, "entity-card-pill"));
     ASSERT_TRUE(status);
     EXPECT_EQ(status->label(), "Signed off");
-    EXPECT_TRUE(testing_support::findLabelByText(*first, "Not on a job"));
+    EXPECT_EQ(drawnText("entity-card-description"), "Not on a job");
     EXPECT_EQ(find("entity_list_tab_team"), tabs);
     EXPECT_EQ(screen().shown().matchingCount, 1);
     EXPECT_EQ(dynamic_cast<Gtk::Label*>(find("entity_list_tab_team_label"))->get_text(), "Team 1");
@@ -153,9 +158,11 @@ std::vector<std::string> shownTexts(Gtk::Widget& root, const char* name) {
         bool visible = true;
         for (Gtk::Widget* at = widget; at && at != &root; at = at->get_parent()) visible = visible && at->get_visible();
         if (!visible) continue;
-        // Pills and badges paint their own texts.
+        // Pills, badges, titles and descriptions paint their own texts.
         if (auto* pill = dynamic_cast<vondi::EntityCardPill*>(widget)) {
             out.push_back(pill->label());
+        } else if (auto* drawn = dynamic_cast<vondi::EntityCardText*>(widget)) {
+            out.push_back(drawn->text());
         } else if (auto* badge = dynamic_cast<vondi::EntityCardInitialBadge*>(widget)) {
             if (!badge->initial().empty()) out.push_back(badge->initial());
         } else {

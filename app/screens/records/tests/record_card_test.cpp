@@ -104,8 +104,8 @@ TEST_F(RecordCardTest, ListAndGridNamesTitleDateAndFacts) {
     item.createdAt = vondi::DateTime::utc(2025, 3, 5, 15, 7);
     auto& list = show(item);
     EXPECT_TRUE(findByName(list, "record_card_3f2a9c1e-77aa"));
-    EXPECT_EQ(static_cast<Gtk::Label*>(findByName(list, "entity-card-title"))->get_text(), "Recording 3f2a9c1e");
-    EXPECT_EQ(static_cast<Gtk::Label*>(findByName(list, "entity-card-description"))->get_text(),
+    EXPECT_EQ(static_cast<vondi::EntityCardText*>(findByName(list, "entity-card-title"))->text(), "Recording 3f2a9c1e");
+    EXPECT_EQ(static_cast<vondi::EntityCardText*>(findByName(list, "entity-card-description"))->text(),
               "Mar 5, 2025 \u00b7 3:07 PM");
     EXPECT_EQ(factTexts(list), (std::vector<std::string>{"2.5 MB", "62:05"}));
     EXPECT_TRUE(findByName(list, "record_size_fact"));
@@ -123,7 +123,7 @@ TEST_F(RecordCardTest, ListAndGridNamesTitleDateAndFacts) {
     EXPECT_TRUE(findByName(grid, "record_grid_3f2a9c1e-77aa"));
     EXPECT_FALSE(findByName(grid, "record_card_3f2a9c1e-77aa"));
     EXPECT_TRUE(factTexts(grid).empty());
-    EXPECT_EQ(static_cast<Gtk::Label*>(findByName(grid, "entity-card-title"))->get_text(), "<b>Walk</b> & talk");
+    EXPECT_EQ(static_cast<vondi::EntityCardText*>(findByName(grid, "entity-card-title"))->text(), "<b>Walk</b> & talk");
 }
 
 TEST_F(RecordCardTest, SummaryPillAndStatusPills) {

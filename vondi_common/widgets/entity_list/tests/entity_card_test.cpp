@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <utility>
@@ -133,6 +134,7 @@ protected:
 
     Gtk::Widget* find(const char* name) { return testing_support::findByName(*card, name); }
     Gtk::Label* label(const char* name) { return dynamic_cast<Gtk::Label*>(find(name)); }
+    vondi::EntityCardText* drawn(const char* name) { return dynamic_cast<vondi::EntityCardText*>(find(name)); }
     Gdk::Rectangle at(const char* name) {
         Gtk::Widget* widget = find(name);
         return widget ? at(*widget) : Gdk::Rectangle();
@@ -142,14 +144,6 @@ protected:
         int x = 0, y = 0;
         widget.translate_coordinates(*card, 0, 0, x, y);
         return {x, y, widget.get_allocated_width(), widget.get_allocated_height()};
-    }
-    // The Pango weight of a label's attributes, 400 when none is set.
-    static int weightOf(Gtk::Label& label) {
-        int weight = PANGO_WEIGHT_NORMAL;
-        PangoAttrIterator* it = pango_attr_list_get_iterator(gtk_label_get_attributes(label.gobj()));
-        if (auto* attr = pango_attr_iterator_get(it, PANGO_ATTR_WEIGHT)) weight = reinterpret_cast<PangoAttrInt*>(attr)->value;
-        pango_attr_iterator_destroy(it);
-        return weight;
     }
     static std::string longText() {
         std::string text;
@@ -178,12 +172,12 @@ TEST_F(EntityCardTest, FormFollowsTheWidthAtEachLayoutsBreakpoint) {
         show(options(c.layout, longText()), c.width);
         EXPECT_EQ(card->form(), c.form);
         EXPECT_EQ(card->get_name(), c.key);
-        auto* description = label("entity-card-description");
+        auto* description = drawn("entity-card-description");
         ASSERT_NE(description, nullptr);
-        EXPECT_EQ(description->get_layout()->get_line_count(), c.descriptionLines);
+        EXPECT_EQ(description->shownLayout()->get_line_count(), c.descriptionLines);
         // Drawn within what it was given, so nothing below is drawn over.
         int laidWidth = 0, laidHeight = 0;
-        description->get_layout()->get_pixel_size(laidWidth, laidHeight);
+        description->shownLayout()->get_pixel_size(laidWidth, laidHeight);
         EXPECT_LE(laidHeight, description->get_allocated_height());
         // Every part made it into the shape.
         for (const char* part : {"entity-card-title", "card_menu", "entity-card-pill"}) {
@@ -254,9 +248,10 @@ TEST_F(EntityCardTest, RichTileLaysOutItsHeadFactsAndBottomLine) {
     EXPECT_EQ(bar.get_y(), whole.get_y());
     EXPECT_EQ(bar.get_height(), whole.get_height());
 
-    auto* title = label("entity-card-title");
-    EXPECT_EQ(weightOf(*title), 700);
-    EXPECT_LE(title->get_layout()->get_line_count(), 2);
+    auto* title = drawn("entity-card-title");
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->weight(), 700);
+    EXPECT_LE(title->shownLayout()->get_line_count(), 2);
     EXPECT_EQ(at(*title).get_x(), whole.get_x() + 4 + 16);
     EXPECT_EQ(at(*title).get_y(), whole.get_y() + 16);
     auto* date = dynamic_cast<vondi::EntityCardDate*>(find("entity-card-date"));
@@ -331,11 +326,11 @@ TEST_F(EntityCardTest, ATwoLineTitleTakesTwoLinesAndPushesTheRestDown) {
         o.title = "Kitchen and laundry walkthrough with the owners and the plumber";
         show(std::move(o), c.width);
         ASSERT_EQ(card->form(), c.form);
-        Gtk::Label* title = label("entity-card-title");
+        auto* title = drawn("entity-card-title");
         ASSERT_NE(title, nullptr);
-        EXPECT_EQ(title->get_layout()->get_line_count(), 2);
+        EXPECT_EQ(title->shownLayout()->get_line_count(), 2);
         int textWidth = 0, textHeight = 0;
-        title->get_layout()->get_pixel_size(textWidth, textHeight);
+        title->shownLayout()->get_pixel_size(textWidth, textHeight);
         const auto head = at(*title);
         EXPECT_GE(head.get_height(), textHeight);
         const auto below = at("entity-card-description");
@@ -486,6 +481,67 @@ TEST_F(EntityCardTest, PillWithLeadingShowsItOnATwelvePercentFill) {
     alone->get_preferred_height(oneLine, natural);
     EXPECT_EQ(alone->label(), "Damage & Maintenance");
     EXPECT_GT(wide->get_allocated_height(), oneLine);
+}
+
+// A drawn title or description takes the place, lines and pixels of the label it
+// replaced, and is read aloud as its text, at a width it fits, wraps or is cut at.
+TEST_F(EntityCardTest, ADrawnTextLooksAndMeasuresAsTheLabelItReplaced) {
+    struct Case {
+        const char* text;
+        int lines;  // 0: one cut line
+        int width;
+    };
+    const std::string long_ = "Storm damage to the roof, gutters and the north-facing windows.";
+    for (const Case& c : {Case{"14 Elm Street", 2, 300}, Case{long_.c_str(), 3, 180}, Case{long_.c_str(), 2, 120},
+                          Case{long_.c_str(), 1, 150}, Case{long_.c_str(), 0, 140}, Case{"<b>Walk</b> & talk", 2, 200}}) {
+        SCOPED_TRACE(std::string(c.text) + " / " + std::to_string(c.lines) + " at " + std::to_string(c.width));
+        Gtk::OffscreenWindow holder;
+        auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+        const vondi::TextStyle style{.fontSize = 13};
+        auto* label = Gtk::manage(new Gtk::Label(c.text));
+        label->set_xalign(0);
+        label->set_ellipsize(Pango::ELLIPSIZE_END);
+        label->set_line_wrap(c.lines > 0);
+        label->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
+        label->set_lines(c.lines > 0 ? c.lines : -1);
+        vondi::setEntityCardTextStyle(*label, style, 700, 0xFF3F51B5, 1.25);
+        auto* drawn = Gtk::manage(new vondi::EntityCardText(c.text));
+        drawn->setLook(style, 700, 0xFF3F51B5, 1.25);
+        drawn->setLines(c.lines);
+        for (Gtk::Widget* w : {static_cast<Gtk::Widget*>(label), static_cast<Gtk::Widget*>(drawn)}) {
+            w->set_size_request(c.width, -1);
+            w->set_halign(Gtk::ALIGN_START);
+            column->pack_start(*w, false, false);
+        }
+        holder.add(*column);
+        holder.show_all();
+        testing_support::pumpUntil([&] { return drawn->get_allocated_width() == c.width; });
+        testing_support::pumpUntilIdle();
+        EXPECT_EQ(drawn->get_allocated_height(), label->get_allocated_height());
+        EXPECT_EQ(drawn->shownLayout()->get_line_count(), label->get_layout()->get_line_count());
+        EXPECT_EQ(drawn->get_accessible()->get_name(), c.text);
+        // Both painted on clear surfaces of the same size: the same pixels.
+        const int w = c.width, h = label->get_allocated_height();
+        const auto paint = [&](Gtk::Widget& widget) {
+            auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, w, h);
+            auto cr = Cairo::Context::create(surface);
+            gtk_widget_draw(GTK_WIDGET(widget.gobj()), cr->cobj());
+            surface->flush();
+            return surface;
+        };
+        const auto want = paint(*label), got = paint(*drawn);
+        int differ = 0, inked = 0;
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                const unsigned char* a = want->get_data() + y * want->get_stride() + 4 * x;
+                const unsigned char* b = got->get_data() + y * got->get_stride() + 4 * x;
+                if (a[3] > 0) ++inked;
+                if (std::abs(a[3] - b[3]) > 8 || std::abs(a[0] - b[0]) > 8) ++differ;
+            }
+        }
+        EXPECT_GT(inked, 50);
+        EXPECT_EQ(differ, 0);
+    }
 }
 
 TEST_F(EntityCardTest, FactWithATooltipIsReadAsTheTooltip) {
