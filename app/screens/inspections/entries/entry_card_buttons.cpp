@@ -55,8 +55,14 @@ Ink inkOf(CaptureButtonLook look, const vondi::ColorScheme& s, bool enabled) {
     return {std::nullopt, s.primary};
 }
 
-// The font the widget's style gives it now, as text.
-std::string fontOf(Gtk::Widget& widget) {
+constexpr int kClipIcon = 22;
+constexpr int kClipGap = 10;
+// The least room a wrapping text asks for (about ten characters).
+constexpr int kLeastText = 80;
+
+}  // namespace
+
+std::string widgetFontText(Gtk::Widget& widget) {
     PangoFontDescription* font = nullptr;
     GtkStyleContext* style = gtk_widget_get_style_context(GTK_WIDGET(widget.gobj()));
     gtk_style_context_get(style, gtk_style_context_get_state(style), "font", &font, nullptr);
@@ -66,13 +72,6 @@ std::string fontOf(Gtk::Widget& widget) {
     if (font) pango_font_description_free(font);
     return out;
 }
-
-constexpr int kClipIcon = 22;
-constexpr int kClipGap = 10;
-// The least room a wrapping text asks for (about ten characters).
-constexpr int kLeastText = 80;
-
-}  // namespace
 
 CaptureButton::CaptureButton() {
     installCaptureSheet();
@@ -184,7 +183,7 @@ Glib::RefPtr<Atk::Object> CaptureButton::get_accessible_vfunc() {
 void CaptureButton::on_style_updated() {
     Gtk::Button::on_style_updated();
     // A new font shapes the label again; a new state (hover, disabled) only repaints.
-    std::string now = fontOf(*this);
+    std::string now = widgetFontText(*this);
     if (now == font_) return;
     font_ = std::move(now);
     if (layout_) layout_->context_changed();
@@ -342,7 +341,7 @@ Glib::RefPtr<Atk::Object> ClipButton::get_accessible_vfunc() {
 void ClipButton::on_style_updated() {
     Gtk::Button::on_style_updated();
     // A new font shapes again; a new state (hover, pressed) only repaints.
-    std::string now = fontOf(*this);
+    std::string now = widgetFontText(*this);
     if (now == font_) return;
     font_ = std::move(now);
     name_.whole.reset();

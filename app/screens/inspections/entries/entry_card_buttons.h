@@ -23,6 +23,9 @@ class Object;
 
 namespace quillory {
 
+// The font the widget's style gives it now, as text: a change of it shapes painted texts again.
+std::string widgetFontText(Gtk::Widget& widget);
+
 enum class CaptureButtonLook { filled, tonal, text, stop };
 
 class CaptureButton : public Gtk::Button {

@@ -4,6 +4,7 @@
 #include "app/screens/inspections/inspection_drawn_text.h"
 #include "app/screens/inspections/uploads/inspection_waiting_uploads.h"
 #include "app/screens/inspections/uploads/upload_photo_preview.h"
+#include "app/screens/inspections/uploads/upload_row_actions.h"
 #include "app/services/providers/inspection_provider.h"
 #include "app/services/providers/pending_captures_provider.h"
 #include "engine/state/scopes.h"
@@ -100,7 +101,10 @@ public:
 private:
     void render() {
         for (Gtk::Widget* child : get_children()) delete child;
-        inks_.clear();
+        glyph_ = nullptr;
+        actions_ = nullptr;
+        texts_ = nullptr;
+        leading_ = nullptr;
         set_name("uploads-row-" + row_.id);
         auto* top = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
         leading_ = Gtk::make_managed<vondi::DocBox>(Gtk::ORIENTATION_HORIZONTAL, 0);
@@ -118,7 +122,7 @@ private:
             glyph->set_halign(Gtk::ALIGN_CENTER);
             glyph->set_valign(Gtk::ALIGN_CENTER);
             leading_->pack_start(*glyph, true, true);
-            inks_.push_back({glyph, Ink::muted, Style::none});
+            glyph_ = glyph;
         }
         top->pack_start(*leading_, false, false);
         // The title over why it waits, drawn in one widget: a sheet can hold hundreds of rows.
@@ -128,37 +132,27 @@ private:
         top->pack_start(*texts_, true, true);
         pack_start(*top, false, false);
 
-        auto* actions = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
-        actions->set_margin_start(kLeadingSide + 12 - 8);
-        auto button = [&](const std::string& name, const char* caption, Ink ink, std::function<void()> onClick) {
-            auto* b = Gtk::make_managed<Gtk::Button>(caption);
-            b->set_name(name);
-            b->set_relief(Gtk::RELIEF_NONE);
-            if (auto* text = b->get_child()) inks_.push_back({text, ink, Style::label});
-            b->signal_clicked().connect(std::move(onClick));
-            actions->pack_start(*b, false, false);
-        };
-        button("uploads-retry-" + row_.id, "Retry", Ink::action, [this] { sheet_.retry(row_, false); });
+        // The actions in one painted widget: each still a stop of its own for the keyboard.
+        actions_ = Gtk::make_managed<UploadRowActions>();
+        actions_->set_name("uploads-actions-" + row_.id);
+        actions_->set_margin_start(kLeadingSide + 12 - 12);
+        std::vector<UploadRowAction> actions;
+        actions.push_back({"uploads-retry-" + row_.id, "Retry", false, [this] { sheet_.retry(row_, false); }});
         if (canSaveAsRecord(row_)) {
-            button("uploads-save-as-record-" + row_.id, "Save as record", Ink::action, [this] { sheet_.retry(row_, true); });
+            actions.push_back({"uploads-save-as-record-" + row_.id, "Save as record", false, [this] { sheet_.retry(row_, true); }});
         }
-        button("uploads-discard-" + row_.id, "Discard", Ink::error, [this] { sheet_.discard(row_); });
-        pack_start(*actions, false, false);
+        actions.push_back({"uploads-discard-" + row_.id, "Discard", true, [this] { sheet_.discard(row_); }});
+        actions_->setActions(std::move(actions));
+        pack_start(*actions_, false, false);
         restyle(vondi::appThemeOf(*this));
         show_all();
     }
 
     // Colours follow the theme of wherever the row is shown (it is built before it has a place).
-    enum class Ink { text, muted, action, error };
-    enum class Style { none, title, body, label };
-    struct Inked {
-        Gtk::Widget* widget;
-        Ink ink;
-        Style style;
-    };
     void restyle(const vondi::AppThemeData& theme) {
         const auto& scheme = theme.colorScheme;
         if (leading_) leading_->setLook({.fill = scheme.surfaceContainerHighest, .radius = vondi::AppShape::sm});
+        if (actions_) actions_->setTheme(theme);
         if (texts_) {
             const QueuedUploadSubtitle subtitle = queuedUploadSubtitle(row_);
             DrawnTextContent content{.spacing = 2};
@@ -168,26 +162,13 @@ private:
                                      .ink = subtitle.error ? scheme.error : scheme.onSurfaceVariant, .maxLines = 3});
             texts_->setContent(std::move(content));
         }
-        for (const Inked& inked : inks_) {
-            const vondi::Argb color = inked.ink == Ink::text    ? scheme.onSurface
-                                      : inked.ink == Ink::muted ? scheme.onSurfaceVariant
-                                      : inked.ink == Ink::error ? scheme.error
-                                                                : scheme.primary;
-            auto* label = dynamic_cast<Gtk::Label*>(inked.widget);
-            if (!label || inked.style == Style::none) {
-                vondi::setDocInk(*inked.widget, color);
-                continue;
-            }
-            const auto& style = inked.style == Style::title  ? theme.textTheme.titleSmall
-                                : inked.style == Style::body ? theme.textTheme.bodySmall
-                                                             : theme.textTheme.labelLarge;
-            vondi::setLabelTextStyle(*label, style, color);
-        }
+        if (glyph_) vondi::setDocInk(*glyph_, scheme.onSurfaceVariant);
     }
 
     vondi::DocBox* leading_ = nullptr;
     InspectionDrawnText* texts_ = nullptr;
-    std::vector<Inked> inks_;
+    UploadRowActions* actions_ = nullptr;
+    Gtk::Widget* glyph_ = nullptr;
     std::unique_ptr<vondi::DocThemeFollow> follow_ =
         std::make_unique<vondi::DocThemeFollow>(*this, [this](const vondi::AppThemeData& theme) { restyle(theme); });
     InspectionUploadsSheet& sheet_;
@@ -219,6 +200,15 @@ InspectionUploadsSheet::InspectionUploadsSheet(engine::Ref ref, InspectionUpload
 InspectionUploadsSheet::~InspectionUploadsSheet() = default;
 
 void InspectionUploadsSheet::onMount() {
+    // Until the queues are listed the sheet shows nothing: not "Everything has been uploaded.".
+    listen(inspectionQueuedUploadsProvider(inputs_.recordId),
+           [this](const engine::AsyncValue<std::vector<QueuedUpload>>& queued) {
+               const bool listed = queued.hasValue() || queued.hasError();
+               if (listed == listed_) return;
+               listed_ = listed;
+               show(read(inspectionWaitingUploadsProvider(inputs_.recordId)));
+           },
+           {.fireImmediately = true});
     listen(inspectionWaitingUploadsProvider(inputs_.recordId),
            [this](const std::vector<QueuedUpload>& rows) { show(rows); }, {.fireImmediately = true});
 }
@@ -227,6 +217,10 @@ void InspectionUploadsSheet::show(const std::vector<QueuedUpload>& rows) {
     rows_ = rows;
     std::vector<std::string> keys;
     keys.reserve(rows_.size() + 1);
+    if (!listed_ && rows_.empty()) {
+        list_->setRows(keys);
+        return;
+    }
     keys.emplace_back(rows_.empty() ? kEmptyKey : kIntroKey);
     for (const auto& row : rows_) keys.push_back(rowKey(row.id));
     list_->setRows(keys);
