@@ -87,11 +87,43 @@ void CaptureButton::setFace(const std::string& icon, const std::string& text, Ca
         queue_draw();
     }
     if (text != text_) {
+        const bool sameRoom = reserved(text_) && reserved(text);
         text_ = text;
         layout_.reset();
         if (accessible_) get_accessible()->set_name(text);
-        queue_resize();
+        if (sameRoom) {
+            queue_draw();
+        } else {
+            queue_resize();
+        }
     }
+}
+
+void CaptureButton::reserveTexts(std::vector<std::string> texts) {
+    reserved_ = std::move(texts);
+    reservedWidth_ = -1;
+    queue_resize();
+}
+
+bool CaptureButton::reserved(const std::string& text) const {
+    return std::find(reserved_.begin(), reserved_.end(), text) != reserved_.end();
+}
+
+int CaptureButton::textWidth() const {
+    int w = 0, h = 0;
+    layout()->get_pixel_size(w, h);
+    if (reserved_.empty()) return w;
+    if (reservedWidth_ < 0) {
+        reservedWidth_ = 0;
+        auto measure = const_cast<CaptureButton*>(this)->create_pango_layout("");
+        for (const std::string& text : reserved_) {
+            measure->set_text(text);
+            int rw = 0, rh = 0;
+            measure->get_pixel_size(rw, rh);
+            reservedWidth_ = std::max(reservedWidth_, rw);
+        }
+    }
+    return std::max(w, reservedWidth_);
 }
 
 const Glib::RefPtr<Pango::Layout>& CaptureButton::layout() const {
@@ -102,9 +134,7 @@ const Glib::RefPtr<Pango::Layout>& CaptureButton::layout() const {
 void CaptureButton::get_preferred_width_vfunc(int& minimum, int& natural) const {
     // Without a child the button asks for its padding and border alone.
     Gtk::Button::get_preferred_width_vfunc(minimum, natural);
-    int w = 0, h = 0;
-    layout()->get_pixel_size(w, h);
-    const int content = kIcon + (text_.empty() ? 0 : kGap + w);
+    const int content = kIcon + (text_.empty() ? 0 : kGap + textWidth());
     minimum += content;
     natural += content;
 }
@@ -187,6 +217,7 @@ void CaptureButton::on_style_updated() {
     if (now == font_) return;
     font_ = std::move(now);
     if (layout_) layout_->context_changed();
+    reservedWidth_ = -1;
     queue_resize();
 }
 
