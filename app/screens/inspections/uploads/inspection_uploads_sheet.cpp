@@ -11,6 +11,7 @@
 #include "engine/ui/bottom_sheet.h"
 #include "engine/ui/virtual_list.h"
 #include "vondi_common/logging/app_logging_service.h"
+#include "vondi_common/theme/appearance/gradient_paint.h"
 #include "vondi_common/theme/icons/material_icons.h"
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/theme/tokens/app_shape.h"
@@ -107,23 +108,20 @@ private:
         leading_ = nullptr;
         set_name("uploads-row-" + row_.id);
         auto* top = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
-        leading_ = Gtk::make_managed<vondi::DocBox>(Gtk::ORIENTATION_HORIZONTAL, 0);
-        leading_->set_size_request(kLeadingSide, kLeadingSide);
-        leading_->set_valign(Gtk::ALIGN_START);
+        // The leading square's fill is painted by the row behind the preview or icon.
         if (row_.kind == QueuedUploadKind::photo && row_.photoPath) {
-            auto* preview = Gtk::make_managed<UploadPhotoPreview>(ref(), *row_.photoPath, kLeadingSide, 24);
-            leading_->pack_start(*preview, true, true);
+            leading_ = Gtk::make_managed<UploadPhotoPreview>(ref(), *row_.photoPath, kLeadingSide, 24);
         } else {
             const char* icon = row_.kind == QueuedUploadKind::recording ? "mic"
                                : row_.kind == QueuedUploadKind::note    ? "notes"
                                                                         : "photo";
             auto* glyph = Gtk::manage(Glib::wrap(vondi::materialIcon(icon, 24)));
             glyph->set_name("uploads-row-icon");
-            glyph->set_halign(Gtk::ALIGN_CENTER);
-            glyph->set_valign(Gtk::ALIGN_CENTER);
-            leading_->pack_start(*glyph, true, true);
             glyph_ = glyph;
+            leading_ = glyph;
         }
+        leading_->set_size_request(kLeadingSide, kLeadingSide);
+        leading_->set_valign(Gtk::ALIGN_START);
         top->pack_start(*leading_, false, false);
         // The title over why it waits, drawn in one widget: a sheet can hold hundreds of rows.
         texts_ = Gtk::make_managed<InspectionDrawnText>();
@@ -151,7 +149,8 @@ private:
     // Colours follow the theme of wherever the row is shown (it is built before it has a place).
     void restyle(const vondi::AppThemeData& theme) {
         const auto& scheme = theme.colorScheme;
-        if (leading_) leading_->setLook({.fill = scheme.surfaceContainerHighest, .radius = vondi::AppShape::sm});
+        leadingFill_ = scheme.surfaceContainerHighest;
+        queue_draw();
         if (actions_) actions_->setTheme(theme);
         if (texts_) {
             const QueuedUploadSubtitle subtitle = queuedUploadSubtitle(row_);
@@ -165,7 +164,19 @@ private:
         if (glyph_) vondi::setDocInk(*glyph_, scheme.onSurfaceVariant);
     }
 
-    vondi::DocBox* leading_ = nullptr;
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
+        int x = 0, y = 0;
+        if (leading_ && leading_->get_mapped() && leading_->translate_coordinates(*this, 0, 0, x, y)) {
+            vondi::roundedRectPath(cr->cobj(), {double(x), double(y), double(kLeadingSide), double(kLeadingSide)},
+                                   vondi::AppShape::sm);
+            vondi::setSourceArgb(cr->cobj(), leadingFill_);
+            cr->fill();
+        }
+        return View::on_draw(cr);
+    }
+
+    Gtk::Widget* leading_ = nullptr;
+    vondi::Argb leadingFill_ = 0;
     InspectionDrawnText* texts_ = nullptr;
     UploadRowActions* actions_ = nullptr;
     Gtk::Widget* glyph_ = nullptr;
