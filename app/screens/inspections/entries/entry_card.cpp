@@ -378,15 +378,16 @@ void EntryCard::renderBody() {
     content.lines.push_back(bodyLine("entry-text", entry.text, theme));
     content.lines.push_back(bodyLine("entry-reading", entryCardReading(entry), theme, true));
     content.lines.push_back(bodyLine("entry-choice", entry.choice, theme));
-    if (const std::optional<std::string> chip = entryCardChip(entry)) {
-        DrawnTextPill pill{.name = "entry-chip-label", .text = *chip};
-        if (theme) {
-            pill.style = theme->textTheme.labelSmall;
-            pill.ink = theme->colorScheme.onTertiaryContainer;
-            pill.fill = theme->colorScheme.tertiaryContainer;
-        }
-        content.pill = std::move(pill);
+    // Without a chip the title's row keeps a chip's height: a status change that brings or takes the
+    // chip leaves the card's height, and everything below the title, in place.
+    const std::optional<std::string> chip = entryCardChip(entry);
+    DrawnTextPill pill{.name = "entry-chip-label", .text = chip.value_or(""), .shown = chip.has_value()};
+    if (theme) {
+        pill.style = theme->textTheme.labelSmall;
+        pill.ink = theme->colorScheme.onTertiaryContainer;
+        pill.fill = theme->colorScheme.tertiaryContainer;
     }
+    content.pill = std::move(pill);
     face_->setContent(std::move(content));
     face_->show();
 }
