@@ -12,6 +12,7 @@
 #include "engine/ui/virtual_list.h"
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/theme/appearance/gradient_paint.h"
+#include "vondi_common/theme/icons/icon_glyph.h"
 #include "vondi_common/theme/icons/material_icons.h"
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/theme/tokens/app_shape.h"
@@ -102,33 +103,29 @@ public:
 private:
     void render() {
         for (Gtk::Widget* child : get_children()) delete child;
-        glyph_ = nullptr;
+        icon_.clear();
         actions_ = nullptr;
         texts_ = nullptr;
         leading_ = nullptr;
         set_name("uploads-row-" + row_.id);
-        auto* top = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
-        // The leading square's fill is painted by the row behind the preview or icon.
-        if (row_.kind == QueuedUploadKind::photo && row_.photoPath) {
-            leading_ = Gtk::make_managed<UploadPhotoPreview>(ref(), *row_.photoPath, kLeadingSide, 24);
-        } else {
-            const char* icon = row_.kind == QueuedUploadKind::recording ? "mic"
-                               : row_.kind == QueuedUploadKind::note    ? "notes"
-                                                                        : "photo";
-            auto* glyph = Gtk::manage(Glib::wrap(vondi::materialIcon(icon, 24)));
-            glyph->set_name("uploads-row-icon");
-            glyph_ = glyph;
-            leading_ = glyph;
-        }
-        leading_->set_size_request(kLeadingSide, kLeadingSide);
-        leading_->set_valign(Gtk::ALIGN_START);
-        top->pack_start(*leading_, false, false);
-        // The title over why it waits, drawn in one widget: a sheet can hold hundreds of rows.
+        // The leading square's fill, and a clip's or note's icon, are painted by the row; only a
+        // photo's preview is a widget, beside the texts.
         texts_ = Gtk::make_managed<InspectionDrawnText>();
         texts_->set_name("uploads-row-texts");
         texts_->set_hexpand(true);
-        top->pack_start(*texts_, true, true);
-        pack_start(*top, false, false);
+        texts_->set_size_request(-1, kLeadingSide);
+        if (row_.kind == QueuedUploadKind::photo && row_.photoPath) {
+            auto* top = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
+            leading_ = Gtk::make_managed<UploadPhotoPreview>(ref(), *row_.photoPath, kLeadingSide, 24);
+            leading_->set_valign(Gtk::ALIGN_START);
+            top->pack_start(*leading_, false, false);
+            top->pack_start(*texts_, true, true);
+            pack_start(*top, false, false);
+        } else {
+            icon_ = row_.kind == QueuedUploadKind::recording ? "mic" : row_.kind == QueuedUploadKind::note ? "notes" : "photo";
+            texts_->set_margin_start(kLeadingSide + 12);
+            pack_start(*texts_, false, false);
+        }
 
         // The actions in one painted widget: each still a stop of its own for the keyboard.
         actions_ = Gtk::make_managed<UploadRowActions>();
@@ -161,16 +158,34 @@ private:
                                      .ink = subtitle.error ? scheme.error : scheme.onSurfaceVariant, .maxLines = 3});
             texts_->setContent(std::move(content));
         }
-        if (glyph_) vondi::setDocInk(*glyph_, scheme.onSurfaceVariant);
+        iconInk_ = scheme.onSurfaceVariant;
     }
 
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
+        // Beside the texts: where the preview is, or the room the texts leave before them.
         int x = 0, y = 0;
-        if (leading_ && leading_->get_mapped() && leading_->translate_coordinates(*this, 0, 0, x, y)) {
+        bool placed = false;
+        if (leading_) {
+            placed = leading_->get_mapped() && leading_->translate_coordinates(*this, 0, 0, x, y);
+        } else if (texts_ && texts_->get_mapped() && texts_->translate_coordinates(*this, 0, 0, x, y)) {
+            x -= kLeadingSide + 12;
+            placed = true;
+        }
+        if (placed) {
             vondi::roundedRectPath(cr->cobj(), {double(x), double(y), double(kLeadingSide), double(kLeadingSide)},
                                    vondi::AppShape::sm);
             vondi::setSourceArgb(cr->cobj(), leadingFill_);
             cr->fill();
+        }
+        if (placed && !icon_.empty()) {
+            cr->save();
+            cr->translate(x, y);
+            vondi::setSourceArgb(cr->cobj(), iconInk_);
+            vondi::paintIconGlyph(GTK_WIDGET(gobj()), cr->cobj(),
+                                  vondi::IconGlyph{vondi::kMaterialIconsFamily, icon_, "MaterialIcons",
+                                                   vondi::materialIconCodepoint(icon_), 24, "material-icon"},
+                                  kLeadingSide, kLeadingSide);
+            cr->restore();
         }
         return View::on_draw(cr);
     }
@@ -179,7 +194,9 @@ private:
     vondi::Argb leadingFill_ = 0;
     InspectionDrawnText* texts_ = nullptr;
     UploadRowActions* actions_ = nullptr;
-    Gtk::Widget* glyph_ = nullptr;
+    // A clip's or note's icon, painted in the leading square; empty for a photo.
+    std::string icon_;
+    vondi::Argb iconInk_ = 0;
     std::unique_ptr<vondi::DocThemeFollow> follow_ =
         std::make_unique<vondi::DocThemeFollow>(*this, [this](const vondi::AppThemeData& theme) { restyle(theme); });
     InspectionUploadsSheet& sheet_;
