@@ -180,8 +180,8 @@ bool CaptureButton::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
         vondi::setSourceArgb(cr->cobj(), ink.ink, layer);
         cr->fill();
     }
-    // The focus ring and anything else the button's box draws.
-    Gtk::Button::on_draw(cr);
+    // The box draws nothing but the focus ring (its CSS is clear): asked for only while it shows.
+    if (has_visible_focus()) Gtk::Button::on_draw(cr);
     int tw = 0, th = 0;
     layout()->get_pixel_size(tw, th);
     const double content = kIcon + (text_.empty() ? 0 : kGap + tw);
