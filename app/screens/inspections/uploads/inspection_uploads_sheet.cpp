@@ -234,7 +234,9 @@ void InspectionUploadsSheet::onMount() {
                const bool listed = queued.hasValue() || queued.hasError();
                if (listed == listed_) return;
                listed_ = listed;
-               show(read(inspectionWaitingUploadsProvider(inputs_.recordId)));
+               // Rows that came in are shown by the listener below; only an empty queue needs
+               // showing from here, as "Everything has been uploaded.".
+               if (read(inspectionWaitingUploadsProvider(inputs_.recordId)).empty()) show({});
            },
            {.fireImmediately = true});
     listen(inspectionWaitingUploadsProvider(inputs_.recordId),
