@@ -81,7 +81,9 @@ bool sameShape(const DrawnTextContent& a, const DrawnTextContent& b) {
     if (a.pill) {
         const DrawnTextPill& x = *a.pill;
         const DrawnTextPill& y = *b.pill;
-        if (x.name != y.name || x.text != y.text || x.style != y.style || x.maxChars != y.maxChars) return false;
+        if (x.name != y.name || x.text != y.text || x.style != y.style || x.maxChars != y.maxChars || x.shown != y.shown) {
+            return false;
+        }
     }
     return true;
 }
@@ -177,7 +179,7 @@ std::optional<std::string> InspectionDrawnText::shownText(std::string_view name)
     for (const DrawnTextLine& line : content_.lines) {
         if (line.name == name && !line.text.empty()) return line.text;
     }
-    if (content_.pill && content_.pill->name == name) return content_.pill->text;
+    if (content_.pill && content_.pill->shown && content_.pill->name == name) return content_.pill->text;
     return std::nullopt;
 }
 
@@ -263,7 +265,7 @@ InspectionDrawnText::Laid& InspectionDrawnText::laidAt(int width) const {
     const int textX = content_.icon ? content_.icon->size + content_.icon->gap : 0;
     const int textWidth = std::max(1, width - textX);
     int pillBox = 0;
-    if (laid.pill) {
+    if (laid.pill && content_.pill->shown) {
         // The pill gives way only past half the row; the first line wraps first.
         const int text = std::min({laid.pillNatural, laid.pillCap, std::max(laid.charWidth, textWidth / 2 - 2 * kPillInsetX)});
         // Cut only when it does not fit: a whole pill keeps its shaping.
@@ -307,7 +309,8 @@ Gtk::SizeRequestMode InspectionDrawnText::get_request_mode_vfunc() const { retur
 void InspectionDrawnText::get_preferred_width_vfunc(int& minimum, int& natural) const {
     Laid& laid = made();
     const int textX = content_.icon ? content_.icon->size + content_.icon->gap : 0;
-    const int pillBox = laid.pill ? std::min(laid.pillNatural, laid.pillCap) + 2 * kPillInsetX : 0;
+    const bool pill = laid.pill && content_.pill->shown;
+    const int pillBox = pill ? std::min(laid.pillNatural, laid.pillCap) + 2 * kPillInsetX : 0;
     int widest = laid.charWidth;
     // Wrapping texts take the width they are given, down to a few words: a narrower
     // minimum only makes the size requests break them into a line per letter.
@@ -319,8 +322,8 @@ void InspectionDrawnText::get_preferred_width_vfunc(int& minimum, int& natural) 
             narrowest = std::max(narrowest, std::min(line.natural, kMinimumChars * laid.charWidth));
         }
     }
-    if (laid.pill) widest += pillBox + kPillGap;
-    minimum = textX + (laid.pill ? 2 * kPillInsetX + laid.charWidth + kPillGap : 0) + narrowest;
+    if (pill) widest += pillBox + kPillGap;
+    minimum = textX + (pill ? 2 * kPillInsetX + laid.charWidth + kPillGap : 0) + narrowest;
     natural = std::max(minimum, textX + widest);
 }
 
@@ -363,7 +366,7 @@ bool InspectionDrawnText::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
         const auto& layout = line.wraps ? line.wrappedTo(line.room, shown) : line.layout;
         pango_cairo_show_layout(cr->cobj(), layout->gobj());
     }
-    if (laid.pill) {
+    if (laid.pill && content_.pill->shown) {
         const double h = laid.pillHeight + 2 * kPillInsetY;
         const double r = h / 2;
         const double x = laid.pillX;

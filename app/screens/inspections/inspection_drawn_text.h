@@ -48,6 +48,9 @@ struct DrawnTextPill {
     vondi::Argb ink = 0;
     vondi::Argb fill = 0;
     int maxChars = 20;
+    // Not shown: the first line keeps the pill's height only, so a pill that comes and goes
+    // leaves the texts below where they are.
+    bool shown = true;
     friend bool operator==(const DrawnTextPill&, const DrawnTextPill&) = default;
 };
 

@@ -213,6 +213,10 @@ EntryCard::EntryCard(engine::Ref ref, EntryCardInputs inputs)
         captureButtons_.push_back(button);
         button->show();
     }
+    // A status change turns "Type" into "Edit" (and a recording "Voice" into "Stop"): sized once for
+    // the wider, the row is not laid out again for it.
+    captureButtons_[1]->reserveTexts({"Voice", "Stop"});
+    captureButtons_[2]->reserveTexts({"Type", "Edit"});
     more_ = Gtk::make_managed<GlyphButton>("more_vert", 20, "More actions");
     more_->set_name("entry-more");
     more_->set_tooltip_text("More actions");
@@ -293,25 +297,48 @@ bool EntryCard::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
         const vondi::ColorScheme& s = theme_->colorScheme;
         const double width = get_allocated_width();
         const double height = get_allocated_height();
+        // A child's repaint (a button's new look, a new title) asks for its own area only: paint
+        // just the parts under it.
+        double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        cr->get_clip_extents(x1, y1, x2, y2);
+        const auto meets = [&](double x, double y, double w, double h) {
+            return x < x2 && x + w > x1 && y < y2 && y + h > y1;
+        };
         // The panel behind the content.
-        roundedRect(cr, kRail, 0, std::max(0.0, width - kRail), std::max(0.0, height - kPanelBottom), vondi::AppShape::lg);
-        setSource(cr, s.surfaceContainerLow);
-        cr->fill();
+        const double panelWidth = std::max(0.0, width - kRail);
+        const double panelHeight = std::max(0.0, height - kPanelBottom);
+        const double radius = vondi::AppShape::lg;
+        if (meets(kRail, 0, panelWidth, panelHeight)) {
+            const double left = std::max(x1, double(kRail)), right = std::min(x2, kRail + panelWidth);
+            const double top = std::max(y1, 0.0), bottom = std::min(y2, panelHeight);
+            // Away from the rounded corners the panel under the repaint is a plain rectangle.
+            const bool straight = (left >= kRail + radius && right <= kRail + panelWidth - radius) ||
+                                  (top >= radius && bottom <= panelHeight - radius);
+            if (straight) {
+                cr->rectangle(left, top, right - left, bottom - top);
+            } else {
+                roundedRect(cr, kRail, 0, panelWidth, panelHeight, radius);
+            }
+            setSource(cr, s.surfaceContainerLow);
+            cr->fill();
+        }
         // The badge: a tinted disc with the entry's icon.
-        const InspectionTint tint = inspectionTint(*theme_, toneOf(entryCardTone(inputs_.entry)));
-        cr->arc(kBadge / 2.0, kBadge / 2.0, kBadge / 2.0, 0, 2 * M_PI);
-        setSource(cr, tint.fill);
-        cr->fill();
-        setSource(cr, tint.ink);
-        const std::string icon = entryCardIconName(shown_->badge ? shown_->badge->first : entryCardIcon(inputs_.entry));
-        cr->save();
-        vondi::paintIconGlyph(GTK_WIDGET(gobj()), cr->cobj(),
-                              vondi::IconGlyph{vondi::kMaterialIconsFamily, icon, "MaterialIcons",
-                                               vondi::materialIconCodepoint(icon), kBadge / 2, "material-icon"},
-                              kBadge, kBadge);
-        cr->restore();
+        if (meets(0, 0, kBadge, kBadge)) {
+            const InspectionTint tint = inspectionTint(*theme_, toneOf(entryCardTone(inputs_.entry)));
+            cr->arc(kBadge / 2.0, kBadge / 2.0, kBadge / 2.0, 0, 2 * M_PI);
+            setSource(cr, tint.fill);
+            cr->fill();
+            setSource(cr, tint.ink);
+            const std::string icon = entryCardIconName(shown_->badge ? shown_->badge->first : entryCardIcon(inputs_.entry));
+            cr->save();
+            vondi::paintIconGlyph(GTK_WIDGET(gobj()), cr->cobj(),
+                                  vondi::IconGlyph{vondi::kMaterialIconsFamily, icon, "MaterialIcons",
+                                                   vondi::materialIconCodepoint(icon), kBadge / 2, "material-icon"},
+                                  kBadge, kBadge);
+            cr->restore();
+        }
         // The connector down to the next card.
-        if (!inputs_.last) {
+        if (!inputs_.last && meets(kBadge / 2.0 - 1, kBadge + 4, 2, height)) {
             setSource(cr, s.outlineVariant);
             cr->set_line_width(2);
             cr->move_to(kBadge / 2.0, kBadge + 4);
@@ -351,15 +378,16 @@ void EntryCard::renderBody() {
     content.lines.push_back(bodyLine("entry-text", entry.text, theme));
     content.lines.push_back(bodyLine("entry-reading", entryCardReading(entry), theme, true));
     content.lines.push_back(bodyLine("entry-choice", entry.choice, theme));
-    if (const std::optional<std::string> chip = entryCardChip(entry)) {
-        DrawnTextPill pill{.name = "entry-chip-label", .text = *chip};
-        if (theme) {
-            pill.style = theme->textTheme.labelSmall;
-            pill.ink = theme->colorScheme.onTertiaryContainer;
-            pill.fill = theme->colorScheme.tertiaryContainer;
-        }
-        content.pill = std::move(pill);
+    // Without a chip the title's row keeps a chip's height: a status change that brings or takes the
+    // chip leaves the card's height, and everything below the title, in place.
+    const std::optional<std::string> chip = entryCardChip(entry);
+    DrawnTextPill pill{.name = "entry-chip-label", .text = chip.value_or(""), .shown = chip.has_value()};
+    if (theme) {
+        pill.style = theme->textTheme.labelSmall;
+        pill.ink = theme->colorScheme.onTertiaryContainer;
+        pill.fill = theme->colorScheme.tertiaryContainer;
     }
+    content.pill = std::move(pill);
     face_->setContent(std::move(content));
     face_->show();
 }

@@ -55,8 +55,14 @@ Ink inkOf(CaptureButtonLook look, const vondi::ColorScheme& s, bool enabled) {
     return {std::nullopt, s.primary};
 }
 
-// The font the widget's style gives it now, as text.
-std::string fontOf(Gtk::Widget& widget) {
+constexpr int kClipIcon = 22;
+constexpr int kClipGap = 10;
+// The least room a wrapping text asks for (about ten characters).
+constexpr int kLeastText = 80;
+
+}  // namespace
+
+std::string widgetFontText(Gtk::Widget& widget) {
     PangoFontDescription* font = nullptr;
     GtkStyleContext* style = gtk_widget_get_style_context(GTK_WIDGET(widget.gobj()));
     gtk_style_context_get(style, gtk_style_context_get_state(style), "font", &font, nullptr);
@@ -66,13 +72,6 @@ std::string fontOf(Gtk::Widget& widget) {
     if (font) pango_font_description_free(font);
     return out;
 }
-
-constexpr int kClipIcon = 22;
-constexpr int kClipGap = 10;
-// The least room a wrapping text asks for (about ten characters).
-constexpr int kLeastText = 80;
-
-}  // namespace
 
 CaptureButton::CaptureButton() {
     installCaptureSheet();
@@ -88,11 +87,43 @@ void CaptureButton::setFace(const std::string& icon, const std::string& text, Ca
         queue_draw();
     }
     if (text != text_) {
+        const bool sameRoom = reserved(text_) && reserved(text);
         text_ = text;
         layout_.reset();
         if (accessible_) get_accessible()->set_name(text);
-        queue_resize();
+        if (sameRoom) {
+            queue_draw();
+        } else {
+            queue_resize();
+        }
     }
+}
+
+void CaptureButton::reserveTexts(std::vector<std::string> texts) {
+    reserved_ = std::move(texts);
+    reservedWidth_ = -1;
+    queue_resize();
+}
+
+bool CaptureButton::reserved(const std::string& text) const {
+    return std::find(reserved_.begin(), reserved_.end(), text) != reserved_.end();
+}
+
+int CaptureButton::textWidth() const {
+    int w = 0, h = 0;
+    layout()->get_pixel_size(w, h);
+    if (reserved_.empty()) return w;
+    if (reservedWidth_ < 0) {
+        reservedWidth_ = 0;
+        auto measure = const_cast<CaptureButton*>(this)->create_pango_layout("");
+        for (const std::string& text : reserved_) {
+            measure->set_text(text);
+            int rw = 0, rh = 0;
+            measure->get_pixel_size(rw, rh);
+            reservedWidth_ = std::max(reservedWidth_, rw);
+        }
+    }
+    return std::max(w, reservedWidth_);
 }
 
 const Glib::RefPtr<Pango::Layout>& CaptureButton::layout() const {
@@ -103,9 +134,7 @@ const Glib::RefPtr<Pango::Layout>& CaptureButton::layout() const {
 void CaptureButton::get_preferred_width_vfunc(int& minimum, int& natural) const {
     // Without a child the button asks for its padding and border alone.
     Gtk::Button::get_preferred_width_vfunc(minimum, natural);
-    int w = 0, h = 0;
-    layout()->get_pixel_size(w, h);
-    const int content = kIcon + (text_.empty() ? 0 : kGap + w);
+    const int content = kIcon + (text_.empty() ? 0 : kGap + textWidth());
     minimum += content;
     natural += content;
 }
@@ -151,8 +180,8 @@ bool CaptureButton::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
         vondi::setSourceArgb(cr->cobj(), ink.ink, layer);
         cr->fill();
     }
-    // The focus ring and anything else the button's box draws.
-    Gtk::Button::on_draw(cr);
+    // The box draws nothing but the focus ring (its CSS is clear): asked for only while it shows.
+    if (has_visible_focus()) Gtk::Button::on_draw(cr);
     int tw = 0, th = 0;
     layout()->get_pixel_size(tw, th);
     const double content = kIcon + (text_.empty() ? 0 : kGap + tw);
@@ -184,10 +213,11 @@ Glib::RefPtr<Atk::Object> CaptureButton::get_accessible_vfunc() {
 void CaptureButton::on_style_updated() {
     Gtk::Button::on_style_updated();
     // A new font shapes the label again; a new state (hover, disabled) only repaints.
-    std::string now = fontOf(*this);
+    std::string now = widgetFontText(*this);
     if (now == font_) return;
     font_ = std::move(now);
     if (layout_) layout_->context_changed();
+    reservedWidth_ = -1;
     queue_resize();
 }
 
@@ -342,7 +372,7 @@ Glib::RefPtr<Atk::Object> ClipButton::get_accessible_vfunc() {
 void ClipButton::on_style_updated() {
     Gtk::Button::on_style_updated();
     // A new font shapes again; a new state (hover, pressed) only repaints.
-    std::string now = fontOf(*this);
+    std::string now = widgetFontText(*this);
     if (now == font_) return;
     font_ = std::move(now);
     name_.whole.reset();

@@ -16,12 +16,16 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace Atk {
 class Object;
 }
 
 namespace quillory {
+
+// The font the widget's style gives it now, as text: a change of it shapes painted texts again.
+std::string widgetFontText(Gtk::Widget& widget);
 
 enum class CaptureButtonLook { filled, tonal, text, stop };
 
@@ -30,8 +34,11 @@ public:
     CaptureButton();
     ~CaptureButton() override;
 
-    // Another icon, label or look; only a new label asks for a new size.
+    // Another icon, label or look; only a new label outside the reserved ones asks for a new size.
     void setFace(const std::string& icon, const std::string& text, CaptureButtonLook look);
+    // Sized once for the widest of these labels ("Type" and "Edit"), so turning from one to
+    // another only repaints.
+    void reserveTexts(std::vector<std::string> texts);
 
     const std::string& text() const { return text_; }
     const std::string& icon() const { return icon_; }
@@ -49,7 +56,12 @@ protected:
 
 private:
     const Glib::RefPtr<Pango::Layout>& layout() const;
+    // The widest of the label and the reserved labels, shaped once per font.
+    int textWidth() const;
+    bool reserved(const std::string& text) const;
     bool accessible_ = false;
+    std::vector<std::string> reserved_;
+    mutable int reservedWidth_ = -1;
 
     std::string icon_;
     std::string text_;

@@ -4,12 +4,15 @@
 #include "app/screens/inspections/inspection_drawn_text.h"
 #include "app/screens/inspections/uploads/inspection_waiting_uploads.h"
 #include "app/screens/inspections/uploads/upload_photo_preview.h"
+#include "app/screens/inspections/uploads/upload_row_actions.h"
 #include "app/services/providers/inspection_provider.h"
 #include "app/services/providers/pending_captures_provider.h"
 #include "engine/state/scopes.h"
 #include "engine/ui/bottom_sheet.h"
 #include "engine/ui/virtual_list.h"
 #include "vondi_common/logging/app_logging_service.h"
+#include "vondi_common/theme/appearance/gradient_paint.h"
+#include "vondi_common/theme/icons/icon_glyph.h"
 #include "vondi_common/theme/icons/material_icons.h"
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/theme/tokens/app_shape.h"
@@ -100,65 +103,52 @@ public:
 private:
     void render() {
         for (Gtk::Widget* child : get_children()) delete child;
-        inks_.clear();
+        icon_.clear();
+        actions_ = nullptr;
+        texts_ = nullptr;
+        leading_ = nullptr;
         set_name("uploads-row-" + row_.id);
-        auto* top = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
-        leading_ = Gtk::make_managed<vondi::DocBox>(Gtk::ORIENTATION_HORIZONTAL, 0);
-        leading_->set_size_request(kLeadingSide, kLeadingSide);
-        leading_->set_valign(Gtk::ALIGN_START);
-        if (row_.kind == QueuedUploadKind::photo && row_.photoPath) {
-            auto* preview = Gtk::make_managed<UploadPhotoPreview>(ref(), *row_.photoPath, kLeadingSide, 24);
-            leading_->pack_start(*preview, true, true);
-        } else {
-            const char* icon = row_.kind == QueuedUploadKind::recording ? "mic"
-                               : row_.kind == QueuedUploadKind::note    ? "notes"
-                                                                        : "photo";
-            auto* glyph = Gtk::manage(Glib::wrap(vondi::materialIcon(icon, 24)));
-            glyph->set_name("uploads-row-icon");
-            glyph->set_halign(Gtk::ALIGN_CENTER);
-            glyph->set_valign(Gtk::ALIGN_CENTER);
-            leading_->pack_start(*glyph, true, true);
-            inks_.push_back({glyph, Ink::muted, Style::none});
-        }
-        top->pack_start(*leading_, false, false);
-        // The title over why it waits, drawn in one widget: a sheet can hold hundreds of rows.
+        // The leading square's fill, and a clip's or note's icon, are painted by the row; only a
+        // photo's preview is a widget, beside the texts.
         texts_ = Gtk::make_managed<InspectionDrawnText>();
         texts_->set_name("uploads-row-texts");
         texts_->set_hexpand(true);
-        top->pack_start(*texts_, true, true);
-        pack_start(*top, false, false);
-
-        auto* actions = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
-        actions->set_margin_start(kLeadingSide + 12 - 8);
-        auto button = [&](const std::string& name, const char* caption, Ink ink, std::function<void()> onClick) {
-            auto* b = Gtk::make_managed<Gtk::Button>(caption);
-            b->set_name(name);
-            b->set_relief(Gtk::RELIEF_NONE);
-            if (auto* text = b->get_child()) inks_.push_back({text, ink, Style::label});
-            b->signal_clicked().connect(std::move(onClick));
-            actions->pack_start(*b, false, false);
-        };
-        button("uploads-retry-" + row_.id, "Retry", Ink::action, [this] { sheet_.retry(row_, false); });
-        if (canSaveAsRecord(row_)) {
-            button("uploads-save-as-record-" + row_.id, "Save as record", Ink::action, [this] { sheet_.retry(row_, true); });
+        texts_->set_size_request(-1, kLeadingSide);
+        if (row_.kind == QueuedUploadKind::photo && row_.photoPath) {
+            auto* top = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
+            leading_ = Gtk::make_managed<UploadPhotoPreview>(ref(), *row_.photoPath, kLeadingSide, 24);
+            leading_->set_valign(Gtk::ALIGN_START);
+            top->pack_start(*leading_, false, false);
+            top->pack_start(*texts_, true, true);
+            pack_start(*top, false, false);
+        } else {
+            icon_ = row_.kind == QueuedUploadKind::recording ? "mic" : row_.kind == QueuedUploadKind::note ? "notes" : "photo";
+            texts_->set_margin_start(kLeadingSide + 12);
+            pack_start(*texts_, false, false);
         }
-        button("uploads-discard-" + row_.id, "Discard", Ink::error, [this] { sheet_.discard(row_); });
-        pack_start(*actions, false, false);
+
+        // The actions in one painted widget: each still a stop of its own for the keyboard.
+        actions_ = Gtk::make_managed<UploadRowActions>();
+        actions_->set_name("uploads-actions-" + row_.id);
+        actions_->set_margin_start(kLeadingSide + 12 - 12);
+        std::vector<UploadRowAction> actions;
+        actions.push_back({"uploads-retry-" + row_.id, "Retry", false, [this] { sheet_.retry(row_, false); }});
+        if (canSaveAsRecord(row_)) {
+            actions.push_back({"uploads-save-as-record-" + row_.id, "Save as record", false, [this] { sheet_.retry(row_, true); }});
+        }
+        actions.push_back({"uploads-discard-" + row_.id, "Discard", true, [this] { sheet_.discard(row_); }});
+        actions_->setActions(std::move(actions));
+        pack_start(*actions_, false, false);
         restyle(vondi::appThemeOf(*this));
         show_all();
     }
 
     // Colours follow the theme of wherever the row is shown (it is built before it has a place).
-    enum class Ink { text, muted, action, error };
-    enum class Style { none, title, body, label };
-    struct Inked {
-        Gtk::Widget* widget;
-        Ink ink;
-        Style style;
-    };
     void restyle(const vondi::AppThemeData& theme) {
         const auto& scheme = theme.colorScheme;
-        if (leading_) leading_->setLook({.fill = scheme.surfaceContainerHighest, .radius = vondi::AppShape::sm});
+        leadingFill_ = scheme.surfaceContainerHighest;
+        queue_draw();
+        if (actions_) actions_->setTheme(theme);
         if (texts_) {
             const QueuedUploadSubtitle subtitle = queuedUploadSubtitle(row_);
             DrawnTextContent content{.spacing = 2};
@@ -168,26 +158,45 @@ private:
                                      .ink = subtitle.error ? scheme.error : scheme.onSurfaceVariant, .maxLines = 3});
             texts_->setContent(std::move(content));
         }
-        for (const Inked& inked : inks_) {
-            const vondi::Argb color = inked.ink == Ink::text    ? scheme.onSurface
-                                      : inked.ink == Ink::muted ? scheme.onSurfaceVariant
-                                      : inked.ink == Ink::error ? scheme.error
-                                                                : scheme.primary;
-            auto* label = dynamic_cast<Gtk::Label*>(inked.widget);
-            if (!label || inked.style == Style::none) {
-                vondi::setDocInk(*inked.widget, color);
-                continue;
-            }
-            const auto& style = inked.style == Style::title  ? theme.textTheme.titleSmall
-                                : inked.style == Style::body ? theme.textTheme.bodySmall
-                                                             : theme.textTheme.labelLarge;
-            vondi::setLabelTextStyle(*label, style, color);
-        }
+        iconInk_ = scheme.onSurfaceVariant;
     }
 
-    vondi::DocBox* leading_ = nullptr;
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
+        // Beside the texts: where the preview is, or the room the texts leave before them.
+        int x = 0, y = 0;
+        bool placed = false;
+        if (leading_) {
+            placed = leading_->get_mapped() && leading_->translate_coordinates(*this, 0, 0, x, y);
+        } else if (texts_ && texts_->get_mapped() && texts_->translate_coordinates(*this, 0, 0, x, y)) {
+            x -= kLeadingSide + 12;
+            placed = true;
+        }
+        if (placed) {
+            vondi::roundedRectPath(cr->cobj(), {double(x), double(y), double(kLeadingSide), double(kLeadingSide)},
+                                   vondi::AppShape::sm);
+            vondi::setSourceArgb(cr->cobj(), leadingFill_);
+            cr->fill();
+        }
+        if (placed && !icon_.empty()) {
+            cr->save();
+            cr->translate(x, y);
+            vondi::setSourceArgb(cr->cobj(), iconInk_);
+            vondi::paintIconGlyph(GTK_WIDGET(gobj()), cr->cobj(),
+                                  vondi::IconGlyph{vondi::kMaterialIconsFamily, icon_, "MaterialIcons",
+                                                   vondi::materialIconCodepoint(icon_), 24, "material-icon"},
+                                  kLeadingSide, kLeadingSide);
+            cr->restore();
+        }
+        return View::on_draw(cr);
+    }
+
+    Gtk::Widget* leading_ = nullptr;
+    vondi::Argb leadingFill_ = 0;
     InspectionDrawnText* texts_ = nullptr;
-    std::vector<Inked> inks_;
+    UploadRowActions* actions_ = nullptr;
+    // A clip's or note's icon, painted in the leading square; empty for a photo.
+    std::string icon_;
+    vondi::Argb iconInk_ = 0;
     std::unique_ptr<vondi::DocThemeFollow> follow_ =
         std::make_unique<vondi::DocThemeFollow>(*this, [this](const vondi::AppThemeData& theme) { restyle(theme); });
     InspectionUploadsSheet& sheet_;
@@ -219,6 +228,17 @@ InspectionUploadsSheet::InspectionUploadsSheet(engine::Ref ref, InspectionUpload
 InspectionUploadsSheet::~InspectionUploadsSheet() = default;
 
 void InspectionUploadsSheet::onMount() {
+    // Until the queues are listed the sheet shows nothing: not "Everything has been uploaded.".
+    listen(inspectionQueuedUploadsProvider(inputs_.recordId),
+           [this](const engine::AsyncValue<std::vector<QueuedUpload>>& queued) {
+               const bool listed = queued.hasValue() || queued.hasError();
+               if (listed == listed_) return;
+               listed_ = listed;
+               // Rows that came in are shown by the listener below; only an empty queue needs
+               // showing from here, as "Everything has been uploaded.".
+               if (read(inspectionWaitingUploadsProvider(inputs_.recordId)).empty()) show({});
+           },
+           {.fireImmediately = true});
     listen(inspectionWaitingUploadsProvider(inputs_.recordId),
            [this](const std::vector<QueuedUpload>& rows) { show(rows); }, {.fireImmediately = true});
 }
@@ -227,6 +247,10 @@ void InspectionUploadsSheet::show(const std::vector<QueuedUpload>& rows) {
     rows_ = rows;
     std::vector<std::string> keys;
     keys.reserve(rows_.size() + 1);
+    if (!listed_ && rows_.empty()) {
+        list_->setRows(keys);
+        return;
+    }
     keys.emplace_back(rows_.empty() ? kEmptyKey : kIntroKey);
     for (const auto& row : rows_) keys.push_back(rowKey(row.id));
     list_->setRows(keys);

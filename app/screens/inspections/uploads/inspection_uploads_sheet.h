@@ -62,6 +62,8 @@ private:
 
     InspectionUploadsSheetInputs inputs_;
     std::vector<QueuedUpload> rows_;
+    // The queues have been listed (or failed to be): only then is an empty sheet "Everything has been uploaded.".
+    bool listed_ = false;
     Gtk::ScrolledWindow* scroller_ = nullptr;
     engine::ui::VirtualList* list_ = nullptr;
     std::unique_ptr<vondi::DocThemeFollow> introFollow_;

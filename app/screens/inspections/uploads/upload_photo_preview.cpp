@@ -2,6 +2,7 @@
 
 #include "engine/async/worker.h"
 #include "engine/ui/image_loader.h"
+#include "vondi_common/theme/icons/icon_glyph.h"
 #include "vondi_common/theme/icons/material_icons.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
@@ -70,11 +71,22 @@ UploadPhotoPreview::UploadPhotoPreview(engine::Ref ref, std::string path, int si
     : View(std::move(ref), Gtk::ORIENTATION_HORIZONTAL, 0), path_(std::move(path)), side_(side), iconSize_(iconSize) {
     set_name("upload-photo-preview");
     set_size_request(side_, side_);
-    auto* icon = Gtk::manage(Glib::wrap(vondi::materialIcon("photo", iconSize_)));
-    icon->set_halign(Gtk::ALIGN_CENTER);
-    icon->set_valign(Gtk::ALIGN_CENTER);
-    pack_start(*icon, true, true);
-    icon->show();
+}
+
+bool UploadPhotoPreview::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+    // The icon is painted until the picture comes: a sheet shows many previews, and an icon
+    // widget each cost its styling, layout and drawing.
+    if (!showsPhoto_) {
+        GtkStyleContext* style = gtk_widget_get_style_context(GTK_WIDGET(gobj()));
+        GdkRGBA color;
+        gtk_style_context_get_color(style, gtk_style_context_get_state(style), &color);
+        gdk_cairo_set_source_rgba(cr->cobj(), &color);
+        vondi::paintIconGlyph(GTK_WIDGET(gobj()), cr->cobj(),
+                              vondi::IconGlyph{vondi::kMaterialIconsFamily, "photo", "MaterialIcons",
+                                               vondi::materialIconCodepoint("photo"), iconSize_, "material-icon"},
+                              get_allocated_width(), get_allocated_height());
+    }
+    return View::on_draw(cr);
 }
 
 void UploadPhotoPreview::onMount() {

@@ -32,6 +32,7 @@ public:
 
 protected:
     void onMount() override;
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
 
 private:
     void queueDecode();

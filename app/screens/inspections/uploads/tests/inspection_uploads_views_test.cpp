@@ -7,20 +7,27 @@
 #include "app/screens/inspections/uploads/inspection_waiting_uploads.h"
 #include "app/screens/inspections/uploads/section_waiting_captures.h"
 #include "app/screens/inspections/uploads/upload_photo_preview.h"
+#include "app/screens/inspections/uploads/upload_row_actions.h"
 
 #include "app/services/providers/inspection_provider.h"
+#include "app/services/providers/pending_captures_provider.h"
 #include "app/services/providers/tests/voice/recplat_voice_fixture.h"
 #include "app/services/records/queue_files.h"
+#include "engine/async/future.h"
+#include "engine/state/container.h"
+#include "engine/state/scopes.h"
 #include "engine/ui/overlay_layer.h"
 #include "engine/ui/toast_layer.h"
 #include "engine/ui/virtual_list.h"
 #include "testing/log_capture.h"
+#include "testing/loop.h"
 #include "testing/media_samples.h"
 #include "testing/widgets.h"
 
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
+#include <algorithm>
 #include <atomic>
 
 namespace quillory::voice_testing {
@@ -28,6 +35,35 @@ namespace {
 
 
 const InspectionTarget kTarget{.record = "rec-1"};
+
+// The row actions widget that holds the named action.
+UploadRowActions* actionsWith(Gtk::Widget& root, std::string_view name) {
+    if (auto* actions = dynamic_cast<UploadRowActions*>(&root)) {
+        const auto names = actions->actionNames();
+        if (std::find(names.begin(), names.end(), name) != names.end()) return actions;
+    }
+    if (auto* container = dynamic_cast<Gtk::Container*>(&root)) {
+        for (Gtk::Widget* child : container->get_children()) {
+            if (UploadRowActions* found = actionsWith(*child, name)) return found;
+        }
+    }
+    return nullptr;
+}
+
+bool actionShown(Gtk::Widget& root, std::string_view name) {
+    UploadRowActions* actions = actionsWith(root, name);
+    return actions && actions->get_mapped();
+}
+
+// A pointer's click in the middle of the action where it is painted.
+void pressAction(Gtk::Widget& root, std::string_view name) {
+    UploadRowActions* actions = actionsWith(root, name);
+    ASSERT_NE(actions, nullptr) << name;
+    const auto area = actions->actionArea(name);
+    ASSERT_TRUE(area.has_value()) << name;
+    auto input = testing_support::InputDriver::of(*actions);
+    input.click(input.at(*actions, area->get_x() + area->get_width() / 2.0, area->get_y() + area->get_height() / 2.0));
+}
 
 // Fails the next store step of the given name, once, as a full disk would.
 std::atomic<bool> failArmed{false};
@@ -118,11 +154,12 @@ protected:
                std::to_string(find("inspection-uploads-chip") != nullptr) + " " + text("inspection-uploads-chip-text") + " calls " + [&] { std::string all; for (auto& x : siteVisit->calls()) all += x + "; "; return all; }();
     }
     bool chipShown() { return shown("inspection-uploads-chip"); }
-    // Clicks a button of the sheet once its row is built and shown.
+    // Clicks an action of the sheet's rows once its row is built and shown.
     void press(const std::string& name) {
-        ASSERT_TRUE(pumpUntil([&] { return shown(name); })) << name;
-        testing_support::click(*window, name);
+        ASSERT_TRUE(pumpUntil([&] { return actionShown(*window, name); })) << name;
+        pressAction(*window, name);
     }
+    bool hasAction(const std::string& name) { return window && actionsWith(*window, name) != nullptr; }
     void openSheet() {
         ASSERT_TRUE(pumpUntil([&] { return chipShown(); })) << debug();
         testing_support::click(*window, "inspection-uploads-chip");
@@ -236,10 +273,12 @@ TEST_F(UploadsViewsTest, TheSheetListsEachUploadWithItsActions) {
     EXPECT_EQ(sheetIds(), (std::vector<std::string>{"n-1", "r-refused", "r-waiting"}));
     EXPECT_TRUE(shown("inspection-uploads-intro"));
     EXPECT_EQ(text("inspection-uploads-intro"), "Kept on this device until the server has them.");
-    EXPECT_NE(find("uploads-discard-n-1"), nullptr);
-    EXPECT_NE(find("uploads-save-as-record-r-refused"), nullptr);
-    EXPECT_EQ(find("uploads-save-as-record-r-waiting"), nullptr) << "a waiting clip goes only to its site visit";
-    EXPECT_EQ(find("uploads-save-as-record-n-1"), nullptr);
+    EXPECT_TRUE(hasAction("uploads-discard-n-1"));
+    EXPECT_TRUE(hasAction("uploads-save-as-record-r-refused"));
+    EXPECT_FALSE(hasAction("uploads-save-as-record-r-waiting")) << "a waiting clip goes only to its site visit";
+    EXPECT_FALSE(hasAction("uploads-save-as-record-n-1"));
+    EXPECT_EQ(actionsWith(*window, "uploads-retry-r-refused")->actionNames(),
+              (std::vector<std::string>{"uploads-retry-r-refused", "uploads-save-as-record-r-refused", "uploads-discard-r-refused"}));
     EXPECT_EQ(rowText("r-refused", "uploads-row-subtitle"), "Not accepted: The server rejected this recording (HTTP 404: no entry)");
 
     // Save as record: the refused clip goes again as a plain voice record.
@@ -434,6 +473,120 @@ TEST_F(UploadsViewsTest, SigningOutForgetsTheDiscardingSet) {
     signOut();
     signInBob();
     EXPECT_TRUE(container->read(inspectionDiscardingUploadsProvider).empty());
+}
+
+// The sheet alone over a queue listing the test answers.
+class UploadsSheetListingTest : public ::testing::Test {
+protected:
+    engine::Completer<std::vector<QueuedUpload>> listing;
+    std::shared_ptr<engine::ProviderContainer> container;
+    std::unique_ptr<engine::ListenerScope> root;
+    std::unique_ptr<Gtk::Window> window;
+
+    void SetUp() override {
+        auto answer = listing;
+        container = std::make_shared<engine::ProviderContainer>(engine::ProviderContainerOptions{
+            .overrides = {inspectionQueuedUploadsProvider.overrideWith(
+                [answer](engine::Ref&, const std::string&) { return answer.future(); })}});
+        container->setUserScope("u-ann");
+        root = std::make_unique<engine::ListenerScope>(*container);
+        window = std::make_unique<Gtk::Window>();
+        window->set_default_size(600, 500);
+        window->add(*Gtk::make_managed<InspectionUploadsSheet>(root->ref(),
+                                                               InspectionUploadsSheetInputs{.target = kTarget, .recordId = "rec-1"}));
+        window->show_all();
+    }
+    void TearDown() override {
+        window.reset();
+        testing_support::pumpUntilIdle();
+        root.reset();
+        container->dispose();
+        testing_support::pumpUntilIdle();
+    }
+    bool shown(std::string_view name) {
+        Gtk::Widget* w = testing_support::findByName(*window, name);
+        return w && w->get_mapped();
+    }
+};
+
+TEST_F(UploadsSheetListingTest, NothingIsSaidUntilTheQueuesAreListed) {
+    testing_support::pumpUntilIdle();
+    EXPECT_FALSE(shown("inspection-uploads-empty")) << "the queues are still being listed";
+    EXPECT_FALSE(shown("inspection-uploads-intro"));
+    listing.complete({});
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return shown("inspection-uploads-empty"); }));
+}
+
+TEST_F(UploadsSheetListingTest, ListedRowsShowTheIntroAndTheirActions) {
+    QueuedUpload note;
+    note.id = "n-1";
+    note.kind = QueuedUploadKind::note;
+    listing.complete({note});
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return actionShown(*window, "uploads-discard-n-1"); }));
+    EXPECT_TRUE(shown("inspection-uploads-intro"));
+    EXPECT_FALSE(shown("inspection-uploads-empty"));
+}
+
+// The row's actions in one widget: each reached by Tab and the arrows, run by a click on it or
+// by Enter, and named to assistive tools as the one with the focus.
+TEST(UploadRowActionsTest, EachActionIsReachedNamedAndRunOnItsOwn) {
+    Gtk::Window window;
+    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+    auto* before = Gtk::make_managed<Gtk::Entry>();
+    auto* actions = Gtk::make_managed<UploadRowActions>();
+    auto* after = Gtk::make_managed<Gtk::Button>("After");
+    std::vector<std::string> ran;
+    actions->setActions({{"a-retry", "Retry", false, [&] { ran.push_back("retry"); }},
+                         {"a-save", "Save as record", false, [&] { ran.push_back("save"); }},
+                         {"a-discard", "Discard", true, [&] { ran.push_back("discard"); }}});
+    column->pack_start(*before, false, false);
+    column->pack_start(*actions, false, false);
+    column->pack_start(*after, false, false);
+    window.add(*column);
+    window.show_all();
+    testing_support::pumpUntilIdle();
+    before->grab_focus();
+    auto input = testing_support::InputDriver::of(*actions);
+    const auto name = [&] { return std::string(actions->get_accessible()->get_name()); };
+
+    struct Step {
+        unsigned key;
+        Gdk::ModifierType modifiers;
+        std::optional<std::string> focused;
+        const char* accessible;
+    };
+    const std::vector<Step> steps = {
+        {GDK_KEY_Tab, Gdk::ModifierType(0), "a-retry", "Retry"},
+        {GDK_KEY_Tab, Gdk::ModifierType(0), "a-save", "Save as record"},
+        {GDK_KEY_Right, Gdk::ModifierType(0), "a-discard", "Discard"},
+        {GDK_KEY_Left, Gdk::ModifierType(0), "a-save", "Save as record"},
+        {GDK_KEY_Tab, Gdk::ModifierType(0), "a-discard", "Discard"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.accessible);
+        input.key(step.key, step.modifiers);
+        EXPECT_EQ(window.get_focus(), actions);
+        EXPECT_EQ(actions->focusedAction(), step.focused);
+        EXPECT_EQ(name(), step.accessible);
+    }
+    input.key(GDK_KEY_Return);
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return !ran.empty(); }));
+    EXPECT_EQ(ran, std::vector<std::string>{"discard"}) << "Enter runs the focused action only";
+
+    // Past the last action the focus leaves the row.
+    input.key(GDK_KEY_Tab);
+    EXPECT_EQ(window.get_focus(), after);
+
+    // A click runs the action under the pointer, and only it.
+    ran.clear();
+    pressAction(window, "a-save");
+    EXPECT_EQ(ran, std::vector<std::string>{"save"});
+    EXPECT_EQ(actions->focusedAction(), std::optional<std::string>("a-save"));
+    EXPECT_EQ(name(), "Save as record");
+    const auto retry = actions->actionArea("a-retry");
+    const auto save = actions->actionArea("a-save");
+    ASSERT_TRUE(retry && save);
+    EXPECT_LE(retry->get_x() + retry->get_width(), save->get_x()) << "side by side, apart";
 }
 
 }  // namespace

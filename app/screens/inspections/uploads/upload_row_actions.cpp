@@ -1,0 +1,306 @@
+#include "app/screens/inspections/uploads/upload_row_actions.h"
+
+#include "app/screens/inspections/entries/entry_card_buttons.h"
+
+#include "vondi_common/theme/appearance/gradient_paint.h"
+#include "vondi_common/widgets/document/doc_style.h"
+
+#include <atkmm/object.h>
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/stylecontext.h>
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quillory {
+
+namespace {
+
+// Each action's pill: the text with this room around it, a gap between pills.
+constexpr int kPillPadX = 12;
+constexpr int kPillLeastHeight = 36;
+constexpr int kPillGap = 4;
+
+// The widget's own CSS box takes no room and draws nothing: the pills are painted.
+void installActionsSheet() {
+    static const bool installed = [] {
+        auto sheet = Gtk::CssProvider::create();
+        sheet->load_from_data(
+            "button.upload-row-actions, button.upload-row-actions:hover, button.upload-row-actions:active, "
+            "button.upload-row-actions:focus { background-color: transparent; background-image: none; box-shadow: none; "
+            "border-width: 0; padding: 0; min-height: 0; min-width: 0; outline-width: 0; }\n");
+        Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), sheet,
+                                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
+        return true;
+    }();
+    (void)installed;
+}
+
+}  // namespace
+
+struct UploadRowActions::Shaped {
+    Glib::RefPtr<Pango::Layout> layout;
+    int textWidth = 0;
+    int textHeight = 0;
+    // The pill's start and width along the row.
+    int x = 0;
+    int width = 0;
+};
+
+UploadRowActions::UploadRowActions() {
+    installActionsSheet();
+    get_style_context()->add_class("upload-row-actions");
+    set_relief(Gtk::RELIEF_NONE);
+    set_halign(Gtk::ALIGN_START);
+    add_events(Gdk::POINTER_MOTION_MASK | Gdk::LEAVE_NOTIFY_MASK);
+}
+
+UploadRowActions::~UploadRowActions() = default;
+
+void UploadRowActions::setActions(std::vector<UploadRowAction> actions) {
+    const bool sameTexts = actions.size() == actions_.size() &&
+                           std::equal(actions.begin(), actions.end(), actions_.begin(),
+                                      [](const auto& a, const auto& b) { return a.text == b.text; });
+    actions_ = std::move(actions);
+    if (focused_ >= int(actions_.size())) focused_ = int(actions_.size()) - 1;
+    hovered_ = pressed_ = clickedByPointer_ = -1;
+    if (sameTexts) {
+        queue_draw();
+        return;
+    }
+    shaped_.clear();
+    announce();
+    queue_resize();
+}
+
+void UploadRowActions::setTheme(const vondi::AppThemeData& theme) {
+    const vondi::TextStyle& style = theme.textTheme.labelLarge;
+    if (!style_ || !(*style_ == style)) {
+        style_ = style;
+        shaped_.clear();
+        queue_resize();
+    }
+    ink_ = theme.colorScheme.primary;
+    errorInk_ = theme.colorScheme.error;
+    inked_ = true;
+    queue_draw();
+}
+
+std::vector<std::string> UploadRowActions::actionNames() const {
+    std::vector<std::string> names;
+    for (const auto& action : actions_) names.push_back(action.name);
+    return names;
+}
+
+std::optional<Gdk::Rectangle> UploadRowActions::actionArea(std::string_view name) const {
+    shape();
+    for (std::size_t i = 0; i < actions_.size(); ++i) {
+        if (actions_[i].name == name) return Gdk::Rectangle(shaped_[i].x, 0, shaped_[i].width, get_allocated_height());
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> UploadRowActions::focusedAction() const {
+    if (focused_ < 0 || focused_ >= int(actions_.size())) return std::nullopt;
+    return actions_[focused_].name;
+}
+
+std::string UploadRowActions::actionText(std::string_view name) const {
+    for (const auto& action : actions_) {
+        if (action.name == name) return action.text;
+    }
+    return {};
+}
+
+void UploadRowActions::shape() const {
+    if (shaped_.size() == actions_.size() && !actions_.empty()) return;
+    shaped_.clear();
+    height_ = kPillLeastHeight;
+    int x = 0;
+    auto* self = const_cast<UploadRowActions*>(this);
+    for (const auto& action : actions_) {
+        Shaped shaped;
+        shaped.layout = self->create_pango_layout(action.text);
+        PangoAttrList* attributes = pango_attr_list_new();
+        vondi::TextStyle shape = style_.value_or(vondi::TextStyle{});
+        shape.color.reset();
+        vondi::insertTextStyle(attributes, shape, std::nullopt);
+        pango_layout_set_attributes(shaped.layout->gobj(), attributes);
+        pango_attr_list_unref(attributes);
+        shaped.layout->get_pixel_size(shaped.textWidth, shaped.textHeight);
+        shaped.x = x;
+        shaped.width = shaped.textWidth + 2 * kPillPadX;
+        x += shaped.width + kPillGap;
+        height_ = std::max(height_, shaped.textHeight + 16);
+        shaped_.push_back(std::move(shaped));
+    }
+}
+
+void UploadRowActions::get_preferred_width_vfunc(int& minimum, int& natural) const {
+    shape();
+    minimum = natural = shaped_.empty() ? 0 : shaped_.back().x + shaped_.back().width;
+}
+
+void UploadRowActions::get_preferred_height_vfunc(int& minimum, int& natural) const {
+    shape();
+    minimum = natural = actions_.empty() ? 0 : height_;
+}
+
+void UploadRowActions::get_preferred_height_for_width_vfunc(int, int& minimum, int& natural) const {
+    get_preferred_height_vfunc(minimum, natural);
+}
+
+void UploadRowActions::get_preferred_width_for_height_vfunc(int, int& minimum, int& natural) const {
+    get_preferred_width_vfunc(minimum, natural);
+}
+
+bool UploadRowActions::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+    shape();
+    const double h = get_allocated_height();
+    const double radius = h / 2;
+    const bool active = (get_state_flags() & Gtk::STATE_FLAG_ACTIVE) != 0;
+    const bool sensitive = is_sensitive();
+    for (std::size_t i = 0; i < actions_.size(); ++i) {
+        const Shaped& shaped = shaped_[i];
+        const int index = int(i);
+        vondi::Argb ink = actions_[i].destructive ? errorInk_ : ink_;
+        if (!inked_) {
+            GdkRGBA color;
+            GtkStyleContext* style = gtk_widget_get_style_context(GTK_WIDGET(gobj()));
+            gtk_style_context_get_color(style, gtk_style_context_get_state(style), &color);
+            ink = (vondi::Argb(std::lround(color.alpha * 255)) << 24) | (vondi::Argb(std::lround(color.red * 255)) << 16) |
+                  (vondi::Argb(std::lround(color.green * 255)) << 8) | vondi::Argb(std::lround(color.blue * 255));
+        }
+        const vondi::PaintRect pill{double(shaped.x), 0, double(shaped.width), h};
+        // Hover and press as a layer of the ink, as the theme's text buttons show them.
+        const double layer = !sensitive                             ? 0
+                             : active && index == pressed_          ? 0.12
+                             : index == hovered_ || index == pressed_ ? 0.08
+                                                                      : 0;
+        if (layer > 0) {
+            vondi::roundedRectPath(cr->cobj(), pill, radius);
+            vondi::setSourceArgb(cr->cobj(), ink, layer);
+            cr->fill();
+        }
+        if (index == focused_ && has_visible_focus()) {
+            vondi::roundedRectPath(cr->cobj(), {pill.x + 1, pill.y + 1, pill.width - 2, pill.height - 2}, radius - 1);
+            vondi::setSourceArgb(cr->cobj(), ink);
+            cr->set_line_width(2);
+            cr->stroke();
+        }
+        vondi::setSourceArgb(cr->cobj(), ink, sensitive ? 1.0 : 0.38);
+        cr->move_to(shaped.x + kPillPadX, std::floor((h - shaped.textHeight) / 2));
+        pango_cairo_show_layout(cr->cobj(), shaped.layout->gobj());
+    }
+    return true;
+}
+
+void UploadRowActions::on_style_updated() {
+    Gtk::Button::on_style_updated();
+    // A new font shapes the texts again; a new state (hover, focus) only repaints.
+    std::string now = widgetFontText(*this);
+    if (now == font_) return;
+    font_ = std::move(now);
+    shaped_.clear();
+    queue_resize();
+}
+
+int UploadRowActions::actionAt(double x, double) const {
+    shape();
+    for (std::size_t i = 0; i < shaped_.size(); ++i) {
+        if (x >= shaped_[i].x && x < shaped_[i].x + shaped_[i].width) return int(i);
+    }
+    return -1;
+}
+
+void UploadRowActions::setFocused(int index) {
+    if (index == focused_) return;
+    focused_ = index;
+    announce();
+    queue_draw();
+}
+
+void UploadRowActions::setHovered(int index) {
+    if (index == hovered_) return;
+    hovered_ = index;
+    queue_draw();
+}
+
+bool UploadRowActions::on_focus(Gtk::DirectionType direction) {
+    const int count = int(actions_.size());
+    if (count == 0 || !get_can_focus() || !is_sensitive()) return false;
+    const bool forward = direction == Gtk::DIR_TAB_FORWARD || direction == Gtk::DIR_RIGHT || direction == Gtk::DIR_DOWN;
+    // The window's focus widget, whether or not the window is active now.
+    if (!is_focus()) {
+        // Coming in: the first action going forward, the last coming back.
+        setFocused(forward ? 0 : count - 1);
+        grab_focus();
+        return true;
+    }
+    // Up and down leave the row; Tab and the side arrows step through its actions, then leave.
+    if (direction == Gtk::DIR_UP || direction == Gtk::DIR_DOWN) return false;
+    const int next = focused_ + (forward ? 1 : -1);
+    if (next < 0 || next >= count) return false;
+    setFocused(next);
+    return true;
+}
+
+bool UploadRowActions::on_button_press_event(GdkEventButton* event) {
+    pressed_ = actionAt(event->x, event->y);
+    if (pressed_ >= 0) setFocused(pressed_);
+    queue_draw();
+    return Gtk::Button::on_button_press_event(event);
+}
+
+bool UploadRowActions::on_button_release_event(GdkEventButton* event) {
+    const int released = actionAt(event->x, event->y);
+    clickedByPointer_ = released == pressed_ ? released : -1;
+    pressed_ = -1;
+    pointerClick_ = true;
+    queue_draw();
+    // The click this release makes may take the row away: nothing is touched after it.
+    return Gtk::Button::on_button_release_event(event);
+}
+
+bool UploadRowActions::on_motion_notify_event(GdkEventMotion* event) {
+    setHovered(actionAt(event->x, event->y));
+    return Gtk::Button::on_motion_notify_event(event);
+}
+
+bool UploadRowActions::on_leave_notify_event(GdkEventCrossing* event) {
+    setHovered(-1);
+    return Gtk::Button::on_leave_notify_event(event);
+}
+
+void UploadRowActions::on_clicked() {
+    // A key's or an assistive tool's activation before any focus runs the first, as it is named.
+    const int index = pointerClick_ ? clickedByPointer_ : std::max(focused_, 0);
+    pointerClick_ = false;
+    clickedByPointer_ = -1;
+    if (index < 0 || index >= int(actions_.size())) return;
+    // A copy: running it may let this widget go.
+    const std::function<void()> run = actions_[index].run;
+    if (run) run();
+}
+
+void UploadRowActions::announce() {
+    // Asking again names it anew (the accessible is made once).
+    if (accessible_) get_accessible();
+}
+
+Glib::RefPtr<Atk::Object> UploadRowActions::get_accessible_vfunc() {
+    auto accessible = Gtk::Button::get_accessible_vfunc();
+    accessible_ = true;
+    if (!accessible) return accessible;
+    // Named as the action Enter would run; the description lists them all.
+    const int index = focused_ >= 0 ? focused_ : 0;
+    const std::string name = index < int(actions_.size()) ? actions_[index].text : std::string();
+    if (accessible->get_name() != name) accessible->set_name(name);
+    std::string all;
+    for (const auto& action : actions_) all += (all.empty() ? "" : ", ") + action.text;
+    if (accessible->get_description() != all) accessible->set_description(all);
+    return accessible;
+}
+
+}  // namespace quillory
