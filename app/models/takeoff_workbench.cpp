@@ -114,7 +114,7 @@ std::string TakeoffDocumentTab::toString() const { return "TakeoffDocumentTab(" 
 
 std::string TakeoffWorkTab::key() const {
     if (const auto* doc = document()) return doc->key();
-    return std::string(takeoffWorkTabKindKey(kind_));
+    return std::string(takeoffWorkTabKindKey(*kind()));
 }
 
 std::optional<TakeoffWorkTab> TakeoffWorkTab::fromKey(std::string_view key) {
@@ -124,7 +124,7 @@ std::optional<TakeoffWorkTab> TakeoffWorkTab::fromKey(std::string_view key) {
 }
 
 std::optional<TakeoffWorkTabKind> TakeoffWorkTab::kind() const {
-    if (!isDocument_) return kind_;
+    if (!isDocument()) return static_cast<TakeoffWorkTabKind>(static_cast<int>(document_.source) - kindBase);
     return std::nullopt;
 }
 

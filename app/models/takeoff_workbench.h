@@ -116,45 +116,51 @@ struct TakeoffDocumentTab {
 // ordered and hashed by content.
 class TakeoffWorkTab {
 public:
-    TakeoffWorkTab(TakeoffWorkTabKind kind) : kind_(kind) {}  // NOLINT: a kind is a tab
-    TakeoffWorkTab(TakeoffDocumentTab document) : isDocument_(true), document_(std::move(document)) {}  // NOLINT: so is a document
+    TakeoffWorkTab(TakeoffWorkTabKind kind)  // NOLINT: a kind is a tab
+        : document_{static_cast<TakeoffDocumentSource>(kindBase + static_cast<int>(kind)), TakeoffDocumentId()} {}
+    TakeoffWorkTab(TakeoffDocumentTab document) : document_(std::move(document)) {}  // NOLINT: so is a document
 
     // Stable across runs: what the layout stores.
     std::string key() const;
     // A kind's name, else a document key.
     static std::optional<TakeoffWorkTab> fromKey(std::string_view key);
 
-    bool isDocument() const { return isDocument_; }
+    bool isDocument() const { return static_cast<int>(document_.source) < kindBase; }
     // Null for a tool tab.
-    const TakeoffDocumentTab* document() const { return isDocument_ ? &document_ : nullptr; }
+    const TakeoffDocumentTab* document() const { return isDocument() ? &document_ : nullptr; }
     std::optional<TakeoffWorkTabKind> kind() const;
 
     // A dense number per tab: a kind's below 32, a document's from 32 on
     // (two per id: file, then image).
-    std::size_t slot() const { return isDocument_ ? document_.slot() : static_cast<std::size_t>(kind_); }
+    std::size_t slot() const {
+        return isDocument() ? document_.slot() : static_cast<std::size_t>(static_cast<int>(document_.source) - kindBase);
+    }
 
     std::size_t hash() const {
-        if (isDocument_) {
+        if (isDocument()) {
             const std::size_t h = document_.id.hash();
             return h ^ (static_cast<std::size_t>(document_.source) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
         }
-        return static_cast<std::size_t>(kind_) * 0x9e3779b97f4a7c15ULL;
+        return slot() * 0x9e3779b97f4a7c15ULL;
     }
 
-    // Field by field, without branches: every history, strip and holder
-    // search compares tabs. A document's kind and a kind's document are fixed
-    // defaults, so they compare equal.
+    // Two fields: every history, strip and holder search compares tabs.
     friend bool operator==(const TakeoffWorkTab& a, const TakeoffWorkTab& b) {
-        return (a.isDocument_ == b.isDocument_) & (a.kind_ == b.kind_) & (a.document_.id == b.document_.id) &
-               (a.document_.source == b.document_.source);
+        return a.document_.source == b.document_.source && a.document_.id == b.document_.id;
     }
-    // Kinds before documents, then by kind or document.
-    friend auto operator<=>(const TakeoffWorkTab&, const TakeoffWorkTab&) = default;
+    // Kinds (in their order) before documents, then by document.
+    friend std::strong_ordering operator<=>(const TakeoffWorkTab& a, const TakeoffWorkTab& b) {
+        if (a.isDocument() != b.isDocument()) {
+            return a.isDocument() ? std::strong_ordering::greater : std::strong_ordering::less;
+        }
+        return a.document_ <=> b.document_;
+    }
 
 private:
-    bool isDocument_ = false;
-    TakeoffWorkTabKind kind_ = TakeoffWorkTabKind::files;
-    TakeoffDocumentTab document_{};
+    // A kind is held as a source past the documents' two, with the empty id:
+    // a tab is 16 bytes and compares as two words.
+    static constexpr int kindBase = 2;
+    TakeoffDocumentTab document_;
 };
 
 }  // namespace quillory
