@@ -3,8 +3,10 @@
 // (eight raw bytes) resize delta. After every operation the layout keeps the
 // workbench's rules: one to four panels with distinct ids, each tab held once,
 // active tab, preview and pins inside their panel, flex positive and finite,
-// back and forward lists of at most 50, the focus naming a panel. At the end
-// the saved layout reads back as the state without its lists.
+// back and forward lists of at most 50, the focus naming a panel. Closed tabs
+// are forgotten lazily: a second notifier, given the same operations and
+// made to forget at once after each, must read the same. At the end the saved
+// layout reads back as the state without its lists.
 
 #include "app/models/takeoff_workspace_layout.h"
 #include "app/services/providers/takeoff_workspace_provider.h"
@@ -95,10 +97,9 @@ void checkState(const TakeoffWorkspaceState& state, int step) {
     require(focusHeld, "the focus names no panel", where);
     require(state.filesVisible == (held.count(TakeoffWorkTabKind::files) > 0), "filesVisible wrong", where);
     std::unordered_set<TakeoffWorkTab> fronted;
-    for (const auto& tab : state.activationHistory) {
-        require(held.count(tab) && fronted.insert(tab).second, "history tab not held or repeated", where);
-    }
-    for (const auto& [key, page] : state.documentPages.byKey()) {
+    for (const auto& tab : state.activationHistory) require(fronted.insert(tab).second, "history tab repeated", where);
+    for (const auto& tab : state.openActivationHistory()) require(held.count(tab), "history tab not held", where);
+    for (const auto& [key, page] : state.openDocumentPages().byKey()) {
         auto document = TakeoffDocumentTab::fromKey(key);
         require(document && held.count(TakeoffWorkTab(*document)), "a page of a document not held", where);
     }
@@ -113,9 +114,30 @@ void checkState(const TakeoffWorkspaceState& state, int step) {
     }
 }
 
-void run(TakeoffWorkspaceNotifier& w, Bytes& in, engine::VirtualClock& clock) {
-    int step = 0;
-    while (in.more()) {
+// What a reader sees of the lazy state is what the state forgetting at once holds.
+void checkAsIfForgottenAtOnce(const TakeoffWorkspaceNotifier& lazy, const TakeoffWorkspaceNotifier& eager,
+                              int step) {
+    using fuzzing::require;
+    const std::string where = "after operation " + std::to_string(step);
+    const TakeoffWorkspaceState& a = lazy.state();
+    const TakeoffWorkspaceState& b = eager.state();
+    require(a == b && lazy.revision() == eager.revision(), "the lazy state reads otherwise", where);
+    require(a.openActivationHistory().items() == b.activationHistory.items(), "the history reads otherwise", where);
+    require(a.openDocumentPages().entries() == b.documentPages.entries(), "the pages read otherwise", where);
+    for (std::uint8_t byte = 0; byte < 8; ++byte) {
+        require(a.pageOf(documentOf(byte)) == b.pageOf(documentOf(byte)), "a page reads otherwise", where);
+    }
+}
+
+void forgetAtOnce(TakeoffWorkspaceNotifier& notifier) {
+    const TakeoffWorkspaceState& state = notifier.state();
+    notifier.setState(state.copyWith(
+        {.activationHistory = state.openActivationHistory(), .documentPages = state.openDocumentPages()}));
+}
+
+// One operation and its arguments; the clock only when given.
+void apply(TakeoffWorkspaceNotifier& w, Bytes& in, engine::VirtualClock* clock) {
+    {
         const std::uint8_t op = in.next();
         switch (op % 27) {
             case 0: w.keepOpen(documentOf(in.next())); break;
@@ -188,10 +210,23 @@ void run(TakeoffWorkspaceNotifier& w, Bytes& in, engine::VirtualClock& clock) {
                 break;
             }
             case 24: w.show(tabOf(in.next())); break;
-            case 25: clock.advance(engine::milliseconds(250)); break;
+            case 25:
+                if (clock) clock->advance(engine::milliseconds(250));
+                break;
             default: (void)w.flushPersistence(); break;
         }
-        checkState(w.state(), step++);
+    }
+}
+
+void run(TakeoffWorkspaceNotifier& w, TakeoffWorkspaceNotifier& eager, Bytes& in, engine::VirtualClock& clock) {
+    int step = 0;
+    while (in.more()) {
+        Bytes again = in;
+        apply(w, in, &clock);
+        apply(eager, again, nullptr);
+        forgetAtOnce(eager);
+        checkState(w.state(), step);
+        checkAsIfForgottenAtOnce(w, eager, step++);
     }
 }
 
@@ -207,9 +242,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         auto notifier = container.read(takeoffWorkspaceProvider("a1").notifier());
         auto restored = notifier->restored();
         while (!restored.isDone()) engine::runLoopUntilIdle();
+        (void)container.read(takeoffWorkspaceProvider("eager"));
+        auto eager = container.read(takeoffWorkspaceProvider("eager").notifier());
+        auto eagerRestored = eager->restored();
+        while (!eagerRestored.isDone()) engine::runLoopUntilIdle();
 
         Bytes in(data, size);
-        run(*notifier, in, *clock);
+        run(*notifier, *eager, in, *clock);
 
         auto written = notifier->flushPersistence();
         while (!written.isDone()) engine::runLoopUntilIdle();

@@ -114,7 +114,7 @@ std::string TakeoffDocumentTab::toString() const { return "TakeoffDocumentTab(" 
 
 std::string TakeoffWorkTab::key() const {
     if (const auto* doc = document()) return doc->key();
-    return std::string(takeoffWorkTabKindKey(std::get<TakeoffWorkTabKind>(value_)));
+    return std::string(takeoffWorkTabKindKey(*kind()));
 }
 
 std::optional<TakeoffWorkTab> TakeoffWorkTab::fromKey(std::string_view key) {
@@ -124,13 +124,23 @@ std::optional<TakeoffWorkTab> TakeoffWorkTab::fromKey(std::string_view key) {
 }
 
 std::optional<TakeoffWorkTabKind> TakeoffWorkTab::kind() const {
-    if (const auto* kind = std::get_if<TakeoffWorkTabKind>(&value_)) return *kind;
+    if (!isDocument()) return static_cast<TakeoffWorkTabKind>(static_cast<int>(document_.source) - kindBase);
     return std::nullopt;
 }
 
 // --- the flat tab set ---
 
 TakeoffTabSet::TakeoffTabSet(std::initializer_list<TakeoffWorkTab> tabs) : TakeoffTabSet(tabs.begin(), tabs.end()) {}
+
+void TakeoffTabSet::dropRepeats() {
+    std::vector<TakeoffWorkTab> kept;
+    kept.reserve(tabs_.size());
+    std::unordered_set<TakeoffWorkTab> seen;
+    for (const auto& tab : tabs_) {
+        if (seen.insert(tab).second) kept.push_back(tab);
+    }
+    tabs_ = std::move(kept);
+}
 
 void TakeoffTabSet::grow(std::size_t word) {
     // By at least its size each time, at whichever end.
@@ -385,7 +395,38 @@ std::optional<TakeoffDocumentTab> TakeoffWorkspaceState::currentDocument() const
 
 int TakeoffWorkspaceState::pageOf(const TakeoffDocumentTab& document) const {
     const int* found = documentPages.find(document);
-    return found ? *found : 0;
+    return found && contains(TakeoffWorkTab(document)) ? *found : 0;
+}
+
+TakeoffTabList TakeoffWorkspaceState::openActivationHistory() const {
+    const auto& items = activationHistory.items();
+    const TakeoffTabHolders& held = holders();
+    auto closed = [&](const TakeoffWorkTab& tab) { return held.of(tab) < 0; };
+    auto first = std::find_if(items.begin(), items.end(), closed);
+    if (first == items.end()) return activationHistory;
+    std::vector<TakeoffWorkTab> open(items.begin(), first);
+    open.reserve(items.size() - 1);
+    for (auto it = std::next(first); it != items.end(); ++it) {
+        if (!closed(*it)) open.push_back(*it);
+    }
+    return TakeoffTabList(std::move(open));
+}
+
+TakeoffDocumentPages TakeoffWorkspaceState::openDocumentPages() const {
+    if (documentPages.empty()) return documentPages;
+    const TakeoffTabHolders& held = holders();
+    return documentPages.withoutWhere(
+        [&](const TakeoffDocumentPages::Entry& entry) { return held.of(TakeoffWorkTab(entry.document)) < 0; });
+}
+
+bool operator==(const TakeoffWorkspaceState& a, const TakeoffWorkspaceState& b) {
+    if (!(a.panels == b.panels && a.focusedPanelId == b.focusedPanelId && a.filesVisible == b.filesVisible)) {
+        return false;
+    }
+    // The same panels hold the same tabs: the raw lists, when the very same, are equal for both.
+    const bool sameHistory = a.activationHistory.sameAs(b.activationHistory) ||
+                             a.openActivationHistory() == b.openActivationHistory();
+    return sameHistory && (a.documentPages.sameAs(b.documentPages) || a.openDocumentPages() == b.openDocumentPages());
 }
 
 }  // namespace quillory

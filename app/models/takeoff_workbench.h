@@ -116,44 +116,51 @@ struct TakeoffDocumentTab {
 // ordered and hashed by content.
 class TakeoffWorkTab {
 public:
-    TakeoffWorkTab(TakeoffWorkTabKind kind) : value_(kind) {}           // NOLINT: a kind is a tab
-    TakeoffWorkTab(TakeoffDocumentTab document) : value_(std::move(document)) {}  // NOLINT: so is a document
+    TakeoffWorkTab(TakeoffWorkTabKind kind)  // NOLINT: a kind is a tab
+        : document_{static_cast<TakeoffDocumentSource>(kindBase + static_cast<int>(kind)), TakeoffDocumentId()} {}
+    TakeoffWorkTab(TakeoffDocumentTab document) : document_(std::move(document)) {}  // NOLINT: so is a document
 
     // Stable across runs: what the layout stores.
     std::string key() const;
     // A kind's name, else a document key.
     static std::optional<TakeoffWorkTab> fromKey(std::string_view key);
 
-    bool isDocument() const { return value_.index() == 1; }
+    bool isDocument() const { return static_cast<int>(document_.source) < kindBase; }
     // Null for a tool tab.
-    const TakeoffDocumentTab* document() const { return std::get_if<TakeoffDocumentTab>(&value_); }
+    const TakeoffDocumentTab* document() const { return isDocument() ? &document_ : nullptr; }
     std::optional<TakeoffWorkTabKind> kind() const;
 
     // A dense number per tab: a kind's below 32, a document's from 32 on
     // (two per id: file, then image).
     std::size_t slot() const {
-        if (const auto* doc = document()) return doc->slot();
-        return static_cast<std::size_t>(*std::get_if<TakeoffWorkTabKind>(&value_));
+        return isDocument() ? document_.slot() : static_cast<std::size_t>(static_cast<int>(document_.source) - kindBase);
     }
 
     std::size_t hash() const {
-        if (const auto* doc = document()) {
-            const std::size_t h = doc->id.hash();
-            return h ^ (static_cast<std::size_t>(doc->source) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
+        if (isDocument()) {
+            const std::size_t h = document_.id.hash();
+            return h ^ (static_cast<std::size_t>(document_.source) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
         }
-        return static_cast<std::size_t>(std::get<TakeoffWorkTabKind>(value_)) * 0x9e3779b97f4a7c15ULL;
+        return slot() * 0x9e3779b97f4a7c15ULL;
     }
 
-    // By hand: the variant's own visits on every history and set lookup.
+    // Two fields: every history, strip and holder search compares tabs.
     friend bool operator==(const TakeoffWorkTab& a, const TakeoffWorkTab& b) {
-        if (a.value_.index() != b.value_.index()) return false;
-        if (const auto* doc = a.document()) return *doc == *b.document();
-        return *std::get_if<TakeoffWorkTabKind>(&a.value_) == *std::get_if<TakeoffWorkTabKind>(&b.value_);
+        return a.document_.source == b.document_.source && a.document_.id == b.document_.id;
     }
-    friend auto operator<=>(const TakeoffWorkTab&, const TakeoffWorkTab&) = default;
+    // Kinds (in their order) before documents, then by document.
+    friend std::strong_ordering operator<=>(const TakeoffWorkTab& a, const TakeoffWorkTab& b) {
+        if (a.isDocument() != b.isDocument()) {
+            return a.isDocument() ? std::strong_ordering::greater : std::strong_ordering::less;
+        }
+        return a.document_ <=> b.document_;
+    }
 
 private:
-    std::variant<TakeoffWorkTabKind, TakeoffDocumentTab> value_;
+    // A kind is held as a source past the documents' two, with the empty id:
+    // a tab is 16 bytes and compares as two words.
+    static constexpr int kindBase = 2;
+    TakeoffDocumentTab document_;
 };
 
 }  // namespace quillory
@@ -189,10 +196,13 @@ public:
     TakeoffTabSet() = default;
     TakeoffTabSet(std::initializer_list<TakeoffWorkTab> tabs);
     template <typename It>
-    TakeoffTabSet(It first, It last) {
-        reserve(static_cast<std::size_t>(std::distance(first, last)));
-        cover(first, last);
-        for (; first != last; ++first) insert(*first);
+    TakeoffTabSet(It first, It last) : tabs_(first, last) {
+        // The tabs copied whole, their bits set in one pass; a repeated tab,
+        // rare, is then taken out of the copy.
+        cover(tabs_.begin(), tabs_.end());
+        bool repeated = false;
+        for (const auto& tab : tabs_) repeated |= !mark(tab.slot());
+        if (repeated) dropRepeats();
     }
 
     // Makes room for the given tabs at once, so inserting them grows nothing.
@@ -242,6 +252,23 @@ public:
     std::vector<TakeoffWorkTab>::const_iterator end() const { return tabs_.end(); }
 
 private:
+    // Sets the slot's bit, which the window already covers; false when it was set.
+    bool mark(std::size_t slot) {
+        if (slot < 32) {
+            const std::uint32_t bit = std::uint32_t{1} << slot;
+            const bool fresh = !(kinds_ & bit);
+            kinds_ |= bit;
+            return fresh;
+        }
+        std::uint64_t& bits = words_[slot / 64 - base_];
+        const std::uint64_t bit = std::uint64_t{1} << (slot % 64);
+        const bool fresh = !(bits & bit);
+        bits |= bit;
+        return fresh;
+    }
+    // Keeps the first of each tab, in order (the bits are already right).
+    void dropRepeats();
+
     bool find(std::size_t slot) const {
         if (slot < 32) return (kinds_ >> slot) & 1u;
         const std::size_t word = slot / 64;
@@ -387,7 +414,9 @@ struct TakeoffWorkspaceState {
     std::vector<TakeoffWorkPanelState> panels;
     std::string focusedPanelId;
     bool filesVisible = false;
-    // Least recently fronted first.
+    // Least recently fronted first. Closing forgets lazily: this list and the
+    // page map below may still name tabs no panel holds, which every reader
+    // skips (read them through openActivationHistory and openDocumentPages).
     TakeoffTabList activationHistory;
     TakeoffDocumentPages documentPages;
 
@@ -416,15 +445,20 @@ struct TakeoffWorkspaceState {
     // The focused panel's active document, else the most recently fronted
     // document still open.
     std::optional<TakeoffDocumentTab> currentDocument() const;
+    // 0 for a document no panel holds.
     int pageOf(const TakeoffDocumentTab& document) const;
+    // The activation history of the tabs some panel holds: what the layout
+    // stores. The very same list when it names nothing else.
+    TakeoffTabList openActivationHistory() const;
+    // The pages of the documents some panel holds; the very same pages when
+    // there are no others.
+    TakeoffDocumentPages openDocumentPages() const;
 
     // Not a part of the value: the index above, when made.
     mutable std::shared_ptr<const TakeoffTabHolders> holdersIndex{};
 
-    friend bool operator==(const TakeoffWorkspaceState& a, const TakeoffWorkspaceState& b) {
-        return a.panels == b.panels && a.focusedPanelId == b.focusedPanelId && a.filesVisible == b.filesVisible &&
-               a.activationHistory == b.activationHistory && a.documentPages == b.documentPages;
-    }
+    // On what readers see: entries of tabs no panel holds are left out.
+    friend bool operator==(const TakeoffWorkspaceState& a, const TakeoffWorkspaceState& b);
 };
 
 }  // namespace quillory

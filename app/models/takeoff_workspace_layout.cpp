@@ -213,11 +213,12 @@ std::string encodeTakeoffWorkspaceLayout(const TakeoffWorkspaceState& state) {
     out.member("filesVisible", state.filesVisible);
     out.key("activationHistory");
     out.beginArray();
-    for (const auto& tab : state.activationHistory) out.value(tab.key());
+    // Closed tabs still in the state's lists are not stored.
+    for (const auto& tab : state.openActivationHistory()) out.value(tab.key());
     out.endArray();
     out.key("documentPages");
     out.beginObject();
-    for (const auto& entry : state.documentPages.inKeyOrder()) {
+    for (const auto& entry : state.openDocumentPages().inKeyOrder()) {
         out.member(vondi::JsonName::checked(entry.document.key()), entry.page);
     }
     out.endObject();

@@ -228,24 +228,46 @@ std::vector<TakeoffWorkPanelState> TakeoffWorkspaceNotifier::placed(const std::v
                                                                     std::optional<int> index) const {
     const auto source = std::find_if(panels.begin(), panels.end(),
                                      [&](const TakeoffWorkPanelState& p) { return p.tabs.contains(tab); });
+    if (source == panels.end()) return panels;
+    return placedFrom(panels, static_cast<std::size_t>(source - panels.begin()), tab, targetId, index);
+}
+
+std::vector<TakeoffWorkPanelState> TakeoffWorkspaceNotifier::placedFrom(
+    const std::vector<TakeoffWorkPanelState>& panels, std::size_t source, const TakeoffWorkTab& tab,
+    const std::string& targetId, std::optional<int> index) const {
     const auto target = std::find_if(panels.begin(), panels.end(),
                                      [&](const TakeoffWorkPanelState& p) { return p.id == targetId; });
-    if (source == panels.end() || target == panels.end()) return panels;
-    if (source == target) {
+    if (target == panels.end()) return panels;
+    const auto to = static_cast<std::size_t>(target - panels.begin());
+    const TakeoffWorkPanelState& from = panels[source];
+    if (source == to) {
         const int last = std::numeric_limits<int>::max();
-        return replaced(panels, source->withStrip(source->strip().reordered(tab, index.value_or(last))));
+        return replaced(panels, from.withStrip(from.strip().reordered(tab, index.value_or(last))));
     }
     const int end = static_cast<int>(target->tabs.size());
-    auto received = target->withStrip(target->strip().received(tab, index.value_or(end)));
-    return replaced(replaced(panels, withoutTab(*source, tab)), std::move(received));
+    // Both panels replaced in one copy of the row.
+    std::vector<TakeoffWorkPanelState> out;
+    out.reserve(panels.size());
+    for (std::size_t p = 0; p < panels.size(); ++p) {
+        if (p == source) {
+            out.push_back(withoutTab(from, tab));
+        } else if (p == to) {
+            out.push_back(target->withStrip(target->strip().received(tab, index.value_or(end))));
+        } else {
+            out.push_back(panels[p]);
+        }
+    }
+    return out;
 }
 
 void TakeoffWorkspaceNotifier::move(const TakeoffWorkTab& tab, const std::string& panelId,
                                     std::optional<int> targetIndex) {
     const TakeoffWorkspaceState& current = state();
-    if (!current.contains(tab) || !hasPanel(panelId)) return;
+    const auto* holder = current.panelFor(tab);
+    if (!holder || !hasPanel(panelId)) return;
     const std::string focus = panelId;
-    commitPanels(placed(current.panels, tab, focus, targetIndex), focus, {.fronted = tab});
+    const auto source = static_cast<std::size_t>(holder - current.panels.data());
+    commitPanels(placedFrom(current.panels, source, tab, focus, targetIndex), focus, {.fronted = tab});
 }
 
 void TakeoffWorkspaceNotifier::togglePin(const TakeoffWorkTab& tab) {

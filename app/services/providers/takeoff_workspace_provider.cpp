@@ -24,57 +24,6 @@ engine::Future<void> chainedWrite(engine::Future<void> previous, WorkbenchSaveSc
     co_await write();
 }
 
-// A panel of the same id with the very same tab list is in the other row.
-bool keptAsItWas(const TakeoffWorkPanelState& panel, const std::vector<TakeoffWorkPanelState>& row) {
-    for (const auto& other : row) {
-        if (other.id == panel.id) return other.tabs.sameAs(panel.tabs);
-    }
-    return false;
-}
-
-// Pages that hold only open documents, after a change from before to after:
-// only the documents of panels whose tabs changed can have been closed.
-TakeoffDocumentPages withoutClosedDocuments(const TakeoffDocumentPages& pages,
-                                            const std::vector<TakeoffWorkPanelState>& before,
-                                            const std::vector<TakeoffWorkPanelState>& after) {
-    if (pages.empty()) return pages;
-    // Each set's room made once, from the lists it will take tabs from.
-    auto documentsOf = [](const std::vector<TakeoffWorkPanelState>& row, const std::vector<TakeoffWorkPanelState>& other) {
-        TakeoffTabSet set;
-        for (const auto& panel : row) {
-            if (!keptAsItWas(panel, other)) set.cover(panel.tabs.begin(), panel.tabs.end());
-        }
-        for (const auto& panel : row) {
-            if (keptAsItWas(panel, other)) continue;
-            for (const auto& tab : panel.tabs) {
-                if (tab.isDocument()) set.insert(tab);
-            }
-        }
-        return set;
-    };
-    const TakeoffTabSet left = documentsOf(before, after);
-    if (left.empty()) return pages;
-    const TakeoffTabSet arrived = documentsOf(after, before);
-    return pages.withoutWhere([&](const TakeoffDocumentPages::Entry& entry) {
-        return left.contains(entry.document) && !arrived.contains(entry.document);
-    });
-}
-
-// The entries of given pages whose document some panel holds.
-TakeoffDocumentPages openDocumentPages(const TakeoffDocumentPages& pages,
-                                       const std::vector<TakeoffWorkPanelState>& panels) {
-    if (pages.empty()) return pages;
-    TakeoffTabSet open;
-    for (const auto& panel : panels) open.cover(panel.tabs.begin(), panel.tabs.end());
-    for (const auto& panel : panels) {
-        for (const auto& tab : panel.tabs) {
-            if (tab.isDocument()) open.insert(tab);
-        }
-    }
-    return pages.withoutWhere(
-        [&](const TakeoffDocumentPages::Entry& entry) { return !open.contains(entry.document); });
-}
-
 // A set of one tab, for the strip's close of a single tab without building a set.
 struct OneTab {
     const TakeoffWorkTab& tab;
@@ -99,6 +48,13 @@ void WorkbenchSaveScheduler::schedule(Write write) {
     // of the newest delay: a burst of commits arms one timer, not one each.
     deadline_ = engine::Clock::current().monotonicNow() + delay_;
     if (!timer_.isActive()) arm(delay_);
+}
+
+bool WorkbenchSaveScheduler::postpone() {
+    if (!pending_) return false;
+    deadline_ = engine::Clock::current().monotonicNow() + delay_;
+    if (!timer_.isActive()) arm(delay_);
+    return true;
 }
 
 void WorkbenchSaveScheduler::arm(engine::Duration wait) {
@@ -333,10 +289,10 @@ std::vector<TakeoffWorkPanelState> TakeoffWorkspaceNotifier::withoutEmptySeconda
 }
 
 TakeoffWorkPanelState TakeoffWorkspaceNotifier::withNavigation(
-    TakeoffWorkPanelState proposed, const std::optional<TakeoffNavigationEntry>& leftPage) const {
+    TakeoffWorkPanelState proposed, const TakeoffWorkPanelState* previous,
+    const std::optional<TakeoffNavigationEntry>& leftPage) const {
     std::optional<TakeoffNavigationEntry> entry = leftPage;
     if (!entry) {
-        const auto* previous = panel(proposed.id);
         if (!previous || !previous->activeTab || previous->activeTab == proposed.activeTab) return proposed;
         entry = entryOf(*previous->activeTab, state().documentPages);
     }
@@ -371,7 +327,12 @@ void TakeoffWorkspaceNotifier::commitPanels(std::vector<TakeoffWorkPanelState> p
         auto& one = proposed[i];
         const bool focused = one.id == focusId;
         if (focused) focusPosition = static_cast<int>(i);
-        if (options.recordNavigation) one = withNavigation(std::move(one), focused ? options.leftPage : std::nullopt);
+        if (options.recordNavigation) {
+            // Panels mostly keep their places: the same position is asked first.
+            const TakeoffWorkPanelState* previous =
+                i < current.panels.size() && current.panels[i].id == one.id ? &current.panels[i] : panel(one.id);
+            one = withNavigation(std::move(one), previous, focused ? options.leftPage : std::nullopt);
+        }
         if (one.preview && !one.tabs.contains(TakeoffWorkTab(*one.preview))) one.preview.reset();
     }
 
@@ -386,13 +347,18 @@ void TakeoffWorkspaceNotifier::commitPanels(std::vector<TakeoffWorkPanelState> p
             ? focusId
             : next.panels[std::min(static_cast<std::size_t>(focusPosition), next.panels.size() - 1)].id;
 
-    next.activationHistory = vondi::WorkbenchTabRules::forgotten(current.activationHistory, options.closed);
-    if (options.fronted) next.activationHistory = vondi::WorkbenchTabRules::touched(next.activationHistory, *options.fronted);
-
-    // The current pages hold only open documents already.
-    next.documentPages = options.documentPages ? openDocumentPages(*options.documentPages, next.panels)
-                                               : withoutClosedDocuments(current.documentPages, current.panels,
-                                                                        next.panels);
+    // Closing forgets lazily: entries of tabs no panel holds stay until read past.
+    next.activationHistory = current.activationHistory;
+    next.documentPages = options.documentPages ? std::move(*options.documentPages) : current.documentPages;
+    if (options.fronted) {
+        next.activationHistory = vondi::WorkbenchTabRules::touched(next.activationHistory, *options.fronted);
+        // A document coming back starts afresh unless this commit gave its page.
+        const auto* document = options.fronted->document();
+        if (document && !options.documentPages && !current.contains(*options.fronted)) {
+            next.documentPages = next.documentPages.without({*document});
+        }
+    }
+    compactForgotten(next);
 
     next.filesVisible = std::any_of(next.panels.begin(), next.panels.end(), [](const TakeoffWorkPanelState& p) {
         return p.tabs.contains(TakeoffWorkTabKind::files);
@@ -400,16 +366,29 @@ void TakeoffWorkspaceNotifier::commitPanels(std::vector<TakeoffWorkPanelState> p
     commit(std::move(next));
 }
 
+void TakeoffWorkspaceNotifier::compactForgotten(TakeoffWorkspaceState& next) {
+    // Past twice what is open, the forgotten entries are dropped: a burst of
+    // closes pays once, and the lists stay a small multiple of the open tabs.
+    std::size_t held = 0;
+    for (const auto& one : next.panels) held += one.tabs.size();
+    const std::size_t limit = 2 * held + 32;
+    if (next.activationHistory.size() > limit) next.activationHistory = next.openActivationHistory();
+    if (next.documentPages.size() > limit) next.documentPages = next.openDocumentPages();
+}
+
 void TakeoffWorkspaceNotifier::commit(TakeoffWorkspaceState next) {
     ++revision_;
-    auto saved = std::make_shared<const TakeoffWorkspaceState>(next);
-    std::weak_ptr<NotifierBase> weak = weak_from_this();
+    lastCommitted_ = next;
     // Before publishing: a listener that commits in turn must schedule the newer state.
-    scheduler_.schedule([weak, saved]() -> engine::Future<void> {
-        auto self = std::static_pointer_cast<TakeoffWorkspaceNotifier>(weak.lock());
-        if (!self) return engine::makeReadyFuture();
-        return self->save(saved);
-    });
+    if (!scheduler_.postpone()) {
+        std::weak_ptr<NotifierBase> weak = weak_from_this();
+        // The state is taken when the write starts: the newest commit by then.
+        scheduler_.schedule([weak]() -> engine::Future<void> {
+            auto self = std::static_pointer_cast<TakeoffWorkspaceNotifier>(weak.lock());
+            if (!self) return engine::makeReadyFuture();
+            return self->save(std::make_shared<const TakeoffWorkspaceState>(self->lastCommitted_));
+        });
+    }
     setState(std::move(next));
 }
 

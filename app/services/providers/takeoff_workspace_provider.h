@@ -30,6 +30,8 @@ public:
 
     // Replaces any pending write and starts the delay again.
     void schedule(Write write);
+    // Starts the delay again for the pending write; false when none is pending.
+    bool postpone();
     // Starts the pending write now, behind every earlier one; completes when
     // every write started so far has finished.
     engine::Future<void> flush();
@@ -119,8 +121,14 @@ protected:
 
 private:
     struct CommitOptions {
+        // The tabs the commit closes. They are forgotten lazily: the history
+        // and pages keep them until read past or compacted, so no pass is
+        // made over them here.
         TakeoffTabSet closed{};
+        // The page map after the commit, built from the current one; it sets
+        // the page of a fronted document that comes back, if it has one.
         std::optional<TakeoffDocumentPages> documentPages{};
+        // Tabs enter the row only as the fronted tab.
         std::optional<TakeoffWorkTab> fronted{};
         std::optional<TakeoffNavigationEntry> leftPage{};
         bool recordNavigation = true;
@@ -137,18 +145,24 @@ private:
                         std::optional<TakeoffDocumentPages> pages, double ratio, bool preview = false);
     std::string newPanelId();
     static std::vector<TakeoffWorkPanelState> withoutEmptySecondaryPanels(std::vector<TakeoffWorkPanelState> panels);
-    TakeoffWorkPanelState withNavigation(TakeoffWorkPanelState panel,
+    // previous: the same panel before the change, or null for a new one.
+    TakeoffWorkPanelState withNavigation(TakeoffWorkPanelState panel, const TakeoffWorkPanelState* previous,
                                          const std::optional<TakeoffNavigationEntry>& leftPage) const;
     static TakeoffNavigationList pushed(const TakeoffNavigationList& list, const TakeoffNavigationEntry& entry);
     static TakeoffNavigationEntry entryOf(const TakeoffWorkTab& tab, const TakeoffDocumentPages& pages);
     void commitPanels(std::vector<TakeoffWorkPanelState> panels, const std::string& focusId,
                       CommitOptions options);
+    static void compactForgotten(TakeoffWorkspaceState& next);
     void commit(TakeoffWorkspaceState next);
 
     void navigate(const std::string& panelId, bool forward);
     std::vector<TakeoffWorkPanelState> placed(const std::vector<TakeoffWorkPanelState>& panels,
                                               const TakeoffWorkTab& tab, const std::string& targetId,
                                               std::optional<int> index) const;
+    // placed, with the source's position in panels known.
+    std::vector<TakeoffWorkPanelState> placedFrom(const std::vector<TakeoffWorkPanelState>& panels, std::size_t source,
+                                                  const TakeoffWorkTab& tab, const std::string& targetId,
+                                                  std::optional<int> index) const;
     bool hasPanel(const std::string& id) const { return panel(id) != nullptr; }
     void closeTabs(const TakeoffWorkPanelState& panel, TakeoffTabSet closing,
                    std::optional<TakeoffWorkTab> front);
@@ -162,6 +176,9 @@ private:
     std::string assessmentId_;
     std::int64_t nextPanelNumber_ = 1;
     int revision_ = 0;
+    // What the pending save writes: the newest commit, assigned over the last
+    // so that a commit makes no copy of its own for the save.
+    TakeoffWorkspaceState lastCommitted_;
     WorkbenchSaveScheduler scheduler_;
     engine::Completer<void> restored_;
 };

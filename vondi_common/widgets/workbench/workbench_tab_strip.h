@@ -72,11 +72,16 @@ struct WorkbenchTabRules {
     template <typename T>
     static WorkbenchTabList<T> touched(const WorkbenchTabList<T>& history, const T& tab) {
         if (!history.empty() && history[history.size() - 1] == tab) return history;
+        const auto& items = history.items();
         std::vector<T> result;
-        result.reserve(history.size() + 1);
-        for (const T& entry : history) {
-            if (!(entry == tab)) result.push_back(entry);
+        result.reserve(items.size() + 1);
+        // The runs between the tab's entries are copied whole.
+        auto from = items.begin();
+        for (auto at = std::find(from, items.end(), tab); at != items.end(); at = std::find(from, items.end(), tab)) {
+            result.insert(result.end(), from, at);
+            from = std::next(at);
         }
+        result.insert(result.end(), from, items.end());
         result.push_back(tab);
         return WorkbenchTabList<T>(std::move(result));
     }
@@ -278,9 +283,13 @@ public:
     std::vector<T> othersOf(const T& tab) const {
         std::vector<T> result;
         result.reserve(tabs_.size());
-        for (int i = std::min(pinnedCount_, size()); i < size(); ++i) {
-            if (!(tabs_[i] == tab)) result.push_back(tabs_[i]);
+        // The runs around the tab copied whole.
+        auto from = tabs_.begin() + std::min(pinnedCount_, size());
+        for (auto at = std::find(from, tabs_.end(), tab); at != tabs_.end(); at = std::find(from, tabs_.end(), tab)) {
+            result.insert(result.end(), from, at);
+            from = std::next(at);
         }
+        result.insert(result.end(), from, tabs_.end());
         return result;
     }
 

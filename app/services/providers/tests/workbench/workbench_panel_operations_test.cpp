@@ -5,6 +5,7 @@
 #include "app/services/providers/tests/workbench/workbench_fixture.h"
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <random>
 
@@ -429,6 +430,29 @@ void expectHoldersAsSearched(const TakeoffWorkspaceState& state, const std::vect
     }
 }
 
+// What a reader sees of a lazily forgetting state equals a state that forgot
+// every closed tab at once (the reference, compacted after each operation).
+void expectAsIfForgottenAtOnce(const TakeoffWorkspaceNotifier& lazy, const TakeoffWorkspaceNotifier& eager,
+                               const std::vector<TakeoffWorkTab>& universe, const std::string& where) {
+    const TakeoffWorkspaceState& a = lazy.state();
+    const TakeoffWorkspaceState& b = eager.state();
+    ASSERT_EQ(a, b) << where;
+    ASSERT_EQ(a.openActivationHistory().items(), b.activationHistory.items()) << where;
+    ASSERT_EQ(a.openDocumentPages().entries(), b.documentPages.entries()) << where;
+    ASSERT_EQ(encodeTakeoffWorkspaceLayout(a), encodeTakeoffWorkspaceLayout(b)) << where;
+    ASSERT_EQ(a.currentDocument(), b.currentDocument()) << where;
+    for (const auto& tab : universe) {
+        if (const auto* document = tab.document()) ASSERT_EQ(a.pageOf(*document), b.pageOf(*document)) << where;
+    }
+    ASSERT_EQ(lazy.revision(), eager.revision()) << where;
+}
+
+void forgetAtOnce(TakeoffWorkspaceNotifier& notifier) {
+    const TakeoffWorkspaceState& state = notifier.state();
+    notifier.setState(state.copyWith(
+        {.activationHistory = state.openActivationHistory(), .documentPages = state.openDocumentPages()}));
+}
+
 TEST_F(WorkbenchPanelOperations, HoldersIndexMatchesASearchAfterAnySequence) {
     std::vector<TakeoffWorkTab> universe(allTakeoffWorkTabKinds.begin(), allTakeoffWorkTabKinds.end());
     for (const char* id : {"a", "b", "c", "d", "x"}) {
@@ -442,7 +466,8 @@ TEST_F(WorkbenchPanelOperations, HoldersIndexMatchesASearchAfterAnySequence) {
     };
     int n = 0;
     for (const Run run : {Run{1, 400}, Run{7, 400}, Run{42, 800}, Run{1234, 800}}) {
-        auto notifier = restoredWorkbench("random" + std::to_string(n++));
+        auto notifier = restoredWorkbench("random" + std::to_string(n));
+        auto eager = restoredWorkbench("eager" + std::to_string(n++));
         std::mt19937 random(run.seed);
         auto pick = [&](std::size_t count) { return static_cast<std::size_t>(random() % count); };
         auto tab = [&] { return universe[pick(universe.size())]; };
@@ -452,24 +477,47 @@ TEST_F(WorkbenchPanelOperations, HoldersIndexMatchesASearchAfterAnySequence) {
         };
         auto panelId = [&] { return ids[pick(ids.size())]; };
         for (int step = 0; step < run.steps; ++step) {
-            switch (pick(14)) {
-                case 0: notifier->show(tab(), {.panelId = panelId()}); break;
-                case 1: notifier->hide(tab()); break;
-                case 2: notifier->openDocument(document(), {.preview = pick(2) == 0, .toTheSide = pick(4) == 0}); break;
-                case 3: notifier->move(tab(), panelId(), static_cast<int>(pick(6))); break;
-                case 4: notifier->splitWith(tab(), panelId(), pick(2) ? TakeoffSplitSide::left : TakeoffSplitSide::right); break;
-                case 5: notifier->closeOthers(tab()); break;
-                case 6: notifier->closeToTheRight(tab()); break;
-                case 7: notifier->closeAll(panelId()); break;
-                case 8: notifier->closePanel(panelId()); break;
-                case 9: notifier->goBack(panelId()); break;
-                case 10: notifier->goForward(panelId()); break;
-                case 11: notifier->togglePin(tab()); break;
-                case 12: notifier->showDetails(); break;
-                default: notifier->focusPanelAt(static_cast<int>(pick(5))); break;
+            std::function<void(TakeoffWorkspaceNotifier&)> operation;
+            switch (pick(17)) {
+                case 0: operation = [t = tab(), id = panelId()](auto& w) { w.show(t, {.panelId = id}); }; break;
+                case 1: operation = [t = tab()](auto& w) { w.hide(t); }; break;
+                case 2:
+                    operation = [d = document(), preview = pick(2) == 0, side = pick(4) == 0](auto& w) {
+                        w.openDocument(d, {.preview = preview, .toTheSide = side});
+                    };
+                    break;
+                case 3: operation = [t = tab(), id = panelId(), at = static_cast<int>(pick(6))](auto& w) { w.move(t, id, at); }; break;
+                case 4:
+                    operation = [t = tab(), id = panelId(), left = pick(2) == 0](auto& w) {
+                        w.splitWith(t, id, left ? TakeoffSplitSide::left : TakeoffSplitSide::right);
+                    };
+                    break;
+                case 5: operation = [t = tab()](auto& w) { w.closeOthers(t); }; break;
+                case 6: operation = [t = tab()](auto& w) { w.closeToTheRight(t); }; break;
+                case 7: operation = [id = panelId()](auto& w) { w.closeAll(id); }; break;
+                case 8: operation = [id = panelId()](auto& w) { w.closePanel(id); }; break;
+                case 9: operation = [id = panelId()](auto& w) { w.goBack(id); }; break;
+                case 10: operation = [id = panelId()](auto& w) { w.goForward(id); }; break;
+                case 11: operation = [t = tab()](auto& w) { w.togglePin(t); }; break;
+                case 12: operation = [](auto& w) { w.showDetails(); }; break;
+                // Pages, so that closed documents leave pages behind and come back.
+                case 13:
+                    operation = [d = document(), page = static_cast<int>(pick(9))](auto& w) { w.setDocumentPage(d, page); };
+                    break;
+                case 14:
+                    operation = [d = document(), page = static_cast<int>(pick(9)), preview = pick(2) == 0](auto& w) {
+                        w.openDocument(d, {.page = page, .preview = preview});
+                    };
+                    break;
+                case 15: operation = [t = tab()](auto& w) { w.show(t); }; break;
+                default: operation = [at = static_cast<int>(pick(5))](auto& w) { w.focusPanelAt(at); }; break;
             }
+            operation(*notifier);
+            operation(*eager);
+            forgetAtOnce(*eager);
             const std::string where = "seed " + std::to_string(run.seed) + " step " + std::to_string(step);
             expectHoldersAsSearched(notifier->state(), universe, where);
+            expectAsIfForgottenAtOnce(*notifier, *eager, universe, where);
             if (::testing::Test::HasFatalFailure()) return;
         }
     }
