@@ -56,6 +56,8 @@
 #include <gtkmm/spinner.h>
 #include <gtkmm/stack.h>
 
+#include <algorithm>
+
 namespace quillory {
 
 namespace {
@@ -389,12 +391,15 @@ Gtk::Widget* AssessmentDetailScreen::workingPage(const AssessmentDetailState& st
             int x = 0;
             int y = 0;
             slot->translate_coordinates(*photoLayer_, 0, 0, x, y);
-            // Asked before it is placed, as every child is.
+            // Asked before it is placed, as every child is: its height at the width it gets, which
+            // its placing reads from the same measures (a height for no width would lay all the
+            // tiles out once more at the panel's narrowest).
+            const int width = slot->get_allocated_width();
             int minimum = 0;
             int natural = 0;
             child->get_preferred_width(minimum, natural);
-            child->get_preferred_height(minimum, natural);
-            place = Gdk::Rectangle(x, y, slot->get_allocated_width(), slot->get_allocated_height());
+            child->get_preferred_height_for_width(std::max(width, minimum), minimum, natural);
+            place = Gdk::Rectangle(x, y, width, slot->get_allocated_height());
             return true;
         },
         false);

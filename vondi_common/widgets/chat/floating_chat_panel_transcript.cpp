@@ -92,6 +92,7 @@ ChatTranscriptList::ChatTranscriptList(engine::Ref ref) : View(std::move(ref)) {
 }
 
 void ChatTranscriptList::setRows(std::vector<ChatTranscriptRow> rows) {
+    dropReservedChunks();
     std::vector<std::string> newKeys;
     newKeys.reserve(rows.size());
     for (const ChatTranscriptRow& row : rows) newKeys.push_back(row.key);
@@ -191,6 +192,7 @@ void ChatTranscriptList::setRows(std::vector<ChatTranscriptRow> newest,
     keptPlaced_ = place;
     newestCount_ = newestCount;
     oldestCount_ = oldestCount;
+    if (keptRun_ && keptPlaced_ < keptRun_->size()) reserveChunks(keptRun_->size() - keptPlaced_);
     scheduleKeptSlice();
 }
 
@@ -228,9 +230,13 @@ void ChatTranscriptList::placeKeptSlice() {
     keys_.insert(keys_.begin() + at, std::make_move_iterator(keys.begin()), std::make_move_iterator(keys.end()));
     slotOrder_.insert(slotOrder_.begin() + at, slots.begin(), slots.end());
     keptPlaced_ = to;
-    // Into chunks of their own above the shown rows: taking the column off screen would map
-    // every built row again.
-    placeSlots(to - from, false);
+    if (placeInReservedChunks(slots)) {
+        scheduleWindowUpdate();
+    } else {
+        // Into chunks of their own above the shown rows: taking the column off screen would map
+        // every built row again.
+        placeSlots(to - from, false);
+    }
     scheduleKeptSlice();
 }
 
@@ -368,6 +374,77 @@ void ChatTranscriptList::placeSlots(std::size_t added, bool detachForMany) {
     placeInChunks(wanted);
     if (detach) holder->add(column_);
     scheduleWindowUpdate();
+}
+
+void ChatTranscriptList::reserveChunks(std::size_t rows) {
+    dropReservedChunks();
+    // The first chunk with rows below the oldest run; one that holds rows of both is split there.
+    std::size_t above = 0;
+    std::size_t at = 0;
+    while (at < chunks_.size() && above + chunks_[at].rows.size() <= oldestCount_) above += chunks_[at++].rows.size();
+    const int spacing = column_.get_spacing();
+    auto addChunk = [&](std::size_t index) -> Chunk& {
+        auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, spacing));
+        box->show();
+        column_.pack_start(*box, Gtk::PACK_SHRINK);
+        column_.reorder_child(*box, static_cast<int>(index));
+        return *chunks_.insert(chunks_.begin() + static_cast<std::ptrdiff_t>(index), Chunk{box, {}});
+    };
+    if (at < chunks_.size() && above < oldestCount_) {
+        const std::size_t keep = oldestCount_ - above;
+        std::vector<Gtk::Box*> tail(chunks_[at].rows.begin() + static_cast<std::ptrdiff_t>(keep), chunks_[at].rows.end());
+        Gtk::Box* from = chunks_[at].box;
+        chunks_[at].rows.resize(keep);
+        Chunk& lower = addChunk(at + 1);
+        for (Gtk::Box* row : tail) {
+            // A managed widget only removed stays alive for its new chunk.
+            from->remove(*row);
+            lower.box->pack_start(*row, Gtk::PACK_SHRINK);
+        }
+        lower.rows = std::move(tail);
+        ++at;
+    }
+    // Full chunks from the bottom up, the rest in the top one; each as tall as its spacers will be.
+    const std::size_t count = (rows + kRowsPerChunk - 1) / kRowsPerChunk;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t held = i == 0 ? rows - (count - 1) * kRowsPerChunk : kRowsPerChunk;
+        Chunk& chunk = addChunk(at + i);
+        chunk.reservedRows = held;
+        chunk.box->set_size_request(-1, static_cast<int>(held) * (kEstimatedRowHeight + spacing) - spacing);
+    }
+}
+
+void ChatTranscriptList::dropReservedChunks() {
+    for (std::size_t c = chunks_.size(); c-- > 0;) {
+        Chunk& chunk = chunks_[c];
+        if (!chunk.reservedRows) continue;
+        chunk.reservedRows = 0;
+        chunk.box->set_size_request(-1, -1);
+        if (!chunk.rows.empty()) continue;
+        engine::ui::destroyOnIdle(*chunk.box);
+        chunks_.erase(chunks_.begin() + static_cast<std::ptrdiff_t>(c));
+    }
+}
+
+bool ChatTranscriptList::placeInReservedChunks(const std::vector<Slot*>& slots) {
+    std::size_t room = 0;
+    for (const Chunk& chunk : chunks_) room += chunk.reservedRows > chunk.rows.size() ? chunk.reservedRows - chunk.rows.size() : 0;
+    if (room < slots.size()) return false;
+    std::size_t c = chunks_.size();
+    for (Slot* slot : slots) {
+        while (c > 0 && chunks_[c - 1].reservedRows <= chunks_[c - 1].rows.size()) --c;
+        Chunk& chunk = chunks_[c - 1];
+        // Newest first, so each goes in above the chunk's rows.
+        chunk.box->pack_start(*slot->box, Gtk::PACK_SHRINK);
+        chunk.box->reorder_child(*slot->box, 0);
+        chunk.rows.insert(chunk.rows.begin(), slot->box);
+        if (chunk.rows.size() == chunk.reservedRows) {
+            // Full: its rows give its height from now on, built or not.
+            chunk.reservedRows = 0;
+            chunk.box->set_size_request(-1, -1);
+        }
+    }
+    return true;
 }
 
 void ChatTranscriptList::placeInChunks(const std::vector<Gtk::Box*>& wanted) {

@@ -116,7 +116,16 @@ private:
     struct Chunk {
         Gtk::Box* box = nullptr;
         std::vector<Gtk::Box*> rows;
+        // Made ahead for this many of a sliced run's rows, and as tall as their spacers until they
+        // are all in: a slice fills such chunks and moves no row or chunk after it.
+        std::size_t reservedRows = 0;
     };
+    // Empty chunks for the kept run's rows still to come, between the oldest run and the rows placed.
+    void reserveChunks(std::size_t rows);
+    // The reserved chunks' claims end: empty ones go, filled ones stay as they are.
+    void dropReservedChunks();
+    // A slice's slots (newest first) into the reserved chunks, bottom up; false when they lack room.
+    bool placeInReservedChunks(const std::vector<Slot*>& slots);
     std::vector<Chunk> chunks_;
     // The kept run of the last three-run call and its neighbours' lengths.
     std::shared_ptr<const std::vector<ChatTranscriptRow>> keptRun_;

@@ -14,6 +14,7 @@
 #include <gtkmm/spinner.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -319,6 +320,53 @@ TEST_F(ChatTranscriptListTest, ALongHistoryComesNewestFirstAndEndsInOrder) {
         testing_support::pumpUntil([&] { return topFive() == expectedTop; });
         EXPECT_EQ(topFive(), expectedTop);
     }
+}
+
+// While a long history comes in slices above the rows first placed, those
+// rows keep their place from the column's top: each slice takes room made for
+// it at the first placement, so nothing below it moves or is laid out again.
+TEST_F(ChatTranscriptListTest, RowsPlacedFirstKeepTheirPlaceWhileOlderRowsComeInSlices) {
+    window_->set_default_size(300, 200);
+    std::vector<std::pair<std::string, std::string>> items;
+    for (int i = 1999; i >= 0; --i) items.push_back({"k" + std::to_string(i), "K" + std::to_string(i)});
+    auto& list = show(new ChatTranscriptList(ref()));
+    list.setRows(rows({{"s", "S"}}), std::make_shared<const std::vector<ChatTranscriptRow>>(rows(items)),
+                 rows({{"hist", "H"}}));
+    auto* column = testing_support::findByName(list, "chat_transcript_column");
+    ASSERT_NE(column, nullptr);
+    // The row boxes from the top down: the history button, then the oldest row placed first.
+    std::vector<Gtk::Widget*> boxes;
+    for (Gtk::Widget* chunk : dynamic_cast<Gtk::Container&>(*column).get_children()) {
+        for (Gtk::Widget* box : dynamic_cast<Gtk::Container&>(*chunk).get_children()) boxes.push_back(box);
+    }
+    ASSERT_GT(boxes.size(), 2u);
+    ASSERT_LT(boxes.size(), 2002u) << "the older rows come later";
+    Gtk::Widget* firstPlaced = boxes[1];
+    auto placeOf = [&] {
+        int x = 0, y = 0;
+        firstPlaced->translate_coordinates(*column, 0, 0, x, y);
+        return y;
+    };
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return firstPlaced->get_allocated_height() > 1; }));
+    const int place = placeOf();
+    std::set<int> places;
+    std::size_t counts = 0;
+    std::size_t lastCount = 0;
+    ASSERT_TRUE(testing_support::pumpUntil([&] {
+        places.insert(placeOf());
+        const std::size_t count = columnTopDown(list).size();
+        if (count != lastCount) ++counts;
+        lastCount = count;
+        return count == 2002u;
+    }));
+    EXPECT_GT(counts, 3u) << "it came in slices";
+    EXPECT_EQ(places, (std::set<int>{place}));
+    // All there, in order.
+    list.get_vadjustment()->set_value(0);
+    ASSERT_TRUE(testing_support::pumpUntil([&] {
+        const auto texts = textsTopDown(list);
+        return texts.size() > 3 && texts[0] == "H" && texts[1] == "K0" && texts[2] == "K1";
+    }));
 }
 
 // The hidden spinner that loads its icon early lives for the first frame

@@ -1,45 +1,24 @@
 #include "app/screens/assessments/widgets/line_items/line_item_widget_look.h"
 
 #include "vondi_common/theme/icons/material_icons.h"
+#include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/theme/tokens/argb.h"
 #include "vondi_common/widgets/cards/app_card.h"
 
-#include <gtkmm/cssprovider.h>
 #include <gtkmm/label.h>
-#include <gtkmm/stylecontext.h>
 #include <pangomm/attrlist.h>
 
-#include <map>
 
 namespace quillory {
 
 namespace {
 
-// One screen-wide sheet holds a class per distinct look, so a list of many
-// rows shares a few rules instead of a stylesheet per widget.
+// A look is a sheet of the widget's own, parsed once per distinct rule and shared by every
+// widget given it. A screen-wide sheet reloaded for each new look restyled every widget on
+// screen (a whole damage page at once, the first time a colour was seen).
 // A later look of the same slot replaces the earlier one.
 void setLook(Gtk::Widget& widget, const std::string& slot, const std::string& rule) {
-    static std::map<std::string, std::string> classes;
-    static std::string sheet;
-    static Glib::RefPtr<Gtk::CssProvider> provider;
-    const std::string prefix = "quillory-line-item-" + slot + "-";
-    auto it = classes.find(slot + rule);
-    if (it == classes.end()) {
-        const std::string name = prefix + std::to_string(classes.size());
-        it = classes.emplace(slot + rule, name).first;
-        sheet += "." + name + " { " + rule + " }\n";
-        if (!provider) {
-            provider = Gtk::CssProvider::create();
-            Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), provider,
-                                                       GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
-        }
-        provider->load_from_data(sheet);
-    }
-    auto style = widget.get_style_context();
-    for (const Glib::ustring& old : style->list_classes()) {
-        if (old.raw().rfind(prefix, 0) == 0 && old.raw() != it->second) style->remove_class(old);
-    }
-    style->add_class(it->second);
+    vondi::setSharedStylesheet(widget, ("line-item-look-" + slot).c_str(), "* { " + rule + " }");
 }
 
 }  // namespace
