@@ -182,8 +182,13 @@ struct EstateData {
 // images, the photos) behind a signing broker, drawn the first time they are asked for.
 // It runs in a process of its own (main), as a user's service does: the replies are
 // built and written off the client's main loop, which is what the stalls are of.
+// A real service answers from machines of its own, so the records' replies the
+// opens ask for are built before the timed opens (ServedReplies) and the figures
+// wait on the client, not on this process building them on the bench's cores.
 struct LargeEstate {
     testing_support::FakeBackend backend;
+    // The estate's routes, answered through backend's.
+    testing_support::FakeBackend records;
     testing_support::FakeBackend blobs;
     testing_support::FakeAgentService agent{backend};
     std::shared_ptr<testing_support::FakeEstate> estate = std::make_shared<testing_support::FakeEstate>();
@@ -196,7 +201,7 @@ struct LargeEstate {
     LargeEstate() {
         const auto start = Clock::now();
         testing_support::addLargeEstate(*estate);
-        store = testing_support::serveEstate(estate, backend, nullptr);
+        store = testing_support::serveEstate(estate, records, nullptr);
         testing_support::seedLargeChat(*store);
         agent.keepSessionsIn(store);
         // As the run-fakes service does: a chat created again for the same assessment is the one kept.
@@ -245,6 +250,90 @@ struct LargeEstate {
     }
     const testing_support::EstateAssessment& large() const { return *estate->find(testing_support::largeAssessmentId); }
     const testing_support::EstateAssessment& tender() const { return *estate->find(testing_support::largeTenderId); }
+};
+
+// The records' replies in front of the estate's routes: a reading the opens
+// make is answered with the reply built before the timed opens; any other
+// request goes to the routes, and a write (which may change what a reading
+// gives) drops every reply built before it. Each reply built during the opens
+// is told on stderr, so one the list below misses shows.
+class ServedReplies {
+public:
+    explicit ServedReplies(LargeEstate& served) : served_(served) {
+        for (const char* method : {"GET", "POST", "PUT", "PATCH", "DELETE"}) {
+            served_.backend.on(method, "/*", [this](const LoggedRequest& request) { return answer(request); });
+        }
+    }
+
+    // Builds the replies to the readings the four opens make.
+    void build() {
+        const auto start = Clock::now();
+        for (const auto* assessment : {&served_.large(), &served_.tender()}) {
+            for (const std::string& target : readingsOf(*assessment)) (void)keep(target);
+        }
+        buildMs_ = msBetween(start, Clock::now());
+        built_ = true;
+    }
+    double buildMs() const { return buildMs_; }
+
+private:
+    // The readings the opens make of an assessment, as the client sends them:
+    // the record, its lists, and each drawing's pages with their marks.
+    static std::vector<std::string> readingsOf(const testing_support::EstateAssessment& assessment) {
+        const std::string base = "/go-api/assessments/" + assessment.id;
+        std::vector<std::string> readings = {base,
+                                             base + "/files",
+                                             base + "/line-items-tree",
+                                             base + "/measurements",
+                                             base + "/objects/measurements?limit=10000",
+                                             base + "/uncounted-marks"};
+        for (const auto& drawing : assessment.drawings) {
+            readings.push_back(base + "/files/" + drawing.id + "/takeoff");
+            for (std::size_t n = 0; n < drawing.pages.size(); ++n) {
+                readings.push_back("/go-api/assessment/" + assessment.id + "/file/" + drawing.id + "/page/" +
+                                   std::to_string(n + 1));
+                readings.push_back("/go-api/pdf-pages/" + drawing.pages[n].id);
+            }
+        }
+        return readings;
+    }
+
+    static std::string keyOf(const LoggedRequest& request) {
+        return request.rawQuery.empty() ? request.path : request.path + "?" + request.rawQuery;
+    }
+
+    // A reading built now and kept; its reply.
+    Reply keep(const std::string& target) {
+        LoggedRequest request;
+        request.method = "GET";
+        const auto query = target.find('?');
+        request.path = target.substr(0, query);
+        if (query != std::string::npos) request.rawQuery = target.substr(query + 1);
+        Reply reply = served_.records.answer(request);
+        if (reply.kind == Reply::Kind::Respond && reply.delay <= engine::Duration(0)) replies_[target] = reply;
+        return reply;
+    }
+
+    Reply answer(const LoggedRequest& request) {
+        const std::string key = keyOf(request);
+        if (request.method == "GET") {
+            if (auto it = replies_.find(key); it != replies_.end()) return it->second;
+        } else {
+            replies_.clear();
+        }
+        const auto start = Clock::now();
+        Reply reply = served_.records.answer(request);
+        if (built_) {
+            std::fprintf(stderr, "[service] built during the opens: %s %s (%.1f ms, %zu bytes)\n", request.method.c_str(),
+                         key.c_str(), msBetween(start, Clock::now()), reply.body.size());
+        }
+        return reply;
+    }
+
+    LargeEstate& served_;
+    std::map<std::string, Reply> replies_;
+    double buildMs_ = 0;
+    bool built_ = false;
 };
 
 // Where the service process serves, and how long it took to seed.
@@ -528,6 +617,9 @@ BENCHMARK(BM_ChatTranscript)->UseManualTime()->Unit(benchmark::kMillisecond)->It
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     auto* estate = new LargeEstate();
     estate->makeDrawing();
+    auto* replies = new ServedReplies(*estate);
+    replies->build();
+    std::fprintf(stderr, "[service] the opens' readings built in %.0f ms\n", replies->buildMs());
     const std::string told = estate->backend.baseUrl() + "\n" + std::to_string(estate->seedMs) + "\n";
     if (write(out, told.data(), told.size()) != static_cast<ssize_t>(told.size())) _exit(1);
     close(out);

@@ -50,6 +50,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -367,6 +368,16 @@ void BM_FourPanelResizeDragFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_FourPanelResizeDragFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(80);
 
+// The frames the switcher's window has painted so far, shown or hidden (0 before it is made).
+std::int64_t switcherFrames() {
+    for (Gtk::Window* window : Gtk::Window::list_toplevels()) {
+        if (window->get_name() != "takeoff_tab_switcher") continue;
+        GdkFrameClock* frames = gtk_widget_get_frame_clock(GTK_WIDGET(window->gobj()));
+        return frames ? gdk_frame_clock_get_frame_counter(frames) : 0;
+    }
+    return 0;
+}
+
 void BM_SwitcherOverTwentyTabs(benchmark::State& state) {
     bench::goalMs(state, 16);
     const auto layout = twentyTabs();
@@ -379,16 +390,14 @@ void BM_SwitcherOverTwentyTabs(benchmark::State& state) {
         // Control held, as after Ctrl+Tab: the switcher stays up past its first frame.
         input.keyPress(GDK_KEY_Control_L);
         drain();
+        // The switcher is a window of its own, kept hidden between openings:
+        // opening it lasts until it has painted a frame after this opening's start.
+        const std::int64_t framesBefore = switcherFrames();
         state.SetIterationTime(bench::workSeconds(screen.window, [&] {
             screen.workspace()->openSwitcher(false);
             drain();
-            // The switcher is a window of its own: opening it lasts until its first frame is painted.
             if (auto* popup = testing_support::findInShownWindows("takeoff_tab_switcher")) {
-                GdkFrameClock* frames = gtk_widget_get_frame_clock(popup->gobj());
-                while (popup->get_mapped() && (!frames || gdk_frame_clock_get_frame_counter(frames) < 1)) {
-                    Gtk::Main::iteration(true);
-                    frames = gtk_widget_get_frame_clock(popup->gobj());
-                }
+                while (popup->get_mapped() && switcherFrames() <= framesBefore) Gtk::Main::iteration(true);
             }
         }));
         state.PauseTiming();

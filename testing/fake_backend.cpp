@@ -777,6 +777,8 @@ void FakeBackend::onSequence(std::string method, std::string pattern, std::vecto
                                       }));
 }
 
+Reply FakeBackend::answer(LoggedRequest request) { return impl_->answer(request); }
+
 const std::deque<LoggedRequest>& FakeBackend::requests() const { return impl_->log; }
 
 std::vector<LoggedRequest> FakeBackend::requestsTo(std::string_view path) const {

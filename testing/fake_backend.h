@@ -162,6 +162,11 @@ public:
     void onSequence(std::string method, std::string pattern, std::vector<Reply> replies,
                     std::optional<Reply> then = std::nullopt);
 
+    // The reply the routes give request (params filled from the route that
+    // matches), as if it had arrived, with nothing logged or sent: routes kept
+    // behind another server's. A handler's exception comes through.
+    Reply answer(LoggedRequest request);
+
     // Every request in arrival order, matched or not.
     const std::deque<LoggedRequest>& requests() const;
     // Requests whose raw path equals path.

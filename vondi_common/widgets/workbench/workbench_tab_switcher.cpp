@@ -6,6 +6,7 @@
 #include "vondi_common/theme/theme_roles.h"
 #include "vondi_common/widgets/workbench/workbench_keyboard.h"
 
+#include <gtkmm/adjustment.h>
 #include <gtkmm/box.h>
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/eventbox.h>
@@ -60,36 +61,33 @@ void styleSwitcherPart(Gtk::Widget& widget, const char* styleClass) {
 // Switchers open now, in any window: the workbench's shortcuts rest meanwhile.
 int openSwitchers = 0;
 
-// An open switcher: a popup window of its own above the workbench's window,
-// in a window group of its own, so that opening it draws only its rows (in
-// GTK 3 a widget over the content has the content beneath drawn again in the
-// window's one pass, and a grab in the window's group restyles every widget
-// there). It takes the workbench window's keys at that window, and a press
-// anywhere in that window before its widgets see it.
+// The switcher of a window: a popup window of its own above the workbench's
+// window, in a window group of its own, so that opening it draws only its rows
+// (in GTK 3 a widget over the content has the content beneath drawn again in
+// the window's one pass, and a grab in the window's group restyles every
+// widget there). It takes the workbench window's keys at that window, and a
+// press anywhere in that window before its widgets see it. Between openings it
+// stays realized and hidden, its rows kept, so an opening changes the rows'
+// texts in place and maps it: no window, widgets or styles made again.
 class TabSwitcherWindow : public Gtk::Window {
 public:
-    TabSwitcherWindow(std::vector<WorkbenchSwitcherRow> rows, bool holding, bool reverse, const std::string& keyPrefix)
-        : Gtk::Window(Gtk::WINDOW_POPUP), holding_(holding), count_(rows.size()) {
-        set_name(keyPrefix + "_tab_switcher");
+    TabSwitcherWindow() : Gtk::Window(Gtk::WINDOW_POPUP) {
         set_type_hint(Gdk::WINDOW_TYPE_HINT_POPUP_MENU);
         set_resizable(false);
         surface_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
         styleSwitcherPart(*surface_, "workbench-switcher");
         applyThemeRole(GTK_WIDGET(surface_->gobj()), ThemeRole::surfaceContainerHigh);
-        selected_ = reverse ? count_ - 1 : (count_ >= 2 ? 1 : 0);
 
-        auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
-        scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-        scroller->set_propagate_natural_height(true);
+        scroller_ = Gtk::make_managed<Gtk::ScrolledWindow>();
+        scroller_->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+        scroller_->set_propagate_natural_height(true);
         // The list's padding scrolls with it, inside the limit.
-        scroller->set_max_content_height(kSwitcherMaxHeight);
-        auto* list = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
-        list->set_margin_top(kSwitcherListPadding);
-        list->set_margin_bottom(kSwitcherListPadding);
-        for (std::size_t i = 0; i < rows.size(); ++i) list->pack_start(*makeRow(rows[i], i, keyPrefix), false, false);
-        scroller->add(*list);
-        surface_->pack_start(*scroller, true, true);
-        highlight();
+        scroller_->set_max_content_height(kSwitcherMaxHeight);
+        list_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+        list_->set_margin_top(kSwitcherListPadding);
+        list_->set_margin_bottom(kSwitcherListPadding);
+        scroller_->add(*list_);
+        surface_->pack_start(*scroller_, true, true);
 
         // With a compositor the window is see-through around the surface and
         // room is left for its shadow; without one its corners are cut away.
@@ -104,26 +102,58 @@ public:
         }
         add(*surface_);
         surface_->show_all();
+        group_ = gtk_window_group_new();
+        gtk_window_group_add_window(group_, gobj());
     }
 
     ~TabSwitcherWindow() override {
         deleting_ = true;
         finish(std::nullopt);
-        disconnect();
         if (beside_) g_object_unref(beside_);
         if (group_) g_object_unref(group_);
     }
 
-    engine::Future<std::optional<std::size_t>> result() const { return completer_.future(); }
+    // The one kept for a workbench window (made on its first opening, gone
+    // with that window), or a window of one opening for a context in none.
+    static TabSwitcherWindow& of(GtkWidget* toplevel) {
+        static const GQuark key = g_quark_from_static_string("vondi-workbench-tab-switcher");
+        if (!GTK_IS_WINDOW(toplevel)) {
+            auto* once = new TabSwitcherWindow();
+            once->disposable_ = true;
+            return *once;
+        }
+        if (auto* kept = static_cast<TabSwitcherWindow*>(g_object_get_qdata(G_OBJECT(toplevel), key))) return *kept;
+        auto* made = new TabSwitcherWindow();
+        made->set_transient_for(*Glib::wrap(GTK_WINDOW(toplevel)));
+        g_object_set_qdata_full(G_OBJECT(toplevel), key, made,
+                                [](gpointer data) { delete static_cast<TabSwitcherWindow*>(data); });
+        return *made;
+    }
 
-    // Places it at the top centre of the layer, as wide as the layer allows,
-    // and starts taking the keys and presses.
-    void open(engine::ui::OverlayLayer& layer, Gtk::Widget& context) {
+    // Shows rows at the top centre of the layer, as wide as the layer allows,
+    // and starts taking the keys and presses. An opening still open is cancelled first.
+    engine::Future<std::optional<std::size_t>> open(const std::vector<WorkbenchSwitcherRow>& rows, bool holding,
+                                                    bool reverse, const std::string& keyPrefix,
+                                                    engine::ui::OverlayLayer& layer, Gtk::Widget& context) {
+        finish(std::nullopt);
+        completer_ = engine::Completer<std::optional<std::size_t>>();
+        auto result = completer_.future();
+        closed_ = false;
+        holding_ = holding;
+        count_ = rows.size();
+        selected_ = reverse ? count_ - 1 : (count_ >= 2 ? 1 : 0);
+        set_name(keyPrefix + "_tab_switcher");
+        for (std::size_t i = 0; i < rows.size(); ++i) showRow(i, rows[i], keyPrefix);
+        // Rows an earlier opening had beyond these: hidden, named for none of its tabs.
+        for (std::size_t i = rows.size(); i < rows_.size(); ++i) {
+            rows_[i].box->set_name("workbench_switcher_spare_row");
+            rows_[i].box->hide();
+        }
+        highlight();
+        scroller_->get_vadjustment()->set_value(0);
+
         GtkWidget* toplevel = gtk_widget_get_toplevel(context.gobj());
-        group_ = gtk_window_group_new();
-        gtk_window_group_add_window(group_, gobj());
         if (GTK_IS_WINDOW(toplevel)) {
-            set_transient_for(*Glib::wrap(GTK_WINDOW(toplevel)));
             window_ = toplevel;
             g_object_add_weak_pointer(G_OBJECT(window_), reinterpret_cast<gpointer*>(&window_));
             // After the record of held keys, which it reads.
@@ -131,10 +161,12 @@ public:
             keyHandlers_[0] = g_signal_connect(window_, "key-press-event", G_CALLBACK(onKey), this);
             keyHandlers_[1] = g_signal_connect(window_, "key-release-event", G_CALLBACK(onKey), this);
             // Seen before any widget of the window: a press beside the switcher closes it and goes no further.
-            beside_ = gtk_gesture_multi_press_new(window_);
-            gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(beside_), 0);
+            if (!beside_) {
+                beside_ = gtk_gesture_multi_press_new(window_);
+                gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(beside_), 0);
+                g_signal_connect(beside_, "pressed", G_CALLBACK(onPressBeside), this);
+            }
             gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(beside_), GTK_PHASE_CAPTURE);
-            g_signal_connect(beside_, "pressed", G_CALLBACK(onPressBeside), this);
         }
         const int layerWidth = layer.get_allocated_width();
         surface_->set_size_request(std::max(0, std::min(kSwitcherMaxWidth, layerWidth - 2 * kSwitcherSideMargin)), -1);
@@ -171,6 +203,7 @@ public:
         ++openSwitchers;
         counted_ = true;
         show();
+        return result;
     }
 
 protected:
@@ -180,6 +213,16 @@ protected:
     }
 
 private:
+    // A row's widgets, kept between openings.
+    struct Row {
+        Gtk::EventBox* box = nullptr;
+        Gtk::Box* line = nullptr;
+        Gtk::Widget* icon = nullptr;
+        std::string iconName;
+        Gtk::Label* title = nullptr;
+        Gtk::Label* detail = nullptr;
+    };
+
     // The window's shape: the surface's rounded rectangle.
     void cutCorners(int width, int height) {
         GdkWindow* own = gtk_widget_get_window(GTK_WIDGET(gobj()));
@@ -203,48 +246,69 @@ private:
         cairo_surface_destroy(mask);
     }
 
-    Gtk::Widget* makeRow(const WorkbenchSwitcherRow& row, std::size_t index, const std::string& keyPrefix) {
-        auto* box = Gtk::make_managed<Gtk::EventBox>();
-        box->set_name(keyPrefix + "_tab_switcher_" + row.id);
-        box->set_size_request(-1, kSwitcherRowHeight);
-        styleSwitcherPart(*box, "workbench-switcher-row");
-        auto* line = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
-        line->set_margin_start(12);
-        line->set_margin_end(12);
-        auto* icon = Glib::wrap(materialIcon(row.icon, 15));
-        icon->set_valign(Gtk::ALIGN_CENTER);
-        line->pack_start(*icon, false, false);
-        auto* title = Gtk::make_managed<Gtk::Label>(row.title);
-        title->set_ellipsize(Pango::ELLIPSIZE_END);
-        title->set_xalign(0);
-        title->set_single_line_mode(true);
-        styleSwitcherPart(*title, "workbench-switcher-title");
-        line->pack_start(*title, true, true);
-        if (row.detail) {
-            auto* detail = Gtk::make_managed<Gtk::Label>(*row.detail);
-            styleSwitcherPart(*detail, "workbench-switcher-detail");
-            applyThemeRole(GTK_WIDGET(detail->gobj()), ThemeRole::onSurfaceVariant);
-            line->pack_end(*detail, false, false);
-        }
-        box->add(*line);
-        box->add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
+    Row makeRow(std::size_t index) {
+        Row row;
+        row.box = Gtk::make_managed<Gtk::EventBox>();
+        row.box->set_size_request(-1, kSwitcherRowHeight);
+        styleSwitcherPart(*row.box, "workbench-switcher-row");
+        row.line = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+        row.line->set_margin_start(12);
+        row.line->set_margin_end(12);
+        row.title = Gtk::make_managed<Gtk::Label>();
+        row.title->set_ellipsize(Pango::ELLIPSIZE_END);
+        row.title->set_xalign(0);
+        row.title->set_single_line_mode(true);
+        styleSwitcherPart(*row.title, "workbench-switcher-title");
+        row.line->pack_start(*row.title, true, true);
+        row.detail = Gtk::make_managed<Gtk::Label>();
+        styleSwitcherPart(*row.detail, "workbench-switcher-detail");
+        applyThemeRole(GTK_WIDGET(row.detail->gobj()), ThemeRole::onSurfaceVariant);
+        row.line->pack_end(*row.detail, false, false);
+        row.box->add(*row.line);
+        row.box->add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
         // Chosen on release, as a click on a button is.
-        box->signal_button_press_event().connect([](GdkEventButton*) { return true; });
-        box->signal_button_release_event().connect([this, index](GdkEventButton* event) {
-            if (event->button == 1) finish(index);
+        row.box->signal_button_press_event().connect([](GdkEventButton*) { return true; });
+        row.box->signal_button_release_event().connect([this, index](GdkEventButton* event) {
+            if (event->button == 1 && index < count_) finish(index);
             return true;
         });
-        rows_.push_back(box);
-        return box;
+        row.line->show_all();
+        list_->pack_start(*row.box, false, false);
+        return row;
+    }
+
+    // Row index showing row, its widgets made the first time an opening has that many rows.
+    void showRow(std::size_t index, const WorkbenchSwitcherRow& shown, const std::string& keyPrefix) {
+        if (index == rows_.size()) rows_.push_back(makeRow(index));
+        Row& row = rows_[index];
+        row.box->set_name(keyPrefix + "_tab_switcher_" + shown.id);
+        if (!row.icon || row.iconName != shown.icon) {
+            if (row.icon) gtk_widget_destroy(GTK_WIDGET(row.icon->gobj()));
+            row.icon = Glib::wrap(materialIcon(shown.icon, 15));
+            row.iconName = shown.icon;
+            row.icon->set_valign(Gtk::ALIGN_CENTER);
+            row.line->pack_start(*row.icon, false, false);
+            row.line->reorder_child(*row.icon, 0);
+            row.icon->show();
+        }
+        if (row.title->get_text() != shown.title) row.title->set_text(shown.title);
+        if (shown.detail) {
+            if (row.detail->get_text() != *shown.detail) row.detail->set_text(*shown.detail);
+            row.detail->show();
+        } else {
+            row.detail->hide();
+        }
+        row.box->show();
     }
 
     void highlight() {
         const char* selectedClass = themeRoleClass(ThemeRole::primaryContainer);
         for (std::size_t i = 0; i < rows_.size(); ++i) {
+            auto style = rows_[i].box->get_style_context();
             if (i == selected_) {
-                applyThemeRole(GTK_WIDGET(rows_[i]->gobj()), ThemeRole::primaryContainer);
-            } else {
-                rows_[i]->get_style_context()->remove_class(selectedClass);
+                if (!style->has_class(selectedClass)) applyThemeRole(GTK_WIDGET(rows_[i].box->gobj()), ThemeRole::primaryContainer);
+            } else if (style->has_class(selectedClass)) {
+                style->remove_class(selectedClass);
             }
         }
     }
@@ -322,11 +386,8 @@ private:
             g_object_remove_weak_pointer(G_OBJECT(window_), reinterpret_cast<gpointer*>(&window_));
             window_ = nullptr;
         }
-        // Left in place until the window goes (this may run inside its own signal), but idle.
-        if (beside_) {
-            g_signal_handlers_disconnect_by_data(beside_, this);
-            gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(beside_), GTK_PHASE_NONE);
-        }
+        // Kept for the next opening (this may run inside its own signal), but idle.
+        if (beside_) gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(beside_), GTK_PHASE_NONE);
         if (lifecycleView_) {
             g_signal_handler_disconnect(lifecycleView_, lifecycleHandler_);
             g_object_remove_weak_pointer(G_OBJECT(lifecycleView_), reinterpret_cast<gpointer*>(&lifecycleView_));
@@ -343,33 +404,36 @@ private:
         }
     }
 
-    // Acts once, however the switcher closes: hidden at once, deleted on an
-    // idle turn (it may be inside one of its own handlers now).
+    // Acts once an opening, however it closes: hidden at once, kept for the
+    // next opening (a window of one opening is deleted on an idle turn, as
+    // it may be inside one of its own handlers now).
     void finish(std::optional<std::size_t> result) {
         if (closed_) return;
         closed_ = true;
         disconnect();
-        completer_.complete(result);
-        if (!deleting_) {
-            hide();
-            Glib::signal_idle().connect_once([this] {
-                deleting_ = true;
-                delete this;
-            });
+        if (!deleting_) hide();
+        auto completer = completer_;
+        completer.complete(result);
+        if (disposable_ && !deleting_) {
+            deleting_ = true;
+            Glib::signal_idle().connect_once([this] { delete this; });
         }
     }
 
-    bool holding_;
-    std::size_t count_;
+    bool holding_ = false;
+    bool disposable_ = false;
+    std::size_t count_ = 0;
     std::size_t selected_ = 0;
-    bool closed_ = false;
+    bool closed_ = true;
     bool counted_ = false;
     bool deleting_ = false;
     int shadowRoom_ = 0;
     int cutWidth_ = 0;
     int cutHeight_ = 0;
     Gtk::Box* surface_ = nullptr;
-    std::vector<Gtk::EventBox*> rows_;
+    Gtk::ScrolledWindow* scroller_ = nullptr;
+    Gtk::Box* list_ = nullptr;
+    std::vector<Row> rows_;
     engine::Completer<std::optional<std::size_t>> completer_;
     GtkWindowGroup* group_ = nullptr;
     GtkWidget* window_ = nullptr;
@@ -392,11 +456,8 @@ engine::Future<std::optional<std::size_t>> showWorkbenchTabSwitcherRows(Gtk::Wid
     auto* layer = engine::ui::OverlayLayer::of(context);
     if (rows.empty() || !layer) return engine::makeReadyFuture(std::optional<std::size_t>());
     const bool holding = WorkbenchKeyboard::isPressed(WorkbenchSwitcherModifier::control);
-    // Owns itself: it deletes itself once closed.
-    auto* window = new TabSwitcherWindow(std::move(rows), holding, reverse, keyPrefix);
-    auto result = window->result();
-    window->open(*layer, context);
-    return result;
+    return TabSwitcherWindow::of(gtk_widget_get_toplevel(context.gobj()))
+        .open(rows, holding, reverse, keyPrefix, *layer, context);
 }
 
 }  // namespace vondi

@@ -10,6 +10,7 @@
 #include "workbench_panes_support.h"
 
 #include <gtest/gtest.h>
+#include <gtkmm/label.h>
 
 #include <algorithm>
 #include <functional>
@@ -362,6 +363,12 @@ TEST_F(Switcher, SitsAtTheTopCentreAsTallAsItsRowsUpToItsLimit) {
         ASSERT_NE(frame, nullptr) << "the switcher closed at once (its window lost the focus?)";
         auto* view = static_cast<Gtk::Bin*>(frame)->get_child();
         ASSERT_TRUE(pumpUntil([&] { return view->get_allocated_height() > 1 && view->get_mapped(); }));
+        // A window kept from an earlier opening takes its new size when the X server has answered.
+        ASSERT_TRUE(pumpUntil([&] {
+            int least = 0, natural = 0;
+            frame->get_preferred_height(least, natural);
+            return frame->get_allocated_height() == natural;
+        }));
         // Where the surface is on the screen, against where the layer is.
         auto rootOf = [](Gtk::Widget& widget) {
             int x = 0, y = 0;
@@ -380,6 +387,40 @@ TEST_F(Switcher, SitsAtTheTopCentreAsTallAsItsRowsUpToItsLimit) {
         input_->key(GDK_KEY_Escape);
         settle(result);
     }
+}
+
+TEST_F(Switcher, AnOpeningAfterAnotherShowsOnlyItsOwnRows) {
+    // Kept between openings: the same window, its rows given the new tabs.
+    auto first = open(entries({"a", "b", "c", "d"}));
+    Gtk::Widget* window = switcherPart("takeoff_tab_switcher");
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(highlighted(), "b");
+    input_->key(GDK_KEY_Escape);
+    settle(first);
+    std::vector<WorkbenchSwitcherEntry<std::string>> three = {{"x", "x", "Plan X", "description", "Panel 2"},
+                                                              {"a", "a", "Tab a", "description", std::nullopt},
+                                                              {"y", "y", "Plan Y", "description", std::nullopt}};
+    auto second = open(three, /*reverse=*/true);
+    EXPECT_EQ(switcherPart("takeoff_tab_switcher"), window);
+    for (const char* gone : {"b", "c", "d"}) EXPECT_EQ(switcherPart(std::string("takeoff_tab_switcher_") + gone), nullptr) << gone;
+    auto texts = [&](const char* id) {
+        std::vector<std::string> shown;
+        for (Gtk::Widget* w : testing_support::widgetTree(*switcherPart(std::string("takeoff_tab_switcher_") + id))) {
+            if (auto* label = dynamic_cast<Gtk::Label*>(w); label && label->is_visible()) shown.push_back(label->get_text());
+        }
+        return shown;
+    };
+    EXPECT_EQ(texts("x"), (std::vector<std::string>{"Plan X", "Panel 2"}));
+    EXPECT_EQ(texts("a"), (std::vector<std::string>{"Tab a"}));
+    // Only this opening's highlight: the last row, as reversed, not the second row the first had.
+    auto lit = [&](const char* id) {
+        return switcherPart(std::string("takeoff_tab_switcher_") + id)->get_style_context()->has_class("theme-primary-container");
+    };
+    EXPECT_FALSE(lit("x"));
+    EXPECT_FALSE(lit("a"));
+    EXPECT_TRUE(lit("y"));
+    input_->key(GDK_KEY_Return);
+    EXPECT_EQ(settle(second), "y");
 }
 
 TEST_F(Switcher, NoEntriesShowNothing) {

@@ -171,7 +171,10 @@ void AssessmentMeasurementsPanel::onMount() {
         showLitRow(highlight);
         render();
     });
-    listen(assessmentLineItemsProvider(id), [this](const engine::AsyncValue<LineItemsGroupedData>&) { render(); });
+    listen(assessmentLineItemsProvider(id), [this](const engine::AsyncValue<LineItemsGroupedData>&) {
+        ++lineItemsGeneration_;
+        render();
+    });
     listen(measurementUpdateBatchProvider(id), [this](const MeasurementBatchState& next) {
         if (!restageLinks(next)) render();
     });
@@ -210,7 +213,10 @@ void AssessmentMeasurementsPanel::render() {
                                        .measurements = &allMeasurements(),
                                        .pageChoice = pageChoice_,
                                        .litElsewherePageKey = litElsewherePageKey_,
-                                       .collapsedLayers = &collapsedLayers_});
+                                       .collapsedLayers = &collapsedLayers_,
+                                       .indexCache = &indexCache_,
+                                       .lineItemsGeneration = lineItemsGeneration_,
+                                       .measurementsGeneration = listGeneration_});
     followScopes();
     renderHeader();
     renderChips();
@@ -304,6 +310,10 @@ void AssessmentMeasurementsPanel::renderHeader() {
     for (const auto& [file, name] : derived_.fileNames) signature += "|" + file + "=" + name;
     if (signature == selectorSignature_ && selector_) {
         selector_->select(derived_.shown);
+    } else if (selector_) {
+        // A page turn onto a page without measurements adds its entry: the same drop-down takes the new list.
+        selectorSignature_ = std::move(signature);
+        selector_->setEntries(derived_.shown, derived_.pageKeys, derived_.fileNames);
     } else {
         selectorSignature_ = std::move(signature);
         clear(*selectorSlot_);
@@ -320,6 +330,10 @@ void AssessmentMeasurementsPanel::renderHeader() {
         selector->show_all();
         selector_ = selector;
     }
+    // The update button is built again only when what it shows changes.
+    const std::string update = std::to_string(derived_.allChanges.size()) + (updating_ ? "u" : "");
+    if (update == headerUpdateSignature_) return;
+    headerUpdateSignature_ = update;
     clear(*headerUpdateSlot_);
     if (derived_.allChanges.empty()) {
         auto* tip = Gtk::manage(new Gtk::EventBox());

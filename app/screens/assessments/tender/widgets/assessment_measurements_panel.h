@@ -81,6 +81,11 @@ struct MeasurementLayerSection {
 std::vector<MeasurementLayerSection> measurementSectionsOf(
     const std::vector<const AssessmentMeasurementListItem*>& measurements);
 
+// A build's line-item index and quantity changes, kept for the next build
+// while the line items and measurements they were made from stay (a page
+// turn, a fold, a selection).
+struct MeasurementPanelIndexCache;
+
 // What one build shows, from the panel's sources.
 struct MeasurementPanelSources {
     std::string assessmentId;
@@ -91,6 +96,11 @@ struct MeasurementPanelSources {
     std::optional<std::string> pageChoice;
     std::optional<std::string> litElsewherePageKey;
     const std::set<std::string>* collapsedLayers = nullptr;
+    // Where the index is kept between builds, and the changes of the line
+    // items and of the measurements (each told by a count) it is of.
+    std::shared_ptr<MeasurementPanelIndexCache>* indexCache = nullptr;
+    std::uint64_t lineItemsGeneration = 0;
+    std::uint64_t measurementsGeneration = 0;
 };
 
 struct MeasurementPanelDerived {
@@ -212,6 +222,8 @@ private:
     // The list as last loaded; rows keep the copy they were built from.
     std::shared_ptr<const std::vector<AssessmentMeasurementListItem>> measurements_;
     std::uint64_t listGeneration_ = 0;
+    std::uint64_t lineItemsGeneration_ = 0;
+    std::shared_ptr<MeasurementPanelIndexCache> indexCache_;
     // 0 loading, 1 failed, 2 loaded.
     int measurementsState_ = 0;
     std::vector<vondi::LineItemPtr> lineItems_;
@@ -240,6 +252,7 @@ private:
     engine::ui::VirtualList* list_ = nullptr;
     Gtk::Box* footer_ = nullptr;
     std::string selectorSignature_;
+    std::string headerUpdateSignature_;
     MeasurementPageSelector* selector_ = nullptr;
     std::string chipsSignature_;
     std::string bannersSignature_;

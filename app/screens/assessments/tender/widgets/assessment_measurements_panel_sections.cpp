@@ -258,6 +258,15 @@ std::map<std::string, SkipOwner> measurementSkipOwners(
     return owners;
 }
 
+struct MeasurementPanelIndexCache {
+    std::uint64_t lineItemsGeneration;
+    std::uint64_t measurementsGeneration;
+    const std::vector<AssessmentMeasurementListItem>* measurements;
+    BackingIndex index;
+    std::optional<std::set<std::string>> skipped;
+    std::vector<MeasurementBatchChange> quantityChanges;
+};
+
 MeasurementPanelDerived deriveMeasurementPanel(const MeasurementPanelSources& s) {
     static const std::vector<vondi::LineItemPtr> noItems;
     static const std::vector<AssessmentMeasurementListItem> noMeasurements;
@@ -272,8 +281,19 @@ MeasurementPanelDerived deriveMeasurementPanel(const MeasurementPanelSources& s)
     }
     const MeasurementBatchState emptyBatch;
     const auto& batch = s.batch ? *s.batch : emptyBatch;
-    BackingIndex index(lineItems, measurements);
-    d.quantityChanges = pendingQuantityChangesOf(lineItems, index, batch.skippedQuantities);
+    std::shared_ptr<MeasurementPanelIndexCache> kept = s.indexCache ? *s.indexCache : nullptr;
+    if (!kept || kept->lineItemsGeneration != s.lineItemsGeneration ||
+        kept->measurementsGeneration != s.measurementsGeneration || kept->measurements != &measurements) {
+        kept = std::make_shared<MeasurementPanelIndexCache>(MeasurementPanelIndexCache{
+            s.lineItemsGeneration, s.measurementsGeneration, &measurements, BackingIndex(lineItems, measurements), {}, {}});
+        if (s.indexCache) *s.indexCache = kept;
+    }
+    BackingIndex& index = kept->index;
+    if (kept->skipped != batch.skippedQuantities) {
+        kept->quantityChanges = pendingQuantityChangesOf(lineItems, index, batch.skippedQuantities);
+        kept->skipped = batch.skippedQuantities;
+    }
+    d.quantityChanges = kept->quantityChanges;
     d.allChanges = batch.linkChanges;
     d.allChanges.insert(d.allChanges.end(), d.quantityChanges.begin(), d.quantityChanges.end());
 

@@ -286,6 +286,16 @@ MeasurementPageSelector::MeasurementPageSelector(engine::Ref ref, const std::str
 
 MeasurementPageSelector::~MeasurementPageSelector() = default;
 
+void MeasurementPageSelector::setEntries(const std::string& value, const std::vector<std::string>& pages,
+                                         const std::map<std::string, std::string>& fileNames) {
+    selecting_ = true;
+    dropDown_->remove_all();
+    dropDown_->append("all", "All pages");
+    for (const auto& key : pages) dropDown_->append(key, measurementPageLabel(key, fileNames));
+    dropDown_->set_active_id(value);
+    selecting_ = false;
+}
+
 void MeasurementPageSelector::select(const std::string& value) {
     if (dropDown_->get_active_id() == value) return;
     selecting_ = true;

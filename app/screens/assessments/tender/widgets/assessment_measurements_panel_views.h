@@ -98,6 +98,9 @@ public:
     Gtk::ComboBoxText& dropDown() { return *dropDown_; }
     // Shows another of its entries without telling onChanged (a page turn elsewhere).
     void select(const std::string& value);
+    // Other entries, value shown, without telling onChanged.
+    void setEntries(const std::string& value, const std::vector<std::string>& pages,
+                    const std::map<std::string, std::string>& fileNames);
 
 private:
     Gtk::ComboBoxText* dropDown_ = nullptr;

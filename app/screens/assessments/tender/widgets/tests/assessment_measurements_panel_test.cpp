@@ -57,6 +57,19 @@ TEST_F(MeasurementsPanelTest, PageScopeFollowsTheViewerAndSortsItsKeysAsText) {
     EXPECT_EQ(selectorEntries(), (std::vector<std::string>{"All pages", "Ground floor · p10", "Ground floor · p2",
                                                            "Ground floor · p3", "Unnamed file · p1"}));
     EXPECT_EQ(quillory::measurementPageLabel("gone#3", {}), "Drawing · p3");
+    // A turn to a page without measurements adds its entry to the same drop-down,
+    // and the header's update button is not built again.
+    auto* update = find("measurement_update");
+    ASSERT_NE(update, nullptr);
+    view("f1", 5);
+    EXPECT_EQ(panel->shownPageKey(), "f1#6");
+    EXPECT_EQ(rows(), std::vector<std::string>{});
+    EXPECT_EQ(find("measurement_page_selector"), before);
+    EXPECT_EQ(before->get_active_id(), "f1#6");
+    EXPECT_EQ(selectorEntries(), (std::vector<std::string>{"All pages", "Ground floor · p10", "Ground floor · p2",
+                                                           "Ground floor · p3", "Ground floor · p6",
+                                                           "Unnamed file · p1"}));
+    EXPECT_EQ(find("measurement_update"), update);
 }
 
 TEST_F(MeasurementsPanelTest, SectionsPutUnlayeredLastAndCollapseToTheirHeader) {
