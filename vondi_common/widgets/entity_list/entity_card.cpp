@@ -101,7 +101,47 @@ private:
 // The card's content: draws the accent bar beside its children and lays them
 // out itself in lines, one above the other, so a shape needs no boxes of its
 // own for its rows (each costs GTK a style and a layout pass in every card).
-class EntityCardBody : public Gtk::Container {
+// A container of our own that owns its children in order, as a box does.
+class OwnedChildren : public Gtk::Container {
+public:
+    OwnedChildren() { set_has_window(false); }
+    // Deleted before its children: they go with it, as a box's would.
+    ~OwnedChildren() override {
+        const auto children = std::move(children_);
+        children_.clear();
+        for (auto* child : children) {
+            child->unparent();
+            delete child;
+        }
+    }
+
+protected:
+    // A child is leaving: drop what else refers to it.
+    virtual void forget(Gtk::Widget*) {}
+
+    GType child_type_vfunc() const override { return Gtk::Widget::get_type(); }
+    void forall_vfunc(gboolean, GtkCallback callback, gpointer data) override {
+        for (auto* child : std::vector<Gtk::Widget*>(children_)) callback(child->gobj(), data);
+    }
+    void on_add(Gtk::Widget* child) override {
+        children_.push_back(child);
+        child->set_parent(*this);
+        queue_resize();
+    }
+    void on_remove(Gtk::Widget* child) override {
+        auto at = std::find(children_.begin(), children_.end(), child);
+        if (at == children_.end()) return;
+        const bool visible = child->get_visible();
+        children_.erase(at);
+        forget(child);
+        child->unparent();
+        if (visible) queue_resize();
+    }
+
+    std::vector<Gtk::Widget*> children_;
+};
+
+class EntityCardBody : public OwnedChildren {
 public:
     struct Item {
         Gtk::Widget* widget;
@@ -116,20 +156,7 @@ public:
         bool atBottom = false;
     };
 
-    EntityCardBody() {
-        set_has_window(false);
-        set_name("entity-card-body");
-    }
-    // Deleted before its children: they go with it, as a box's would.
-    ~EntityCardBody() override {
-        const auto children = std::move(children_);
-        children_.clear();
-        lines_.clear();
-        for (auto* child : children) {
-            child->unparent();
-            delete child;
-        }
-    }
+    EntityCardBody() { set_name("entity-card-body"); }
 
     // These lines inside pad; their widgets become the body's children.
     void setLines(std::vector<Line> lines, Space pad) {
@@ -197,25 +224,10 @@ protected:
         return Gtk::Container::on_draw(cr);
     }
 
-    GType child_type_vfunc() const override { return Gtk::Widget::get_type(); }
-    void forall_vfunc(gboolean, GtkCallback callback, gpointer data) override {
-        for (auto* child : std::vector<Gtk::Widget*>(children_)) callback(child->gobj(), data);
-    }
-    void on_add(Gtk::Widget* child) override {
-        children_.push_back(child);
-        child->set_parent(*this);
-        queue_resize();
-    }
-    void on_remove(Gtk::Widget* child) override {
-        auto at = std::find(children_.begin(), children_.end(), child);
-        if (at == children_.end()) return;
-        const bool visible = child->get_visible();
-        children_.erase(at);
+    void forget(Gtk::Widget* child) override {
         for (Line& line : lines_) {
             std::erase_if(line.items, [child](const Item& item) { return item.widget == child; });
         }
-        child->unparent();
-        if (visible) queue_resize();
     }
     Gtk::SizeRequestMode get_request_mode_vfunc() const override { return Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH; }
     void get_preferred_width_vfunc(int& minimum, int& natural) const override {
@@ -342,7 +354,6 @@ private:
         }
     }
 
-    std::vector<Gtk::Widget*> children_;
     std::vector<Line> lines_;
     Space pad_;
 
@@ -376,20 +387,10 @@ private:
 
 // Children in rows: as many to a row as fit, spacing between them, rowSpacing
 // between rows, each centred in its row's height.
-class EntityCardFlow : public Gtk::Container {
+class EntityCardFlow : public OwnedChildren {
 public:
     EntityCardFlow(const char* name, int spacing, int rowSpacing) : spacing_(spacing), rowSpacing_(rowSpacing) {
-        set_has_window(false);
         set_name(name);
-    }
-    // Deleted before its children: they go with it, as a box's would.
-    ~EntityCardFlow() override {
-        const auto children = std::move(children_);
-        children_.clear();
-        for (auto* child : children) {
-            child->unparent();
-            delete child;
-        }
     }
     bool empty() const { return children_.empty(); }
     void append(Gtk::Widget& child) {
@@ -400,23 +401,6 @@ public:
     }
 
 protected:
-    GType child_type_vfunc() const override { return Gtk::Widget::get_type(); }
-    void forall_vfunc(gboolean, GtkCallback callback, gpointer data) override {
-        for (auto* child : std::vector<Gtk::Widget*>(children_)) callback(child->gobj(), data);
-    }
-    void on_add(Gtk::Widget* child) override {
-        children_.push_back(child);
-        child->set_parent(*this);
-        queue_resize();
-    }
-    void on_remove(Gtk::Widget* child) override {
-        auto at = std::find(children_.begin(), children_.end(), child);
-        if (at == children_.end()) return;
-        const bool visible = child->get_visible();
-        children_.erase(at);
-        child->unparent();
-        if (visible) queue_resize();
-    }
     Gtk::SizeRequestMode get_request_mode_vfunc() const override { return Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH; }
     void get_preferred_width_vfunc(int& minimum, int& natural) const override {
         minimum = natural = 0;
@@ -495,7 +479,6 @@ private:
         return y;
     }
 
-    std::vector<Gtk::Widget*> children_;
     int spacing_;
     int rowSpacing_;
 };
