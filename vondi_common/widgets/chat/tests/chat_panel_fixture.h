@@ -136,7 +136,8 @@ protected:
         return container->read(goAgentSessionControllerProvider(key).notifier());
     }
     FloatingChatPanelController& geometry() { return *container->read(floatingChatPanelControllerProvider.notifier()); }
-    bool waitFor(const std::function<bool()>& condition) { return pumpUntil(condition, std::chrono::seconds(5)); }
+    // Generous: a small CI machine running the suite beside a build lays out long histories slowly.
+    bool waitFor(const std::function<bool()>& condition) { return pumpUntil(condition, std::chrono::seconds(30)); }
     // A few real frames and idle turns, for what the panel does after the frame.
     void frames() { testing_support::letFramesPass(*window); }
     std::size_t creates() const { return backend.requestsTo("POST", "/go-api/agent/sessions").size(); }

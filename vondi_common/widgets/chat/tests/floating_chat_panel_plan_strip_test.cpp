@@ -150,6 +150,15 @@ protected:
     void toggle(const char* name) {
         group(name).set_expanded(!group(name).get_expanded());
         frames();
+        // A loaded machine can build the group's rows a few frames later.
+        testing_support::pumpUntil([&] { return rowsBuilt(); }, std::chrono::seconds(10));
+    }
+    bool rowsBuilt() {
+        auto* list = testing_support::findByType<engine::ui::VirtualList>(find("chat_task_list"));
+        for (const auto& key : list->keys()) {
+            if (!list->widgetFor(key)) return false;
+        }
+        return true;
     }
     bool accessibleExpanded(const char* name) {
         AtkObject* a = gtk_widget_get_accessible(GTK_WIDGET(group(name).gobj()));
