@@ -8,6 +8,7 @@
 #include "vondi_common/models/json_members.h"
 #include "vondi_common/models/json_read.h"
 #include "vondi_common/models/line_item_fields.h"
+#include "vondi_common/models/line_item_list_reading.h"
 #include "vondi_common/models/message.h"
 #include "vondi_common/models/pdf_page.h"
 #include "vondi_common/models/record_members.h"
@@ -20,12 +21,212 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
+#include <atomic>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <limits>
+#include <new>
+#include <string_view>
 #include <type_traits>
+#include <unordered_map>
 
 namespace vondi {
+
+namespace {
+
+// A flat user's JSON as a tape held it, kept to tell the same JSON when it comes again.
+class TapeCopy {
+public:
+    // None for a big integer, whose digits are kept apart, and for a user
+    // holding records: how deep those nest decides whether reading them fails.
+    static std::optional<TapeCopy> of(const JsonTapeValue& value) {
+        TapeCopy copy;
+        const JsonTape& tape = *value.tape();
+        for (std::size_t i = value.index(), end = value.end(); i < end; ++i) {
+            const JsonTape::Token& token = tape.tokens[i];
+            std::uint64_t kept = 0;
+            switch (token.kind) {
+                case JsonTape::Kind::bigInteger: return std::nullopt;
+                case JsonTape::Kind::object:
+                case JsonTape::Kind::array:
+                    if (i != value.index()) return std::nullopt;
+                    break;
+                case JsonTape::Kind::boolean: kept = token.b; break;
+                case JsonTape::Kind::int64:
+                case JsonTape::Kind::uint64:
+                case JsonTape::Kind::real: kept = token.u; break;
+                case JsonTape::Kind::string: copy.texts_.append(JsonTapeValue(&tape, i).text()); break;
+                case JsonTape::Kind::null: break;
+            }
+            copy.tokens_.push_back({token.kind, token.size, kept});
+        }
+        return copy;
+    }
+
+    bool matches(const JsonTapeValue& value) const {
+        const JsonTape& tape = *value.tape();
+        const std::size_t first = value.index();
+        if (value.end() - first != tokens_.size()) return false;
+        std::size_t text = 0;
+        for (std::size_t n = 0; n < tokens_.size(); ++n) {
+            const JsonTape::Token& token = tape.tokens[first + n];
+            const Kept& kept = tokens_[n];
+            if (token.kind != kept.kind || token.size != kept.size) return false;
+            switch (token.kind) {
+                case JsonTape::Kind::string: {
+                    if (JsonTapeValue(&tape, first + n).text() != std::string_view(texts_).substr(text, kept.size)) {
+                        return false;
+                    }
+                    text += kept.size;
+                    break;
+                }
+                case JsonTape::Kind::boolean:
+                    if (token.b != static_cast<bool>(kept.value)) return false;
+                    break;
+                case JsonTape::Kind::int64:
+                case JsonTape::Kind::uint64:
+                case JsonTape::Kind::real:
+                    if (token.u != kept.value) return false;
+                    break;
+                case JsonTape::Kind::bigInteger: return false;
+                case JsonTape::Kind::null:
+                case JsonTape::Kind::object:
+                case JsonTape::Kind::array: break;
+            }
+        }
+        return true;
+    }
+
+private:
+    struct Kept {
+        JsonTape::Kind kind;
+        std::uint32_t size;
+        std::uint64_t value;
+    };
+    std::vector<Kept> tokens_;
+    std::string texts_;
+};
+
+// A block the lines of one reading are placed in, freed when its count ends.
+struct LineBlock {
+    // Lines placed in it, plus one while its reading still fills it.
+    std::atomic<std::size_t> count;
+    std::size_t used;
+};
+constexpr std::size_t kLineBlockBytes = 60 * 1024;
+// Each slot starts with its block, keeping the line 16-byte aligned.
+constexpr std::size_t kSlotHeader = 16;
+constexpr std::size_t kBlockHeader = (sizeof(LineBlock) + 15) / 16 * 16;
+
+void releaseBlock(LineBlock* block) {
+    if (block && block->count.fetch_sub(1, std::memory_order_acq_rel) == 1) ::operator delete(block);
+}
+
+}  // namespace
+
+struct LineListReading::State {
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    // By user id: the JSON forms met and the user each gave.
+    std::unordered_map<std::string, std::vector<std::pair<TapeCopy, UserPtr>>, Hash, std::equal_to<>> users;
+    bool placeTogether = false;
+    LineBlock* block = nullptr;
+
+    ~State() { releaseBlock(block); }
+
+    UserPtr user(const JsonTapeValue& json, const JsonTapeValue& id) {
+        if (!id || !id.isString()) return User::fromTape(json);
+        auto found = users.find(id.text());
+        if (found != users.end()) {
+            for (const auto& [copy, user] : found->second) {
+                if (copy.matches(json)) {
+                    // Read again, this user would fail where records nest too deeply.
+                    ReadDepthGuard depth;
+                    return user;
+                }
+            }
+        }
+        UserPtr user = User::fromTape(json);
+        // A few forms per id at most: a reply whose every copy differs is read as before.
+        constexpr std::size_t kFormsPerId = 4;
+        if (found == users.end() || found->second.size() < kFormsPerId) {
+            if (auto copy = TapeCopy::of(json)) {
+                if (found == users.end()) found = users.try_emplace(std::string(id.text())).first;
+                found->second.emplace_back(std::move(*copy), user);
+            }
+        }
+        return user;
+    }
+
+    void* take(std::size_t bytes) {
+        if (!block || block->used + bytes > kLineBlockBytes) {
+            releaseBlock(block);
+            block = new (::operator new(kLineBlockBytes)) LineBlock{{1}, kBlockHeader};
+        }
+        std::byte* slot = reinterpret_cast<std::byte*>(block) + block->used;
+        block->used += bytes;
+        block->count.fetch_add(1, std::memory_order_relaxed);
+        *reinterpret_cast<LineBlock**>(slot) = block;
+        return slot + kSlotHeader;
+    }
+};
+
+namespace {
+
+thread_local LineListReading::State* activeReading = nullptr;
+
+// Room for one line and its shared count, in the reading's block unless too large.
+void* takeLineSlot(std::size_t bytes) {
+    bytes = (bytes + 15) / 16 * 16 + kSlotHeader;
+    if (bytes <= kLineBlockBytes / 8) return activeReading->take(bytes);
+    auto* slot = static_cast<std::byte*>(::operator new(bytes));
+    *reinterpret_cast<LineBlock**>(slot) = nullptr;
+    return slot + kSlotHeader;
+}
+
+void giveLineSlot(void* pointer) {
+    std::byte* slot = static_cast<std::byte*>(pointer) - kSlotHeader;
+    if (LineBlock* block = *reinterpret_cast<LineBlock**>(slot)) {
+        releaseBlock(block);
+    } else {
+        ::operator delete(slot);
+    }
+}
+
+template <typename T>
+struct LineAllocator {
+    static_assert(alignof(T) <= 16);
+    using value_type = T;
+    LineAllocator() = default;
+    template <typename U>
+    LineAllocator(const LineAllocator<U>&) {}
+    T* allocate(std::size_t n) { return static_cast<T*>(takeLineSlot(n * sizeof(T))); }
+    void deallocate(T* pointer, std::size_t) { giveLineSlot(pointer); }
+    friend bool operator==(const LineAllocator&, const LineAllocator&) { return true; }
+};
+
+LineItemPtr makeLine(std::string id) {
+    if (!activeReading || !activeReading->placeTogether) return std::make_shared<LineItem>(std::move(id));
+    return std::allocate_shared<LineItem>(LineAllocator<LineItem>{}, std::move(id));
+}
+
+UserPtr sharedUser(const JsonTapeValue& json, const JsonTapeValue& id) {
+    return activeReading ? activeReading->user(json, id) : User::fromTape(json);
+}
+
+UserPtr sharedUser(const JsonTapeValue& json) { return sharedUser(json, json.find("id")); }
+
+}  // namespace
+
+LineListReading::LineListReading(bool placeTogether)
+    : state_(std::make_unique<State>()), previous_(std::exchange(activeReading, state_.get())) {
+    state_->placeTogether = placeTogether;
+}
+
+LineListReading::~LineListReading() { activeReading = previous_; }
 
 namespace line_item_fields {
 
@@ -269,6 +470,7 @@ struct ValueSource {
     using Slot = const Json*;
     static Members members(const Json& json) { return Members(json); }
     static LineItemPtr line(const Json& json) { return LineItem::fromJson(json); }
+    static UserPtr user(const Json& json) { return User::fromJson(json); }
     static bool present(const Json* value) { return nonNull(value) != nullptr; }
     template <typename F>
     static void withValue(const Json* value, F read) {
@@ -347,6 +549,7 @@ struct TapeSource {
     using Slot = JsonTapeValue;
     static LineTapeMembers members(const JsonTapeValue& json) { return LineTapeMembers(json); }
     static LineItemPtr line(const JsonTapeValue& json) { return LineItem::fromTape(json); }
+    static UserPtr user(const JsonTapeValue& json) { return sharedUser(json); }
     static bool present(const JsonTapeValue& value) { return value && !value.isNull(); }
     template <typename F>
     static void withValue(const JsonTapeValue& value, F read) {
@@ -473,7 +676,8 @@ struct TapeSource {
         if (!present(value)) return out;
         out.reserve(elements(value, Key::assignedUser).objectCount());
         value.forEachElement([&](const JsonTapeValue& user) {
-            if (user.isObject() && present(user.find("id"))) out.push_back(User::fromTape(user));
+            if (!user.isObject()) return;
+            if (const JsonTapeValue id = user.find("id"); present(id)) out.push_back(sharedUser(user, id));
         });
         return out;
     }
@@ -593,13 +797,13 @@ LineItemPtr readLine(const J& json) {
         if (json.isObject() && json.size() == 1) {
             const JsonTapeValue key(json.tape(), json.index() + 1);
             const JsonTapeValue id(json.tape(), json.index() + 2);
-            if (id.isString() && key.text() == "id") return std::make_shared<LineItem>(std::string(id.text()));
+            if (id.isString() && key.text() == "id") return makeLine(std::string(id.text()));
         }
     }
     const auto m = S::members(json);
     // A line names a few of its many members: an absent one keeps the
     // record's default, which is what every reader below gives for it.
-    auto item = std::make_shared<LineItem>(S::text(m[Key::id], Key::id).value_or(std::string()));
+    auto item = makeLine(S::text(m[Key::id], Key::id).value_or(std::string()));
     if (auto status = S::text(m[Key::status], Key::status)) item->status = ProcessingStatus::fromString(status);
     if (const auto v = m[Key::errorMessage]) S::readText(item->errorMessage, v, Key::errorMessage);
     if (const auto v = m[Key::createdAt]) item->createdAt = S::dateTime(v, Key::createdAt);
@@ -718,7 +922,7 @@ LineItemPtr readLine(const J& json) {
     if (const auto v = m[Key::timeEstimated]) item->timeEstimated = S::number(v, Key::timeEstimated);
     if (const auto v = m[Key::isTimerRunning]) item->isTimerRunning = S::boolean(v, Key::isTimerRunning);
     if (const auto v = m[Key::assignedUser]) item->assignedUser = S::usersWithId(v);
-    if (const auto v = m[Key::createdBy]) item->createdBy = S::readIfId(v, Key::createdBy, readFromSource<User>);
+    if (const auto v = m[Key::createdBy]) item->createdBy = S::readIfId(v, Key::createdBy, S::user);
     if (const auto v = m[Key::relatedAssessment]) {
         item->relatedAssessment =
             S::readIfId(v, Key::relatedAssessment, readFromSource<Assessment>);
@@ -786,7 +990,7 @@ LineItemPtr LineItem::fromTape(const JsonTapeValue& json) {
         const JsonTapeValue value(json.tape(), json.index() + 2);
         if (value.isString() && JsonTapeValue(json.tape(), json.index() + 1).text() == "id") {
             ReadDepthGuard guard;
-            return std::make_shared<LineItem>(std::string(value.text()));
+            return makeLine(std::string(value.text()));
         }
     }
     return readLine<TapeSource>(json);

@@ -92,7 +92,7 @@ engine::Future<std::vector<MyTask>> todaysTasks(ListInputs inputs) {
 
 void appendAssignedTasks(std::string_view body, const AssessmentPtr& project, const std::string& userId,
                          const std::vector<ProcessingStatus>& statuses, std::vector<MyTask>& out) {
-    for (LineItemPtr& task : decodeIssueList(body)) {
+    for (LineItemPtr& task : decodeIssueList(body, /*keptWhole=*/false)) {
         if (!task || !assignedTo(*task, userId)) continue;
         if (!statuses.empty() &&
             (!task->status || std::find(statuses.begin(), statuses.end(), *task->status) == statuses.end())) {

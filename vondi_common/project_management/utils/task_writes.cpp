@@ -3,6 +3,7 @@
 #include "vondi_common/api/http_response.h"
 #include "vondi_common/models/json_read.h"
 #include "vondi_common/models/line_item.h"
+#include "vondi_common/models/line_item_list_reading.h"
 #include "vondi_common/models/user.h"
 #include "vondi_common/utils/calendar_date.h"
 #include "vondi_common/utils/json_tape.h"
@@ -86,13 +87,15 @@ std::vector<const LineItemPtr*> siblingEntries(const std::vector<LineItemPtr>& t
 
 }  // namespace
 
-std::vector<LineItemPtr> decodeIssueList(std::string_view body) {
+std::vector<LineItemPtr> decodeIssueList(std::string_view body, bool keptWhole) {
     const std::size_t first = body.find_first_not_of(" \t\r\n");
     if (first == std::string_view::npos || body[first] != '[') {
         // Valid JSON of another kind is a type error; anything else a format error.
         const Json value = HttpResponse::parseJson(body);
         throwWrongType(value, "List<dynamic>", "");
     }
+    // The same few people named in thousands of tasks are read once.
+    LineListReading reading(keptWhole);
     RecordListSink<LineItemPtr, LineItemReader> tasks{LineItemReader{}};
     HttpResponse::forEachJsonElementTape(body, tasks);
     return std::move(tasks.records);

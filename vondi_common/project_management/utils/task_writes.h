@@ -40,8 +40,10 @@ struct CreateIssueOptions {
 };
 
 // A list reply's tasks (a JSON array of task objects, else TypeError; text
-// that is not JSON, FormatException), read straight from the parser.
-std::vector<LineItemPtr> decodeIssueList(std::string_view body);
+// that is not JSON, FormatException), read straight from the parser. A
+// caller that keeps only some of them says so (keptWhole false): the tasks
+// are then not placed together, so those it drops free their memory.
+std::vector<LineItemPtr> decodeIssueList(std::string_view body, bool keptWhole = true);
 // A write reply's task (one object, else TypeError).
 LineItemPtr decodeIssueReply(std::string_view body);
 // A detail reply's task: one object, or null for an empty (or null) body,

@@ -225,6 +225,84 @@ TEST(WriteBodies, SetRemoveReparentAndWhatTouchesThePersonalLists) {
     }
 }
 
+// A reply of many tasks, each with its dependency and some with a parent as an id
+// alone; assignees and creators as the service embeds them.
+std::string manyTasksReply(int count) {
+    Json list = Json::array();
+    for (int n = 0; n < count; ++n) {
+        Json task = Json::object();
+        task["id"] = "t" + std::to_string(n);
+        task["name"] = "Task number " + std::to_string(n) + " of the fit-out";
+        task["orderKey"] = (n + 1) * 1000;
+        task["timeEnd"] = "2026-05-1" + std::to_string(n % 10);
+        // One in five names u1 with another e-mail: the same id, another form.
+        const std::string email = n % 5 == 4 ? "old@example.com" : "u1@example.com";
+        task["assignedUser"] = Json::array({Json{{"id", "u1"}, {"email", email}, {"firstName", "Ann"}},
+                                            Json{{"id", "u" + std::to_string(2 + n % 3)}, {"labourRate", 42.5}}});
+        task["createdBy"] = Json{{"id", "u1"}, {"email", "u1@example.com"}, {"firstName", "Ann"}};
+        task["dependencyLineItems"] = n > 0 ? Json::array({Json{{"id", "t" + std::to_string(n - 1)}}}) : Json::array();
+        if (n % 3 == 2) task["parentLineItem"] = Json{{"id", "t" + std::to_string(n - 2)}};
+        list.push_back(std::move(task));
+    }
+    return list.dump();
+}
+
+TEST(DecodeIssueList, ReadsWhatTheValueReaderReadsAndSharesOnlyTheSameUsers) {
+    // Enough tasks to fill several of the blocks the reading places lines in.
+    const std::string body = manyTasksReply(200);
+    std::vector<LineItemPtr> tasks = decodeIssueList(body);
+    std::vector<LineItemPtr> byValue;
+    for (const Json& element : Json::parse(body)) byValue.push_back(LineItem::fromJson(element));
+    ASSERT_EQ(tasks.size(), 200u);
+    // Ids alone (dependencies, parents) read back and write back as the value reader's do.
+    EXPECT_EQ(LineItem::toJsonText(tasks), LineItem::toJsonText(byValue));
+    EXPECT_EQ(tasks[7]->dependencyLineItems.at(0)->id, "t6");
+    EXPECT_EQ(tasks[8]->parentLineItem->id, "t6");
+    EXPECT_EQ(tasks[8]->parentLineItem->toJsonText(), LineItem("t6").toJsonText());
+
+    const UserPtr& ann = tasks[0]->assignedUser.at(0);
+    EXPECT_EQ(tasks[1]->assignedUser.at(0), ann);
+    EXPECT_EQ(tasks[199]->createdBy, ann);
+    EXPECT_EQ(tasks[3]->assignedUser.at(1), tasks[0]->assignedUser.at(1));  // u2 again
+    // The same id in another form is its own user, with its own fields.
+    EXPECT_NE(tasks[4]->assignedUser.at(0), ann);
+    EXPECT_EQ(tasks[4]->assignedUser.at(0)->email, "old@example.com");
+    EXPECT_EQ(tasks[9]->assignedUser.at(0), tasks[4]->assignedUser.at(0));
+    EXPECT_EQ(ann->email, "u1@example.com");
+
+    // Each line outlives the others: what one keeps stays readable after the list goes.
+    LineItemPtr dependency = tasks[150]->dependencyLineItems.at(0);
+    LineItemPtr last = tasks.back();
+    tasks = {};
+    EXPECT_EQ(dependency->id, "t149");
+    EXPECT_EQ(last->dependencyLineItems.at(0)->id, "t198");
+    EXPECT_EQ(last->toJsonText(), byValue.back()->toJsonText());
+}
+
+TEST(DecodeIssueList, AUserMetBeforeStillFailsWhereLinesNestTooDeeply) {
+    // The same assignee on a top-level task and on a sub-task `levels` deep.
+    for (const int levels : {62, 63}) {
+        SCOPED_TRACE(levels);
+        Json inner = Json{{"id", "deep"}, {"assignedUser", Json::array({Json{{"id", "u1"}, {"email", "a@example.com"}}})}};
+        for (int n = 0; n < levels; ++n) inner = Json{{"id", "c" + std::to_string(n)}, {"childLineItems", Json::array({inner})}};
+        const Json first = Json{{"id", "top"}, {"assignedUser", Json::array({Json{{"id", "u1"}, {"email", "a@example.com"}}})}};
+        const std::string body = Json::array({first, inner}).dump();
+        bool valueReaderFailed = false;
+        try {
+            for (const Json& element : Json::parse(body)) LineItem::fromJson(element);
+        } catch (const FormatException&) {
+            valueReaderFailed = true;
+        }
+        EXPECT_EQ(valueReaderFailed, levels == 63);
+        if (valueReaderFailed) {
+            EXPECT_THROW(decodeIssueList(body), FormatException);
+        } else {
+            const auto tasks = decodeIssueList(body);
+            EXPECT_EQ(tasks.at(0)->assignedUser.at(0)->email, "a@example.com");
+        }
+    }
+}
+
 TEST(DecodeIssueList, KeepsTheServersOrderAndRefusesOtherShapes) {
     EXPECT_EQ(idsOf(decodeIssueList(R"( [{"id":"b"},{"id":"a","parentLineItem":{"id":"b"}}])")),
               (std::vector<std::string>{"b", "a"}));
