@@ -24,6 +24,7 @@ class ScrolledWindow;
 
 namespace vondi {
 
+struct DocxBlock;
 struct DocxDocument;
 struct ParagraphSelectionOwner;
 
@@ -53,6 +54,8 @@ public:
     const std::vector<std::string>& embeddedFamilies() const { return families_; }
 
     bool parsing() const { return parsing_; }
+    // The first page shows while the pages after it are read; until then it is the only page.
+    bool readingRest() const { return readingRest_; }
     bool failed() const { return failed_; }
     std::size_t pageCount() const { return pages_.size(); }
     std::size_t builtPages() const;
@@ -67,6 +70,7 @@ public:
 private:
     void onMount() override;
     engine::Future<void> parse(std::uint64_t generation);
+    void addRestOfDocument(std::vector<DocxBlock> blocks);
     void showSpinner();
     void showDocument();
     void prepareScroller();
@@ -84,6 +88,7 @@ private:
     std::shared_ptr<const Bytes> bytes_;
     std::shared_ptr<const DocxDocument> document_;
     bool parsing_ = true;
+    bool readingRest_ = false;
     bool failed_ = false;
     bool dark_ = false;
     // Whether the reader has scrolled yet: until then only pages in view are made.

@@ -699,20 +699,22 @@ void readTable(const pugi::xml_node& node, DocxContext& context, std::vector<Doc
     out.push_back(std::move(table));
 }
 
+void readBodyChild(const pugi::xml_node& node, DocxContext& context, std::vector<DocxBlock>& out, int depth) {
+    if (node.type() != pugi::node_element) return;
+    const auto name = local(node);
+    if (name == "p") {
+        readParagraph(node, context, out);
+    } else if (name == "tbl") {
+        readTable(node, context, out, depth);
+    } else if (name == "sdt") {
+        readBody(child(node, "sdtContent"), context, out, depth);
+    }
+}
+
 void readBody(const pugi::xml_node& body, DocxContext& context, std::vector<DocxBlock>& out, int depth) {
     // Tables nest; deeper than this they are read no further.
     if (depth > 8) return;
-    for (auto node = body.first_child(); node; node = node.next_sibling()) {
-        if (node.type() != pugi::node_element) continue;
-        const auto name = local(node);
-        if (name == "p") {
-            readParagraph(node, context, out);
-        } else if (name == "tbl") {
-            readTable(node, context, out, depth);
-        } else if (name == "sdt") {
-            readBody(child(node, "sdtContent"), context, out, depth);
-        }
-    }
+    for (auto node = body.first_child(); node; node = node.next_sibling()) readBodyChild(node, context, out, depth);
 }
 
 std::map<std::string, bool> numberingKinds(const ZipArchive& zip) {
@@ -760,20 +762,81 @@ std::vector<std::vector<const DocxBlock*>> DocxDocument::pages() const {
     return out;
 }
 
-DocxDocument readDocx(std::string_view bytes) {
-    const ZipArchive zip(bytes);
-    DocxContext context{.zip = zip,
-                        .rels = relationships(zip, "word/_rels/document.xml.rels", "word"),
-                        .numbered = numberingKinds(zip)};
-    context.theme = readTheme(zip, context.rels);
-    const auto doc = parseXml(zip.read("word/document.xml"), "document");
-    const auto body = child(doc.document_element(), "body");
+// Whether the blocks so far close the first page, by the rule pages() splits on.
+class FirstPageWatch {
+public:
+    bool closedBy(const std::vector<DocxBlock>& blocks) {
+        for (; seen_ < blocks.size() && !closed_; ++seen_) {
+            if (blocks[seen_].kind == DocxBlock::Kind::pageBreak) {
+                closed_ = count_ > 0;
+            } else if (count_ >= DocxDocument::kMaxBlocksPerPage) {
+                closed_ = true;
+            } else {
+                ++count_;
+            }
+        }
+        return closed_;
+    }
+
+private:
+    std::size_t seen_ = 0;
+    std::size_t count_ = 0;
+    bool closed_ = false;
+};
+
+struct DocxReader::State {
+    explicit State(std::string_view bytes) : zip(bytes), context{.zip = zip} {}
+    ZipArchive zip;
+    DocxContext context;
+    std::unique_ptr<XmlPart> part;
+    // The next of the body's children to read.
+    pugi::xml_node next;
+};
+
+DocxReader::DocxReader(std::string_view bytes) : state_(std::make_unique<State>(bytes)) {
+    auto& context = state_->context;
+    context.rels = relationships(state_->zip, "word/_rels/document.xml.rels", "word");
+    context.numbered = numberingKinds(state_->zip);
+    context.theme = readTheme(state_->zip, context.rels);
+    state_->part = std::make_unique<XmlPart>(state_->zip.read("word/document.xml"), "document");
+    const auto body = child(state_->part->document_element(), "body");
     if (!body) throw OfficeReadError("The document has no body");
+    state_->next = body.first_child();
+}
+
+DocxReader::~DocxReader() = default;
+
+bool DocxReader::complete() const { return !state_->next; }
+
+DocxDocument DocxReader::readFirstPage() {
     DocxDocument document;
-    readBody(body, context, document.blocks, 0);
-    document.theme = context.theme;
-    document.bodyFont = defaultBodyFont(zip, context.theme);
-    document.fonts = embeddedFonts(zip);
+    document.theme = state_->context.theme;
+    document.bodyFont = defaultBodyFont(state_->zip, state_->context.theme);
+    document.fonts = embeddedFonts(state_->zip);
+    FirstPageWatch watch;
+    // One body child at a time (a table whole), until the first page is closed.
+    while (state_->next && !watch.closedBy(document.blocks)) {
+        const auto node = state_->next;
+        state_->next = node.next_sibling();
+        readBodyChild(node, state_->context, document.blocks, 0);
+    }
+    return document;
+}
+
+std::vector<DocxBlock> DocxReader::readRest() {
+    std::vector<DocxBlock> out;
+    for (; state_->next; state_->next = state_->next.next_sibling()) {
+        readBodyChild(state_->next, state_->context, out, 0);
+    }
+    return out;
+}
+
+DocxDocument readDocx(std::string_view bytes) {
+    DocxReader reader(bytes);
+    DocxDocument document = reader.readFirstPage();
+    auto rest = reader.readRest();
+    document.blocks.insert(document.blocks.end(), std::make_move_iterator(rest.begin()),
+                           std::make_move_iterator(rest.end()));
     return document;
 }
 

@@ -129,4 +129,26 @@ struct DocxDocument {
 inline constexpr std::size_t kMaxEmbeddedFonts = 32;
 DocxDocument readDocx(std::string_view bytes);
 
+// A document read in two steps, so its first page can show while the rest is
+// read. It reads from the bytes it is given, which must outlive it.
+class DocxReader {
+public:
+    // The archive's parts and the body's XML; throws OfficeReadError.
+    explicit DocxReader(std::string_view bytes);
+    ~DocxReader();
+    DocxReader(const DocxReader&) = delete;
+    DocxReader& operator=(const DocxReader&) = delete;
+
+    // The document with its blocks up to the end of its first page (a few of
+    // the next page's may come with them), or all of them when complete().
+    DocxDocument readFirstPage();
+    bool complete() const;
+    // The blocks after those read so far, in order.
+    std::vector<DocxBlock> readRest();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
 }  // namespace vondi

@@ -136,6 +136,58 @@ TEST(DocxReader, ParagraphsRunsHeadingsListsTablesAndPictures) {
     EXPECT_EQ(pages[1].back()->plainText(), "Next page");
 }
 
+// The first page read alone is the whole document's first page, whichever way it ends; what
+// follows, read after it, completes the document.
+TEST(DocxReader, TheFirstPageReadAloneIsTheWholeDocumentsFirstPage) {
+    const auto p = [](const std::string& text, const std::string& props = "") {
+        return "<w:p>" + (props.empty() ? "" : "<w:pPr>" + props + "</w:pPr>") + "<w:r><w:t>" + text + "</w:t></w:r></w:p>";
+    };
+    std::string fortyFive;
+    for (int i = 0; i < 45; ++i) fortyFive += p("Line " + std::to_string(i));
+    const std::string pageBreak = "<w:p><w:r><w:br w:type=\"page\"/></w:r></w:p>";
+    const std::string cell = "<w:tc>" + p("Cell") + "</w:tc>";
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool complete;
+    } cases[] = {
+        {"one short page", docxOf(p("Only") + p("Lines")), true},
+        {"a page break ends the first page", docxOf(p("One") + pageBreak + p("Two")), false},
+        {"a break after the last block ends nothing", docxOf(p("One") + pageBreak), true},
+        {"a break before anything opens no page", docxOf(p("One", "<w:pageBreakBefore/>") + p("Two")), true},
+        {"forty blocks fill a page", docxOf(fortyFive), false},
+        {"a break inside a paragraph", docxOf(p("One") + "<w:p><w:r><w:t>Two</w:t><w:br w:type=\"page\"/></w:r></w:p>" + p("Three")), false},
+        {"a table stays whole", docxOf(p("One") + "<w:tbl><w:tr>" + cell + cell + "</w:tr></w:tbl>" + pageBreak + p("Two")), false},
+        {"the sample's hundred pages", testing_support::sampleDocx(100), false},
+    };
+    const auto texts = [](const std::vector<const DocxBlock*>& page) {
+        std::vector<std::string> out;
+        for (const auto* block : page) {
+            out.push_back(block->plainText() + "/" + std::to_string(static_cast<int>(block->kind)) + "/" +
+                          std::to_string(block->rows.size()));
+        }
+        return out;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DocxDocument whole = readDocx(c.bytes);
+        DocxReader reader(c.bytes);
+        DocxDocument first = reader.readFirstPage();
+        EXPECT_EQ(reader.complete(), c.complete);
+        EXPECT_EQ(texts(first.pages().at(0)), texts(whole.pages().at(0)));
+        const std::size_t head = first.blocks.size();
+        auto rest = reader.readRest();
+        EXPECT_TRUE(reader.complete());
+        EXPECT_TRUE(reader.readRest().empty());
+        if (c.complete) EXPECT_TRUE(rest.empty());
+        for (auto& block : rest) first.blocks.push_back(std::move(block));
+        ASSERT_EQ(first.blocks.size(), whole.blocks.size()) << "first page " << head;
+        const auto pages = first.pages();
+        ASSERT_EQ(pages.size(), whole.pages().size());
+        for (std::size_t i = 0; i < pages.size(); ++i) EXPECT_EQ(texts(pages[i]), texts(whole.pages()[i])) << i;
+    }
+}
+
 TEST(DocxReader, AnOldBinaryDocIsRefused) {
     EXPECT_THROW(readDocx(std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(512, '\0')), OfficeReadError);
 }

@@ -542,6 +542,73 @@ TEST_F(OfficeViews, DocxMakesPagesAsTheyComeNear) {
     EXPECT_EQ(testing_support::findAllByName(*root_, "docx_page").size(), view.builtPages());
 }
 
+// A long document's first page shows as soon as it is read; the pages after it come in below it
+// once read, and the first page, its selection and the scroll stay as they were. Pages that fail
+// to read after the first show the failure, not a document cut short.
+TEST_F(OfficeViews, DocxFirstPageShowsWhileTheRestIsRead) {
+    auto& view = place(new DocxDocumentView(
+        ref(), std::make_shared<const Bytes>(bytesOf(testing_support::sampleDocx(100)))));
+    ASSERT_TRUE(pumpUntil([&] { return !view.parsing(); }));
+    ASSERT_TRUE(view.readingRest()) << "the first page came before the others were read";
+    EXPECT_EQ(view.pageCount(), 1u);
+    ParagraphFlow* first = view.pageFlow(0);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->blockText(0), "Section 1");
+    const std::string accessible = first->get_accessible()->get_name();
+    EXPECT_NE(accessible.find("Paragraph 12: the contractor"), std::string::npos) << accessible;
+    first->selectAll();
+    const std::string selected = first->selectedText();
+    EXPECT_NE(selected.find("Door set"), std::string::npos);
+    auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(find("docx_document_scroller"));
+    ASSERT_TRUE(scroller);
+    const int top = view.pageTop(0);
+    // Scrolled a little into the one page while the rest is still being read, if it still is.
+    double scrolled = -1;
+    pumpUntil([&] { return !view.readingRest() || scroller->get_vadjustment()->get_upper() > 900; });
+    if (view.readingRest()) {
+        scroller->get_vadjustment()->set_value(60);
+        scrolled = scroller->get_vadjustment()->get_value();
+    }
+
+    ASSERT_TRUE(pumpUntil([&] { return !view.readingRest(); }));
+    ASSERT_TRUE(pumpUntil([&] { return scroller->get_vadjustment()->get_upper() > 10 * 1056; }));
+    testing_support::pumpUntilIdle();
+    ASSERT_FALSE(view.failed());
+    EXPECT_EQ(view.pageCount(), 100u);
+    EXPECT_EQ(view.pageFlow(0), first) << "the first page is not made again";
+    EXPECT_EQ(view.pageTop(0), top);
+    EXPECT_EQ(first->selectedText(), selected);
+    EXPECT_EQ(view.pageTop(1), top + first->get_parent()->get_allocated_height() + 24);
+    if (scrolled >= 0) EXPECT_EQ(scroller->get_vadjustment()->get_value(), scrolled);
+    EXPECT_LE(view.builtPages(), 2u);
+    EXPECT_EQ(view.document()->pages().size(), 100u);
+    scroller->get_vadjustment()->set_value(view.pageTop(40));
+    testing_support::pumpUntilIdle();
+    ASSERT_TRUE(view.pageFlow(40));
+    EXPECT_EQ(view.pageFlow(40)->blockText(0), "Section 41");
+
+    // A picture on the second page whose stored bytes are damaged: the archive's check fails there.
+    std::string noise(4096, '\0');
+    unsigned state = 7;
+    for (auto& c : noise) c = static_cast<char>((state = state * 1103515245u + 12345u) >> 16);
+    const std::string picture = std::string("\x89PNG\r\n\x1a\n", 8) + noise;
+    std::string docx = office_testing::docxOf(
+        "<w:p><w:r><w:t>First page</w:t></w:r></w:p><w:p><w:r><w:br w:type=\"page\"/></w:r></w:p>"
+        "<w:p><w:r><w:drawing><a:blip r:embed=\"rIdA\"/></w:drawing></w:r></w:p>",
+        {{"word/media/a.png", picture}}, "<Relationship Id=\"rIdA\" Target=\"media/a.png\" Type=\"image\"/>");
+    const auto at = docx.find(noise.substr(2000, 32));
+    ASSERT_NE(at, std::string::npos) << "the noise is stored as it is";
+    docx[at + 8] = static_cast<char>(docx[at + 8] ^ 0x55);
+    ASSERT_THROW(readDocx(docx), OfficeReadError);
+    ASSERT_NO_THROW(DocxReader(docx).readFirstPage());
+    auto& damaged = place(new DocxDocumentView(ref(), std::make_shared<const Bytes>(bytesOf(docx))));
+    ASSERT_TRUE(pumpUntil([&] { return !damaged.parsing() && !damaged.readingRest(); }));
+    EXPECT_TRUE(damaged.failed());
+    EXPECT_EQ(text("docx_document_failed"), "This document could not be rendered.");
+    EXPECT_FALSE(find("docx_document_scroller"));
+    EXPECT_TRUE(log_.mentions("Failed to render DOCX document: "));
+}
+
 // The page's text is selected with the pointer across its paragraphs and
 // copied with Ctrl+C; a selection in another run of text clears the first.
 TEST_F(OfficeViews, DocxTextIsSelectedAndCopied) {
