@@ -413,7 +413,7 @@ namespace {
 struct DocxReading {
     explicit DocxReading(std::shared_ptr<const Bytes> from)
         : bytes(std::move(from)),
-          reader(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size())) {}
+          reader(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), kDocxOpeningBytes) {}
     std::shared_ptr<const Bytes> bytes;
     DocxReader reader;
 };

@@ -307,17 +307,19 @@ ZipArchive::~ZipArchive() {
 
 bool ZipArchive::has(const std::string& name) const { return state_->entries.count(name) != 0; }
 
-std::string ZipArchive::read(const std::string& name) const {
+std::string ZipArchive::read(const std::string& name) const { return read(name, kMaxArchiveEntryBytes + 1); }
+
+std::string ZipArchive::read(const std::string& name, std::size_t limit) const {
     const auto it = state_->entries.find(name);
     if (it == state_->entries.end()) throw OfficeReadError("Missing archive entry " + name);
     zip_file_t* file = zip_fopen_index(state_->archive, it->second.index, 0);
     if (!file) throw OfficeReadError("Unreadable archive entry " + name);
     std::string out;
     // Room for what it declares, so a large part is not copied at every doubling.
-    out.reserve(static_cast<std::size_t>(it->second.size));
+    out.reserve(std::min(limit, static_cast<std::size_t>(it->second.size)));
     char buffer[65536];
-    for (;;) {
-        const zip_int64_t n = zip_fread(file, buffer, sizeof buffer);
+    while (out.size() < limit) {
+        const zip_int64_t n = zip_fread(file, buffer, std::min(sizeof buffer, limit - out.size()));
         if (n < 0) {
             zip_fclose(file);
             throw OfficeReadError("Corrupt archive entry " + name);
@@ -785,34 +787,87 @@ private:
 };
 
 struct DocxReader::State {
-    explicit State(std::string_view bytes) : zip(bytes), context{.zip = zip} {}
+    State(std::string_view bytes, std::size_t openingBytes) : zip(bytes), context{.zip = zip}, openingBytes(openingBytes) {}
     ZipArchive zip;
     DocxContext context;
+    std::size_t openingBytes;
+    // The whole body once parsed; before, the first page came from a parse of its opening.
     std::unique_ptr<XmlPart> part;
-    // The next of the body's children to read.
+    // The next of the body's children to read, or (before the whole body is parsed) how many
+    // of them the first page took.
     pugi::xml_node next;
+    std::size_t taken = 0;
+    bool done = false;
 };
 
-DocxReader::DocxReader(std::string_view bytes) : state_(std::make_unique<State>(bytes)) {
+namespace {
+
+pugi::xml_node bodyOf(const pugi::xml_document& document) {
+    const auto body = child(document.document_element(), "body");
+    if (!body) throw OfficeReadError("The document has no body");
+    return body;
+}
+
+}  // namespace
+
+DocxReader::DocxReader(std::string_view bytes, std::size_t openingBytes)
+    : state_(std::make_unique<State>(bytes, openingBytes)) {
     auto& context = state_->context;
     context.rels = relationships(state_->zip, "word/_rels/document.xml.rels", "word");
     context.numbered = numberingKinds(state_->zip);
     context.theme = readTheme(state_->zip, context.rels);
-    state_->part = std::make_unique<XmlPart>(state_->zip.read("word/document.xml"), "document");
-    const auto body = child(state_->part->document_element(), "body");
-    if (!body) throw OfficeReadError("The document has no body");
-    state_->next = body.first_child();
+    if (!state_->zip.has("word/document.xml")) throw OfficeReadError("Missing archive entry word/document.xml");
 }
 
 DocxReader::~DocxReader() = default;
 
-bool DocxReader::complete() const { return !state_->next; }
+bool DocxReader::complete() const { return state_->done; }
+
+void DocxReader::parseWhole(std::string text) {
+    if (text.empty()) text = state_->zip.read("word/document.xml");
+    state_->part = std::make_unique<XmlPart>(std::move(text), "document");
+    state_->next = bodyOf(*state_->part).first_child();
+    for (std::size_t i = 0; i < state_->taken && state_->next; ++i) state_->next = state_->next.next_sibling();
+    state_->done = !state_->next;
+}
+
+bool DocxReader::readFirstPageFromOpening(DocxDocument& document, std::string& whole) {
+    std::string opening = state_->zip.read("word/document.xml", state_->openingBytes);
+    if (opening.size() < state_->openingBytes) {
+        whole = std::move(opening);
+        return false;
+    }
+    pugi::xml_document partial;
+    const auto result = partial.load_buffer(opening.data(), opening.size());
+    // Cut short, the parse fails where the opening ends; a fault before that is the whole body's to report.
+    if (result || result.offset + 64 < static_cast<std::ptrdiff_t>(opening.size())) return false;
+    const auto body = child(partial.document_element(), "body");
+    if (!body) return false;
+    std::vector<DocxBlock> blocks;
+    FirstPageWatch watch;
+    std::size_t taken = 0;
+    // Only children followed by another are whole: the last may be cut off.
+    for (auto node = body.first_child(); node && node.next_sibling() && !watch.closedBy(blocks);
+         node = node.next_sibling()) {
+        readBodyChild(node, state_->context, blocks, 0);
+        ++taken;
+    }
+    if (!watch.closedBy(blocks)) return false;
+    document.blocks = std::move(blocks);
+    state_->taken = taken;
+    return true;
+}
 
 DocxDocument DocxReader::readFirstPage() {
     DocxDocument document;
     document.theme = state_->context.theme;
     document.bodyFont = defaultBodyFont(state_->zip, state_->context.theme);
     document.fonts = embeddedFonts(state_->zip);
+    std::string whole;
+    if (state_->openingBytes > 0 && readFirstPageFromOpening(document, whole)) return document;
+    // The images a failed attempt read count again.
+    state_->context.images = 0;
+    parseWhole(std::move(whole));
     FirstPageWatch watch;
     // One body child at a time (a table whole), until the first page is closed.
     while (state_->next && !watch.closedBy(document.blocks)) {
@@ -820,14 +875,18 @@ DocxDocument DocxReader::readFirstPage() {
         state_->next = node.next_sibling();
         readBodyChild(node, state_->context, document.blocks, 0);
     }
+    state_->done = !state_->next;
     return document;
 }
 
 std::vector<DocxBlock> DocxReader::readRest() {
     std::vector<DocxBlock> out;
+    if (state_->done) return out;
+    if (!state_->part) parseWhole();
     for (; state_->next; state_->next = state_->next.next_sibling()) {
         readBodyChild(state_->next, state_->context, out, 0);
     }
+    state_->done = true;
     return out;
 }
 

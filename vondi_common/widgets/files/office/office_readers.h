@@ -62,6 +62,8 @@ public:
     bool has(const std::string& name) const;
     // Throws OfficeReadError when missing.
     std::string read(const std::string& name) const;
+    // Up to limit bytes from the entry's start; whole when it is no longer.
+    std::string read(const std::string& name, std::size_t limit) const;
 
 private:
     struct State;
@@ -129,12 +131,17 @@ struct DocxDocument {
 inline constexpr std::size_t kMaxEmbeddedFonts = 32;
 DocxDocument readDocx(std::string_view bytes);
 
+// Enough of the body's XML for most documents' first page.
+inline constexpr std::size_t kDocxOpeningBytes = 64 << 10;
+
 // A document read in two steps, so its first page can show while the rest is
 // read. It reads from the bytes it is given, which must outlive it.
 class DocxReader {
 public:
-    // The archive's parts and the body's XML; throws OfficeReadError.
-    explicit DocxReader(std::string_view bytes);
+    // The archive's parts; throws OfficeReadError. With openingBytes the first
+    // page is read from that much of the body's XML when it holds the page, and
+    // the rest from the whole body after it; without, the body is read whole.
+    explicit DocxReader(std::string_view bytes, std::size_t openingBytes = 0);
     ~DocxReader();
     DocxReader(const DocxReader&) = delete;
     DocxReader& operator=(const DocxReader&) = delete;
@@ -148,6 +155,10 @@ public:
 
 private:
     struct State;
+    // text: the body's XML when already read.
+    void parseWhole(std::string text = {});
+    // Whether the opening held the first page; whole gets the XML when the opening is all of it.
+    bool readFirstPageFromOpening(DocxDocument& document, std::string& whole);
     std::unique_ptr<State> state_;
 };
 

@@ -169,9 +169,14 @@ TEST(DocxReader, TheFirstPageReadAloneIsTheWholeDocumentsFirstPage) {
         return out;
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+      // The body read whole, and the first page read from openings of the body's XML: too short for
+      // the first page, cut inside a tag, a text or an attribute, or longer than the body.
+      for (const std::size_t opening : {std::size_t{0}, std::size_t{200}, std::size_t{1500}, std::size_t{2900},
+                                        std::size_t{3333}, std::size_t{3701}, std::size_t{5000}, std::size_t{9999},
+                                        kDocxOpeningBytes}) {
+        SCOPED_TRACE(std::string(c.name) + ", opening " + std::to_string(opening));
         const DocxDocument whole = readDocx(c.bytes);
-        DocxReader reader(c.bytes);
+        DocxReader reader(c.bytes, opening);
         DocxDocument first = reader.readFirstPage();
         EXPECT_EQ(reader.complete(), c.complete);
         EXPECT_EQ(texts(first.pages().at(0)), texts(whole.pages().at(0)));
@@ -185,7 +190,30 @@ TEST(DocxReader, TheFirstPageReadAloneIsTheWholeDocumentsFirstPage) {
         const auto pages = first.pages();
         ASSERT_EQ(pages.size(), whole.pages().size());
         for (std::size_t i = 0; i < pages.size(); ++i) EXPECT_EQ(texts(pages[i]), texts(whole.pages()[i])) << i;
+      }
     }
+    // Every cut of the opening across the sample's first two pages gives the same first page.
+    const std::string sample = testing_support::sampleDocx(5);
+    const DocxDocument sampleWhole = readDocx(sample);
+    const auto expected = texts(sampleWhole.pages().at(0));
+    for (std::size_t opening = 1; opening < 9000; opening += 7) {
+        DocxReader reader(sample, opening);
+        const DocxDocument first = reader.readFirstPage();
+        ASSERT_EQ(texts(first.pages().at(0)), expected) << opening;
+        ASSERT_EQ(first.blocks.size() + reader.readRest().size(), sampleWhole.blocks.size()) << opening;
+    }
+
+    // A fault in the body past the opening is found when the rest is read; one inside it at once.
+    std::string pages;
+    for (int i = 0; i < 60; ++i) pages += p("Page " + std::to_string(i)) + pageBreak;
+    const std::string lateFault = docxOf(pages + "<w:p><w:r><w:t>Broken</w:r></w:p>");
+    DocxReader late(lateFault, 1000);
+    EXPECT_EQ(late.readFirstPage().blocks.at(0).plainText(), "Page 0");
+    EXPECT_FALSE(late.complete());
+    EXPECT_THROW(late.readRest(), OfficeReadError);
+    EXPECT_THROW(readDocx(lateFault), OfficeReadError);
+    const std::string earlyFault = docxOf("<w:p><w:r><w:t>Broken</w:r></w:p>" + pages);
+    EXPECT_THROW(DocxReader(earlyFault, 1000).readFirstPage(), OfficeReadError);
 }
 
 TEST(DocxReader, AnOldBinaryDocIsRefused) {
