@@ -384,6 +384,9 @@ void DocxDocumentView::setBytes(std::shared_ptr<const Bytes> bytes) {
 void DocxDocumentView::showSpinner() {
     pendingBuild_ = {};
     buildPending_ = false;
+    firstPaint_ = {};
+    painted_ = false;
+    restRead_.reset();
     scroller_ = nullptr;
     preparedScroller_ = nullptr;
     column_ = nullptr;
@@ -444,8 +447,11 @@ engine::Future<void> DocxDocumentView::parse(std::uint64_t generation) {
     }
     if (generation != generation_) co_return;
     // The rest is read while the first page is laid out and painted.
-    std::optional<engine::Future<std::vector<DocxBlock>>> rest;
-    if (reading) rest = engine::runOnWorker([reading] { return reading->reader.readRest(); });
+    std::optional<engine::Future<std::shared_ptr<std::vector<DocxBlock>>>> rest;
+    if (reading) {
+        rest = engine::runOnWorker(
+            [reading] { return std::make_shared<std::vector<DocxBlock>>(reading->reader.readRest()); });
+    }
     // Before anything is shown, so the first layout already finds the document's faces.
     if (document) families_ = registerDocxFonts(document->fonts);
     document_ = std::move(document);
@@ -454,7 +460,7 @@ engine::Future<void> DocxDocumentView::parse(std::uint64_t generation) {
     readingRest_ = rest.has_value();
     showDocument();
     if (!rest) co_return;
-    std::vector<DocxBlock> blocks;
+    std::shared_ptr<std::vector<DocxBlock>> blocks;
     try {
         blocks = co_await *rest;
     } catch (...) {
@@ -462,10 +468,12 @@ engine::Future<void> DocxDocumentView::parse(std::uint64_t generation) {
         failed = true;
     }
     if (generation != generation_) co_return;
-    readingRest_ = false;
     if (failed) {
         // A document read only in part is not shown as if whole.
+        readingRest_ = false;
         failed_ = true;
+        firstPaint_ = {};
+        restRead_.reset();
         document_.reset();
         pendingBuild_ = {};
         buildPending_ = false;
@@ -476,10 +484,22 @@ engine::Future<void> DocxDocumentView::parse(std::uint64_t generation) {
         showDocument();
         co_return;
     }
-    addRestOfDocument(std::move(blocks));
+    // Taken in after the first frame, so reading fast does not hold up the first page's paint.
+    if (painted_) {
+        addRestOfDocument(std::move(*blocks));
+    } else {
+        restRead_ = std::move(blocks);
+    }
+}
+
+void DocxDocumentView::firstPainted() {
+    painted_ = true;
+    if (!pages_.empty() && pages_[0].flow) pages_[0].flow->shapeAll();
+    if (auto rest = std::exchange(restRead_, nullptr)) addRestOfDocument(std::move(*rest));
 }
 
 void DocxDocumentView::addRestOfDocument(std::vector<DocxBlock> blocks) {
+    readingRest_ = false;
     auto whole = std::make_shared<DocxDocument>();
     whole->theme = document_->theme;
     whole->bodyFont = document_->bodyFont;
@@ -553,7 +573,14 @@ void DocxDocumentView::showDocument() {
     });
     // The first page before the first frame; the others once in view, and from the first
     // scroll a page ahead of it, so a page is made before it is reached.
-    if (!pages_.empty()) buildPage(0);
+    if (!pages_.empty()) {
+        buildPage(0);
+        // The first frame shapes only the text it shows; the rest of the page follows it.
+        const int shown = get_allocated_height() > 1 ? get_allocated_height() : get_toplevel()->get_allocated_height();
+        if (shown > 1) pages_[0].flow->shapeOnlyAbove(shown - DocxPageColumn::kEdge - kPageMargin);
+    }
+    painted_ = false;
+    firstPaint_ = afterFrame([this] { firstPainted(); });
     show_all();
 }
 

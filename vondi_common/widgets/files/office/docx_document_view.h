@@ -54,7 +54,8 @@ public:
     const std::vector<std::string>& embeddedFamilies() const { return families_; }
 
     bool parsing() const { return parsing_; }
-    // The first page shows while the pages after it are read; until then it is the only page.
+    // The first page shows while the pages after it are read; until they are read and the first
+    // page has been painted, it is the only page.
     bool readingRest() const { return readingRest_; }
     bool failed() const { return failed_; }
     std::size_t pageCount() const { return pages_.size(); }
@@ -71,6 +72,7 @@ private:
     void onMount() override;
     engine::Future<void> parse(std::uint64_t generation);
     void addRestOfDocument(std::vector<DocxBlock> blocks);
+    void firstPainted();
     void showSpinner();
     void showDocument();
     void prepareScroller();
@@ -95,6 +97,11 @@ private:
     bool scrolled_ = false;
     bool buildPending_ = false;
     engine::Subscription pendingBuild_;
+    // What waits for the document's first frame: the rest of the first page's text, and the pages
+    // after it when read before that frame.
+    bool painted_ = false;
+    engine::Subscription firstPaint_;
+    std::shared_ptr<std::vector<DocxBlock>> restRead_;
     int parses_ = 0;
     int decodesRunning_ = 0;
     std::uint64_t generation_ = 0;
