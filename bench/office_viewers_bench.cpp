@@ -10,6 +10,7 @@
 #include "testing/office_samples.h"
 #include "vondi_common/widgets/files/office/docx_document_view.h"
 #include "vondi_common/widgets/files/office/office_readers.h"
+#include "vondi_common/widgets/files/office/paragraph_flow.h"
 #include "vondi_common/widgets/files/office/spreadsheet_preview.h"
 #include "bench/stall_watch.h"
 
@@ -182,10 +183,18 @@ BENCHMARK(BM_XlsxScrollFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->I
 
 // ---- The 100-page document ----
 
+// What a frame shows when it has been painted, read in its after-paint, before anything that
+// waited for it runs.
+struct FirstFrame {
+    Clock::time_point at;
+    std::size_t pagesBuilt = 0;
+    std::size_t blocksShaped = 0;
+    bool painted = false;
+};
+
 void BM_DocxFirstPaint(benchmark::State& state) {
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
     const auto bytes = asBytes(longDocument());
-    std::size_t pages = 0, built = 0;
+    std::size_t pages = 0, built = 0, shaped = 0;
     for (auto _ : state) {
         Gtk::OffscreenWindow window;
         window.set_default_size(kWidth, kHeight);
@@ -195,16 +204,35 @@ void BM_DocxFirstPaint(benchmark::State& state) {
         window.show_all();
         testing_support::pumpUntil([&] { return !view->parsing(); }, std::chrono::seconds(120));
         state.counters["parsed_and_built_ms"] = msSince(start);
-        drawFrame(window, surface);
-        state.SetIterationTime(msSince(start) / 1000.0);
+        // The first page is in place: the next frame GTK paints is the document's first.
+        FirstFrame frame;
+        struct Watch {
+            FirstFrame* frame;
+            vondi::DocxDocumentView* view;
+        } watch{&frame, view};
+        GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj()));
+        const gulong handler = g_signal_connect(
+            clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer data) {
+                auto& w = *static_cast<Watch*>(data);
+                if (w.frame->painted) return;
+                w.frame->at = Clock::now();
+                w.frame->painted = true;
+                w.frame->pagesBuilt = w.view->builtPages();
+                w.frame->blocksShaped = w.view->pageFlow(0) ? static_cast<std::size_t>(w.view->pageFlow(0)->layoutsMade()) : 0;
+            }),
+            &watch);
+        testing_support::pumpUntil([&] { return frame.painted; }, std::chrono::seconds(120));
+        g_signal_handler_disconnect(clock, handler);
+        state.SetIterationTime(std::chrono::duration<double>(frame.at - start).count());
         pages = view->pageCount();
-        built = view->builtPages();
-        if (view->failed()) state.SkipWithError("the document did not render");
+        built = frame.pagesBuilt;
+        shaped = frame.blocksShaped;
+        if (view->failed() || !frame.painted) state.SkipWithError("the document did not render");
     }
     state.counters["pages"] = static_cast<double>(pages);
     state.counters["pages_built_at_first_paint"] = static_cast<double>(built);
+    state.counters["blocks_shaped_at_first_paint"] = static_cast<double>(shaped);
     quillory::bench::goalWithin(state, "BM_BareDocxInflateAndParse", 2.0);
-    cairo_surface_destroy(surface);
 }
 BENCHMARK(BM_DocxFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -154,8 +154,35 @@ void office(std::string_view bytes) {
             packed({{"xl/worksheets/sheet1.xml", sheet}, {"xl/sharedStrings.xml", bytes}}, true)));
     });
     reading("document xml", [&] {
-        const auto document = vondi::readDocx(packed({{"word/document.xml", bytes}}, false));
-        for (const auto& block : document.blocks) (void)block.plainText();
+        const std::string archive = packed({{"word/document.xml", bytes}}, false);
+        // Read in two steps, the first page from an opening of the body's XML: the same first page and
+        // blocks as read whole, and refused only where the whole read is.
+        std::size_t blocks = 0;
+        std::vector<std::string> firstPage;
+        bool refused = false;
+        const std::size_t opening = bytes.empty() ? 0 : 16 + static_cast<unsigned char>(bytes[0]) * 16;
+        try {
+            vondi::DocxReader reader(archive, opening);
+            auto first = reader.readFirstPage();
+            for (const auto* block : first.pages().at(0)) firstPage.push_back(block->plainText());
+            blocks = first.blocks.size() + reader.readRest().size();
+        } catch (const vondi::OfficeReadError&) {
+            refused = true;
+        }
+        bool wholeRefused = true;
+        try {
+            const auto document = vondi::readDocx(archive);
+            wholeRefused = false;
+            for (const auto& block : document.blocks) (void)block.plainText();
+            if (!refused) {
+                require(blocks == document.blocks.size(), "the two-step read's blocks differ", "");
+                std::vector<std::string> page;
+                for (const auto* block : document.pages().at(0)) page.push_back(block->plainText());
+                require(page == firstPage, "the two-step read's first page differs", "");
+            }
+        } catch (const vondi::OfficeReadError&) {
+        }
+        require(refused == wholeRefused, "the two-step read and the whole read disagree on refusing", "");
     });
 }
 

@@ -227,6 +227,13 @@ public:
 
     Gtk::Widget* page(std::size_t index) const { return slots_.at(index).widget; }
 
+    // More pages below those there are, not yet made.
+    void addPages(std::size_t count) {
+        if (count <= slots_.size()) return;
+        slots_.resize(count);
+        queue_resize();
+    }
+
     // The page's top in the column (and so in the scroll's coordinates); a page not yet made stands
     // at its placeholder's height.
     int pageTop(std::size_t index) const {
@@ -367,6 +374,7 @@ void DocxDocumentView::setBytes(std::shared_ptr<const Bytes> bytes) {
     if (bytes == bytes_) return;
     bytes_ = std::move(bytes);
     parsing_ = true;
+    readingRest_ = false;
     failed_ = false;
     document_.reset();
     showSpinner();
@@ -376,6 +384,9 @@ void DocxDocumentView::setBytes(std::shared_ptr<const Bytes> bytes) {
 void DocxDocumentView::showSpinner() {
     pendingBuild_ = {};
     buildPending_ = false;
+    firstPaint_ = {};
+    painted_ = false;
+    restRead_.reset();
     scroller_ = nullptr;
     preparedScroller_ = nullptr;
     column_ = nullptr;
@@ -399,31 +410,113 @@ std::size_t DocxDocumentView::builtPages() const {
     return static_cast<std::size_t>(std::count_if(pages_.begin(), pages_.end(), [](const Page& p) { return p.built; }));
 }
 
+namespace {
+
+// The reader with the bytes it reads from, handed between the worker's two jobs.
+struct DocxReading {
+    explicit DocxReading(std::shared_ptr<const Bytes> from)
+        : bytes(std::move(from)),
+          reader(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), kDocxOpeningBytes) {}
+    std::shared_ptr<const Bytes> bytes;
+    DocxReader reader;
+};
+
+}  // namespace
+
 engine::Future<void> DocxDocumentView::parse(std::uint64_t generation) {
     ++parses_;
     auto bytes = bytes_;
     std::shared_ptr<const DocxDocument> document;
+    // Set while the pages after the first are still to be read.
+    std::shared_ptr<DocxReading> reading;
     bool failed = false;
     try {
         if (!bytes) throw OfficeReadError("No document bytes");
-        auto reading = engine::runOnWorker([bytes] {
-            return std::make_shared<const DocxDocument>(
-                readDocx(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size())));
+        auto first = engine::runOnWorker([bytes] {
+            auto reading = std::make_shared<DocxReading>(bytes);
+            auto document = std::make_shared<const DocxDocument>(reading->reader.readFirstPage());
+            if (reading->reader.complete()) reading.reset();
+            return std::pair{std::move(reading), std::move(document)};
         });
         // While the worker reads, the scrolled window the pages go in is made here.
         prepareScroller();
-        document = co_await reading;
+        std::tie(reading, document) = co_await first;
     } catch (...) {
         logError("Failed to render DOCX document: " + errorText(std::current_exception()));
         failed = true;
     }
     if (generation != generation_) co_return;
+    // The rest is read while the first page is laid out and painted.
+    std::optional<engine::Future<std::shared_ptr<std::vector<DocxBlock>>>> rest;
+    if (reading) {
+        rest = engine::runOnWorker(
+            [reading] { return std::make_shared<std::vector<DocxBlock>>(reading->reader.readRest()); });
+    }
     // Before anything is shown, so the first layout already finds the document's faces.
     if (document) families_ = registerDocxFonts(document->fonts);
     document_ = std::move(document);
     failed_ = failed;
     parsing_ = false;
+    readingRest_ = rest.has_value();
     showDocument();
+    if (!rest) co_return;
+    std::shared_ptr<std::vector<DocxBlock>> blocks;
+    try {
+        blocks = co_await *rest;
+    } catch (...) {
+        logError("Failed to render DOCX document: " + errorText(std::current_exception()));
+        failed = true;
+    }
+    if (generation != generation_) co_return;
+    if (failed) {
+        // A document read only in part is not shown as if whole.
+        readingRest_ = false;
+        failed_ = true;
+        firstPaint_ = {};
+        restRead_.reset();
+        document_.reset();
+        pendingBuild_ = {};
+        buildPending_ = false;
+        scroller_ = nullptr;
+        column_ = nullptr;
+        pages_.clear();
+        pageBlocks_.clear();
+        showDocument();
+        co_return;
+    }
+    // Taken in after the first frame, so reading fast does not hold up the first page's paint.
+    if (painted_) {
+        addRestOfDocument(std::move(*blocks));
+    } else {
+        restRead_ = std::move(blocks);
+    }
+}
+
+void DocxDocumentView::firstPainted() {
+    painted_ = true;
+    if (!pages_.empty() && pages_[0].flow) pages_[0].flow->shapeAll();
+    if (auto rest = std::exchange(restRead_, nullptr)) addRestOfDocument(std::move(*rest));
+}
+
+void DocxDocumentView::addRestOfDocument(std::vector<DocxBlock> blocks) {
+    readingRest_ = false;
+    auto whole = std::make_shared<DocxDocument>();
+    whole->theme = document_->theme;
+    whole->bodyFont = document_->bodyFont;
+    whole->fonts = document_->fonts;
+    whole->blocks.reserve(document_->blocks.size() + blocks.size());
+    whole->blocks = document_->blocks;
+    whole->blocks.insert(whole->blocks.end(), std::make_move_iterator(blocks.begin()),
+                         std::make_move_iterator(blocks.end()));
+    // The first page was made from the same blocks: it stays as it is, and the pages after it
+    // come below it, so nothing shown moves.
+    document_ = std::move(whole);
+    const auto pages = document_->pages();
+    pageBlocks_.clear();
+    for (const auto& page : pages) pageBlocks_.emplace_back(page.begin(), page.end());
+    pages_.resize(pages.size());
+    column_->addPages(pages.size());
+    buildVisiblePages();
 }
 
 void DocxDocumentView::showDocument() {
@@ -453,7 +546,9 @@ void DocxDocumentView::showDocument() {
     scroller_->set_no_show_all(false);
     pages_.clear();
     pageBlocks_.clear();
-    const auto pages = document_->pages();
+    auto pages = document_->pages();
+    // Only the first page is whole until the rest is read.
+    if (readingRest_) pages.resize(1);
     column_ = Gtk::manage(new DocxPageColumn(pages.size(), look.paper));
     column_->set_halign(Gtk::ALIGN_CENTER);
     for (const auto& blocks : pages) {
@@ -478,7 +573,14 @@ void DocxDocumentView::showDocument() {
     });
     // The first page before the first frame; the others once in view, and from the first
     // scroll a page ahead of it, so a page is made before it is reached.
-    if (!pages_.empty()) buildPage(0);
+    if (!pages_.empty()) {
+        buildPage(0);
+        // The first frame shapes only the text it shows; the rest of the page follows it.
+        const int shown = get_allocated_height() > 1 ? get_allocated_height() : get_toplevel()->get_allocated_height();
+        if (shown > 1) pages_[0].flow->shapeOnlyAbove(shown - DocxPageColumn::kEdge - kPageMargin);
+    }
+    painted_ = false;
+    firstPaint_ = afterFrame([this] { firstPainted(); });
     show_all();
 }
 

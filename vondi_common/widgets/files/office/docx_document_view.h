@@ -24,6 +24,7 @@ class ScrolledWindow;
 
 namespace vondi {
 
+struct DocxBlock;
 struct DocxDocument;
 struct ParagraphSelectionOwner;
 
@@ -53,6 +54,9 @@ public:
     const std::vector<std::string>& embeddedFamilies() const { return families_; }
 
     bool parsing() const { return parsing_; }
+    // The first page shows while the pages after it are read; until they are read and the first
+    // page has been painted, it is the only page.
+    bool readingRest() const { return readingRest_; }
     bool failed() const { return failed_; }
     std::size_t pageCount() const { return pages_.size(); }
     std::size_t builtPages() const;
@@ -67,6 +71,8 @@ public:
 private:
     void onMount() override;
     engine::Future<void> parse(std::uint64_t generation);
+    void addRestOfDocument(std::vector<DocxBlock> blocks);
+    void firstPainted();
     void showSpinner();
     void showDocument();
     void prepareScroller();
@@ -84,12 +90,18 @@ private:
     std::shared_ptr<const Bytes> bytes_;
     std::shared_ptr<const DocxDocument> document_;
     bool parsing_ = true;
+    bool readingRest_ = false;
     bool failed_ = false;
     bool dark_ = false;
     // Whether the reader has scrolled yet: until then only pages in view are made.
     bool scrolled_ = false;
     bool buildPending_ = false;
     engine::Subscription pendingBuild_;
+    // What waits for the document's first frame: the rest of the first page's text, and the pages
+    // after it when read before that frame.
+    bool painted_ = false;
+    engine::Subscription firstPaint_;
+    std::shared_ptr<std::vector<DocxBlock>> restRead_;
     int parses_ = 0;
     int decodesRunning_ = 0;
     std::uint64_t generation_ = 0;

@@ -307,17 +307,19 @@ ZipArchive::~ZipArchive() {
 
 bool ZipArchive::has(const std::string& name) const { return state_->entries.count(name) != 0; }
 
-std::string ZipArchive::read(const std::string& name) const {
+std::string ZipArchive::read(const std::string& name) const { return read(name, kMaxArchiveEntryBytes + 1); }
+
+std::string ZipArchive::read(const std::string& name, std::size_t limit) const {
     const auto it = state_->entries.find(name);
     if (it == state_->entries.end()) throw OfficeReadError("Missing archive entry " + name);
     zip_file_t* file = zip_fopen_index(state_->archive, it->second.index, 0);
     if (!file) throw OfficeReadError("Unreadable archive entry " + name);
     std::string out;
     // Room for what it declares, so a large part is not copied at every doubling.
-    out.reserve(static_cast<std::size_t>(it->second.size));
+    out.reserve(std::min(limit, static_cast<std::size_t>(it->second.size)));
     char buffer[65536];
-    for (;;) {
-        const zip_int64_t n = zip_fread(file, buffer, sizeof buffer);
+    while (out.size() < limit) {
+        const zip_int64_t n = zip_fread(file, buffer, std::min(sizeof buffer, limit - out.size()));
         if (n < 0) {
             zip_fclose(file);
             throw OfficeReadError("Corrupt archive entry " + name);
@@ -699,20 +701,22 @@ void readTable(const pugi::xml_node& node, DocxContext& context, std::vector<Doc
     out.push_back(std::move(table));
 }
 
+void readBodyChild(const pugi::xml_node& node, DocxContext& context, std::vector<DocxBlock>& out, int depth) {
+    if (node.type() != pugi::node_element) return;
+    const auto name = local(node);
+    if (name == "p") {
+        readParagraph(node, context, out);
+    } else if (name == "tbl") {
+        readTable(node, context, out, depth);
+    } else if (name == "sdt") {
+        readBody(child(node, "sdtContent"), context, out, depth);
+    }
+}
+
 void readBody(const pugi::xml_node& body, DocxContext& context, std::vector<DocxBlock>& out, int depth) {
     // Tables nest; deeper than this they are read no further.
     if (depth > 8) return;
-    for (auto node = body.first_child(); node; node = node.next_sibling()) {
-        if (node.type() != pugi::node_element) continue;
-        const auto name = local(node);
-        if (name == "p") {
-            readParagraph(node, context, out);
-        } else if (name == "tbl") {
-            readTable(node, context, out, depth);
-        } else if (name == "sdt") {
-            readBody(child(node, "sdtContent"), context, out, depth);
-        }
-    }
+    for (auto node = body.first_child(); node; node = node.next_sibling()) readBodyChild(node, context, out, depth);
 }
 
 std::map<std::string, bool> numberingKinds(const ZipArchive& zip) {
@@ -760,20 +764,138 @@ std::vector<std::vector<const DocxBlock*>> DocxDocument::pages() const {
     return out;
 }
 
-DocxDocument readDocx(std::string_view bytes) {
-    const ZipArchive zip(bytes);
-    DocxContext context{.zip = zip,
-                        .rels = relationships(zip, "word/_rels/document.xml.rels", "word"),
-                        .numbered = numberingKinds(zip)};
-    context.theme = readTheme(zip, context.rels);
-    const auto doc = parseXml(zip.read("word/document.xml"), "document");
-    const auto body = child(doc.document_element(), "body");
+// Whether the blocks so far close the first page, by the rule pages() splits on.
+class FirstPageWatch {
+public:
+    bool closedBy(const std::vector<DocxBlock>& blocks) {
+        for (; seen_ < blocks.size() && !closed_; ++seen_) {
+            if (blocks[seen_].kind == DocxBlock::Kind::pageBreak) {
+                closed_ = count_ > 0;
+            } else if (count_ >= DocxDocument::kMaxBlocksPerPage) {
+                closed_ = true;
+            } else {
+                ++count_;
+            }
+        }
+        return closed_;
+    }
+
+private:
+    std::size_t seen_ = 0;
+    std::size_t count_ = 0;
+    bool closed_ = false;
+};
+
+struct DocxReader::State {
+    State(std::string_view bytes, std::size_t openingBytes) : zip(bytes), context{.zip = zip}, openingBytes(openingBytes) {}
+    ZipArchive zip;
+    DocxContext context;
+    std::size_t openingBytes;
+    // The whole body once parsed; before, the first page came from a parse of its opening.
+    std::unique_ptr<XmlPart> part;
+    // The next of the body's children to read, or (before the whole body is parsed) how many
+    // of them the first page took.
+    pugi::xml_node next;
+    std::size_t taken = 0;
+    bool done = false;
+};
+
+namespace {
+
+pugi::xml_node bodyOf(const pugi::xml_document& document) {
+    const auto body = child(document.document_element(), "body");
     if (!body) throw OfficeReadError("The document has no body");
+    return body;
+}
+
+}  // namespace
+
+DocxReader::DocxReader(std::string_view bytes, std::size_t openingBytes)
+    : state_(std::make_unique<State>(bytes, openingBytes)) {
+    auto& context = state_->context;
+    context.rels = relationships(state_->zip, "word/_rels/document.xml.rels", "word");
+    context.numbered = numberingKinds(state_->zip);
+    context.theme = readTheme(state_->zip, context.rels);
+    if (!state_->zip.has("word/document.xml")) throw OfficeReadError("Missing archive entry word/document.xml");
+}
+
+DocxReader::~DocxReader() = default;
+
+bool DocxReader::complete() const { return state_->done; }
+
+void DocxReader::parseWhole(std::string text) {
+    if (text.empty()) text = state_->zip.read("word/document.xml");
+    state_->part = std::make_unique<XmlPart>(std::move(text), "document");
+    state_->next = bodyOf(*state_->part).first_child();
+    for (std::size_t i = 0; i < state_->taken && state_->next; ++i) state_->next = state_->next.next_sibling();
+    state_->done = !state_->next;
+}
+
+bool DocxReader::readFirstPageFromOpening(DocxDocument& document, std::string& whole) {
+    std::string opening = state_->zip.read("word/document.xml", state_->openingBytes);
+    if (opening.size() < state_->openingBytes) {
+        whole = std::move(opening);
+        return false;
+    }
+    pugi::xml_document partial;
+    const auto result = partial.load_buffer(opening.data(), opening.size());
+    // Cut short, the parse fails where the opening ends; a fault before that is the whole body's to report.
+    if (result || result.offset + 64 < static_cast<std::ptrdiff_t>(opening.size())) return false;
+    const auto body = child(partial.document_element(), "body");
+    if (!body) return false;
+    std::vector<DocxBlock> blocks;
+    FirstPageWatch watch;
+    std::size_t taken = 0;
+    // Only children followed by another are whole: the last may be cut off.
+    for (auto node = body.first_child(); node && node.next_sibling() && !watch.closedBy(blocks);
+         node = node.next_sibling()) {
+        readBodyChild(node, state_->context, blocks, 0);
+        ++taken;
+    }
+    if (!watch.closedBy(blocks)) return false;
+    document.blocks = std::move(blocks);
+    state_->taken = taken;
+    return true;
+}
+
+DocxDocument DocxReader::readFirstPage() {
     DocxDocument document;
-    readBody(body, context, document.blocks, 0);
-    document.theme = context.theme;
-    document.bodyFont = defaultBodyFont(zip, context.theme);
-    document.fonts = embeddedFonts(zip);
+    document.theme = state_->context.theme;
+    document.bodyFont = defaultBodyFont(state_->zip, state_->context.theme);
+    document.fonts = embeddedFonts(state_->zip);
+    std::string whole;
+    if (state_->openingBytes > 0 && readFirstPageFromOpening(document, whole)) return document;
+    // The images a failed attempt read count again.
+    state_->context.images = 0;
+    parseWhole(std::move(whole));
+    FirstPageWatch watch;
+    // One body child at a time (a table whole), until the first page is closed.
+    while (state_->next && !watch.closedBy(document.blocks)) {
+        const auto node = state_->next;
+        state_->next = node.next_sibling();
+        readBodyChild(node, state_->context, document.blocks, 0);
+    }
+    state_->done = !state_->next;
+    return document;
+}
+
+std::vector<DocxBlock> DocxReader::readRest() {
+    std::vector<DocxBlock> out;
+    if (state_->done) return out;
+    if (!state_->part) parseWhole();
+    for (; state_->next; state_->next = state_->next.next_sibling()) {
+        readBodyChild(state_->next, state_->context, out, 0);
+    }
+    state_->done = true;
+    return out;
+}
+
+DocxDocument readDocx(std::string_view bytes) {
+    DocxReader reader(bytes);
+    DocxDocument document = reader.readFirstPage();
+    auto rest = reader.readRest();
+    document.blocks.insert(document.blocks.end(), std::make_move_iterator(rest.begin()),
+                           std::make_move_iterator(rest.end()));
     return document;
 }
 

@@ -62,6 +62,8 @@ public:
     bool has(const std::string& name) const;
     // Throws OfficeReadError when missing.
     std::string read(const std::string& name) const;
+    // Up to limit bytes from the entry's start; whole when it is no longer.
+    std::string read(const std::string& name, std::size_t limit) const;
 
 private:
     struct State;
@@ -128,5 +130,36 @@ struct DocxDocument {
 // Embedded fonts are read as stored; docx_font_loader registers them.
 inline constexpr std::size_t kMaxEmbeddedFonts = 32;
 DocxDocument readDocx(std::string_view bytes);
+
+// Enough of the body's XML for most documents' first page.
+inline constexpr std::size_t kDocxOpeningBytes = 64 << 10;
+
+// A document read in two steps, so its first page can show while the rest is
+// read. It reads from the bytes it is given, which must outlive it.
+class DocxReader {
+public:
+    // The archive's parts; throws OfficeReadError. With openingBytes the first
+    // page is read from that much of the body's XML when it holds the page, and
+    // the rest from the whole body after it; without, the body is read whole.
+    explicit DocxReader(std::string_view bytes, std::size_t openingBytes = 0);
+    ~DocxReader();
+    DocxReader(const DocxReader&) = delete;
+    DocxReader& operator=(const DocxReader&) = delete;
+
+    // The document with its blocks up to the end of its first page (a few of
+    // the next page's may come with them), or all of them when complete().
+    DocxDocument readFirstPage();
+    bool complete() const;
+    // The blocks after those read so far, in order.
+    std::vector<DocxBlock> readRest();
+
+private:
+    struct State;
+    // text: the body's XML when already read.
+    void parseWhole(std::string text = {});
+    // Whether the opening held the first page; whole gets the XML when the opening is all of it.
+    bool readFirstPageFromOpening(DocxDocument& document, std::string& whole);
+    std::unique_ptr<State> state_;
+};
 
 }  // namespace vondi

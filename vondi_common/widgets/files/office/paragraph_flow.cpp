@@ -198,6 +198,7 @@ bool ParagraphFlow::pictureShown(std::size_t picture) const {
 }
 
 Gdk::Rectangle ParagraphFlow::pictureArea(std::size_t picture) const {
+    const_cast<ParagraphFlow*>(this)->shapeAll();
     layOutIfStale();
     return pictures_.at(picture)->area;
 }
@@ -278,10 +279,11 @@ int ParagraphFlow::naturalWidth(const Box& box) const {
     return widest;
 }
 
-int ParagraphFlow::layoutBox(const Box& box, int x, int y, int width) const {
+int ParagraphFlow::layoutBox(const Box& box, int x, int y, int width, int limit) const {
     int at = y;
     bool first = true;
-    for (const auto& node : box.items) {
+    for (std::size_t i = 0; i < box.items.size(); ++i) {
+        const auto& node = box.items[i];
         // A picture without a place (its size unknown, or it did not decode) takes no room, nor a gap.
         if (node->kind == Node::Kind::picture &&
             (pictures_[node->index]->width <= 0 || pictures_[node->index]->height <= 0)) {
@@ -290,7 +292,12 @@ int ParagraphFlow::layoutBox(const Box& box, int x, int y, int width) const {
             node->height = 0;
             continue;
         }
-        at += (first ? 0 : box.gap) + node->marginTop;
+        const int top = at + (first ? 0 : box.gap) + node->marginTop;
+        if (limit >= 0 && top > y + limit) {
+            deferredFrom_ = i;
+            return std::max(at - y, limit);
+        }
+        at = top;
         layoutNode(*node, x, at, width);
         at += node->height + node->marginBottom;
         first = false;
@@ -385,7 +392,8 @@ void ParagraphFlow::layoutNode(Node& node, int x, int y, int width) const {
 
 int ParagraphFlow::heightFor(int width) const {
     width = std::max(width, 1);
-    const int height = layoutBox(*root_, 0, 0, width);
+    deferredFrom_ = root_->items.size();
+    const int height = layoutBox(*root_, 0, 0, width, shapeLimit_);
     laidOutWidth_ = width;
     laidOutHeight_ = height;
     return height;
@@ -397,8 +405,23 @@ void ParagraphFlow::layOutIfStale() const {
     if (laidOutWidth_ < 0) heightFor(get_allocated_width() > 1 ? get_allocated_width() : width_);
 }
 
+void ParagraphFlow::shapeOnlyAbove(int y) {
+    shapeLimit_ = std::max(0, y);
+    changed();
+}
+
+void ParagraphFlow::shapeAll() {
+    if (shapeLimit_ < 0) return;
+    shapeLimit_ = -1;
+    changed();
+}
+
+bool ParagraphFlow::shapingDeferred() const { return shapeLimit_ >= 0 && deferredFrom_ < root_->items.size(); }
+
 Gdk::Rectangle ParagraphFlow::blockArea(std::size_t block) const {
     const Block& b = *blocks_.at(block);
+    // Where a block lies is asked of the whole flow.
+    const_cast<ParagraphFlow*>(this)->shapeAll();
     layOutIfStale();
     if (laidOutWidth_ < 0) return Gdk::Rectangle(b.indent, 0, std::max(1, width_ - b.indent), 0);
     return Gdk::Rectangle(b.x, b.top, std::max(1, b.width), b.height);
@@ -506,8 +529,9 @@ void ParagraphFlow::drawText(cairo_t* cr, std::size_t i) const {
 }
 
 void ParagraphFlow::drawBox(cairo_t* cr, const Box& box, double clipTop, double clipBottom) const {
-    for (const auto& item : box.items) {
-        const Node& node = *item;
+    const std::size_t end = &box == root_.get() ? std::min(deferredFrom_, box.items.size()) : box.items.size();
+    for (std::size_t i = 0; i < end; ++i) {
+        const Node& node = *box.items[i];
         if (node.y > clipBottom || node.y + node.height < clipTop) continue;
         switch (node.kind) {
             case Node::Kind::text: drawText(cr, node.index); break;
@@ -612,6 +636,7 @@ ParagraphFlow::Point ParagraphFlow::pointIn(const Box& box, double x, double y) 
 
 ParagraphFlow::Point ParagraphFlow::pointAt(double x, double y) const {
     if (blocks_.empty()) return {};
+    const_cast<ParagraphFlow*>(this)->shapeAll();
     if (get_allocated_width() != laidOutWidth_) heightFor(get_allocated_width());
     // Above a block's top (in the gap before it) is its start; past the last block its end.
     return pointIn(*root_, x, y);

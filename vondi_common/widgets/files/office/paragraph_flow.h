@@ -75,6 +75,14 @@ public:
     // The layouts made so far: one a block unless the fonts or the width changed.
     int layoutsMade() const { return layoutsMade_; }
 
+    // Until shapeAll, the blocks of the flow's own column (a table whole) that start below y are
+    // neither shaped nor drawn: they lie past what the first frame shows, and the flow stands at
+    // least down to y meanwhile. Asking where a block or picture lies, or a click, shapes them.
+    void shapeOnlyAbove(int y);
+    void shapeAll();
+    // Blocks are left unshaped at the last layout.
+    bool shapingDeferred() const;
+
     // Selection by byte offsets in the blocks' texts; the ends may be given in either order.
     void select(std::size_t fromBlock, int fromIndex, std::size_t toBlock, int toIndex);
     void selectAll();
@@ -123,7 +131,8 @@ private:
     // Lays the content out for a width: the layouts' widths, the blocks' places, the tables' columns.
     int heightFor(int width) const;
     void layOutIfStale() const;
-    int layoutBox(const Box& box, int x, int y, int width) const;
+    // limit: for the flow's own column, where shaping stops (none below 0).
+    int layoutBox(const Box& box, int x, int y, int width, int limit = -1) const;
     void layoutNode(Node& node, int x, int y, int width) const;
     int naturalWidth(const Box& box) const;
     int naturalWidth(const Node& node) const;
@@ -156,6 +165,9 @@ private:
     mutable int laidOutWidth_ = -1;
     mutable int laidOutHeight_ = 0;
     mutable int layoutsMade_ = 0;
+    int shapeLimit_ = -1;
+    // The first of the column's items the last layout left unshaped; none when past the last.
+    mutable std::size_t deferredFrom_ = SIZE_MAX;
     GdkWindow* input_ = nullptr;
     bool selecting_ = false;
     Point anchor_;

@@ -136,6 +136,86 @@ TEST(DocxReader, ParagraphsRunsHeadingsListsTablesAndPictures) {
     EXPECT_EQ(pages[1].back()->plainText(), "Next page");
 }
 
+// The first page read alone is the whole document's first page, whichever way it ends; what
+// follows, read after it, completes the document.
+TEST(DocxReader, TheFirstPageReadAloneIsTheWholeDocumentsFirstPage) {
+    const auto p = [](const std::string& text, const std::string& props = "") {
+        return "<w:p>" + (props.empty() ? "" : "<w:pPr>" + props + "</w:pPr>") + "<w:r><w:t>" + text + "</w:t></w:r></w:p>";
+    };
+    std::string fortyFive;
+    for (int i = 0; i < 45; ++i) fortyFive += p("Line " + std::to_string(i));
+    const std::string pageBreak = "<w:p><w:r><w:br w:type=\"page\"/></w:r></w:p>";
+    const std::string cell = "<w:tc>" + p("Cell") + "</w:tc>";
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool complete;
+    } cases[] = {
+        {"one short page", docxOf(p("Only") + p("Lines")), true},
+        {"a page break ends the first page", docxOf(p("One") + pageBreak + p("Two")), false},
+        {"a break after the last block ends nothing", docxOf(p("One") + pageBreak), true},
+        {"a break before anything opens no page", docxOf(p("One", "<w:pageBreakBefore/>") + p("Two")), true},
+        {"forty blocks fill a page", docxOf(fortyFive), false},
+        {"a break inside a paragraph", docxOf(p("One") + "<w:p><w:r><w:t>Two</w:t><w:br w:type=\"page\"/></w:r></w:p>" + p("Three")), false},
+        {"a table stays whole", docxOf(p("One") + "<w:tbl><w:tr>" + cell + cell + "</w:tr></w:tbl>" + pageBreak + p("Two")), false},
+        {"the sample's hundred pages", testing_support::sampleDocx(100), false},
+    };
+    const auto texts = [](const std::vector<const DocxBlock*>& page) {
+        std::vector<std::string> out;
+        for (const auto* block : page) {
+            out.push_back(block->plainText() + "/" + std::to_string(static_cast<int>(block->kind)) + "/" +
+                          std::to_string(block->rows.size()));
+        }
+        return out;
+    };
+    for (const auto& c : cases) {
+      // The body read whole, and the first page read from openings of the body's XML: too short for
+      // the first page, cut inside a tag, a text or an attribute, or longer than the body.
+      for (const std::size_t opening : {std::size_t{0}, std::size_t{200}, std::size_t{1500}, std::size_t{2900},
+                                        std::size_t{3333}, std::size_t{3701}, std::size_t{5000}, std::size_t{9999},
+                                        kDocxOpeningBytes}) {
+        SCOPED_TRACE(std::string(c.name) + ", opening " + std::to_string(opening));
+        const DocxDocument whole = readDocx(c.bytes);
+        DocxReader reader(c.bytes, opening);
+        DocxDocument first = reader.readFirstPage();
+        EXPECT_EQ(reader.complete(), c.complete);
+        EXPECT_EQ(texts(first.pages().at(0)), texts(whole.pages().at(0)));
+        const std::size_t head = first.blocks.size();
+        auto rest = reader.readRest();
+        EXPECT_TRUE(reader.complete());
+        EXPECT_TRUE(reader.readRest().empty());
+        if (c.complete) EXPECT_TRUE(rest.empty());
+        for (auto& block : rest) first.blocks.push_back(std::move(block));
+        ASSERT_EQ(first.blocks.size(), whole.blocks.size()) << "first page " << head;
+        const auto pages = first.pages();
+        ASSERT_EQ(pages.size(), whole.pages().size());
+        for (std::size_t i = 0; i < pages.size(); ++i) EXPECT_EQ(texts(pages[i]), texts(whole.pages()[i])) << i;
+      }
+    }
+    // Every cut of the opening across the sample's first two pages gives the same first page.
+    const std::string sample = testing_support::sampleDocx(5);
+    const DocxDocument sampleWhole = readDocx(sample);
+    const auto expected = texts(sampleWhole.pages().at(0));
+    for (std::size_t opening = 1; opening < 9000; opening += 7) {
+        DocxReader reader(sample, opening);
+        const DocxDocument first = reader.readFirstPage();
+        ASSERT_EQ(texts(first.pages().at(0)), expected) << opening;
+        ASSERT_EQ(first.blocks.size() + reader.readRest().size(), sampleWhole.blocks.size()) << opening;
+    }
+
+    // A fault in the body past the opening is found when the rest is read; one inside it at once.
+    std::string pages;
+    for (int i = 0; i < 60; ++i) pages += p("Page " + std::to_string(i)) + pageBreak;
+    const std::string lateFault = docxOf(pages + "<w:p><w:r><w:t>Broken</w:r></w:p>");
+    DocxReader late(lateFault, 1000);
+    EXPECT_EQ(late.readFirstPage().blocks.at(0).plainText(), "Page 0");
+    EXPECT_FALSE(late.complete());
+    EXPECT_THROW(late.readRest(), OfficeReadError);
+    EXPECT_THROW(readDocx(lateFault), OfficeReadError);
+    const std::string earlyFault = docxOf("<w:p><w:r><w:t>Broken</w:r></w:p>" + pages);
+    EXPECT_THROW(DocxReader(earlyFault, 1000).readFirstPage(), OfficeReadError);
+}
+
 TEST(DocxReader, AnOldBinaryDocIsRefused) {
     EXPECT_THROW(readDocx(std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(512, '\0')), OfficeReadError);
 }

@@ -27,6 +27,7 @@
 #include <pango/pangocairo.h>
 
 #include <map>
+#include <tuple>
 
 namespace {
 
@@ -540,6 +541,158 @@ TEST_F(OfficeViews, DocxMakesPagesAsTheyComeNear) {
     EXPECT_FALSE(built(99));
     EXPECT_LT(view.builtPages(), 10u);
     EXPECT_EQ(testing_support::findAllByName(*root_, "docx_page").size(), view.builtPages());
+}
+
+// The first frame shapes only the first page's text in view (the view is 700 high, the text starts
+// 16 + 72 down); once painted, the rest of the page is shaped and laid out where it would have
+// stood, and the page grows to hold it.
+TEST_F(OfficeViews, DocxFirstFrameShapesOnlyTheTextInView) {
+    const std::string bytes = testing_support::sampleDocx(3);
+    auto& view = place(new DocxDocumentView(ref(), std::make_shared<const Bytes>(bytesOf(bytes))));
+    ASSERT_TRUE(pumpUntil([&] { return !view.parsing(); }));
+    ParagraphFlow* flow = view.pageFlow(0);
+    ASSERT_TRUE(flow);
+    const int inView = 700 - 16 - 72;
+    int minimum = 0, natural = 0;
+    flow->get_preferred_height_for_width(816 - 2 * 72, minimum, natural);
+    EXPECT_TRUE(flow->shapingDeferred());
+    EXPECT_GE(natural, inView) << "the page reaches past the view meanwhile";
+    const int shaped = flow->layoutsMade();
+    EXPECT_GT(shaped, 10);
+    EXPECT_LT(static_cast<std::size_t>(shaped), flow->blockCount());
+
+    ASSERT_TRUE(pumpUntil([&] { return !flow->shapingDeferred() && flow->layoutsMade() == static_cast<int>(flow->blockCount()); }));
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(view.pageFlow(0), flow);
+    // Blocks are shaped in reading order: the last shaped for the first frame starts in view, the
+    // first left out below it.
+    EXPECT_LE(flow->blockArea(shaped - 1).get_y(), inView);
+    EXPECT_GT(flow->blockArea(shaped).get_y(), inView);
+    const auto last = flow->blockArea(flow->blockCount() - 1);
+    ASSERT_TRUE(pumpUntil([&] { return flow->get_allocated_height() == last.get_y() + last.get_height(); }))
+        << flow->get_allocated_height();
+    EXPECT_EQ(flow->get_parent()->get_allocated_height(), flow->get_allocated_height() + 2 * 72);
+}
+
+// A flow left unshaped below a line lays out, once shaped, exactly as one shaped whole: the text,
+// a table left out whole and a picture after it; asking where a block lies shapes it first.
+TEST_F(OfficeViews, AFlowShapedInTwoStepsLaysOutAsOneShapedWhole) {
+    const auto fill = [](ParagraphFlow& flow) {
+        for (int i = 0; i < 24; ++i) {
+            std::string text = "Item " + std::to_string(i);
+            for (int w = 0; w < (i * 7) % 30; ++w) text += " partition";
+            flow.addBlock(text, i % 3 == 0 ? 24 : 0, i % 5 == 0 ? 8 : 0, "docx_paragraph");
+            if (i == 12) {
+                flow.beginTable(6, 6);
+                flow.beginRow();
+                flow.beginCell();
+                flow.addBlock("Cell", 0, 0, "docx_paragraph");
+                flow.endCell();
+                flow.beginCell();
+                flow.addBlock("A longer cell of the same row", 0, 0, "docx_paragraph");
+                flow.endCell();
+                flow.endTable();
+                flow.addPicture(240, 120);
+            }
+        }
+    };
+    const int width = 816 - 2 * 72;
+    ParagraphFlow whole(width, 0xFFB4D5FE, nullptr), stepped(width, 0xFFB4D5FE, nullptr), asked(width, 0xFFB4D5FE, nullptr);
+    for (auto* flow : {&whole, &stepped, &asked}) {
+        fill(*flow);
+        flow->show();
+    }
+    int wholeHeight = 0, height = 0, ignored = 0;
+    whole.get_preferred_height_for_width(width, ignored, wholeHeight);
+    for (auto* flow : {&stepped, &asked}) {
+        flow->shapeOnlyAbove(150);
+        flow->get_preferred_height_for_width(width, ignored, height);
+        EXPECT_TRUE(flow->shapingDeferred());
+        EXPECT_LT(flow->layoutsMade(), whole.layoutsMade());
+        EXPECT_LT(height, wholeHeight);
+        EXPECT_GE(height, 150);
+    }
+    stepped.shapeAll();
+    EXPECT_FALSE(stepped.shapingDeferred());
+    stepped.get_preferred_height_for_width(width, ignored, height);
+    EXPECT_EQ(height, wholeHeight);
+    for (auto* flow : {&stepped, &asked}) {
+        for (std::size_t i = 0; i < whole.blockCount(); ++i) {
+            const auto expected = whole.blockArea(i), got = flow->blockArea(i);
+            EXPECT_EQ(std::tuple(got.get_x(), got.get_y(), got.get_width(), got.get_height()),
+                      std::tuple(expected.get_x(), expected.get_y(), expected.get_width(), expected.get_height()))
+                << i;
+        }
+        EXPECT_EQ(flow->pictureArea(0).get_y(), whole.pictureArea(0).get_y());
+        EXPECT_EQ(flow->layoutsMade(), whole.layoutsMade()) << "each block still shaped once";
+    }
+}
+
+// A long document's first page shows as soon as it is read; the pages after it come in below it
+// once read, and the first page, its selection and the scroll stay as they were. Pages that fail
+// to read after the first show the failure, not a document cut short.
+TEST_F(OfficeViews, DocxFirstPageShowsWhileTheRestIsRead) {
+    auto& view = place(new DocxDocumentView(
+        ref(), std::make_shared<const Bytes>(bytesOf(testing_support::sampleDocx(100)))));
+    ASSERT_TRUE(pumpUntil([&] { return !view.parsing(); }));
+    ASSERT_TRUE(view.readingRest()) << "the first page came before the others were read";
+    EXPECT_EQ(view.pageCount(), 1u);
+    ParagraphFlow* first = view.pageFlow(0);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->blockText(0), "Section 1");
+    const std::string accessible = first->get_accessible()->get_name();
+    EXPECT_NE(accessible.find("Paragraph 12: the contractor"), std::string::npos) << accessible;
+    first->selectAll();
+    const std::string selected = first->selectedText();
+    EXPECT_NE(selected.find("Door set"), std::string::npos);
+    auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(find("docx_document_scroller"));
+    ASSERT_TRUE(scroller);
+    const int top = view.pageTop(0);
+    // Scrolled a little into the one page while the rest is still being read, if it still is.
+    double scrolled = -1;
+    pumpUntil([&] { return !view.readingRest() || scroller->get_vadjustment()->get_upper() > 900; });
+    if (view.readingRest()) {
+        scroller->get_vadjustment()->set_value(60);
+        scrolled = scroller->get_vadjustment()->get_value();
+    }
+
+    ASSERT_TRUE(pumpUntil([&] { return !view.readingRest(); }));
+    ASSERT_TRUE(pumpUntil([&] { return scroller->get_vadjustment()->get_upper() > 10 * 1056; }));
+    testing_support::pumpUntilIdle();
+    ASSERT_FALSE(view.failed());
+    EXPECT_EQ(view.pageCount(), 100u);
+    EXPECT_EQ(view.pageFlow(0), first) << "the first page is not made again";
+    EXPECT_EQ(view.pageTop(0), top);
+    EXPECT_EQ(first->selectedText(), selected);
+    EXPECT_EQ(view.pageTop(1), top + first->get_parent()->get_allocated_height() + 24);
+    if (scrolled >= 0) EXPECT_EQ(scroller->get_vadjustment()->get_value(), scrolled);
+    EXPECT_LE(view.builtPages(), 2u);
+    EXPECT_EQ(view.document()->pages().size(), 100u);
+    scroller->get_vadjustment()->set_value(view.pageTop(40));
+    testing_support::pumpUntilIdle();
+    ASSERT_TRUE(view.pageFlow(40));
+    EXPECT_EQ(view.pageFlow(40)->blockText(0), "Section 41");
+
+    // A picture on the second page whose stored bytes are damaged: the archive's check fails there.
+    std::string noise(4096, '\0');
+    unsigned state = 7;
+    for (auto& c : noise) c = static_cast<char>((state = state * 1103515245u + 12345u) >> 16);
+    const std::string picture = std::string("\x89PNG\r\n\x1a\n", 8) + noise;
+    std::string docx = office_testing::docxOf(
+        "<w:p><w:r><w:t>First page</w:t></w:r></w:p><w:p><w:r><w:br w:type=\"page\"/></w:r></w:p>"
+        "<w:p><w:r><w:drawing><a:blip r:embed=\"rIdA\"/></w:drawing></w:r></w:p>",
+        {{"word/media/a.png", picture}}, "<Relationship Id=\"rIdA\" Target=\"media/a.png\" Type=\"image\"/>");
+    const auto at = docx.find(noise.substr(2000, 32));
+    ASSERT_NE(at, std::string::npos) << "the noise is stored as it is";
+    docx[at + 8] = static_cast<char>(docx[at + 8] ^ 0x55);
+    ASSERT_THROW(readDocx(docx), OfficeReadError);
+    ASSERT_NO_THROW(DocxReader(docx).readFirstPage());
+    auto& damaged = place(new DocxDocumentView(ref(), std::make_shared<const Bytes>(bytesOf(docx))));
+    ASSERT_TRUE(pumpUntil([&] { return !damaged.parsing() && !damaged.readingRest(); }));
+    EXPECT_TRUE(damaged.failed());
+    EXPECT_EQ(text("docx_document_failed"), "This document could not be rendered.");
+    EXPECT_FALSE(find("docx_document_scroller"));
+    EXPECT_TRUE(log_.mentions("Failed to render DOCX document: "));
 }
 
 // The page's text is selected with the pointer across its paragraphs and
