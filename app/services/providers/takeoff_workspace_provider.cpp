@@ -285,7 +285,7 @@ std::string TakeoffWorkspaceNotifier::newPanelId() { return "panel_" + std::to_s
 
 std::vector<TakeoffWorkPanelState> TakeoffWorkspaceNotifier::withoutEmptySecondaryPanels(
     std::vector<TakeoffWorkPanelState> panels) {
-    std::erase_if(panels, [](const TakeoffWorkPanelState& p) { return p.id != "primary" && p.tabs.empty(); });
+    std::erase_if(panels, [](const TakeoffWorkPanelState& p) { return p.tabs.empty() && p.id != "primary"; });
     if (panels.empty()) panels.push_back(TakeoffWorkPanelState{.id = "primary"});
     return panels;
 }
@@ -380,7 +380,7 @@ void TakeoffWorkspaceNotifier::compactForgotten(TakeoffWorkspaceState& next) {
 
 void TakeoffWorkspaceNotifier::commit(TakeoffWorkspaceState next) {
     ++revision_;
-    lastCommitted_ = next;
+    keepForSave(next);
     // Before publishing: a listener that commits in turn must schedule the newer state.
     if (!scheduler_.postpone()) {
         std::weak_ptr<NotifierBase> weak = weak_from_this();
@@ -392,6 +392,33 @@ void TakeoffWorkspaceNotifier::commit(TakeoffWorkspaceState next) {
         });
     }
     setState(std::move(next));
+}
+
+void TakeoffWorkspaceNotifier::keepForSave(const TakeoffWorkspaceState& next) {
+    // Each list is a shared pointer: assigning the very same one still costs
+    // two atomic counts, and most panels keep theirs from commit to commit.
+    auto keepList = [](auto& to, const auto& from) {
+        if (!to.sameAs(from)) to = from;
+    };
+    TakeoffWorkspaceState& kept = lastCommitted_;
+    kept.panels.resize(next.panels.size());
+    for (std::size_t i = 0; i < next.panels.size(); ++i) {
+        TakeoffWorkPanelState& to = kept.panels[i];
+        const TakeoffWorkPanelState& from = next.panels[i];
+        to.id = from.id;
+        keepList(to.tabs, from.tabs);
+        to.activeTab = from.activeTab;
+        to.flex = from.flex;
+        to.pinnedCount = from.pinnedCount;
+        to.preview = from.preview;
+        keepList(to.back, from.back);
+        keepList(to.forward, from.forward);
+    }
+    kept.focusedPanelId = next.focusedPanelId;
+    kept.filesVisible = next.filesVisible;
+    keepList(kept.activationHistory, next.activationHistory);
+    keepList(kept.documentPages, next.documentPages);
+    if (kept.holdersIndex != next.holdersIndex) kept.holdersIndex = next.holdersIndex;
 }
 
 // --- persistence ---

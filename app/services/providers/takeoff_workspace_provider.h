@@ -156,6 +156,7 @@ private:
                       CommitOptions options);
     static void compactForgotten(TakeoffWorkspaceState& next);
     void commit(TakeoffWorkspaceState next);
+    void keepForSave(const TakeoffWorkspaceState& next);
 
     void navigate(const std::string& panelId, bool forward);
     std::vector<TakeoffWorkPanelState> placed(const std::vector<TakeoffWorkPanelState>& panels,
@@ -180,7 +181,9 @@ private:
     std::int64_t nextPanelNumber_ = 1;
     int revision_ = 0;
     // What the pending save writes: the newest commit, assigned over the last
-    // so that a commit makes no copy of its own for the save.
+    // field by field, lists only where they changed, so that a commit makes
+    // no copy of its own for the save (the state cannot be read once the
+    // container has ended, when the last write may still be due).
     TakeoffWorkspaceState lastCommitted_;
     WorkbenchSaveScheduler scheduler_;
     engine::Completer<void> restored_;
