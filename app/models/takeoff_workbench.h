@@ -355,6 +355,7 @@ private:
 };
 
 // One panel of the workbench.
+// A field added here is also kept for the save (TakeoffWorkspaceNotifier::keepForSave).
 struct TakeoffWorkPanelState {
     std::string id;
     TakeoffTabList tabs;

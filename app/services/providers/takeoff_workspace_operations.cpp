@@ -15,7 +15,44 @@ namespace {
 
 constexpr double minimumPanelFlex = 0.2;
 
-TakeoffTabSet tabSetOf(const std::vector<TakeoffWorkTab>& tabs) { return TakeoffTabSet(tabs.begin(), tabs.end()); }
+// The tabs a close takes out of one strip: those from a position on, but one.
+// Nothing is built: the strip asks about its own tabs by reference into their
+// list, so the position is read from the address, and any other tab is looked
+// up. A strip holds each tab once, so a position names one tab.
+class ClosingRun {
+public:
+    ClosingRun(const TakeoffTabList& tabs, std::size_t from, std::optional<std::size_t> keptAt)
+        : tabs_(tabs.items()),
+          from_(from),
+          keptAt_(keptAt && *keptAt >= from ? *keptAt : SIZE_MAX),
+          size_(from < tabs_.size() ? tabs_.size() - from - (keptAt_ < tabs_.size() ? 1 : 0) : 0) {}
+
+    std::size_t count(const TakeoffWorkTab& tab) const {
+        const TakeoffWorkTab* first = tabs_.data();
+        const TakeoffWorkTab* end = first + tabs_.size();
+        std::size_t at = 0;
+        if (!std::less<const TakeoffWorkTab*>()(&tab, first) && std::less<const TakeoffWorkTab*>()(&tab, end)) {
+            at = static_cast<std::size_t>(&tab - first);
+        } else {
+            const auto found = std::find(tabs_.begin(), tabs_.end(), tab);
+            if (found == tabs_.end()) return 0;
+            at = static_cast<std::size_t>(found - tabs_.begin());
+        }
+        return at >= from_ && at != keptAt_ ? 1 : 0;
+    }
+    bool empty() const { return size_ == 0; }
+    std::size_t size() const { return size_; }
+
+private:
+    const std::vector<TakeoffWorkTab>& tabs_;
+    std::size_t from_;
+    std::size_t keptAt_;
+    std::size_t size_;
+};
+
+std::size_t pinnedEnd(const TakeoffWorkPanelState& panel) {
+    return std::min(static_cast<std::size_t>(std::max(panel.pinnedCount, 0)), panel.tabs.size());
+}
 
 }  // namespace
 
@@ -81,12 +118,11 @@ void TakeoffWorkspaceNotifier::navigate(const std::string& panelId, bool forward
             walked.begin(), walked.begin() + static_cast<std::ptrdiff_t>(left)));
 
         TakeoffWorkPanelState next = *here;
-        CommitOptions options{.fronted = entry.tab, .recordNavigation = false};
+        CommitOptions options{.fronted = entry.tab, .frontedHeld = holder != nullptr, .recordNavigation = false};
         if (holder) {
             next.activeTab = entry.tab;
         } else {
             // A closed document comes back as this panel's preview, in place of the current one.
-            if (here->preview) options.closed.insert(TakeoffWorkTab(*here->preview));
             next = withDocument(next, *entry.tab.document(), true);
         }
         next.back = forward ? std::move(opposite) : std::move(remaining);
@@ -118,7 +154,7 @@ void TakeoffWorkspaceNotifier::focusPanel(const std::string& panelId) {
     const auto* target = panel(panelId);
     if (!target || current.focusedPanelId == panelId) return;
     TakeoffTabList history = current.activationHistory;
-    if (target->activeTab) history = vondi::WorkbenchTabRules::touched(history, *target->activeTab);
+    if (target->activeTab) history = vondi::WorkbenchTabRules::touchedOnce(history, *target->activeTab);
     commit(current.copyWith({.focusedPanelId = panelId, .activationHistory = std::move(history)}));
 }
 
@@ -211,7 +247,7 @@ void TakeoffWorkspaceNotifier::splitWith(const TakeoffWorkTab& tab, const std::s
         panels.push_back(existing.copyWith({.flex = half}));
         if (side == TakeoffSplitSide::right) panels.push_back(std::move(added));
     }
-    commitPanels(placed(panels, tab, id, std::nullopt), id, {.fronted = tab});
+    commitPanels(placed(panels, tab, id, std::nullopt), id, {.fronted = tab, .frontedHeld = true});
 }
 
 void TakeoffWorkspaceNotifier::splitRight(const std::string& panelId) {
@@ -267,7 +303,8 @@ void TakeoffWorkspaceNotifier::move(const TakeoffWorkTab& tab, const std::string
     if (!holder || !hasPanel(panelId)) return;
     const std::string focus = panelId;
     const auto source = static_cast<std::size_t>(holder - current.panels.data());
-    commitPanels(placedFrom(current.panels, source, tab, focus, targetIndex), focus, {.fronted = tab});
+    commitPanels(placedFrom(current.panels, source, tab, focus, targetIndex), focus,
+                 {.fronted = tab, .frontedHeld = true});
 }
 
 void TakeoffWorkspaceNotifier::togglePin(const TakeoffWorkTab& tab) {
@@ -278,33 +315,39 @@ void TakeoffWorkspaceNotifier::togglePin(const TakeoffWorkTab& tab) {
     commitPanels(replaced(current.panels, holder->withStrip(holder->strip().pinToggled(tab))), focus, {});
 }
 
+// The strip's unpinned tabs, those right of a tab and its others are runs of
+// positions: the closing set is told where they start.
+
 void TakeoffWorkspaceNotifier::closeAll(const std::string& panelId) {
     const auto* target = panel(panelId);
     if (!target) return;
-    closeTabs(*target, tabSetOf(target->strip().unpinned()), std::nullopt);
+    closeTabs(*target, pinnedEnd(*target), std::nullopt, std::nullopt);
 }
 
 void TakeoffWorkspaceNotifier::closeToTheRight(const TakeoffWorkTab& tab) {
     const auto* holder = state().panelFor(tab);
     if (!holder) return;
-    closeTabs(*holder, tabSetOf(holder->strip().rightOf(tab)), std::nullopt);
+    const auto at = static_cast<std::size_t>(holder->tabs.indexOf(tab));
+    closeTabs(*holder, std::max(at + 1, pinnedEnd(*holder)), std::nullopt, std::nullopt);
 }
 
 void TakeoffWorkspaceNotifier::closeOthers(const TakeoffWorkTab& tab) {
     const auto* holder = state().panelFor(tab);
     if (!holder) return;
-    closeTabs(*holder, tabSetOf(holder->strip().othersOf(tab)), tab);
+    const auto at = static_cast<std::size_t>(holder->tabs.indexOf(tab));
+    closeTabs(*holder, pinnedEnd(*holder), at, tab);
 }
 
-void TakeoffWorkspaceNotifier::closeTabs(const TakeoffWorkPanelState& target,
-                                         TakeoffTabSet closing,
-                                         std::optional<TakeoffWorkTab> front) {
+void TakeoffWorkspaceNotifier::closeTabs(const TakeoffWorkPanelState& target, std::size_t from,
+                                         std::optional<std::size_t> keptAt, std::optional<TakeoffWorkTab> front) {
+    const ClosingRun closing(target.tabs, from, keptAt);
     if (closing.empty() && (!front || front == target.activeTab)) return;
     const TakeoffWorkspaceState& current = state();
     auto next = target.withStrip(target.strip().withoutAny(closing, current.activationHistory, front));
     const std::string focus = target.id;
-    commitPanels(replaced(current.panels, std::move(next)), focus,
-                 {.closed = std::move(closing), .fronted = std::move(front)});
+    // A front is one of the panel's tabs: it stays held.
+    const bool held = front.has_value();
+    commitPanels(replaced(current.panels, std::move(next)), focus, {.fronted = std::move(front), .frontedHeld = held});
 }
 
 void TakeoffWorkspaceNotifier::closePanel(const std::string& panelId) {
@@ -313,7 +356,6 @@ void TakeoffWorkspaceNotifier::closePanel(const std::string& panelId) {
                                     [&](const TakeoffWorkPanelState& p) { return p.id == panelId; });
     if (found == current.panels.end()) return;
     const auto& closing = *found;
-    TakeoffTabSet closed(closing.tabs.begin(), closing.tabs.end());
     std::string focus = current.focusedPanelId;
     std::vector<TakeoffWorkPanelState> panels;
     if (current.panels.size() == 1) {
@@ -328,7 +370,8 @@ void TakeoffWorkspaceNotifier::closePanel(const std::string& panelId) {
             if (&other != &closing) panels.push_back(other);
         }
     }
-    commitPanels(std::move(panels), focus, {.closed = std::move(closed)});
+    // Its tabs, pinned ones too, are closed with it.
+    commitPanels(std::move(panels), focus, {});
 }
 
 void TakeoffWorkspaceNotifier::revealOrHide(TakeoffWorkTabKind kind) {

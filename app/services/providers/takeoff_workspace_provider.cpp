@@ -111,7 +111,7 @@ void TakeoffWorkspaceNotifier::show(const TakeoffWorkTab& tab, TakeoffShowOption
     if (const auto* holder = current.panelFor(tab)) {
         auto fronted = holder->copyWith({.activeTab = std::optional<TakeoffWorkTab>(tab)});
         const std::string focus = holder->id;
-        commitPanels(replaced(current.panels, std::move(fronted)), focus, {.fronted = tab});
+        commitPanels(replaced(current.panels, std::move(fronted)), focus, {.fronted = tab, .frontedHeld = true});
         return;
     }
     const TakeoffWorkPanelState* target = options.panelId ? panel(*options.panelId) : nullptr;
@@ -134,7 +134,7 @@ void TakeoffWorkspaceNotifier::hide(const TakeoffWorkTab& tab) {
     const auto* holder = current.panelFor(tab);
     if (!holder) return;
     const std::string focus = current.focusedPanelId;
-    commitPanels(replaced(current.panels, withoutTab(*holder, tab)), focus, {.closed = {tab}});
+    commitPanels(replaced(current.panels, withoutTab(*holder, tab)), focus, {});
 }
 
 void TakeoffWorkspaceNotifier::openDocument(const TakeoffDocumentTab& document, TakeoffOpenDocumentOptions options) {
@@ -154,7 +154,10 @@ void TakeoffWorkspaceNotifier::openDocument(const TakeoffDocumentTab& document, 
         auto fronted = holder->copyWith({.activeTab = std::optional<TakeoffWorkTab>(tab), .preview = preview});
         const std::string focus = holder->id;
         commitPanels(replaced(current.panels, std::move(fronted)), focus,
-                     {.documentPages = std::move(pages), .fronted = tab, .leftPage = std::move(leftPage)});
+                     {.documentPages = std::move(pages),
+                      .fronted = tab,
+                      .frontedHeld = true,
+                      .leftPage = std::move(leftPage)});
         return;
     }
 
@@ -208,7 +211,6 @@ void TakeoffWorkspaceNotifier::openDocument(const TakeoffDocumentTab& document, 
     if (!target) target = candidates.front();
 
     CommitOptions commitOptions{.documentPages = std::move(pages), .fronted = tab};
-    if (target->preview) commitOptions.closed.insert(TakeoffWorkTab(*target->preview));
     auto updated = withDocument(*target, document, options.preview && !options.toTheSide);
     const std::string focus = target->id;
     commitPanels(replaced(current.panels, std::move(updated)), focus, std::move(commitOptions));
@@ -283,22 +285,20 @@ std::string TakeoffWorkspaceNotifier::newPanelId() { return "panel_" + std::to_s
 
 std::vector<TakeoffWorkPanelState> TakeoffWorkspaceNotifier::withoutEmptySecondaryPanels(
     std::vector<TakeoffWorkPanelState> panels) {
-    std::erase_if(panels, [](const TakeoffWorkPanelState& p) { return p.id != "primary" && p.tabs.empty(); });
+    std::erase_if(panels, [](const TakeoffWorkPanelState& p) { return p.tabs.empty() && p.id != "primary"; });
     if (panels.empty()) panels.push_back(TakeoffWorkPanelState{.id = "primary"});
     return panels;
 }
 
-TakeoffWorkPanelState TakeoffWorkspaceNotifier::withNavigation(
-    TakeoffWorkPanelState proposed, const TakeoffWorkPanelState* previous,
-    const std::optional<TakeoffNavigationEntry>& leftPage) const {
+void TakeoffWorkspaceNotifier::addNavigation(TakeoffWorkPanelState& proposed, const TakeoffWorkPanelState* previous,
+                                             const std::optional<TakeoffNavigationEntry>& leftPage) const {
     std::optional<TakeoffNavigationEntry> entry = leftPage;
     if (!entry) {
-        if (!previous || !previous->activeTab || previous->activeTab == proposed.activeTab) return proposed;
+        if (!previous || !previous->activeTab || previous->activeTab == proposed.activeTab) return;
         entry = entryOf(*previous->activeTab, state().documentPages);
     }
     proposed.back = pushed(proposed.back, *entry);
-    proposed.forward = TakeoffNavigationList();
-    return proposed;
+    if (!proposed.forward.empty()) proposed.forward = TakeoffNavigationList();
 }
 
 TakeoffNavigationList TakeoffWorkspaceNotifier::pushed(const TakeoffNavigationList& list,
@@ -331,7 +331,7 @@ void TakeoffWorkspaceNotifier::commitPanels(std::vector<TakeoffWorkPanelState> p
             // Panels mostly keep their places: the same position is asked first.
             const TakeoffWorkPanelState* previous =
                 i < current.panels.size() && current.panels[i].id == one.id ? &current.panels[i] : panel(one.id);
-            one = withNavigation(std::move(one), previous, focused ? options.leftPage : std::nullopt);
+            addNavigation(one, previous, focused ? options.leftPage : std::nullopt);
         }
         if (one.preview && !one.tabs.contains(TakeoffWorkTab(*one.preview))) one.preview.reset();
     }
@@ -351,10 +351,12 @@ void TakeoffWorkspaceNotifier::commitPanels(std::vector<TakeoffWorkPanelState> p
     next.activationHistory = current.activationHistory;
     next.documentPages = options.documentPages ? std::move(*options.documentPages) : current.documentPages;
     if (options.fronted) {
-        next.activationHistory = vondi::WorkbenchTabRules::touched(next.activationHistory, *options.fronted);
+        // The history holds each tab once: the stored layout is read so, and
+        // every later list is made by this step.
+        next.activationHistory = vondi::WorkbenchTabRules::touchedOnce(next.activationHistory, *options.fronted);
         // A document coming back starts afresh unless this commit gave its page.
         const auto* document = options.fronted->document();
-        if (document && !options.documentPages && !current.contains(*options.fronted)) {
+        if (document && !options.documentPages && !options.frontedHeld && !current.contains(*options.fronted)) {
             next.documentPages = next.documentPages.without({*document});
         }
     }
@@ -378,7 +380,7 @@ void TakeoffWorkspaceNotifier::compactForgotten(TakeoffWorkspaceState& next) {
 
 void TakeoffWorkspaceNotifier::commit(TakeoffWorkspaceState next) {
     ++revision_;
-    lastCommitted_ = next;
+    keepForSave(next);
     // Before publishing: a listener that commits in turn must schedule the newer state.
     if (!scheduler_.postpone()) {
         std::weak_ptr<NotifierBase> weak = weak_from_this();
@@ -390,6 +392,33 @@ void TakeoffWorkspaceNotifier::commit(TakeoffWorkspaceState next) {
         });
     }
     setState(std::move(next));
+}
+
+void TakeoffWorkspaceNotifier::keepForSave(const TakeoffWorkspaceState& next) {
+    // Each list is a shared pointer: assigning the very same one still costs
+    // two atomic counts, and most panels keep theirs from commit to commit.
+    auto keepList = [](auto& to, const auto& from) {
+        if (!to.sameAs(from)) to = from;
+    };
+    TakeoffWorkspaceState& kept = lastCommitted_;
+    kept.panels.resize(next.panels.size());
+    for (std::size_t i = 0; i < next.panels.size(); ++i) {
+        TakeoffWorkPanelState& to = kept.panels[i];
+        const TakeoffWorkPanelState& from = next.panels[i];
+        to.id = from.id;
+        keepList(to.tabs, from.tabs);
+        to.activeTab = from.activeTab;
+        to.flex = from.flex;
+        to.pinnedCount = from.pinnedCount;
+        to.preview = from.preview;
+        keepList(to.back, from.back);
+        keepList(to.forward, from.forward);
+    }
+    kept.focusedPanelId = next.focusedPanelId;
+    kept.filesVisible = next.filesVisible;
+    keepList(kept.activationHistory, next.activationHistory);
+    keepList(kept.documentPages, next.documentPages);
+    if (kept.holdersIndex != next.holdersIndex) kept.holdersIndex = next.holdersIndex;
 }
 
 // --- persistence ---

@@ -11,6 +11,7 @@
 #include "engine/async/timer.h"
 #include "engine/state/state.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -120,16 +121,16 @@ protected:
     TakeoffWorkspaceState build(const std::string& assessmentId) override;
 
 private:
+    // Closed tabs are not named to a commit: they are forgotten lazily (the
+    // history and pages keep them until read past or compacted).
     struct CommitOptions {
-        // The tabs the commit closes. They are forgotten lazily: the history
-        // and pages keep them until read past or compacted, so no pass is
-        // made over them here.
-        TakeoffTabSet closed{};
         // The page map after the commit, built from the current one; it sets
         // the page of a fronted document that comes back, if it has one.
         std::optional<TakeoffDocumentPages> documentPages{};
         // Tabs enter the row only as the fronted tab.
         std::optional<TakeoffWorkTab> fronted{};
+        // The caller found the fronted tab held before the change: no search.
+        bool frontedHeld = false;
         std::optional<TakeoffNavigationEntry> leftPage{};
         bool recordNavigation = true;
     };
@@ -145,15 +146,17 @@ private:
                         std::optional<TakeoffDocumentPages> pages, double ratio, bool preview = false);
     std::string newPanelId();
     static std::vector<TakeoffWorkPanelState> withoutEmptySecondaryPanels(std::vector<TakeoffWorkPanelState> panels);
-    // previous: the same panel before the change, or null for a new one.
-    TakeoffWorkPanelState withNavigation(TakeoffWorkPanelState panel, const TakeoffWorkPanelState* previous,
-                                         const std::optional<TakeoffNavigationEntry>& leftPage) const;
+    // Records the step a change of the active tab makes; previous: the same
+    // panel before the change, or null for a new one.
+    void addNavigation(TakeoffWorkPanelState& panel, const TakeoffWorkPanelState* previous,
+                       const std::optional<TakeoffNavigationEntry>& leftPage) const;
     static TakeoffNavigationList pushed(const TakeoffNavigationList& list, const TakeoffNavigationEntry& entry);
     static TakeoffNavigationEntry entryOf(const TakeoffWorkTab& tab, const TakeoffDocumentPages& pages);
     void commitPanels(std::vector<TakeoffWorkPanelState> panels, const std::string& focusId,
                       CommitOptions options);
     static void compactForgotten(TakeoffWorkspaceState& next);
     void commit(TakeoffWorkspaceState next);
+    void keepForSave(const TakeoffWorkspaceState& next);
 
     void navigate(const std::string& panelId, bool forward);
     std::vector<TakeoffWorkPanelState> placed(const std::vector<TakeoffWorkPanelState>& panels,
@@ -164,7 +167,8 @@ private:
                                                   const TakeoffWorkTab& tab, const std::string& targetId,
                                                   std::optional<int> index) const;
     bool hasPanel(const std::string& id) const { return panel(id) != nullptr; }
-    void closeTabs(const TakeoffWorkPanelState& panel, TakeoffTabSet closing,
+    // Closes the panel's tabs from position `from` on, but the one at `keptAt`.
+    void closeTabs(const TakeoffWorkPanelState& panel, std::size_t from, std::optional<std::size_t> keptAt,
                    std::optional<TakeoffWorkTab> front);
 
     std::string storageKey() const;
@@ -177,7 +181,9 @@ private:
     std::int64_t nextPanelNumber_ = 1;
     int revision_ = 0;
     // What the pending save writes: the newest commit, assigned over the last
-    // so that a commit makes no copy of its own for the save.
+    // field by field, lists only where they changed, so that a commit makes
+    // no copy of its own for the save (the state cannot be read once the
+    // container has ended, when the last write may still be due).
     TakeoffWorkspaceState lastCommitted_;
     WorkbenchSaveScheduler scheduler_;
     engine::Completer<void> restored_;

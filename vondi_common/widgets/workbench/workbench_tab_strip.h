@@ -86,6 +86,21 @@ struct WorkbenchTabRules {
         return WorkbenchTabList<T>(std::move(result));
     }
 
+    // As touched, for a history that holds each tab at most once (as every
+    // list touched makes from such a one does): the search ends at the tab.
+    template <typename T>
+    static WorkbenchTabList<T> touchedOnce(const WorkbenchTabList<T>& history, const T& tab) {
+        if (!history.empty() && history[history.size() - 1] == tab) return history;
+        const auto& items = history.items();
+        std::vector<T> result;
+        result.reserve(items.size() + 1);
+        const auto at = std::find(items.begin(), items.end(), tab);
+        result.insert(result.end(), items.begin(), at);
+        if (at != items.end()) result.insert(result.end(), std::next(at), items.end());
+        result.push_back(tab);
+        return WorkbenchTabList<T>(std::move(result));
+    }
+
     // closed: any set of T with count() (a WorkbenchTabSet, or a holder's flat set).
     template <typename T, typename Set = WorkbenchTabSet<T>>
     static WorkbenchTabList<T> forgotten(const WorkbenchTabList<T>& history, const Set& closed) {

@@ -125,6 +125,16 @@ TEST(WorkbenchTabStrip, operationsAndRules) {
          },
          "[BCA]", false},
         {"touched on an empty history", [&] { return list(Rules::touched(empty, 'A'), empty); }, "[A]", false},
+        {"touchedOnce moves from the front, the middle and the end",
+         [] {
+             const List h{'A', 'B', 'C'};
+             return Outcome{text(Rules::touchedOnce(h, 'A').items()) + text(Rules::touchedOnce(h, 'B').items()) +
+                            text(Rules::touchedOnce(h, 'C').items())};
+         },
+         "[BCA][ACB][ABC]"},
+        {"touchedOnce of a new tab and on an empty history",
+         [&] { return Outcome{text(Rules::touchedOnce(List{'A'}, 'X').items()) + text(Rules::touchedOnce(empty, 'A').items())}; },
+         "[AX][A]"},
         {"forgotten B",
          [] {
              const List h{'A', 'B', 'C'};
@@ -153,6 +163,7 @@ TEST(WorkbenchTabStrip, operationsAndRules) {
     // Touched with the last entry must return the history itself.
     const List ab{'A', 'B'};
     EXPECT_TRUE(Rules::touched(ab, 'B').sameAs(ab));
+    EXPECT_TRUE(Rules::touchedOnce(ab, 'B').sameAs(ab));
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         const Outcome outcome = row.run();

@@ -523,6 +523,81 @@ TEST_F(WorkbenchPanelOperations, HoldersIndexMatchesASearchAfterAnySequence) {
     }
 }
 
+// Closing all, to the right or the others of a tab names no set of tabs to the
+// strip: whatever the strip, pins (out of range too), active tab, preview and
+// history, the panel must end as the kit's close of the set the operation
+// names, and one the kit leaves as it was commits nothing.
+TEST_F(WorkbenchPanelOperations, ClosingARunOfTabsEndsAsTheKitsCloseOfItsSet) {
+    // The first panel holds the file library alone.
+    const std::vector<TakeoffWorkTab> own{lineItems, model, details, fa, fb, fc, fd, ix};
+    auto notifier = restoredWorkbench();
+    std::mt19937 random(159);
+    auto pick = [&](std::size_t count) { return static_cast<std::size_t>(random() % count); };
+    for (int round = 0; round < 800; ++round) {
+        std::vector<TakeoffWorkTab> tabs = own;
+        std::shuffle(tabs.begin(), tabs.end(), random);
+        tabs.erase(tabs.begin() + static_cast<std::ptrdiff_t>(pick(own.size() + 1)), tabs.end());
+        TakeoffWorkPanelState panel = P("panel_1", tabs).pins(static_cast<int>(pick(tabs.size() + 3)) - 1);
+        panel.activeTab = tabs.empty() || pick(4) == 0 ? std::nullopt : std::optional(tabs[pick(tabs.size())]);
+        for (const auto& tab : tabs) {
+            if (tab.isDocument() && pick(3) == 0) panel.preview = *tab.document();
+        }
+        std::vector<TakeoffWorkTab> history = own;
+        history.push_back(files);
+        std::shuffle(history.begin(), history.end(), random);
+        history.erase(history.begin() + static_cast<std::ptrdiff_t>(pick(history.size() + 1)), history.end());
+        const auto start = W({P("primary", {files}), panel}, "primary", history);
+        const TakeoffTabStrip strip = start.panels[1].strip();
+        // Mostly one of the panel's tabs; else the first panel's or one nobody holds.
+        const TakeoffWorkTab asked = !tabs.empty() && pick(5) != 0 ? tabs[pick(tabs.size())]
+                                     : pick(2) == 0              ? TakeoffWorkTab(files)
+                                                                 : TakeoffWorkTab(review);
+        const std::size_t kind = pick(3);
+        std::string where;
+        TakeoffTabStrip expected;
+        notifier->setState(start);
+        const int revision = notifier->revision();
+        if (kind == 0) {
+            const auto set = strip.unpinned();
+            expected = strip.without({set.begin(), set.end()}, start.activationHistory);
+            where = "closeAll";
+            notifier->closeAll("panel_1");
+        } else if (kind == 1) {
+            const auto set = strip.rightOf(asked);
+            expected = strip.without({set.begin(), set.end()}, start.activationHistory);
+            where = "closeToTheRight of " + asked.key();
+            notifier->closeToTheRight(asked);
+        } else {
+            const auto set = strip.othersOf(asked);
+            expected = strip.without({set.begin(), set.end()}, start.activationHistory, asked);
+            where = "closeOthers of " + asked.key();
+            notifier->closeOthers(asked);
+        }
+        where += ", round " + std::to_string(round);
+        const TakeoffWorkspaceState& after = notifier->state();
+        if (kind != 0 && !strip.tabs().contains(asked)) {
+            // Another panel's tab is that panel's to close; one nobody holds closes nothing.
+            if (asked != TakeoffWorkTab(files)) ASSERT_EQ(notifier->revision(), revision) << where;
+            ASSERT_EQ(after.panels.back().tabs.items(), strip.tabs().items()) << where;
+            continue;
+        }
+        const bool changed = !expected.sameAs(strip);
+        ASSERT_EQ(notifier->revision(), revision + (changed ? 1 : 0)) << where;
+        if (!changed) continue;
+        if (expected.isEmpty()) {
+            ASSERT_EQ(after.panels.size(), 1u) << where << ": the emptied panel goes";
+            continue;
+        }
+        ASSERT_EQ(after.panels.size(), 2u) << where;
+        const TakeoffWorkPanelState& closed = after.panels[1];
+        ASSERT_EQ(closed.tabs.items(), expected.tabs().items()) << where;
+        ASSERT_EQ(closed.activeTab, expected.active()) << where;
+        ASSERT_EQ(closed.pinnedCount, expected.pinnedCount()) << where;
+        const auto* preview = expected.preview() ? expected.preview()->document() : nullptr;
+        ASSERT_EQ(closed.preview, preview ? std::optional(*preview) : std::nullopt) << where;
+    }
+}
+
 TEST(TakeoffTabHoldersTest, FirstHolderWinsAndAChangedRowIsSearchedAnew) {
     const std::vector<TakeoffWorkTab> tabs{files, lineItems, model, fa, fb, ix};
     // A tab held twice (never made by an operation) goes to its first holder.
