@@ -335,7 +335,8 @@ void openInspectionUploadsSheet(Gtk::Widget& opener, const engine::Ref& ref, Ins
                                                              {.name = "inspection-uploads-bottom-sheet",
                                                               .showDragHandle = true,
                                                               .maxHeightFraction = kShare,
-                                                              .contentStaysSensitive = true}));
+                                                              .contentStaysSensitive = true,
+                                                              .contentScrolls = true}));
 }
 
 }  // namespace quillory
