@@ -115,19 +115,28 @@ int CaptureButton::textWidth() const {
     if (reserved_.empty()) return w;
     if (reservedWidth_ < 0) {
         reservedWidth_ = 0;
-        auto measure = const_cast<CaptureButton*>(this)->create_pango_layout("");
         for (const std::string& text : reserved_) {
-            measure->set_text(text);
             int rw = 0, rh = 0;
-            measure->get_pixel_size(rw, rh);
+            shapedText(text)->get_pixel_size(rw, rh);
             reservedWidth_ = std::max(reservedWidth_, rw);
         }
     }
     return std::max(w, reservedWidth_);
 }
 
+const Glib::RefPtr<Pango::Layout>& CaptureButton::shapedText(const std::string& text) const {
+    for (const auto& [shown, layout] : shapedTexts_) {
+        if (shown == text) return layout;
+    }
+    shapedTexts_.emplace_back(text, const_cast<CaptureButton*>(this)->create_pango_layout(text));
+    return shapedTexts_.back().second;
+}
+
 const Glib::RefPtr<Pango::Layout>& CaptureButton::layout() const {
-    if (!layout_) layout_ = const_cast<CaptureButton*>(this)->create_pango_layout(text_);
+    if (!layout_) {
+        // A reserved label is kept shaped; another is shaped for as long as it shows.
+        layout_ = reserved(text_) ? shapedText(text_) : const_cast<CaptureButton*>(this)->create_pango_layout(text_);
+    }
     return layout_;
 }
 
@@ -217,6 +226,9 @@ void CaptureButton::on_style_updated() {
     if (now == font_) return;
     font_ = std::move(now);
     if (layout_) layout_->context_changed();
+    for (auto& [text, layout] : shapedTexts_) {
+        if (layout != layout_) layout->context_changed();
+    }
     reservedWidth_ = -1;
     queue_resize();
 }
