@@ -8,7 +8,6 @@
 #include "vondi_common/widgets/document/doc_style.h"
 
 #include <atkmm/object.h>
-#include <gtkmm/cssprovider.h>
 #include <gtkmm/stylecontext.h>
 #include <pango/pangocairo.h>
 
@@ -21,20 +20,12 @@ namespace {
 constexpr int kIcon = 18;
 constexpr int kGap = 6;
 
-// The button's own CSS box draws nothing in any state: the look is painted.
-void installCaptureSheet() {
-    static const bool installed = [] {
-        auto sheet = Gtk::CssProvider::create();
-        sheet->load_from_data(
-            "button.entry-capture, button.entry-capture:hover, button.entry-capture:active, "
-            "button.entry-capture:disabled { background-color: transparent; background-image: none; "
-            "box-shadow: none; border-color: transparent; }\n");
-        Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), sheet,
-                                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
-        return true;
-    }();
-    (void)installed;
-}
+// The button's own CSS box draws nothing in any state: the look is painted. Given to each
+// button (one parsed sheet for all), so the first card restyles nothing else on the screen.
+constexpr const char* kCaptureCss =
+    "button.entry-capture, button.entry-capture:hover, button.entry-capture:active, "
+    "button.entry-capture:disabled { background-color: transparent; background-image: none; "
+    "box-shadow: none; border-color: transparent; }\n";
 
 struct Ink {
     std::optional<vondi::Argb> fill;
@@ -74,8 +65,8 @@ std::string widgetFontText(Gtk::Widget& widget) {
 }
 
 CaptureButton::CaptureButton() {
-    installCaptureSheet();
     get_style_context()->add_class("entry-capture");
+    vondi::setSharedStylesheet(*this, "entry-capture", kCaptureCss);
 }
 
 CaptureButton::~CaptureButton() = default;

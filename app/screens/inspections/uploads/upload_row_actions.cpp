@@ -3,10 +3,10 @@
 #include "app/screens/inspections/entries/entry_card_buttons.h"
 
 #include "vondi_common/theme/appearance/gradient_paint.h"
+#include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/widgets/document/doc_style.h"
 
 #include <atkmm/object.h>
-#include <gtkmm/cssprovider.h>
 #include <gtkmm/stylecontext.h>
 #include <pango/pangocairo.h>
 
@@ -22,20 +22,12 @@ constexpr int kPillPadX = 12;
 constexpr int kPillLeastHeight = 36;
 constexpr int kPillGap = 4;
 
-// The widget's own CSS box takes no room and draws nothing: the pills are painted.
-void installActionsSheet() {
-    static const bool installed = [] {
-        auto sheet = Gtk::CssProvider::create();
-        sheet->load_from_data(
-            "button.upload-row-actions, button.upload-row-actions:hover, button.upload-row-actions:active, "
-            "button.upload-row-actions:focus { background-color: transparent; background-image: none; box-shadow: none; "
-            "border-width: 0; padding: 0; min-height: 0; min-width: 0; outline-width: 0; }\n");
-        Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), sheet,
-                                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
-        return true;
-    }();
-    (void)installed;
-}
+// The widget's own CSS box takes no room and draws nothing: the pills are painted. Given to each
+// widget (one parsed sheet for all), so the first sheet restyles nothing else on the screen.
+constexpr const char* kActionsCss =
+    "button.upload-row-actions, button.upload-row-actions:hover, button.upload-row-actions:active, "
+    "button.upload-row-actions:focus { background-color: transparent; background-image: none; box-shadow: none; "
+    "border-width: 0; padding: 0; min-height: 0; min-width: 0; outline-width: 0; }\n";
 
 }  // namespace
 
@@ -49,8 +41,8 @@ struct UploadRowActions::Shaped {
 };
 
 UploadRowActions::UploadRowActions() {
-    installActionsSheet();
     get_style_context()->add_class("upload-row-actions");
+    vondi::setSharedStylesheet(*this, "upload-row-actions", kActionsCss);
     set_relief(Gtk::RELIEF_NONE);
     set_halign(Gtk::ALIGN_START);
     add_events(Gdk::POINTER_MOTION_MASK | Gdk::LEAVE_NOTIFY_MASK);
