@@ -134,7 +134,9 @@ const Glib::RefPtr<Pango::Layout>& CaptureButton::layout() const {
 void CaptureButton::get_preferred_width_vfunc(int& minimum, int& natural) const {
     // Without a child the button asks for its padding and border alone.
     Gtk::Button::get_preferred_width_vfunc(minimum, natural);
-    const int content = kIcon + (text_.empty() ? 0 : kGap + textWidth());
+    // A text-only button gives the icon no room.
+    const int icon = icon_.empty() ? 0 : kIcon;
+    const int content = icon + (text_.empty() ? 0 : (icon ? kGap : 0) + textWidth());
     minimum += content;
     natural += content;
 }
@@ -184,7 +186,8 @@ bool CaptureButton::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     if (has_visible_focus()) Gtk::Button::on_draw(cr);
     int tw = 0, th = 0;
     layout()->get_pixel_size(tw, th);
-    const double content = kIcon + (text_.empty() ? 0 : kGap + tw);
+    const int iconRoom = icon_.empty() ? 0 : kIcon + kGap;
+    const double content = (icon_.empty() ? 0 : kIcon) + (text_.empty() ? 0 : (icon_.empty() ? 0 : kGap) + tw);
     const double x = std::floor((w - content) / 2);
     vondi::setSourceArgb(cr->cobj(), ink.ink);
     if (!icon_.empty()) {
@@ -197,7 +200,7 @@ bool CaptureButton::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
         cr->restore();
     }
     if (!text_.empty()) {
-        cr->move_to(x + kIcon + kGap, std::floor((h - th) / 2));
+        cr->move_to(x + iconRoom, std::floor((h - th) / 2));
         pango_cairo_show_layout(cr->cobj(), layout()->gobj());
     }
     return true;
