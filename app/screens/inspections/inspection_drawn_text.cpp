@@ -263,9 +263,22 @@ void InspectionDrawnText::keepShaped(const DrawnTextContent& before) {
         });
         if (kept != old.end()) {
             laid.lines.push_back(std::move(*kept));
-        } else {
-            shapeLine(i);
+            continue;
         }
+        // Only the text changed (a new title): its layout keeps its context and whole-text style,
+        // and is shaped again for the new text without being made anew.
+        auto restyled = std::find_if(old.begin(), old.end(), [&](const Laid::Line& line) {
+            return line.index == i && line.layout && i < before.lines.size() &&
+                   before.lines[i].style == content_.lines[i].style && before.lines[i].tabular == content_.lines[i].tabular;
+        });
+        if (restyled == old.end()) {
+            shapeLine(i);
+            continue;
+        }
+        Laid::Line line{.index = i, .layout = std::move(restyled->layout)};
+        line.layout->set_text(content_.lines[i].text);
+        line.layout->get_pixel_size(line.natural, line.naturalHeight);
+        laid.lines.push_back(std::move(line));
     }
     if (!content_.pill) {
         laid.pill.reset();
