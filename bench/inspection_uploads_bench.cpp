@@ -179,25 +179,34 @@ struct Window {
     }
 };
 
+// The sheet among the layer's entries: the content below (a page of sections) is not walked.
 quillory::InspectionUploadsSheet* sheetIn(Window& w) {
-    return dynamic_cast<quillory::InspectionUploadsSheet*>(testing_support::findByName(w.window, "inspection-uploads-sheet"));
+    for (Gtk::Widget* child : w.layer->get_children()) {
+        if (child == w.layer->get_child()) continue;
+        if (auto* sheet = dynamic_cast<quillory::InspectionUploadsSheet*>(
+                testing_support::findByName(*child, "inspection-uploads-sheet")))
+            return sheet;
+    }
+    return nullptr;
 }
 
 // Opens the sheet and waits until a frame has painted its rows: that frame's end, not a later
 // one's (the rows are laid out and painted in the frame that builds them).
 quillory::InspectionUploadsSheet* openSheet(Host& host, Window& w) {
     struct Watch {
-        Window* w;
+        quillory::InspectionUploadsSheet* sheet = nullptr;
         quillory::InspectionUploadsSheet* shown = nullptr;
-    } watch{&w};
+    } watch;
     auto onPainted = +[](GdkFrameClock*, gpointer data) {
         auto* watch = static_cast<Watch*>(data);
-        auto* sheet = sheetIn(*watch->w);
+        auto* sheet = watch->sheet;
         if (!watch->shown && sheet && !sheet->rows().empty() && sheet->list().builtCount() >= 2) watch->shown = sheet;
     };
     GdkFrameClock* frames = gtk_widget_get_frame_clock(GTK_WIDGET(w.window.gobj()));
     const gulong painted = g_signal_connect(frames, "after-paint", G_CALLBACK(onPainted), &watch);
     quillory::openInspectionUploadsSheet(*w.opener, host.root->ref(), kTarget, "sv-bench");
+    // Found once, as it opens: looking it up at every frame measured the walk, not the sheet.
+    watch.sheet = sheetIn(w);
     while (!watch.shown) Gtk::Main::iteration(true);
     g_signal_handler_disconnect(frames, painted);
     return watch.shown;

@@ -36,18 +36,22 @@ std::function<void()> openBottomSheet(Gtk::Widget& opener, Gtk::Widget& content,
         handle->set_margin_bottom(8);
         sheet->pack_start(*handle, false, false);
     }
-    // The content scrolls inside the height cap rather than pushing the sheet off the window.
-    auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
-    scroller->set_name(options.name + "-scroller");
-    scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-    scroller->set_propagate_natural_height(true);
-    if (height > 1) {
-        const double fraction = std::clamp(options.maxHeightFraction, 0.0, 1.0);
-        const int handleHeight = options.showDragHandle ? 28 : 0;
-        scroller->set_max_content_height(std::max(1, static_cast<int>(height * fraction) - handleHeight));
+    if (options.contentScrolls) {
+        sheet->pack_start(content, true, true);
+    } else {
+        // The content scrolls inside the height cap rather than pushing the sheet off the window.
+        auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+        scroller->set_name(options.name + "-scroller");
+        scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+        scroller->set_propagate_natural_height(true);
+        if (height > 1) {
+            const double fraction = std::clamp(options.maxHeightFraction, 0.0, 1.0);
+            const int handleHeight = options.showDragHandle ? 28 : 0;
+            scroller->set_max_content_height(std::max(1, static_cast<int>(height * fraction) - handleHeight));
+        }
+        scroller->add(content);
+        sheet->pack_start(*scroller, true, true);
     }
-    scroller->add(content);
-    sheet->pack_start(*scroller, true, true);
     OverlayEntryOptions entry;
     entry.name = options.name + "-entry";
     entry.contentStaysSensitive = options.contentStaysSensitive;

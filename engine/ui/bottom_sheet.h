@@ -32,6 +32,9 @@ struct ModalBottomSheetOptions {
     // The content below keeps its sensitivity: its barrier still takes every press and the focus stays in
     // the sheet, and opening and closing restyle and lay out nothing of the page (see OverlayEntryOptions).
     bool contentStaysSensitive = false;
+    // The content scrolls itself within its own height cap (a virtual list in its scroller): the
+    // sheet wraps it in no scroller of its own, sparing a scroller and a viewport at each opening.
+    bool contentScrolls = false;
 };
 
 namespace detail {

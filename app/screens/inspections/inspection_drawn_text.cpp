@@ -148,6 +148,17 @@ struct InspectionDrawnText::Laid {
     int pillY = 0;
     int pillWidth = 0;
     int charWidth = 8;
+    // The pill's font size the character width was measured for (a font's metrics cost a lookup).
+    std::optional<double> charWidthAt;
+    // Pills shaped before in this style (a status pill comes and goes): a return shapes nothing.
+    struct KeptPill {
+        std::string text;
+        Glib::RefPtr<Pango::Layout> layout;
+        int natural = 0;
+        int height = 0;
+    };
+    std::vector<KeptPill> keptPills;
+    std::optional<vondi::TextStyle> keptPillStyle;
     // The width the layouts are set for, and the height they take there.
     int width = -1;
     int height = 0;
@@ -210,15 +221,34 @@ void InspectionDrawnText::shapePill() const {
     auto* self = const_cast<InspectionDrawnText*>(this);
     Laid& laid = *laid_;
     const DrawnTextPill& pill = *content_.pill;
-    laid.pill = self->create_pango_layout(pill.text);
-    applyStyle(laid.pill, pill.style, false);
-    laid.pill->get_pixel_size(laid.pillNatural, laid.pillHeight);
-    Pango::FontDescription font = laid.font;
-    if (pill.style.fontSize) font.set_absolute_size(*pill.style.fontSize * PANGO_SCALE);
-    const Pango::FontMetrics metrics = self->get_pango_context()->get_metrics(font);
-    laid.charWidth = std::max(1, PANGO_PIXELS(metrics.get_approximate_char_width()));
+    if (laid.keptPillStyle != pill.style) {
+        laid.keptPills.clear();
+        laid.keptPillStyle = pill.style;
+    }
+    auto kept = std::find_if(laid.keptPills.begin(), laid.keptPills.end(),
+                             [&](const Laid::KeptPill& k) { return k.text == pill.text; });
+    if (kept == laid.keptPills.end()) {
+        Laid::KeptPill made{.text = pill.text, .layout = self->create_pango_layout(pill.text)};
+        applyStyle(made.layout, pill.style, false);
+        made.layout->get_pixel_size(made.natural, made.height);
+        made.layout->set_ellipsize(Pango::ELLIPSIZE_END);
+        // A few texts a pill: the status chips of one card.
+        if (laid.keptPills.size() >= 4) laid.keptPills.erase(laid.keptPills.begin());
+        laid.keptPills.push_back(std::move(made));
+        kept = std::prev(laid.keptPills.end());
+    }
+    laid.pill = kept->layout;
+    laid.pillNatural = kept->natural;
+    laid.pillHeight = kept->height;
+    const double size = pill.style.fontSize.value_or(0);
+    if (laid.charWidthAt != size) {
+        Pango::FontDescription font = laid.font;
+        if (pill.style.fontSize) font.set_absolute_size(*pill.style.fontSize * PANGO_SCALE);
+        const Pango::FontMetrics metrics = self->get_pango_context()->get_metrics(font);
+        laid.charWidth = std::max(1, PANGO_PIXELS(metrics.get_approximate_char_width()));
+        laid.charWidthAt = size;
+    }
     laid.pillCap = laid.charWidth * pill.maxChars;
-    laid.pill->set_ellipsize(Pango::ELLIPSIZE_END);
 }
 
 void InspectionDrawnText::keepShaped(const DrawnTextContent& before) {
@@ -233,9 +263,22 @@ void InspectionDrawnText::keepShaped(const DrawnTextContent& before) {
         });
         if (kept != old.end()) {
             laid.lines.push_back(std::move(*kept));
-        } else {
-            shapeLine(i);
+            continue;
         }
+        // Only the text changed (a new title): its layout keeps its context and whole-text style,
+        // and is shaped again for the new text without being made anew.
+        auto restyled = std::find_if(old.begin(), old.end(), [&](const Laid::Line& line) {
+            return line.index == i && line.layout && i < before.lines.size() &&
+                   before.lines[i].style == content_.lines[i].style && before.lines[i].tabular == content_.lines[i].tabular;
+        });
+        if (restyled == old.end()) {
+            shapeLine(i);
+            continue;
+        }
+        Laid::Line line{.index = i, .layout = std::move(restyled->layout)};
+        line.layout->set_text(content_.lines[i].text);
+        line.layout->get_pixel_size(line.natural, line.naturalHeight);
+        laid.lines.push_back(std::move(line));
     }
     if (!content_.pill) {
         laid.pill.reset();

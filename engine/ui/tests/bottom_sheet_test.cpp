@@ -9,6 +9,7 @@
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
+#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/window.h>
 
 using namespace engine;
@@ -117,6 +118,45 @@ TEST_F(BottomSheetTest, ATallSheetStaysWithinItsShareOfTheWindowAndSitsAtItsFoot
     EXPECT_LE(sheet->get_allocated_width(), 640);
     layer.closeTop();
     EXPECT_EQ(testing_support::runUntilComplete(tall), std::nullopt);
+}
+
+TEST_F(BottomSheetTest, AContentThatScrollsItselfIsHeldAsItIsWithinItsOwnCap) {
+    Gtk::Widget* own = nullptr;
+    auto shown = ui::showModalBottomSheet<int>(
+        opener,
+        [&own](std::function<void(int)>) {
+            auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+            scroller->set_name("own-scroller");
+            scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+            scroller->set_propagate_natural_height(true);
+            scroller->set_max_content_height(200);
+            auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+            for (int i = 0; i < 40; ++i) {
+                auto* button = Gtk::make_managed<Gtk::Button>("choice " + std::to_string(i));
+                button->set_size_request(-1, 48);
+                column->pack_start(*button, false, false);
+            }
+            scroller->add(*column);
+            own = scroller;
+            return scroller;
+        },
+        {.contentScrolls = true});
+    Gtk::Widget* sheet = nullptr;
+    testing_support::pumpUntil([&] {
+        sheet = findByName(window, "bottom-sheet");
+        return sheet && sheet->get_allocated_height() > 1;
+    });
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(findByName(window, "bottom-sheet-scroller"), nullptr);
+    EXPECT_EQ(own->get_parent(), sheet);
+    // The handle's strip and the content's own cap, not the 40 buttons.
+    EXPECT_LE(sheet->get_allocated_height(), 200 + 28 + 1);
+    EXPECT_GE(own->get_allocated_height(), 200);
+    int x = 0, y = 0;
+    sheet->translate_coordinates(layer, 0, 0, x, y);
+    EXPECT_EQ(y + sheet->get_allocated_height(), layer.get_allocated_height());
+    layer.closeTop();
+    EXPECT_EQ(testing_support::runUntilComplete(shown), std::nullopt);
 }
 
 }  // namespace

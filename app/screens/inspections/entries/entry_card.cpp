@@ -38,24 +38,20 @@ constexpr int kRail = kBadge + 12;
 constexpr int kPanelBottom = 8;
 
 // The tonal fill is the theme's secondary container role; the sheet below only takes the
-// elevated button's shadow and border away, and makes buttons compact. One sheet for the
-// screen, so no button carries a sheet of its own.
-constexpr const char* kTonalFill = "theme-secondary-container";
+// elevated button's shadow and border away, and makes buttons compact. Given to each button
+// that takes it (one parsed sheet for all): a screen-wide sheet restyled the whole window the
+// first time a card was built.
+constexpr const char* kCardCss = "button.entry-compact { padding: 2px 12px; min-height: 28px; }\n"
+                                 "button.entry-tonal { box-shadow: none; border-color: transparent; background-image: none; }\n";
 
-void installCardSheet() {
-    static const bool installed = [] {
-        auto sheet = Gtk::CssProvider::create();
-        sheet->load_from_data("button.entry-compact { padding: 2px 12px; min-height: 28px; }\n"
-                              "button.entry-tonal { box-shadow: none; border-color: transparent; background-image: none; }\n");
-        Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), sheet,
-                                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
-        return true;
-    }();
-    (void)installed;
+void makeCompact(Gtk::Button& button) {
+    button.get_style_context()->add_class("entry-compact");
+    vondi::setSharedStylesheet(button, "entry-card", kCardCss);
 }
 
 void makeTonal(Gtk::Button& button) {
     button.get_style_context()->add_class("entry-tonal");
+    vondi::setSharedStylesheet(button, "entry-card", kCardCss);
     vondi::applyThemeRole(GTK_WIDGET(button.gobj()), vondi::ThemeRole::secondaryContainer);
 }
 
@@ -165,7 +161,6 @@ struct EntryCard::Shown {
 EntryCard::EntryCard(engine::Ref ref, EntryCardInputs inputs)
     : View(std::move(ref), Gtk::ORIENTATION_VERTICAL, 0), inputs_(std::move(inputs)), shown_(std::make_unique<Shown>()) {
     set_name("entry-card-" + inputs_.entry.id);
-    installCardSheet();
     // The rail's badge and the start of its connector.
     set_size_request(-1, kBadge + 12);
     content_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 6);
@@ -197,7 +192,7 @@ EntryCard::EntryCard(engine::Ref ref, EntryCardInputs inputs)
     actions_->set_no_show_all(true);
     moveToSection_ = Gtk::make_managed<InspectionIconButton>("drive_file_move", 18, "Move to section");
     moveToSection_->set_name("entry-move-to-section");
-    moveToSection_->get_style_context()->add_class("entry-compact");
+    makeCompact(*moveToSection_);
     moveToSection_->set_no_show_all(true);
     makeTonal(*moveToSection_);
     moveToSection_->signal_clicked().connect([this] { spawn(moveEntryToSection(*this, this->ref(), inputs_.target, inputs_.entry)); });
@@ -206,7 +201,7 @@ EntryCard::EntryCard(engine::Ref ref, EntryCardInputs inputs)
     for (int i = 0; i < 3; ++i) {
         auto* button = Gtk::make_managed<CaptureButton>();
         button->set_name(names[i]);
-        button->get_style_context()->add_class("entry-compact");
+        makeCompact(*button);
         const CaptureMode mode = static_cast<CaptureMode>(i);
         button->signal_clicked().connect([this, mode] { capture(mode); });
         actions_->append(*button);
@@ -454,12 +449,13 @@ void EntryCard::renderClips() {
             play->show_all();
             if (clipRetryable(*clip)) {
                 // On a line of its own under the clip: the row itself plays.
-                auto* retry = Gtk::make_managed<Gtk::Button>("Retry transcript");
+                // Painted, as the capture buttons are: a label child cost most of building the card's clips.
+                auto* retry = Gtk::make_managed<CaptureButton>();
+                retry->setFace("", "Retry transcript", CaptureButtonLook::text);
                 retry->set_name("entry-clip-retry-" + clip->id);
-                retry->get_style_context()->add_class("flat");
                 retry->set_halign(Gtk::ALIGN_START);
                 retry->set_margin_start(40);
-                retry->get_style_context()->add_class("entry-compact");
+                makeCompact(*retry);
                 const std::string entryId = entry.id;
                 retry->signal_clicked().connect(
                     [this, file, entryId] { spawn(retryEntryTranscript(ref(), controller(), entryId, file)); });

@@ -8,7 +8,6 @@
 #include "vondi_common/widgets/document/doc_style.h"
 
 #include <atkmm/object.h>
-#include <gtkmm/cssprovider.h>
 #include <gtkmm/stylecontext.h>
 #include <pango/pangocairo.h>
 
@@ -21,20 +20,12 @@ namespace {
 constexpr int kIcon = 18;
 constexpr int kGap = 6;
 
-// The button's own CSS box draws nothing in any state: the look is painted.
-void installCaptureSheet() {
-    static const bool installed = [] {
-        auto sheet = Gtk::CssProvider::create();
-        sheet->load_from_data(
-            "button.entry-capture, button.entry-capture:hover, button.entry-capture:active, "
-            "button.entry-capture:disabled { background-color: transparent; background-image: none; "
-            "box-shadow: none; border-color: transparent; }\n");
-        Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), sheet,
-                                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
-        return true;
-    }();
-    (void)installed;
-}
+// The button's own CSS box draws nothing in any state: the look is painted. Given to each
+// button (one parsed sheet for all), so the first card restyles nothing else on the screen.
+constexpr const char* kCaptureCss =
+    "button.entry-capture, button.entry-capture:hover, button.entry-capture:active, "
+    "button.entry-capture:disabled { background-color: transparent; background-image: none; "
+    "box-shadow: none; border-color: transparent; }\n";
 
 struct Ink {
     std::optional<vondi::Argb> fill;
@@ -74,8 +65,8 @@ std::string widgetFontText(Gtk::Widget& widget) {
 }
 
 CaptureButton::CaptureButton() {
-    installCaptureSheet();
     get_style_context()->add_class("entry-capture");
+    vondi::setSharedStylesheet(*this, "entry-capture", kCaptureCss);
 }
 
 CaptureButton::~CaptureButton() = default;
@@ -115,26 +106,37 @@ int CaptureButton::textWidth() const {
     if (reserved_.empty()) return w;
     if (reservedWidth_ < 0) {
         reservedWidth_ = 0;
-        auto measure = const_cast<CaptureButton*>(this)->create_pango_layout("");
         for (const std::string& text : reserved_) {
-            measure->set_text(text);
             int rw = 0, rh = 0;
-            measure->get_pixel_size(rw, rh);
+            shapedText(text)->get_pixel_size(rw, rh);
             reservedWidth_ = std::max(reservedWidth_, rw);
         }
     }
     return std::max(w, reservedWidth_);
 }
 
+const Glib::RefPtr<Pango::Layout>& CaptureButton::shapedText(const std::string& text) const {
+    for (const auto& [shown, layout] : shapedTexts_) {
+        if (shown == text) return layout;
+    }
+    shapedTexts_.emplace_back(text, const_cast<CaptureButton*>(this)->create_pango_layout(text));
+    return shapedTexts_.back().second;
+}
+
 const Glib::RefPtr<Pango::Layout>& CaptureButton::layout() const {
-    if (!layout_) layout_ = const_cast<CaptureButton*>(this)->create_pango_layout(text_);
+    if (!layout_) {
+        // A reserved label is kept shaped; another is shaped for as long as it shows.
+        layout_ = reserved(text_) ? shapedText(text_) : const_cast<CaptureButton*>(this)->create_pango_layout(text_);
+    }
     return layout_;
 }
 
 void CaptureButton::get_preferred_width_vfunc(int& minimum, int& natural) const {
     // Without a child the button asks for its padding and border alone.
     Gtk::Button::get_preferred_width_vfunc(minimum, natural);
-    const int content = kIcon + (text_.empty() ? 0 : kGap + textWidth());
+    // A text-only button gives the icon no room.
+    const int icon = icon_.empty() ? 0 : kIcon;
+    const int content = icon + (text_.empty() ? 0 : (icon ? kGap : 0) + textWidth());
     minimum += content;
     natural += content;
 }
@@ -184,7 +186,8 @@ bool CaptureButton::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     if (has_visible_focus()) Gtk::Button::on_draw(cr);
     int tw = 0, th = 0;
     layout()->get_pixel_size(tw, th);
-    const double content = kIcon + (text_.empty() ? 0 : kGap + tw);
+    const int iconRoom = icon_.empty() ? 0 : kIcon + kGap;
+    const double content = (icon_.empty() ? 0 : kIcon) + (text_.empty() ? 0 : (icon_.empty() ? 0 : kGap) + tw);
     const double x = std::floor((w - content) / 2);
     vondi::setSourceArgb(cr->cobj(), ink.ink);
     if (!icon_.empty()) {
@@ -197,7 +200,7 @@ bool CaptureButton::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
         cr->restore();
     }
     if (!text_.empty()) {
-        cr->move_to(x + kIcon + kGap, std::floor((h - th) / 2));
+        cr->move_to(x + iconRoom, std::floor((h - th) / 2));
         pango_cairo_show_layout(cr->cobj(), layout()->gobj());
     }
     return true;
@@ -217,6 +220,9 @@ void CaptureButton::on_style_updated() {
     if (now == font_) return;
     font_ = std::move(now);
     if (layout_) layout_->context_changed();
+    for (auto& [text, layout] : shapedTexts_) {
+        if (layout != layout_) layout->context_changed();
+    }
     reservedWidth_ = -1;
     queue_resize();
 }

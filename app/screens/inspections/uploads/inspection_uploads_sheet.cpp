@@ -257,18 +257,35 @@ void InspectionUploadsSheet::show(const std::vector<QueuedUpload>& rows) {
 }
 
 Gtk::Widget* InspectionUploadsSheet::build(std::size_t index) {
+    if (index == 0 && !rows_.empty()) {
+        // Drawn: a wrapping label cost several layouts to measure in the sheet's first frame.
+        auto* intro = Gtk::make_managed<InspectionDrawnText>();
+        intro->set_name("inspection-uploads-intro");
+        intro->set_margin_start(16);
+        intro->set_margin_end(16);
+        intro->set_margin_top(4);
+        intro->set_margin_bottom(4);
+        const auto restyle = [intro](const vondi::AppThemeData& theme) {
+            intro->setContent({.lines = {{.name = "inspection-uploads-intro",
+                                          .text = "Kept on this device until the server has them.",
+                                          .style = theme.textTheme.bodyMedium,
+                                          .ink = theme.colorScheme.onSurfaceVariant,
+                                          .maxLines = 3}}});
+        };
+        restyle(vondi::appThemeOf(*this));
+        introFollow_ = std::make_unique<vondi::DocThemeFollow>(*intro, restyle);
+        intro->show();
+        return intro;
+    }
     if (index == 0) {
-        const bool empty = rows_.empty();
-        auto* label = sheetLabel(empty ? "Everything has been uploaded." : "Kept on this device until the server has them.",
-                                 empty ? "inspection-uploads-empty" : "inspection-uploads-intro", 3);
+        auto* label = sheetLabel("Everything has been uploaded.", "inspection-uploads-empty", 3);
         label->set_margin_start(16);
         label->set_margin_end(16);
-        label->set_margin_top(empty ? 24 : 4);
-        label->set_margin_bottom(empty ? 24 : 4);
-        if (empty) label->set_xalign(0.5);
-        introFollow_ = std::make_unique<vondi::DocThemeFollow>(*label, [label, empty](const vondi::AppThemeData& theme) {
-            vondi::setLabelTextStyle(*label, empty ? theme.textTheme.bodyLarge : theme.textTheme.bodyMedium,
-                                     theme.colorScheme.onSurfaceVariant);
+        label->set_margin_top(24);
+        label->set_margin_bottom(24);
+        label->set_xalign(0.5);
+        introFollow_ = std::make_unique<vondi::DocThemeFollow>(*label, [label](const vondi::AppThemeData& theme) {
+            vondi::setLabelTextStyle(*label, theme.textTheme.bodyLarge, theme.colorScheme.onSurfaceVariant);
         });
         label->show();
         return label;
@@ -335,7 +352,8 @@ void openInspectionUploadsSheet(Gtk::Widget& opener, const engine::Ref& ref, Ins
                                                              {.name = "inspection-uploads-bottom-sheet",
                                                               .showDragHandle = true,
                                                               .maxHeightFraction = kShare,
-                                                              .contentStaysSensitive = true}));
+                                                              .contentStaysSensitive = true,
+                                                              .contentScrolls = true}));
 }
 
 }  // namespace quillory

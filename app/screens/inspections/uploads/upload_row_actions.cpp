@@ -3,15 +3,20 @@
 #include "app/screens/inspections/entries/entry_card_buttons.h"
 
 #include "vondi_common/theme/appearance/gradient_paint.h"
+#include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/widgets/document/doc_style.h"
 
 #include <atkmm/object.h>
-#include <gtkmm/cssprovider.h>
 #include <gtkmm/stylecontext.h>
 #include <pango/pangocairo.h>
+#include <pangomm/context.h>
+#include <pangomm/layout.h>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace quillory {
 
@@ -22,20 +27,12 @@ constexpr int kPillPadX = 12;
 constexpr int kPillLeastHeight = 36;
 constexpr int kPillGap = 4;
 
-// The widget's own CSS box takes no room and draws nothing: the pills are painted.
-void installActionsSheet() {
-    static const bool installed = [] {
-        auto sheet = Gtk::CssProvider::create();
-        sheet->load_from_data(
-            "button.upload-row-actions, button.upload-row-actions:hover, button.upload-row-actions:active, "
-            "button.upload-row-actions:focus { background-color: transparent; background-image: none; box-shadow: none; "
-            "border-width: 0; padding: 0; min-height: 0; min-width: 0; outline-width: 0; }\n");
-        Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), sheet,
-                                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
-        return true;
-    }();
-    (void)installed;
-}
+// The widget's own CSS box takes no room and draws nothing: the pills are painted. Given to each
+// widget (one parsed sheet for all), so the first sheet restyles nothing else on the screen.
+constexpr const char* kActionsCss =
+    "button.upload-row-actions, button.upload-row-actions:hover, button.upload-row-actions:active, "
+    "button.upload-row-actions:focus { background-color: transparent; background-image: none; box-shadow: none; "
+    "border-width: 0; padding: 0; min-height: 0; min-width: 0; outline-width: 0; }\n";
 
 }  // namespace
 
@@ -49,8 +46,8 @@ struct UploadRowActions::Shaped {
 };
 
 UploadRowActions::UploadRowActions() {
-    installActionsSheet();
     get_style_context()->add_class("upload-row-actions");
+    vondi::setSharedStylesheet(*this, "upload-row-actions", kActionsCss);
     set_relief(Gtk::RELIEF_NONE);
     set_halign(Gtk::ALIGN_START);
     add_events(Gdk::POINTER_MOTION_MASK | Gdk::LEAVE_NOTIFY_MASK);
@@ -113,22 +110,59 @@ std::string UploadRowActions::actionText(std::string_view name) const {
     return {};
 }
 
+namespace {
+
+// Every row shows the same few texts ("Retry", "Discard"): each is shaped once per font, style and
+// scale, on a context of its own (a widget's context follows that widget's later restyles), and
+// shared by all rows.
+struct SharedText {
+    std::string text;
+    std::optional<vondi::TextStyle> style;
+    std::string font;
+    int scale = 1;
+    Glib::RefPtr<Pango::Layout> layout;
+    int width = 0;
+    int height = 0;
+};
+
+SharedText sharedText(Gtk::Widget& widget, const std::string& text, const std::optional<vondi::TextStyle>& style,
+                      const std::string& font) {
+    static auto* kept = new std::vector<SharedText>();
+    const int scale = widget.get_scale_factor();
+    for (const SharedText& shared : *kept) {
+        if (shared.text == text && shared.font == font && shared.scale == scale && shared.style == style) return shared;
+    }
+    // A few texts in a few styles; a theme switched back and forth does not grow it without end.
+    if (kept->size() >= 32) kept->clear();
+    SharedText shared{.text = text, .style = style, .font = font, .scale = scale};
+    shared.layout = Pango::Layout::create(widget.create_pango_context());
+    shared.layout->set_text(text);
+    PangoAttrList* attributes = pango_attr_list_new();
+    vondi::TextStyle shape = style.value_or(vondi::TextStyle{});
+    shape.color.reset();
+    vondi::insertTextStyle(attributes, shape, std::nullopt);
+    pango_layout_set_attributes(shared.layout->gobj(), attributes);
+    pango_attr_list_unref(attributes);
+    shared.layout->get_pixel_size(shared.width, shared.height);
+    kept->push_back(shared);
+    return shared;
+}
+
+}  // namespace
+
 void UploadRowActions::shape() const {
     if (shaped_.size() == actions_.size() && !actions_.empty()) return;
     shaped_.clear();
     height_ = kPillLeastHeight;
     int x = 0;
     auto* self = const_cast<UploadRowActions*>(this);
+    const std::string font = font_.empty() ? widgetFontText(*self) : font_;
     for (const auto& action : actions_) {
+        const SharedText text = sharedText(*self, action.text, style_, font);
         Shaped shaped;
-        shaped.layout = self->create_pango_layout(action.text);
-        PangoAttrList* attributes = pango_attr_list_new();
-        vondi::TextStyle shape = style_.value_or(vondi::TextStyle{});
-        shape.color.reset();
-        vondi::insertTextStyle(attributes, shape, std::nullopt);
-        pango_layout_set_attributes(shaped.layout->gobj(), attributes);
-        pango_attr_list_unref(attributes);
-        shaped.layout->get_pixel_size(shaped.textWidth, shaped.textHeight);
+        shaped.layout = text.layout;
+        shaped.textWidth = text.width;
+        shaped.textHeight = text.height;
         shaped.x = x;
         shaped.width = shaped.textWidth + 2 * kPillPadX;
         x += shaped.width + kPillGap;

@@ -29,6 +29,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace quillory {
 namespace {
@@ -660,6 +662,40 @@ TEST(InspectionDrawnTextTest, AWrappingTextGivesEachWidthItsOwnHeightWhateverWas
     int letterMinimum = 0;
     letters.get_preferred_width(letterMinimum, natural);
     EXPECT_GT(minimum, 3 * letterMinimum);
+}
+
+// A line given a new text in place (an observation's new title) measures as a text drawn afresh,
+// at every width asked before and after, longer or shorter, wrapping or not.
+TEST(InspectionDrawnTextTest, ATextChangedInPlaceMeasuresAsAFreshOne) {
+    const auto content = [](std::string title) {
+        return DrawnTextContent{.lines = {{.name = "entry-title", .text = std::move(title), .maxLines = 2},
+                                          {.name = "entry-text", .text = "Water marks by the light fitting"}},
+                                .spacing = 6};
+    };
+    const auto measured = [](InspectionDrawnText& text) {
+        std::vector<int> out;
+        int minimum = 0;
+        int natural = 0;
+        text.get_preferred_width(minimum, natural);
+        out.push_back(minimum);
+        out.push_back(natural);
+        for (int width : {80, 160, 2000}) {
+            text.get_preferred_height_for_width(width, minimum, natural);
+            out.push_back(natural);
+        }
+        return out;
+    };
+    InspectionDrawnText changed(content("Ceiling stain"));
+    changed.show();
+    measured(changed);
+    for (const char* title : {"Ceiling stain spreading across the whole of the back bedroom towards the window", "Hall",
+                              "Ceiling stain 2"}) {
+        changed.setContent(content(title));
+        InspectionDrawnText fresh(content(title));
+        fresh.show();
+        EXPECT_EQ(measured(changed), measured(fresh)) << title;
+        EXPECT_EQ(changed.shownText("entry-title"), title);
+    }
 }
 
 }  // namespace

@@ -137,8 +137,10 @@ protected:
         return w && w->is_visible() && w->get_mapped();
     }
     std::string text(std::string_view name) {
-        auto* label = dynamic_cast<Gtk::Label*>(find(name));
-        return label ? std::string(label->get_text()) : std::string("<none>");
+        Gtk::Widget* widget = find(name);
+        if (auto* label = dynamic_cast<Gtk::Label*>(widget)) return label->get_text();
+        if (auto* drawn = dynamic_cast<InspectionDrawnText*>(widget)) return drawn->shownText(name).value_or("<none>");
+        return "<none>";
     }
     // A row's title or subtitle as the row draws it.
     std::string rowText(const std::string& id, std::string_view part) {
