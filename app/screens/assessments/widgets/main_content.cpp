@@ -160,6 +160,7 @@ MainContent::MainContent(engine::Ref ref, MainContentInputs inputs)
 }
 
 MainContent::~MainContent() {
+    pendingParts_.disconnect();
     pendingWidthChange_.disconnect();
     pendingFit_.disconnect();
     cardsScroll_.disconnect();
@@ -234,17 +235,14 @@ void MainContent::onMount() {
             return false;
         });
     });
-    auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    auto* column = column_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
     column->set_name("main_content_column");
     // A column shorter than the view keeps to its top: stretched, the view's spare height
     // opened a gap between the damage chips and the list.
     column->set_valign(Gtk::ALIGN_START);
     viewer_ = Gtk::manage(new ImageViewer(ref(), {}));
     viewer_->set_size_request(-1, 600);
-    tags_ = Gtk::manage(new DamageTags(ref(), {}));
     column->pack_start(*viewer_, false, false);
-    column->pack_start(*tags_, false, false);
-    column->pack_start(*buildLineItemsSection(), false, false);
     // Its own scrolling: a viewport would make its copy of the column again at every width.
     engine::ui::addScrolling(*scroller, *column);
     pack_start(*scroller, true, true);
@@ -257,7 +255,27 @@ void MainContent::onMount() {
     // Once drawn, the screen may end this view's box mode.
     firstFrame_ = afterFrame([this] {
         if (inputs_.registerExitBoxMode) inputs_.registerExitBoxMode(exit_.action());
+        // The chips and the line items on a turn of their own: made with the photo, their
+        // building and its frame were one stall.
+        pendingParts_ = Glib::signal_idle().connect([this] {
+            addParts();
+            return false;
+        });
     });
+}
+
+void MainContent::addParts() {
+    if (tags_) return;
+    tags_ = Gtk::manage(new DamageTags(ref(), {}));
+    column_->pack_start(*tags_, false, false);
+    // The list is made with the items listed by now.
+    handedItems_ = listed_;
+    handedTable_ = tableMode();
+    inputsChanged_ = false;
+    column_->pack_start(*buildLineItemsSection(), false, false);
+    showParts(false);
+    fitAfterFrame_ = afterFrame([this] { fitCardList(); });
+    column_->show_all();
 }
 
 namespace {
@@ -449,6 +467,26 @@ void MainContent::rebuild(bool full) {
                         .onDamageItemChanged = inputs_.onDamageItemChanged,
                         .onNewDamageBoxes = inputs_.onNewDamageBoxes,
                         .boxMode = boxMode_});
+    showParts(full);
+
+    mobile_ = mobile;
+    const bool bar = !mobile_ && !listed_.empty() && !tableMode();
+    if (bar) {
+        const double beforeMargin = sumLineItemCostBeforeMargin(listed_);
+        totalBar_->setInputs({.itemCount = countLineItemsDeep(listed_),
+                              .total = sumLineItemCost(listed_),
+                              .taxRate = inputs_.taxRate,
+                              .taxName = inputs_.taxName.value_or("TAX"),
+                              .costBeforeMargin = beforeMargin > 0 ? std::optional<double>(beforeMargin) : std::nullopt,
+                              .showPreMarginCost = showPreMarginCost_,
+                              .showMarkup = showMarkup_,
+                              .style = LineItemTotalBarStyle::full});
+    }
+    totalBar_->set_visible(bar);
+}
+
+void MainContent::showParts(bool full) {
+    if (!tags_) return;
     tags_->setInputs({.tags = inputs_.damageTags,
                       .selectedTag = inputs_.selectedDamageTag,
                       .onTagSelected =
@@ -468,25 +506,10 @@ void MainContent::rebuild(bool full) {
         inputsChanged_ = false;
         fitAfterFrame_ = afterFrame([this] { fitCardList(); });
     }
-
-    mobile_ = mobile;
-    const bool bar = !mobile_ && !listed_.empty() && !tableMode();
-    if (bar) {
-        const double beforeMargin = sumLineItemCostBeforeMargin(listed_);
-        totalBar_->setInputs({.itemCount = countLineItemsDeep(listed_),
-                              .total = sumLineItemCost(listed_),
-                              .taxRate = inputs_.taxRate,
-                              .taxName = inputs_.taxName.value_or("TAX"),
-                              .costBeforeMargin = beforeMargin > 0 ? std::optional<double>(beforeMargin) : std::nullopt,
-                              .showPreMarginCost = showPreMarginCost_,
-                              .showMarkup = showMarkup_,
-                              .style = LineItemTotalBarStyle::full});
-    }
-    totalBar_->set_visible(bar);
 }
 
 void MainContent::hookCardList() {
-    engine::ui::VirtualList* cards = list_->cardList();
+    engine::ui::VirtualList* cards = list_ ? list_->cardList() : nullptr;
     if (cards == hookedCards_) return;
     cardsScroll_.disconnect();
     hookedCards_ = cards;
@@ -519,6 +542,7 @@ bool MainContent::chainScroll(GdkEventScroll* event) {
 
 void MainContent::fitCardList() {
     scrollerHeight_ = scroller_->get_allocated_height();
+    if (!list_) return;
     // The list makes its card list once it is on screen, and again on a change of mode.
     hookCardList();
     if (!hookedCards_) {

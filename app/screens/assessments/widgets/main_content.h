@@ -166,6 +166,9 @@ private:
     void onMount() override;
     // A change of the tree alone leaves the list to its own listener unless full is set.
     void rebuild(bool full = false);
+    // The damage chips and the line items, put in on the idle turn after the photo's first frame.
+    void addParts();
+    void showParts(bool full);
     void refreshHeader();
     Gtk::Widget* buildHeader();
     Gtk::Widget* buildLineItemsSection();
@@ -207,6 +210,8 @@ private:
     BoxModeExit exit_;
 
     Gtk::ScrolledWindow* scroller_ = nullptr;
+    Gtk::Box* column_ = nullptr;
+    sigc::connection pendingParts_;
     Gtk::Widget* strip_ = nullptr;
     engine::ui::VirtualList* hookedCards_ = nullptr;
     sigc::connection cardsScroll_, pendingFit_;
