@@ -30,6 +30,7 @@
 #include "app/services/providers/project_task_change_stream.h"
 #include "app/services/providers/tender_assessment_provider.h"
 #include "app/widgets/shared/components/widget_handle.h"
+#include "app/screens/assessments/widgets/line_items/line_item_card_parts.h"
 #include "app/screens/assessments/widgets/line_items/line_items_components.h"
 #include "vondi_common/kit_utils/record_currency.h"
 #include "vondi_common/error/user_error_text.h"
@@ -102,6 +103,8 @@ AssessmentDetailScreen::AssessmentDetailScreen(engine::Ref ref, vondi::Assessmen
     desktopLabels_ = assessmentDesktopTabLabels(project);
     mobileLabels_ = assessmentMobileTabLabels(project);
     installActions();
+    // Before the page has widgets: readied under the full page, the marks restyle all of it.
+    prepareLineItemCheckMarks();
 }
 
 AssessmentDetailScreen::~AssessmentDetailScreen() {

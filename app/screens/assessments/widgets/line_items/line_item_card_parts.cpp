@@ -184,6 +184,8 @@ void insertColor(Pango::AttrList& attrs, Argb c) {
 
 }  // namespace
 
+void prepareLineItemCheckMarks() { followCheckMarkThemes(); }
+
 void addLineItemRowLook(Gtk::Widget& widget, const char* styleClass) {
     widget.get_style_context()->add_class(styleClass);
     const std::string_view look(styleClass);
