@@ -255,27 +255,38 @@ void MainContent::onMount() {
     // Once drawn, the screen may end this view's box mode.
     firstFrame_ = afterFrame([this] {
         if (inputs_.registerExitBoxMode) inputs_.registerExitBoxMode(exit_.action());
-        // The chips and the line items on a turn of their own: made with the photo, their
-        // building and its frame were one stall.
-        pendingParts_ = Glib::signal_idle().connect([this] {
-            addParts();
-            return false;
-        });
+        addPartOnIdle();
     });
 }
 
-void MainContent::addParts() {
-    if (tags_) return;
-    tags_ = Gtk::manage(new DamageTags(ref(), {}));
-    column_->pack_start(*tags_, false, false);
+void MainContent::addPartOnIdle() {
+    // The chips, then the line items, each on a turn of its own after a frame: made with the
+    // photo, their building and its frame were one stall.
+    pendingParts_ = Glib::signal_idle().connect([this] {
+        addPart();
+        return false;
+    });
+}
+
+void MainContent::addPart() {
+    if (!tags_) {
+        tags_ = Gtk::manage(new DamageTags(ref(), {}));
+        column_->pack_start(*tags_, false, false);
+        showTags();
+        tags_->show_all();
+        partsFrame_ = afterFrame([this] { addPartOnIdle(); });
+        return;
+    }
+    if (list_) return;
     // The list is made with the items listed by now.
     handedItems_ = listed_;
     handedTable_ = tableMode();
     inputsChanged_ = false;
-    column_->pack_start(*buildLineItemsSection(), false, false);
-    showParts(false);
+    Gtk::Widget* section = buildLineItemsSection();
+    column_->pack_start(*section, false, false);
+    showList(false);
     fitAfterFrame_ = afterFrame([this] { fitCardList(); });
-    column_->show_all();
+    section->show_all();
 }
 
 namespace {
@@ -467,7 +478,8 @@ void MainContent::rebuild(bool full) {
                         .onDamageItemChanged = inputs_.onDamageItemChanged,
                         .onNewDamageBoxes = inputs_.onNewDamageBoxes,
                         .boxMode = boxMode_});
-    showParts(full);
+    showTags();
+    showList(full);
 
     mobile_ = mobile;
     const bool bar = !mobile_ && !listed_.empty() && !tableMode();
@@ -485,7 +497,7 @@ void MainContent::rebuild(bool full) {
     totalBar_->set_visible(bar);
 }
 
-void MainContent::showParts(bool full) {
+void MainContent::showTags() {
     if (!tags_) return;
     tags_->setInputs({.tags = inputs_.damageTags,
                       .selectedTag = inputs_.selectedDamageTag,
@@ -497,6 +509,10 @@ void MainContent::showParts(bool full) {
                       .onTagDetails = inputs_.onDamageTagDetails,
                       .onTagEdit = inputs_.onDamageTagEdit,
                       .onTagDelete = inputs_.onDamageTagDelete});
+}
+
+void MainContent::showList(bool full) {
+    if (!list_) return;
     sectionTitle_->set_text("Scope of Works (" + std::to_string(listed_.size()) + ")");
     // The list follows the counter itself: hand it its inputs only when they are new.
     if (full || inputsChanged_ || listed_ != handedItems_ || tableMode() != handedTable_) {

@@ -135,6 +135,9 @@ protected:
         watch(assessmentLineItemsProvider(kId));
         drainRequests();
         content = &show(Gtk::manage(new MainContent(screenRef(), std::move(in))));
+        // The chips and the list come in turns after the photo's first frames.
+        EXPECT_TRUE(pumpUntil([&] { return content->lineItemList() != nullptr; }));
+        pumpUntilIdle();
         return *content;
     }
     const LineItemTotalBarInputs* bar() {
