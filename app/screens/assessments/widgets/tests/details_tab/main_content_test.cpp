@@ -136,7 +136,10 @@ protected:
         drainRequests();
         content = &show(Gtk::manage(new MainContent(screenRef(), std::move(in))));
         // The chips and the list come in turns after the photo's first frames.
-        EXPECT_TRUE(pumpUntil([&] { return content->lineItemList() != nullptr; }));
+        EXPECT_TRUE(pumpUntil([&] {
+            auto* list = content->lineItemList();
+            return list && list->get_mapped() && list->get_allocated_width() > 1;
+        }));
         pumpUntilIdle();
         return *content;
     }
