@@ -30,6 +30,7 @@
 #include "app/services/providers/project_task_change_stream.h"
 #include "app/services/providers/tender_assessment_provider.h"
 #include "app/widgets/shared/components/widget_handle.h"
+#include "app/screens/assessments/widgets/line_items/line_item_card_parts.h"
 #include "app/screens/assessments/widgets/line_items/line_items_components.h"
 #include "vondi_common/kit_utils/record_currency.h"
 #include "vondi_common/error/user_error_text.h"
@@ -67,6 +68,12 @@ std::optional<std::string> categoryOf(const vondi::AssessmentPtr& loaded, const 
     return routed ? routed->category : std::nullopt;
 }
 
+engine::Future<void> idleTurn(int priority) {
+    engine::Completer<void> idle;
+    Glib::signal_idle().connect_once([idle] { idle.complete(); }, priority);
+    return idle.future();
+}
+
 }  // namespace
 
 AssessmentDetailScreen::AssessmentDetailScreen(engine::Ref ref, vondi::AssessmentPtr assessment, bool isSnapshot,
@@ -96,6 +103,8 @@ AssessmentDetailScreen::AssessmentDetailScreen(engine::Ref ref, vondi::Assessmen
     desktopLabels_ = assessmentDesktopTabLabels(project);
     mobileLabels_ = assessmentMobileTabLabels(project);
     installActions();
+    // Before the page has widgets: readied under the full page, the marks restyle all of it.
+    prepareLineItemCheckMarks();
 }
 
 AssessmentDetailScreen::~AssessmentDetailScreen() {
@@ -426,7 +435,13 @@ Gtk::Widget* AssessmentDetailScreen::widthLayout(bool mobile, const AssessmentDe
     desktopStack_->set_homogeneous(false);
     wideImageSlot_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
     wideImageSlot_->set_name("assessment-image-panel");
-    placeImagePanel(state);
+    if (imagePanel_) {
+        placeImagePanel(state);
+    } else {
+        // The photo panel in a turn of its own, after the page's first frame: built with the
+        // page, the two were one stall.
+        imagePanelFrame_ = afterFrame([this] { spawn(placeImagePanelWhenIdle()); });
+    }
     engine::ui::SplitViewOptions options;
     options.onDividerDragEnd = [this](std::size_t) { spawn(imagePanelMemory_->save()); };
     auto* split = engine::ui::makeSplitView(imagePanelSplit_, {wideImageSlot_, desktopStack_}, std::move(options));
@@ -443,19 +458,20 @@ void AssessmentDetailScreen::ensureWidthLayout(bool mobile, const AssessmentDeta
     layout->show_all();
 }
 
+engine::Future<void> AssessmentDetailScreen::placeImagePanelWhenIdle() {
+    co_await idleTurn(Glib::PRIORITY_DEFAULT_IDLE);
+    if (page_ != Page::working || !photoLayer_) co_return;
+    placeImagePanel(read(assessmentDetailControllerProvider(assessmentId())));
+}
+
 engine::Future<void> AssessmentDetailScreen::buildOtherWidthWhenIdle() {
     // Below input, layout and painting: a press that comes meanwhile goes first.
-    const auto idleTurn = [] {
-        engine::Completer<void> idle;
-        Glib::signal_idle().connect_once([idle] { idle.complete(); }, Glib::PRIORITY_LOW);
-        return idle.future();
-    };
-    co_await idleTurn();
+    co_await idleTurn(Glib::PRIORITY_LOW);
     if (page_ != Page::working || !widthLayouts_) co_return;
     ensureWidthLayout(!shownMobile_, read(assessmentDetailControllerProvider(assessmentId())));
     if (shownMobile_) co_return;
     // Its first page in a slice of its own: the photos' place, small beside the wide Details page.
-    co_await idleTurn();
+    co_await idleTurn(Glib::PRIORITY_LOW);
     if (page_ == Page::working && !shownMobile_) fillNarrowFirstPage();
 }
 

@@ -202,6 +202,8 @@ private:
     // Once the working page is on screen and the loop has nothing more urgent, the other
     // width's layout is built too, so a first resize across the mobile width only switches.
     engine::Future<void> buildOtherWidthWhenIdle();
+    // The photo panel of the first wide layout, placed once the page has shown a frame.
+    engine::Future<void> placeImagePanelWhenIdle();
     // Puts the shown tab's page (and a tab kept across pages) in the shown stack.
     void placeShownPage();
     void updateWorkingPage(const AssessmentDetailState& state);
@@ -317,6 +319,7 @@ private:
     // A width switch made inside a frame's layout, while it runs.
     bool inAllocation_ = false;
     engine::Subscription otherWidthFrame_;
+    engine::Subscription imagePanelFrame_;
 
     std::shared_ptr<engine::ui::SplitViewController> detailsSplit_;
     std::unique_ptr<SplitLayoutMemory> detailsMemory_;

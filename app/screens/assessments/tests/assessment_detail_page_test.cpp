@@ -197,8 +197,9 @@ protected:
         record->category = "general";
         auto* page = place(Gtk::manage(new AssessmentDetailScreen(screen->scopes().ref(), record, snapshot, intent)));
         EXPECT_TRUE(pumpUntil([&] {
-            return widthShown(width) &&
-                   read().assessment != nullptr;
+            // The wide layout's photo panel comes on a turn after the page's first frame.
+            return widthShown(width) && read().assessment != nullptr &&
+                   (width < 768 || testing_support::findByType<quillory::GroupedImagePanel>(*window) != nullptr);
         }));
         settle();
         return page;

@@ -160,6 +160,7 @@ MainContent::MainContent(engine::Ref ref, MainContentInputs inputs)
 }
 
 MainContent::~MainContent() {
+    pendingParts_.disconnect();
     pendingWidthChange_.disconnect();
     pendingFit_.disconnect();
     cardsScroll_.disconnect();
@@ -234,17 +235,14 @@ void MainContent::onMount() {
             return false;
         });
     });
-    auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    auto* column = column_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
     column->set_name("main_content_column");
     // A column shorter than the view keeps to its top: stretched, the view's spare height
     // opened a gap between the damage chips and the list.
     column->set_valign(Gtk::ALIGN_START);
     viewer_ = Gtk::manage(new ImageViewer(ref(), {}));
     viewer_->set_size_request(-1, 600);
-    tags_ = Gtk::manage(new DamageTags(ref(), {}));
     column->pack_start(*viewer_, false, false);
-    column->pack_start(*tags_, false, false);
-    column->pack_start(*buildLineItemsSection(), false, false);
     // Its own scrolling: a viewport would make its copy of the column again at every width.
     engine::ui::addScrolling(*scroller, *column);
     pack_start(*scroller, true, true);
@@ -257,7 +255,38 @@ void MainContent::onMount() {
     // Once drawn, the screen may end this view's box mode.
     firstFrame_ = afterFrame([this] {
         if (inputs_.registerExitBoxMode) inputs_.registerExitBoxMode(exit_.action());
+        addPartOnIdle();
     });
+}
+
+void MainContent::addPartOnIdle() {
+    // The chips, then the line items, each on a turn of its own after a frame: made with the
+    // photo, their building and its frame were one stall.
+    pendingParts_ = Glib::signal_idle().connect([this] {
+        addPart();
+        return false;
+    });
+}
+
+void MainContent::addPart() {
+    if (!tags_) {
+        tags_ = Gtk::manage(new DamageTags(ref(), {}));
+        column_->pack_start(*tags_, false, false);
+        showTags();
+        tags_->show_all();
+        partsFrame_ = afterFrame([this] { addPartOnIdle(); });
+        return;
+    }
+    if (list_) return;
+    // The list is made with the items listed by now.
+    handedItems_ = listed_;
+    handedTable_ = tableMode();
+    inputsChanged_ = false;
+    Gtk::Widget* section = buildLineItemsSection();
+    column_->pack_start(*section, false, false);
+    showList(false);
+    fitAfterFrame_ = afterFrame([this] { fitCardList(); });
+    section->show_all();
 }
 
 namespace {
@@ -449,25 +478,8 @@ void MainContent::rebuild(bool full) {
                         .onDamageItemChanged = inputs_.onDamageItemChanged,
                         .onNewDamageBoxes = inputs_.onNewDamageBoxes,
                         .boxMode = boxMode_});
-    tags_->setInputs({.tags = inputs_.damageTags,
-                      .selectedTag = inputs_.selectedDamageTag,
-                      .onTagSelected =
-                          [this](const DamageTag& tag) {
-                              selectDamageTag(tag, inputs_.damageItems, inputs_.selectedImage,
-                                              inputs_.onImageSelected, inputs_.onDamageTagSelected);
-                          },
-                      .onTagDetails = inputs_.onDamageTagDetails,
-                      .onTagEdit = inputs_.onDamageTagEdit,
-                      .onTagDelete = inputs_.onDamageTagDelete});
-    sectionTitle_->set_text("Scope of Works (" + std::to_string(listed_.size()) + ")");
-    // The list follows the counter itself: hand it its inputs only when they are new.
-    if (full || inputsChanged_ || listed_ != handedItems_ || tableMode() != handedTable_) {
-        list_->setInputs(listInputs());
-        handedItems_ = listed_;
-        handedTable_ = tableMode();
-        inputsChanged_ = false;
-        fitAfterFrame_ = afterFrame([this] { fitCardList(); });
-    }
+    showTags();
+    showList(full);
 
     mobile_ = mobile;
     const bool bar = !mobile_ && !listed_.empty() && !tableMode();
@@ -485,8 +497,35 @@ void MainContent::rebuild(bool full) {
     totalBar_->set_visible(bar);
 }
 
+void MainContent::showTags() {
+    if (!tags_) return;
+    tags_->setInputs({.tags = inputs_.damageTags,
+                      .selectedTag = inputs_.selectedDamageTag,
+                      .onTagSelected =
+                          [this](const DamageTag& tag) {
+                              selectDamageTag(tag, inputs_.damageItems, inputs_.selectedImage,
+                                              inputs_.onImageSelected, inputs_.onDamageTagSelected);
+                          },
+                      .onTagDetails = inputs_.onDamageTagDetails,
+                      .onTagEdit = inputs_.onDamageTagEdit,
+                      .onTagDelete = inputs_.onDamageTagDelete});
+}
+
+void MainContent::showList(bool full) {
+    if (!list_) return;
+    sectionTitle_->set_text("Scope of Works (" + std::to_string(listed_.size()) + ")");
+    // The list follows the counter itself: hand it its inputs only when they are new.
+    if (full || inputsChanged_ || listed_ != handedItems_ || tableMode() != handedTable_) {
+        list_->setInputs(listInputs());
+        handedItems_ = listed_;
+        handedTable_ = tableMode();
+        inputsChanged_ = false;
+        fitAfterFrame_ = afterFrame([this] { fitCardList(); });
+    }
+}
+
 void MainContent::hookCardList() {
-    engine::ui::VirtualList* cards = list_->cardList();
+    engine::ui::VirtualList* cards = list_ ? list_->cardList() : nullptr;
     if (cards == hookedCards_) return;
     cardsScroll_.disconnect();
     hookedCards_ = cards;
@@ -519,6 +558,7 @@ bool MainContent::chainScroll(GdkEventScroll* event) {
 
 void MainContent::fitCardList() {
     scrollerHeight_ = scroller_->get_allocated_height();
+    if (!list_) return;
     // The list makes its card list once it is on screen, and again on a change of mode.
     hookCardList();
     if (!hookedCards_) {

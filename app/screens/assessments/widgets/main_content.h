@@ -166,6 +166,11 @@ private:
     void onMount() override;
     // A change of the tree alone leaves the list to its own listener unless full is set.
     void rebuild(bool full = false);
+    // The damage chips after the photo's first frame, the line items after the chips' one.
+    void addPartOnIdle();
+    void addPart();
+    void showTags();
+    void showList(bool full);
     void refreshHeader();
     Gtk::Widget* buildHeader();
     Gtk::Widget* buildLineItemsSection();
@@ -207,6 +212,9 @@ private:
     BoxModeExit exit_;
 
     Gtk::ScrolledWindow* scroller_ = nullptr;
+    Gtk::Box* column_ = nullptr;
+    sigc::connection pendingParts_;
+    engine::Subscription partsFrame_;
     Gtk::Widget* strip_ = nullptr;
     engine::ui::VirtualList* hookedCards_ = nullptr;
     sigc::connection cardsScroll_, pendingFit_;

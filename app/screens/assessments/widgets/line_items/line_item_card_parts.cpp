@@ -35,6 +35,7 @@
 #include <chrono>
 #include <cmath>
 #include <map>
+#include <set>
 #include <unordered_map>
 #include <string_view>
 
@@ -50,21 +51,6 @@ constexpr int kChevronGlyphSize = 18;
 constexpr int kMenuGlyphSize = 18;
 // How long a button's key activation shows pressed before it clicks, as the stock button's.
 constexpr unsigned kActivateMilliseconds = 250;
-
-// One screen-wide sheet for the rows' fixed looks: a list of many rows adds
-// a class each rather than a stylesheet each.
-void addRowLook(Gtk::Widget& widget, const char* styleClass) {
-    static Glib::RefPtr<Gtk::CssProvider> provider;
-    if (!provider) {
-        provider = Gtk::CssProvider::create();
-        provider->load_from_data(
-            "button.quillory-line-item-chevron { padding: 0; min-width: 0; min-height: 0; }\n"
-            "button.quillory-line-item-actions { padding: 2px; min-width: 0; min-height: 0; }\n");
-        Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), provider,
-                                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
-    }
-    widget.get_style_context()->add_class(styleClass);
-}
 
 // The stock theme recolours its tick (and the partial dash) from an SVG for
 // every new ticked check: a few milliseconds per row. Drawn through the icon
@@ -109,54 +95,73 @@ bool stockCheckMarksResolve() {
     return true;
 }
 
-// The sheet is on the screen only while the marks it names are the stock ones:
-// checked again whenever the theme or the icon theme changes.
+// The marks' sheet, given to each check node's own style (a sheet put on the screen
+// at the first check restyled the whole window). Its rules apply while the class is
+// on: while the marks it names are the stock ones, asked again whenever the theme or
+// the icon theme changes, and at scale 1. Insensitive marks keep the theme's own:
+// their faded colour comes out a shade apart through the icon theme.
+constexpr const char* kCheckMarksSheet =
+    "checkbutton.quillory-line-item-check check:checked:not(:disabled) { -gtk-icon-source: "
+    "-gtk-icontheme(\"check-symbolic\"); }\n"
+    "checkbutton.quillory-line-item-check check:indeterminate:not(:disabled) { -gtk-icon-source: "
+    "-gtk-icontheme(\"dash-symbolic\"); }\n";
+
+// The checks alive now, so a change of theme reaches each.
+std::set<Gtk::Widget*>& liveChecks() {
+    static auto* checks = new std::set<Gtk::Widget*>();
+    return *checks;
+}
+
+bool& stockMarksWanted() {
+    static bool wanted = false;
+    return wanted;
+}
+
+void followCheckMark(Gtk::Widget& widget) {
+    auto style = widget.get_style_context();
+    if (stockMarksWanted() && widget.get_scale_factor() == 1) {
+        style->add_class(kSharedCheckClass);
+    } else {
+        style->remove_class(kSharedCheckClass);
+    }
+}
+
 void followCheckMarkThemes() {
-    static Glib::RefPtr<Gtk::CssProvider> provider;
-    if (provider) return;
-    provider = Gtk::CssProvider::create();
-    // Insensitive marks keep the theme's own: their faded colour comes out a shade
-    // apart through the icon theme.
-    provider->load_from_data(
-        "checkbutton.quillory-line-item-check check:checked:not(:disabled) { -gtk-icon-source: "
-        "-gtk-icontheme(\"check-symbolic\"); }\n"
-        "checkbutton.quillory-line-item-check check:indeterminate:not(:disabled) { -gtk-icon-source: "
-        "-gtk-icontheme(\"dash-symbolic\"); }\n");
-    static bool installed = false;
+    static bool following = false;
+    if (following) return;
+    following = true;
     const auto refresh = [] {
         const bool wanted = stockCheckMarksResolve();
-        if (wanted == installed) return;
-        auto screen = Gdk::Screen::get_default();
-        if (!screen) return;
-        if (wanted) {
-            Gtk::StyleContext::add_provider_for_screen(screen, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
-        } else {
-            Gtk::StyleContext::remove_provider_for_screen(screen, provider);
-        }
-        installed = wanted;
+        if (wanted == stockMarksWanted()) return;
+        stockMarksWanted() = wanted;
+        for (Gtk::Widget* check : liveChecks()) followCheckMark(*check);
     };
-    refresh();
+    stockMarksWanted() = stockCheckMarksResolve();
     if (auto settings = Gtk::Settings::get_default()) {
         settings->property_gtk_theme_name().signal_changed().connect(refresh);
         settings->property_gtk_icon_theme_name().signal_changed().connect(refresh);
     }
 }
 
+GtkStyleProvider* checkMarksSheet() {
+    static GtkCssProvider* sheet = [] {
+        GtkCssProvider* parsed = gtk_css_provider_new();
+        gtk_css_provider_load_from_data(parsed, kCheckMarksSheet, -1, nullptr);
+        return parsed;
+    }();
+    return GTK_STYLE_PROVIDER(sheet);
+}
+
 void shareCheckMarks(Gtk::Widget& widget) {
     followCheckMarkThemes();
+    liveChecks().insert(&widget);
+    followCheckMark(widget);
     // At a larger scale the shared load draws the mark at its unscaled size: such
     // checks keep the theme's own.
-    const auto follow = [&widget] {
-        auto style = widget.get_style_context();
-        if (widget.get_scale_factor() == 1) {
-            style->add_class(kSharedCheckClass);
-        } else {
-            style->remove_class(kSharedCheckClass);
-        }
-    };
-    follow();
-    widget.property_scale_factor().signal_changed().connect(follow);
+    widget.property_scale_factor().signal_changed().connect([&widget] { followCheckMark(widget); });
 }
+
+void forgetCheckMarks(Gtk::Widget& widget) { liveChecks().erase(&widget); }
 
 std::int64_t clockMicros() { return engine::Clock::current().monotonicNow().count(); }
 
@@ -178,6 +183,19 @@ void insertColor(Pango::AttrList& attrs, Argb c) {
 }
 
 }  // namespace
+
+void prepareLineItemCheckMarks() { followCheckMarkThemes(); }
+
+void addLineItemRowLook(Gtk::Widget& widget, const char* styleClass) {
+    widget.get_style_context()->add_class(styleClass);
+    const std::string_view look(styleClass);
+    const char* rules = look == "quillory-line-item-chevron" ? "padding: 0; min-width: 0; min-height: 0;"
+                        : look == "quillory-line-item-actions" ? "padding: 2px; min-width: 0; min-height: 0;"
+                                                               : nullptr;
+    if (!rules) return;
+    vondi::setSharedStylesheet(widget, "line-item-row-look",
+                               "button." + std::string(look) + " { " + rules + " }");
+}
 
 // ---- Checkbox ----
 
@@ -318,7 +336,10 @@ void LineItemCheckbox::setInputs(std::optional<bool> selectionState, bool triSta
     showInputs();
 }
 
-LineItemCheckbox::~LineItemCheckbox() { forgetSharedCheckStyles(); }
+LineItemCheckbox::~LineItemCheckbox() {
+    forgetCheckMarks(*this);
+    forgetSharedCheckStyles();
+}
 
 void LineItemCheckbox::toggle() {
     const bool wanted = triState_ ? lineItemTriStateTapValue(selectionState_) : !plainValue_;
@@ -600,6 +621,7 @@ GtkStyleContext* LineItemCheckbox::checkStyle() const {
     GtkStyleContext* check = gtk_style_context_new();
     gtk_style_context_set_path(check, path);
     gtk_style_context_set_parent(check, own);
+    gtk_style_context_add_provider(check, checkMarksSheet(), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
     gtk_style_context_set_scale(check, gtk_widget_get_scale_factor(widget));
     gtk_style_context_set_state(check, gtk_style_context_get_state(own));
     gtk_widget_path_unref(path);
@@ -910,7 +932,7 @@ LineItemFrameButton::LineItemFrameButton(const char* styleClass, int glyphSize) 
     set_valign(Gtk::ALIGN_START);
     // A button without relief is a flat one to the theme.
     get_style_context()->add_class("flat");
-    addRowLook(*this, styleClass);
+    addLineItemRowLook(*this, styleClass);
 }
 
 LineItemFrameButton::~LineItemFrameButton() { keyTimeout_.disconnect(); }

@@ -252,6 +252,14 @@ struct LineItemRowActions {
 LineItemActionMenu* lineItemRowMenu(const vondi::AppThemeData& theme, LineItemRowActions actions);
 // The menu made above brought to other actions, as lineItemRowMenu would make it.
 void lineItemUpdateRowMenu(LineItemActionMenu& menu, const vondi::AppThemeData& theme, LineItemRowActions actions);
+// The look of the rows' chevron ("quillory-line-item-chevron") or menu button
+// ("quillory-line-item-actions"): the class, and the one parsed sheet of that look given to the
+// button's own style. A sheet on the screen would restyle the whole window at the first row.
+void addLineItemRowLook(Gtk::Widget& widget, const char* styleClass);
+// Readies the rows' shared check marks. The first readying gives the icon theme the stock marks,
+// and a changed icon theme restyles every widget on the screen: a page that will show rows calls
+// it while it is still small.
+void prepareLineItemCheckMarks();
 
 // The texts and chips below, repeated in every row, carry their names as test
 // keys (engine::ui::setTestKey): siblings alike in a row then share one style.

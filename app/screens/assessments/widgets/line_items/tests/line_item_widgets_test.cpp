@@ -385,7 +385,7 @@ void holdChevronIcon(Gtk::Button& held, vondi::Argb color, double turns) {
     held.set_focus_on_click(false);
     held.set_valign(Gtk::ALIGN_START);
     held.set_size_request(26, 26);
-    held.get_style_context()->add_class("quillory-line-item-chevron");
+    addLineItemRowLook(held, "quillory-line-item-chevron");
     auto* icon = Gtk::manage(new Gtk::DrawingArea());
     gtk_widget_set_has_window(GTK_WIDGET(icon->gobj()), FALSE);
     icon->set_size_request(18, 18);
@@ -427,7 +427,7 @@ TEST(LineItemChevronToggleLook, DrawsAsAButtonHoldingTheChevron) {
             Gtk::Button empty;
             empty.set_relief(Gtk::RELIEF_NONE);
             empty.set_size_request(26, 26);
-            empty.get_style_context()->add_class("quillory-line-item-chevron");
+            addLineItemRowLook(empty, "quillory-line-item-chevron");
             const auto drawn = renderInState(toggle, state);
             EXPECT_EQ(drawn.second, std::make_pair(26, 26));
             EXPECT_EQ(drawn, renderInState(held, state));
@@ -447,7 +447,7 @@ TEST(LineItemChevronToggleLook, DrawsAsAButtonHoldingTheChevron) {
 void holdMenuIcon(Gtk::Button& held, const vondi::AppThemeData& theme) {
     held.set_relief(Gtk::RELIEF_NONE);
     held.set_valign(Gtk::ALIGN_START);
-    held.get_style_context()->add_class("quillory-line-item-actions");
+    addLineItemRowLook(held, "quillory-line-item-actions");
     Gtk::Widget* icon = lineItemIcon("more_vert", 18, vondi::withOpacity(theme.colorScheme.onSurface, 0.6));
     held.add(*icon);
     icon->show();
@@ -467,7 +467,7 @@ TEST(LineItemActionMenuLook, DrawsAsAButtonHoldingTheIcon) {
             Gtk::Button empty;
             empty.set_relief(Gtk::RELIEF_NONE);
             empty.set_size_request(24, 24);
-            empty.get_style_context()->add_class("quillory-line-item-actions");
+            addLineItemRowLook(empty, "quillory-line-item-actions");
             const auto drawn = renderInState(menu, state);
             EXPECT_EQ(drawn.second, std::make_pair(24, 24));
             EXPECT_EQ(drawn, renderInState(held, state));
@@ -590,7 +590,7 @@ TEST(LineItemFrameButtonLook, KeyboardFocusRingDrawsAsAButtonHoldingTheGlyph) {
         Gtk::Button paintedOver;
         paintedOver.set_relief(Gtk::RELIEF_NONE);
         paintedOver.set_size_request(26, 26);
-        paintedOver.get_style_context()->add_class("quillory-line-item-chevron");
+        addLineItemRowLook(paintedOver, "quillory-line-item-chevron");
         paintedOver.signal_draw().connect(
             [&](const Cairo::RefPtr<Cairo::Context>& cr) { return paintChevronIn(paintedOver, cr, color, 0); }, true);
         const std::string drawnToggle = drawnAloneInState(toggle, state, true);

@@ -135,6 +135,12 @@ protected:
         watch(assessmentLineItemsProvider(kId));
         drainRequests();
         content = &show(Gtk::manage(new MainContent(screenRef(), std::move(in))));
+        // The chips and the list come in turns after the photo's first frames.
+        EXPECT_TRUE(pumpUntil([&] {
+            auto* list = content->lineItemList();
+            return list && list->get_mapped() && list->get_allocated_width() > 1;
+        }));
+        pumpUntilIdle();
         return *content;
     }
     const LineItemTotalBarInputs* bar() {
