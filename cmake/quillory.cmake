@@ -127,18 +127,39 @@ function(quillory_check_static_closure consumer)
   endwhile()
 endfunction()
 
-# quillory_test(name SOURCES ... DEPS ...): a GoogleTest program registered with ctest.
+# quillory_test(name SOURCES ... DEPS ... [SHARDS n] [COST c]): a GoogleTest program
+# registered with ctest.
 function(quillory_test name)
   if(NOT QUILLORY_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SHARDS;COST" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE quillory_base ${ARG_DEPS} quillory_test_main ${QUILLORY_GTEST})
   # One ctest entry per program: a process per test case would pay GTK start-up each time.
   # Each on a display of its own: programs run side by side share no focus, pointer or selection.
-  add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/testing/own_display.sh $<TARGET_FILE:${name}>)
-  set_tests_properties(${name} PROPERTIES TIMEOUT 300)
+  set(command ${CMAKE_SOURCE_DIR}/testing/own_display.sh $<TARGET_FILE:${name}>)
+  if(NOT ARG_SHARDS OR ARG_SHARDS LESS 2)
+    add_test(NAME ${name} COMMAND ${command})
+    set_tests_properties(${name} PROPERTIES TIMEOUT 300)
+    if(ARG_COST)
+      set_tests_properties(${name} PROPERTIES COST ${ARG_COST})
+    endif()
+    return()
+  endif()
+  # A program whose cases take far longer than any other's runs as several entries, each
+  # a share of its cases, so the suite does not wait on one process at its end.
+  math(EXPR last "${ARG_SHARDS} - 1")
+  foreach(index RANGE ${last})
+    math(EXPR number "${index} + 1")
+    set(entry ${name}_${number}of${ARG_SHARDS})
+    add_test(NAME ${entry} COMMAND ${command})
+    set_tests_properties(${entry} PROPERTIES TIMEOUT 300
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${index}")
+    if(ARG_COST)
+      set_tests_properties(${entry} PROPERTIES COST ${ARG_COST})
+    endif()
+  endforeach()
 endfunction()
 
 # quillory_bench(name SOURCES ... DEPS ...): a Google Benchmark program under bench/.
