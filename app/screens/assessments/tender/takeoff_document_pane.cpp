@@ -284,10 +284,13 @@ void TakeoffDocumentPane::place() {
         fileViewer_->setInputs(viewerInputs());
     }
     if (wide) {
-        // Kept out of the outer show_all so it never shows while narrow.
-        split_->set_no_show_all(false);
-        split_->show_all();
-        split_->set_no_show_all(true);
+        // Kept out of the outer show_all so it never shows while narrow. Shown once: a page
+        // turn shows nothing again (that would re-show what the rail hides and lay it out anew).
+        if (!split_->get_visible() || !navigator_->get_visible()) {
+            split_->set_no_show_all(false);
+            split_->show_all();
+            split_->set_no_show_all(true);
+        }
     } else {
         split_->hide();
     }

@@ -34,6 +34,8 @@
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/window.h>
 
+#include <algorithm>
+
 namespace quillory {
 
 // The kit's tab bar and switcher draw Material icons by name; the workspace's
@@ -565,15 +567,28 @@ void TakeoffWorkspace::refresh() {
         if (desktop) slots.push_back({.key = "takeoff_panel_" + panel.id, .share = panel.flex, .view = view});
     }
     // A panel no longer shown leaves its place; a view out of every window goes by itself.
+    bool rowLostAPanel = false;
     for (auto& [id, view] : panels_) {
         if (kept.count(id)) continue;
-        if (auto* parent = view->get_parent()) dynamic_cast<Gtk::Container*>(parent)->remove(*view);
+        if (auto* parent = view->get_parent()) {
+            rowLostAPanel = rowLostAPanel || parent == row_;
+            dynamic_cast<Gtk::Container*>(parent)->remove(*view);
+        }
     }
     panels_ = std::move(kept);
     if (desktop) {
         for (Gtk::Widget* child : narrowSlot_->get_children()) narrowSlot_->remove(*child);
         narrowSlot_->hide();
-        row_->setSlots(std::move(slots));
+        // The same panes at the same shares keep the row as laid out: setting them again
+        // would lay out and repaint every panel, as on a page turn in one of them.
+        // A pane taken out leaves the row's handles as they were: only setSlots fits them.
+        const auto& placed = row_->slots();
+        const bool same = !rowLostAPanel && std::equal(placed.begin(), placed.end(), slots.begin(), slots.end(),
+                                     [this](const vondi::WorkbenchPaneSlot& a, const vondi::WorkbenchPaneSlot& b) {
+                                         return a.key == b.key && a.share == b.share && a.view == b.view &&
+                                                b.view->get_parent() == row_;
+                                     });
+        if (!same) row_->setSlots(std::move(slots));
         row_->show();
     } else {
         row_->setSlots({});

@@ -2,6 +2,7 @@
 // optional tabs, the details tab, labels, the document sync, the keyboard
 // layer and the switcher, the panels' menus and the status bar.
 
+#include "app/screens/assessments/tender/takeoff_document_pane.h"
 #include "app/screens/assessments/tender/takeoff_status_bar.h"
 #include "app/screens/assessments/tender/takeoff_workspace_panel.h"
 #include "app/screens/assessments/tender/tests/takeoff_workspace_fixture.h"
@@ -326,6 +327,52 @@ TEST_F(WorkspaceTest, TheFocusedDocumentLeadsTheController) {
         if (step.remembered) EXPECT_EQ(layout().pageOf(step.remembered->first), step.remembered->second);
 
     }
+}
+
+TEST_F(WorkspaceTest, APageTurnPaintsOnlyTheDrawingsPanel) {
+    storeLayout(W({P("primary", {TakeoffWorkTab(fileTab("f1"))}), P("secondary", {TakeoffWorkTabKind::lineItems})},
+                  "primary"));
+    open(inputs(/*guided=*/false), 1600);
+    frames(4);
+    auto* drawingPanel = workspace->panelView("primary");
+    auto* other = workspace->panelView("secondary");
+    ASSERT_TRUE(drawingPanel && other);
+    auto* pane = testing_support::findByType<quillory::TakeoffDocumentPane>(*drawingPanel);
+    ASSERT_TRUE(pane && pane->navigatorShown()) << "the page list beside the viewer";
+    // A panel with a window of its own is asked to draw on every frame; what counts is
+    // whether the frame's clip reaches into it.
+    int otherPaints = 0;
+    auto counting = other->signal_draw().connect([&](const Cairo::RefPtr<Cairo::Context>& cr) {
+        double x1, y1, x2, y2;
+        cr->get_clip_extents(x1, y1, x2, y2);
+        if (x2 > 0 && y2 > 0 && x1 < other->get_allocated_width() && y1 < other->get_allocated_height()) ++otherPaints;
+        return false;
+    }, false);
+    // A frame in which what the turn asked for, and the drawing's panel, is painted.
+    auto paintDrawingPanel = [&] {
+        testing_support::pumpUntilIdle();
+        bool painted = false;
+        auto wait = engine::ui::afterNextPaint(GTK_WIDGET(window->gobj()), [&] { painted = true; });
+        drawingPanel->queue_draw();
+        pumpUntil([&] { return painted; });
+    };
+    paintDrawingPanel();
+    ASSERT_EQ(otherPaints, 0);
+    for (int page : {1, 2, 3, 0}) {
+        SCOPED_TRACE(page);
+        // What the viewer's page change does.
+        controller()->selectPage(page);
+        workbench()->setDocumentPage(fileTab("f1"), page);
+        paintDrawingPanel();
+        EXPECT_EQ(layout().pageOf(fileTab("f1")), page);
+        EXPECT_EQ(otherPaints, 0);
+    }
+    EXPECT_TRUE(pane->navigatorShown());
+    // A change of the row itself still lays out and paints every panel.
+    workbench()->resize("primary", "secondary", 0.1);
+    paintDrawingPanel();
+    EXPECT_GT(otherPaints, 0);
+    counting.disconnect();
 }
 
 class KeyboardTest : public WorkspaceTest {

@@ -308,6 +308,8 @@ private:
     // The shell (document_viewer_shell.cpp): toolbar, page bar, zoom and pages.
     void buildShell();
     void buildToolbar();
+    void makeToolbar(std::string frame);
+    Gtk::Widget* marksButton() const;
     void buildPageBar();
     void nextPage();
     void previousPage();
@@ -555,8 +557,10 @@ private:
     std::string listenedFileId_;
     bool listenedToProviders_ = false;
     int rebuilds_ = 0;
-    // What the toolbar last showed: a page turn that changes none of it keeps the bar.
-    std::string toolbarLook_;
+    // The toolbar, built once per file and theme; a page turn or an overlay that
+    // arrives sets its parts in place (document_viewer_shell.cpp).
+    struct ToolbarParts;
+    std::shared_ptr<ToolbarParts> toolbar_;
     Gtk::Box* toolbarSlot_ = nullptr;
     Gtk::Box* measureToolbarSlot_ = nullptr;
     Gtk::Box* pageBarSlot_ = nullptr;

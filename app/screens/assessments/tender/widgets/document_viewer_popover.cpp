@@ -130,18 +130,8 @@ void DocumentViewer::openAnnotationsPopover(bool keepScope) {
     AnnotationsPopoverInputs in;
     in.anchor = [this, alive]() -> Gtk::Widget* {
         if (alive.expired()) return nullptr;
-        // The "Measurements" button of the toolbar built last.
-        const std::vector<Gtk::Widget*> bars = toolbarSlot_->get_children();
-        if (bars.empty()) return nullptr;
-        std::vector<Gtk::Widget*> stack{bars.back()};
-        while (!stack.empty()) {
-            Gtk::Widget* at = stack.back();
-            stack.pop_back();
-            if (at->get_name() == "document_viewer_marks") return at;
-            if (auto* container = dynamic_cast<Gtk::Container*>(at))
-                for (Gtk::Widget* child : container->get_children()) stack.push_back(child);
-        }
-        return nullptr;
+        // The toolbar's "Measurements" button, while it shows.
+        return marksButton();
     };
     in.assessmentId = inputs_.assessmentId;
     in.fileId = inputs_.file ? inputs_.file->id : std::string();

@@ -98,119 +98,155 @@ void DocumentViewer::buildShell() {
     invalidateChangedPages();
 }
 
-void DocumentViewer::buildToolbar() {
+// Every part the toolbar can show, made with the bar; a part that does not apply is hidden
+// (kept out of show_all from above), so the row's order, and the keyboard's, never changes.
+struct DocumentViewer::ToolbarParts {
+    // The file and the colours the bar was made for.
+    std::string frame;
+    FileViewerToolbar* bar = nullptr;
+    Gtk::Box* scale = nullptr;
+    Gtk::Label* scaleText = nullptr;
+    Gtk::Button* marks = nullptr;
+    Gtk::ToggleButton* labelDetail = nullptr;
+    Gtk::ToggleButton* indexMarks = nullptr;
+    Gtk::ToggleButton* findSimilar = nullptr;
+    Gtk::Label* similar = nullptr;
+    Gtk::ToggleButton* measure = nullptr;
+    Gtk::Widget* ruler = nullptr;
+    Gtk::Button* update = nullptr;
+    Gtk::Box* updateInner = nullptr;
+    // The refresh icon, or the ring while an update runs.
+    Gtk::Widget* updateLead = nullptr;
+    Gtk::Label* zoomLevel = nullptr;
+    std::string labelDetailGlyph;
+    std::string indexGlyph;
+    std::optional<bool> rulerOn;
+    std::optional<bool> updating;
+    // Set while the bar is brought up to date: the toggles' own signals are not the user's.
+    bool setting = false;
+};
+
+namespace {
+
+// Shown only as the bar decides; a show_all from a parent leaves it as it is.
+template <typename W>
+W* part(W* widget) {
+    widget->show_all();
+    widget->set_no_show_all(true);
+    return widget;
+}
+
+void setGlyph(Gtk::Bin& button, std::string& shown, const char* name) {
+    if (shown == name) return;
+    shown = name;
+    if (Gtk::Widget* old = button.get_child()) {
+        button.remove();
+        engine::ui::destroyOnIdle(*old);
+    }
+    Gtk::Widget* glyph = viewerIcon(name);
+    button.add(*glyph);
+    glyph->show();
+}
+
+void setTooltip(Gtk::Widget& widget, const std::string& text) {
+    if (widget.get_tooltip_text() != text) widget.set_tooltip_text(text);
+}
+
+void setText(Gtk::Label& label, const std::string& text) {
+    if (label.get_text() != text) label.set_text(text);
+}
+
+}  // namespace
+
+Gtk::Widget* DocumentViewer::marksButton() const {
+    return toolbar_ && toolbar_->marks->get_visible() ? toolbar_->marks : nullptr;
+}
+
+void DocumentViewer::makeToolbar(std::string frame) {
     const auto& theme = viewers::themeOf(*this);
-    const vondi::AnnotationOverlayData* overlay = currentOverlay();
-    const std::string fileId = inputs_.file ? inputs_.file->id : std::string();
-    vondi::MeasurementLabelDetail detail = vondi::MeasurementLabelDetail::full;
-    const bool withContainer = containerRef().mounted();
-    if (withContainer) detail = read(takeoffOverlayVisibilityProvider({inputs_.assessmentId, fileId})).labelDetail;
-
-    // Everything below reads only these.
-    std::string look;
-    {
-        const auto flag = [&look](bool on) { look += on ? '1' : '0'; };
-        flag(overlay != nullptr);
-        if (overlay && overlay->scaleDenominator && *overlay->scaleDenominator > 0 && overlay->paperFormat) {
-            look += vondi::formatScaleDenominator(*overlay->scaleDenominator) + '\x1f' + *overlay->paperFormat;
-        }
-        look += '\x1f';
-        flag(overlay && !overlay->symbolDetectorIds.empty());
-        flag(measuring_);
-        flag(showAllIndexMarks_);
-        flag(findSimilar_);
-        flag(withContainer);
-        flag(hasAssessment());
-        flag(updatingTakeoff_);
-        look += std::to_string(static_cast<int>(detail)) + '\x1f' + std::to_string(similarCount_) + '\x1f' +
-                similarName_.value_or("") + '\x1f' + std::to_string(static_cast<int>(zoom_ * 100)) + '\x1f' +
-                fileId + '\x1f' + (inputs_.file ? inputs_.file->name.value_or("") : std::string()) + '\x1f' +
-                inputs_.assessmentId + '\x1f' + vondi::cssColor(theme.colorScheme.onSurface) +
-                vondi::cssColor(theme.colorScheme.primary) + vondi::cssColor(theme.colorScheme.surfaceContainerHighest);
-    }
-    if (look == toolbarLook_) return;
-    toolbarLook_ = std::move(look);
     for (Gtk::Widget* child : toolbarSlot_->get_children()) engine::ui::destroyOnIdle(*child);
-
+    auto parts = std::make_shared<ToolbarParts>();
+    parts->frame = std::move(frame);
+    ToolbarParts& p = *parts;
     std::vector<Gtk::Widget*> actions;
-    if (!measuring_ && overlay && overlay->scaleDenominator && *overlay->scaleDenominator > 0 && overlay->paperFormat) {
-        auto* scale = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4));
-        scale->set_name("document_viewer_scale");
-        scale->set_tooltip_text("Drawing scale of this page");
-        scale->set_valign(Gtk::ALIGN_CENTER);
-        scale->pack_start(*viewerIcon("straighten", 14), false, false);
-        auto* text = viewers::styledLabel("1:" + vondi::formatScaleDenominator(*overlay->scaleDenominator) + " · " +
-                                              *overlay->paperFormat,
-                                          theme.textTheme.bodySmall, std::nullopt, theme.colorScheme.onSurface);
-        text->set_name("document_viewer_scale_text");
-        scale->pack_start(*text, false, false);
-        viewers::setFill(*scale, theme.colorScheme.surfaceContainerHighest, vondi::AppShape::xs, 8, 4);
-        scale->set_margin_end(8);
-        actions.push_back(scale);
-    }
-    if (overlay) {
-        auto* marks = iconButton<Gtk::Button>("document_viewer_marks", "Measurements", viewerIcon("format_list_bulleted"));
-        marks->signal_clicked().connect([this] { toggleAnnotationsPopover(); });
-        actions.push_back(marks);
-    }
-    actions.push_back(toggle("document_viewer_label_detail", labelDetailTooltip(detail), viewerIcon(labelDetailIcon(detail)),
-                             detail != vondi::MeasurementLabelDetail::none, [this, fileId, withContainer] {
-                                 if (!withContainer) return;
-                                 read(takeoffOverlayVisibilityProvider({inputs_.assessmentId, fileId}).notifier())
-                                     ->cycleLabelDetail();
-                             }));
-    if (!measuring_) {
-        actions.push_back(toggle("document_viewer_index_marks",
-                                 showAllIndexMarks_ ? "Show only used measurements" : "Show all measurements",
-                                 viewerIcon(showAllIndexMarks_ ? "layers" : "layers_clear"), showAllIndexMarks_, [this] {
-                                     showAllIndexMarks_ = !showAllIndexMarks_;
-                                     buildShell();
-                                 }));
-    }
-    if (!measuring_ && overlay && !overlay->symbolDetectorIds.empty()) {
-        actions.push_back(toggle("document_viewer_find_similar",
-                                 findSimilar_ ? "Exit find similar mode"
-                                              : "Find similar symbols — tap one instance to highlight all",
-                                 viewerIcon("image_search"), findSimilar_, [this] { toggleVisualSearch(); }));
-    }
-    if (similarCount_ > 0) {
-        auto* similar = viewers::styledLabel(similarName_.value_or("Similar") + " · " + std::to_string(similarCount_),
-                                             theme.textTheme.bodySmall, std::nullopt, theme.colorScheme.onSurface);
-        similar->set_name("document_viewer_similar");
-        similar->set_margin_start(4);
-        actions.push_back(similar);
-    }
-    if (hasAssessment()) {
-        auto* ruler = viewerIcon("straighten");
-        if (measuring_) vondi::setOwnStylesheet(*ruler, "measure-on", "label { color: " + vondi::cssColor(theme.colorScheme.primary) + "; }");
-        actions.push_back(toggle("document_viewer_measure", measuring_ ? "Exit measure mode" : "Measure", ruler, measuring_,
-                                 [this] { toggleMeasureMode(); }));
-        auto* update = Gtk::manage(new Gtk::Button());
-        update->set_name("takeoff_update_button");
-        auto* inner = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
-        if (updatingTakeoff_) inner->pack_start(*Gtk::manage(new viewers::ProgressRing(14, 2)), false, false);
-        else inner->pack_start(*viewerIcon("refresh", 16), false, false);
-        inner->pack_start(*Gtk::manage(new Gtk::Label("Update take-off")), false, false);
-        update->add(*inner);
-        update->set_tooltip_text("Update take-off");
-        update->set_sensitive(!updatingTakeoff_);
-        update->signal_clicked().connect([this] { spawn(updateTakeoff()); });
-        update->set_valign(Gtk::ALIGN_CENTER);
-        update->set_margin_start(8);
-        outlined(*update, theme);
-        actions.push_back(update);
-    }
+
+    p.scale = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4));
+    p.scale->set_name("document_viewer_scale");
+    p.scale->set_tooltip_text("Drawing scale of this page");
+    p.scale->set_valign(Gtk::ALIGN_CENTER);
+    p.scale->pack_start(*viewerIcon("straighten", 14), false, false);
+    p.scaleText = viewers::styledLabel("", theme.textTheme.bodySmall, std::nullopt, theme.colorScheme.onSurface);
+    p.scaleText->set_name("document_viewer_scale_text");
+    p.scale->pack_start(*p.scaleText, false, false);
+    viewers::setFill(*p.scale, theme.colorScheme.surfaceContainerHighest, vondi::AppShape::xs, 8, 4);
+    p.scale->set_margin_end(8);
+    actions.push_back(part(p.scale));
+
+    p.marks = iconButton<Gtk::Button>("document_viewer_marks", "Measurements", viewerIcon("format_list_bulleted"));
+    p.marks->signal_clicked().connect([this] { toggleAnnotationsPopover(); });
+    actions.push_back(part(p.marks));
+
+    p.labelDetail = toggle("document_viewer_label_detail", "", viewerIcon("label"), false, [this] {
+        if (toolbar_->setting) return;
+        const std::string fileId = inputs_.file ? inputs_.file->id : std::string();
+        if (containerRef().mounted()) {
+            read(takeoffOverlayVisibilityProvider({inputs_.assessmentId, fileId}).notifier())->cycleLabelDetail();
+        }
+        buildToolbar();
+    });
+    p.labelDetailGlyph = "label";
+    actions.push_back(part(p.labelDetail));
+
+    p.indexMarks = toggle("document_viewer_index_marks", "", viewerIcon("layers_clear"), false, [this] {
+        if (toolbar_->setting) return;
+        showAllIndexMarks_ = !showAllIndexMarks_;
+        buildShell();
+    });
+    p.indexGlyph = "layers_clear";
+    actions.push_back(part(p.indexMarks));
+
+    p.findSimilar = toggle("document_viewer_find_similar", "", viewerIcon("image_search"), false, [this] {
+        if (toolbar_->setting) return;
+        toggleVisualSearch();
+        buildToolbar();
+    });
+    actions.push_back(part(p.findSimilar));
+
+    p.similar = viewers::styledLabel("", theme.textTheme.bodySmall, std::nullopt, theme.colorScheme.onSurface);
+    p.similar->set_name("document_viewer_similar");
+    p.similar->set_margin_start(4);
+    actions.push_back(part(p.similar));
+
+    p.ruler = viewerIcon("straighten");
+    p.measure = toggle("document_viewer_measure", "", p.ruler, false, [this] {
+        if (toolbar_->setting) return;
+        // Left pressed while the mode starts; the bar follows the mode once it has.
+        toggleMeasureMode();
+    });
+    actions.push_back(part(p.measure));
+
+    p.update = Gtk::manage(new Gtk::Button());
+    p.update->set_name("takeoff_update_button");
+    p.updateInner = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
+    p.updateInner->pack_start(*Gtk::manage(new Gtk::Label("Update take-off")), false, false);
+    p.update->add(*p.updateInner);
+    p.update->set_tooltip_text("Update take-off");
+    p.update->signal_clicked().connect([this] { spawn(updateTakeoff()); });
+    p.update->set_valign(Gtk::ALIGN_CENTER);
+    p.update->set_margin_start(8);
+    outlined(*p.update, theme);
+    actions.push_back(part(p.update));
+
     auto* out = iconButton<Gtk::Button>("document_viewer_zoom_out", "Zoom out", viewerIcon("zoom_out"));
     out->set_margin_start(8);
     out->signal_clicked().connect([this] { zoomOut(); });
     actions.push_back(out);
-    auto* level = viewers::styledLabel(std::to_string(static_cast<int>(zoom_ * 100)) + "%", theme.textTheme.bodySmall,
-                                       std::nullopt, theme.colorScheme.onSurface);
-    level->set_name("document_viewer_zoom_level");
-    level->set_valign(Gtk::ALIGN_CENTER);
-    viewers::setFill(*level, theme.colorScheme.surfaceContainerHighest, vondi::AppShape::xs, 8, 4);
-    viewers::useTabularFigures(*level);
-    actions.push_back(level);
+    p.zoomLevel = viewers::styledLabel("", theme.textTheme.bodySmall, std::nullopt, theme.colorScheme.onSurface);
+    p.zoomLevel->set_name("document_viewer_zoom_level");
+    p.zoomLevel->set_valign(Gtk::ALIGN_CENTER);
+    viewers::setFill(*p.zoomLevel, theme.colorScheme.surfaceContainerHighest, vondi::AppShape::xs, 8, 4);
+    viewers::useTabularFigures(*p.zoomLevel);
+    actions.push_back(p.zoomLevel);
     auto* in = iconButton<Gtk::Button>("document_viewer_zoom_in", "Zoom in", viewerIcon("zoom_in"));
     in->signal_clicked().connect([this] { zoomIn(); });
     actions.push_back(in);
@@ -223,14 +259,87 @@ void DocumentViewer::buildToolbar() {
     fit->signal_clicked().connect([this] { resetZoom(); });
     actions.push_back(fit);
 
-    auto* bar = Gtk::manage(new FileViewerToolbar({.fileUid = fileId,
-                                                  .fileName = inputs_.file ? inputs_.file->name : std::nullopt,
-                                                  .fallbackTitle = "Document",
-                                                  .fileType = vondi::SupportedFileType::pdf,
-                                                  .actions = std::move(actions)}));
-    bar->set_name("document_viewer_toolbar");
-    toolbarSlot_->pack_start(*bar, false, false);
+    p.bar = Gtk::manage(new FileViewerToolbar({.fileUid = inputs_.file ? inputs_.file->id : std::string(),
+                                               .fileName = inputs_.file ? inputs_.file->name : std::nullopt,
+                                               .fallbackTitle = "Document",
+                                               .fileType = vondi::SupportedFileType::pdf,
+                                               .actions = std::move(actions)}));
+    p.bar->set_name("document_viewer_toolbar");
+    toolbarSlot_->pack_start(*p.bar, false, false);
     toolbarSlot_->show_all();
+    toolbar_ = std::move(parts);
+}
+
+void DocumentViewer::buildToolbar() {
+    const auto& theme = viewers::themeOf(*this);
+    const vondi::AnnotationOverlayData* overlay = currentOverlay();
+    const std::string fileId = inputs_.file ? inputs_.file->id : std::string();
+    vondi::MeasurementLabelDetail detail = vondi::MeasurementLabelDetail::full;
+    if (containerRef().mounted()) detail = read(takeoffOverlayVisibilityProvider({inputs_.assessmentId, fileId})).labelDetail;
+
+    // A new file or theme makes a new bar; everything else is set on the one there.
+    const std::string frame = fileId + '\x1f' + vondi::cssColor(theme.colorScheme.onSurface) +
+                              vondi::cssColor(theme.colorScheme.primary) +
+                              vondi::cssColor(theme.colorScheme.surfaceContainerHighest) +
+                              vondi::cssColor(theme.colorScheme.outline);
+    if (!toolbar_ || toolbar_->frame != frame) makeToolbar(frame);
+    ToolbarParts& p = *toolbar_;
+    p.setting = true;
+
+    const std::optional<std::string> fileName = inputs_.file ? inputs_.file->name : std::nullopt;
+    if (p.bar->fields().fileName != fileName) p.bar->setFileName(fileName);
+
+    const bool scaled = overlay && overlay->scaleDenominator && *overlay->scaleDenominator > 0 && overlay->paperFormat;
+    if (!measuring_ && scaled) {
+        setText(*p.scaleText, "1:" + vondi::formatScaleDenominator(*overlay->scaleDenominator) + " · " + *overlay->paperFormat);
+    }
+    p.scale->set_visible(!measuring_ && scaled);
+    p.marks->set_visible(overlay != nullptr);
+
+    setGlyph(*p.labelDetail, p.labelDetailGlyph, labelDetailIcon(detail));
+    setTooltip(*p.labelDetail, labelDetailTooltip(detail));
+    p.labelDetail->set_active(detail != vondi::MeasurementLabelDetail::none);
+
+    p.indexMarks->set_visible(!measuring_);
+    setGlyph(*p.indexMarks, p.indexGlyph, showAllIndexMarks_ ? "layers" : "layers_clear");
+    setTooltip(*p.indexMarks, showAllIndexMarks_ ? "Show only used measurements" : "Show all measurements");
+    p.indexMarks->set_active(showAllIndexMarks_);
+
+    p.findSimilar->set_visible(!measuring_ && overlay && !overlay->symbolDetectorIds.empty());
+    setTooltip(*p.findSimilar, findSimilar_ ? "Exit find similar mode"
+                                            : "Find similar symbols — tap one instance to highlight all");
+    p.findSimilar->set_active(findSimilar_);
+
+    if (similarCount_ > 0) setText(*p.similar, similarName_.value_or("Similar") + " · " + std::to_string(similarCount_));
+    p.similar->set_visible(similarCount_ > 0);
+
+    p.measure->set_visible(hasAssessment());
+    p.update->set_visible(hasAssessment());
+    if (p.rulerOn != measuring_) {
+        p.rulerOn = measuring_;
+        vondi::setOwnStylesheet(*p.ruler, "measure-on",
+                                measuring_ ? "label { color: " + vondi::cssColor(theme.colorScheme.primary) + "; }"
+                                           : std::string());
+    }
+    setTooltip(*p.measure, measuring_ ? "Exit measure mode" : "Measure");
+    p.measure->set_active(measuring_);
+    if (p.updating != updatingTakeoff_) {
+        p.updating = updatingTakeoff_;
+        if (p.updateLead) {
+            p.updateInner->remove(*p.updateLead);
+            engine::ui::destroyOnIdle(*p.updateLead);
+        }
+        Gtk::Widget* lead = updatingTakeoff_ ? static_cast<Gtk::Widget*>(Gtk::manage(new viewers::ProgressRing(14, 2)))
+                                             : viewerIcon("refresh", 16);
+        p.updateInner->pack_start(*lead, false, false);
+        p.updateInner->reorder_child(*lead, 0);
+        lead->show();
+        p.updateLead = lead;
+    }
+    p.update->set_sensitive(!updatingTakeoff_);
+
+    setText(*p.zoomLevel, std::to_string(static_cast<int>(zoom_ * 100)) + "%");
+    p.setting = false;
 }
 
 void DocumentViewer::buildPageBar() {

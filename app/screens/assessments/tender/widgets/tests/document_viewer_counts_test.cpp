@@ -146,7 +146,7 @@ TEST_F(DocumentViewerCountsTest, FindSimilarHighlightsTheTappedSymbolsGroup) {
     auto chip = [&] {
         drain();
         auto* label = dynamic_cast<Gtk::Label*>(testing_support::findByName(*viewer, "document_viewer_similar"));
-        return label ? std::string(label->get_text()) : "<none>";
+        return label && label->is_visible() ? std::string(label->get_text()) : "<none>";
     };
 
     testing_support::tap(*testing_support::findByName(*viewer, "document_viewer_find_similar"));

@@ -129,13 +129,16 @@ protected:
         auto* bar = testing_support::findByType<FileViewerToolbar>(*viewer);
         std::vector<Action> out;
         if (!bar || !bar->fields().actions) return out;
-        for (Gtk::Widget* widget : *bar->fields().actions) out.push_back({widget->get_name(), widget->get_tooltip_text()});
+        // What the bar shows: parts that do not apply are kept hidden.
+        for (Gtk::Widget* widget : *bar->fields().actions) {
+            if (widget->get_visible()) out.push_back({widget->get_name(), widget->get_tooltip_text()});
+        }
         return out;
     }
     std::string text(const char* name) {
         drain();
         auto* label = dynamic_cast<Gtk::Label*>(testing_support::findByName(*viewer, name));
-        return label ? std::string(label->get_text()) : "<none>";
+        return label && label->is_visible() ? std::string(label->get_text()) : "<none>";
     }
     bool enabled(const char* name) {
         drain();
@@ -229,6 +232,64 @@ TEST_F(DocumentViewerShellTest, ToolbarTable) {
     ASSERT_TRUE(ready());
     drainRequests();
     EXPECT_EQ(pageRecordRequests(), before);
+}
+
+TEST_F(DocumentViewerShellTest, APageTurnKeepsTheBarAndShowsEachPagesOwnScaleOnceItsMarksArrive) {
+    open(inputs(kId, drawingFile("f-turn"), 0));
+    auto overlay = [](const char* uid, int scale, const char* paper) {
+        vondi::AnnotationOverlayData data;
+        data.pageUid = uid;
+        data.scaleDenominator = scale;
+        data.paperFormat = paper;
+        data.annotations = {mark(std::string("0x") + uid)};
+        return data;
+    };
+    viewer->adoptPageOverlay(1, overlay("p1", 100, "A1"));
+    auto* bar = testing_support::findByType<FileViewerToolbar>(*viewer);
+    ASSERT_TRUE(bar);
+    const auto withMarks = then({kScale, kMarks, kLabelDetail, kIndexOff, kMeasure, kUpdate}, kZoom);
+    const auto withoutMarks = then({kLabelDetail, kIndexOff, kMeasure, kUpdate}, kZoom);
+    struct Step {
+        const char* what;
+        int page;                                       // the host's page index
+        std::optional<vondi::AnnotationOverlayData> arrives;  // the turned-to page's marks, once asked for
+        std::vector<Action> expected;
+        std::string scale;
+    };
+    const std::vector<Step> steps{
+        {"page 1 with its marks", 0, std::nullopt, withMarks, "1:100 · A1"},
+        {"page 2 before its marks", 1, std::nullopt, withoutMarks, "<none>"},
+        {"page 2's marks arrive", 1, overlay("p2", 50, "A3"), withMarks, "1:50 · A3"},
+        {"back to page 1", 0, std::nullopt, withMarks, "1:100 · A1"},
+        {"page 3 before its marks", 2, std::nullopt, withoutMarks, "<none>"},
+        {"page 3 without a paper format", 2,
+         [&] {
+             auto data = overlay("p3", 20, "A4");
+             data.paperFormat.reset();
+             return data;
+         }(),
+         then({kMarks, kLabelDetail, kIndexOff, kMeasure, kUpdate}, kZoom), "<none>"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        viewer->setInputs(inputs(kId, drawingFile("f-turn"), step.page));
+        if (step.arrives) viewer->adoptPageOverlay(step.page + 1, *step.arrives);
+        EXPECT_EQ(actions(), step.expected);
+        EXPECT_EQ(text("document_viewer_scale_text"), step.scale);
+        // The same bar throughout: its parts change in place.
+        EXPECT_EQ(testing_support::findByType<FileViewerToolbar>(*viewer), bar);
+    }
+    // A host showing its whole subtree again shows no part that does not apply.
+    viewer->setInputs(inputs(kId, drawingFile("f-turn"), 1));
+    window->show_all();
+    EXPECT_EQ(actions(), withMarks);
+    viewer->setInputs(inputs(kId, drawingFile("f-turn"), 3));
+    window->show_all();
+    EXPECT_EQ(actions(), withoutMarks);
+    // Another file gets a bar of its own.
+    viewer->setInputs(inputs(kId, drawingFile("f-other"), 0));
+    drain();
+    EXPECT_NE(testing_support::findByType<FileViewerToolbar>(*viewer), bar);
 }
 
 TEST_F(DocumentViewerShellTest, AnotherFileBringsItsOwnOverlayScopeAndNoneOfTheOldMarks) {
