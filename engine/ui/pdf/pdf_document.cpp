@@ -19,6 +19,10 @@
 #include <mutex>
 #include <thread>
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 namespace engine::ui::pdf {
 
 namespace {
@@ -97,6 +101,8 @@ private:
     GCancellable* cancellable_;
     SoupSession* session_;
 };
+
+constexpr int kWorkerNiceness = 5;
 
 // The worker threads alive in the process. At exit they stop and are waited
 // for, so none is inside poppler while the library's globals go away.
@@ -203,6 +209,10 @@ struct Document::State {
                 std::erase_if(w.states, [](const std::weak_ptr<State>& s) { return s.expired(); });
                 w.states.push_back(self);
                 std::thread([state = std::shared_ptr<State>(self)]() mutable {
+                    // Behind the UI thread when both want a core: the full render after a
+                    // quick look runs while the screen is still being built around it.
+                    (void)setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)),
+                                      getpriority(PRIO_PROCESS, 0) + kWorkerNiceness);
                     state->loop();
                     // The poppler objects go before the thread counts as ended.
                     state.reset();
