@@ -19,6 +19,10 @@
 #include <mutex>
 #include <thread>
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 namespace engine::ui::pdf {
 
 namespace {
@@ -98,6 +102,8 @@ private:
     SoupSession* session_;
 };
 
+constexpr int kWorkerNiceness = 5;
+
 // The worker threads alive in the process. At exit they stop and are waited
 // for, so none is inside poppler while the library's globals go away.
 struct Workers {
@@ -156,6 +162,9 @@ struct Document::State {
 
     // Worker-side objects.
     PopplerDocument* document = nullptr;
+    // The pages rendered last, newest first: a page object keeps the text poppler
+    // gathers at its first full render, so later renders of it skip that work.
+    std::deque<std::pair<int, PopplerPage*>> pages;
     GInputStream* stream = nullptr;
     GBytes* bytes = nullptr;
     std::shared_ptr<const std::string> bytesHold;
@@ -173,6 +182,7 @@ struct Document::State {
     std::string readError;  // under mutex
 
     ~State() {
+        for (auto& [index, page] : pages) g_object_unref(page);
         if (document) g_object_unref(document);
         if (stream) g_object_unref(stream);
         if (bytes) g_bytes_unref(bytes);
@@ -199,6 +209,10 @@ struct Document::State {
                 std::erase_if(w.states, [](const std::weak_ptr<State>& s) { return s.expired(); });
                 w.states.push_back(self);
                 std::thread([state = std::shared_ptr<State>(self)]() mutable {
+                    // Behind the UI thread when both want a core: the full render after a
+                    // quick look runs while the screen is still being built around it.
+                    (void)setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)),
+                                      getpriority(PRIO_PROCESS, 0) + kWorkerNiceness);
                     state->loop();
                     // The poppler objects go before the thread counts as ended.
                     state.reset();
@@ -284,6 +298,26 @@ struct Document::State {
     }
 
     void openFromReader();
+
+    static constexpr std::size_t kKeptPages = 4;
+    // The page's object, kept for the next renders; none when it does not open.
+    PopplerPage* page(int index) {
+        for (auto it = pages.begin(); it != pages.end(); ++it) {
+            if (it->first != index) continue;
+            auto held = *it;
+            pages.erase(it);
+            pages.push_front(held);
+            return held.second;
+        }
+        PopplerPage* opened = popplerLibrary().documentGetPage(document, index);
+        if (!opened) return nullptr;
+        pages.emplace_front(index, opened);
+        if (pages.size() > kKeptPages) {
+            g_object_unref(pages.back().second);
+            pages.pop_back();
+        }
+        return opened;
+    }
 };
 
 namespace {
@@ -535,14 +569,13 @@ RenderedImage renderOn(Document::State& s, const RenderRequest& request) {
             h = std::max(1, static_cast<int>(h * factor));
         }
     }
-    PopplerPage* page = popplerLibrary().documentGetPage(s.document, request.page);
+    PopplerPage* page = s.page(request.page);
     if (!page) throw DocumentReadError("the page did not open");
     // Paper is opaque: cairo then copies the image instead of blending it.
     cairo_surface_t* surface =
         cairo_image_surface_create(request.transparent ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, w, h);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(surface);
-        g_object_unref(page);
         throw DocumentReadError("no memory for the page image");
     }
     cairo_t* cr = cairo_create(surface);
@@ -552,9 +585,10 @@ RenderedImage renderOn(Document::State& s, const RenderRequest& request) {
     }
     cairo_translate(cr, -x, -y);
     cairo_scale(cr, scale, scale);
-    popplerLibrary().pageRender(page, cr);
+    // Printing is poppler's one way to draw without gathering the text.
+    if (request.preview) popplerLibrary().pageRenderForPrinting(page, cr, POPPLER_PRINT_ALL);
+    else popplerLibrary().pageRender(page, cr);
     cairo_destroy(cr);
-    g_object_unref(page);
     cairo_surface_flush(surface);
     image.surface = SurfacePtr(surface, cairo_surface_destroy);
     image.scale = scale;
@@ -562,6 +596,7 @@ RenderedImage renderOn(Document::State& s, const RenderRequest& request) {
     image.y = y;
     image.width = w;
     image.height = h;
+    image.preview = request.preview;
     s.requests = s.reader ? s.reader->requestCount() : 0;
     s.throwIfReadFailed();
     return image;

@@ -38,6 +38,10 @@ struct RenderRequest {
     RenderPriority priority = RenderPriority::main;
     // The render's own pixel cap (at most kMaxRenderPixels); the scale comes down to meet it.
     std::int64_t maxPixels = kMaxRenderPixels;
+    // A quick first look: drawn without gathering the page's text, about half of
+    // a text-heavy page's first render. Hairlines come out thinner and annotations
+    // not meant for print are left out, so a full render should follow it.
+    bool preview = false;
     // Set by the owner when the view moved on; a request still queued then is dropped.
     std::shared_ptr<std::atomic<bool>> stale;
 };
@@ -49,6 +53,7 @@ struct RenderedImage {
     int page = 0;
     double scale = 1;
     int x = 0, y = 0, width = 0, height = 0;  // device pixels at scale
+    bool preview = false;                     // drawn as a quick first look
     std::size_t bytes() const { return static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4; }
 };
 

@@ -33,6 +33,7 @@ struct CachedImage {
     RenderedImage image;
     double pageScale = 0;  // the scale the image was asked for
     std::uint64_t lastUse = 0;
+    bool resampled = false;  // a copy of the page's whole image, not a render
 };
 
 }  // namespace
@@ -253,13 +254,20 @@ struct PdfPageView::Impl {
 
     void touch(CachedImage& image) { image.lastUse = ++useClock; }
 
-    void store(int key, RenderedImage image, double scale) {
+    void store(int key, RenderedImage image, double scale, bool resampled = false) {
         if (auto old = images.find(key); old != images.end()) {
             imageBytes -= old->second.image.bytes();
             images.erase(old);
         }
+        // A copy made from the whole image before would stand in front of the new one.
+        if (key % 2 == 0) {
+            if (auto copy = images.find(key + 1); copy != images.end() && copy->second.resampled) {
+                imageBytes -= copy->second.image.bytes();
+                images.erase(copy);
+            }
+        }
         imageBytes += image.bytes();
-        auto& entry = images[key] = CachedImage{std::move(image), scale, 0};
+        auto& entry = images[key] = CachedImage{std::move(image), scale, 0, resampled};
         touch(entry);
         evict();
     }
@@ -388,13 +396,21 @@ struct PdfPageView::Impl {
                 continue;
             }
             double whole = pageScale(i);
+            const double needed = screenScale(i);
             auto found = images.find(i * 2);
-            if (found == images.end() && !pending.count(i * 2)) {
-                request(i * 2, {.page = i, .scale = whole, .priority = RenderPriority::main, .maxPixels = pagePixelCap()});
+            // A page shown for the first time comes as a quick look at the scale it is
+            // shown at, then in full at the rendering scale; the image shown stays
+            // until its successor comes (also after the view's size changed).
+            // One a little larger than now wanted still serves (the view shrank a little).
+            const bool lasting = found != images.end() && !found->second.image.preview &&
+                                 found->second.pageScale >= whole * 0.99 && found->second.pageScale <= whole * 1.25;
+            if (!lasting && !pending.count(i * 2)) {
+                const bool first = found == images.end();
+                request(i * 2, {.page = i, .scale = first ? std::min(whole, needed) : whole,
+                                .priority = RenderPriority::main, .maxPixels = pagePixelCap(), .preview = first});
             }
             if (found != images.end()) whole = std::min(whole, found->second.image.scale);
             busy = busy || pending.count(i * 2);
-            const double needed = screenScale(i);
             if (gesturing) continue;
             // The part in view decides whether the image still serves; a new one takes a margin around it.
             auto detail = images.find(i * 2 + 1);
@@ -403,7 +419,8 @@ struct PdfPageView::Impl {
             if (needed <= whole * 1.01) {
                 // At or below the page image's resolution: one resampled copy at screen resolution,
                 // so pans composite whole device pixels.
-                if (found != images.end()) resample(i, found->second.image, needed, strict);
+                // An image about to be replaced is shown scaled: a copy of it would be made again at once.
+                if (found != images.end() && lasting) resample(i, found->second.image, needed, strict);
                 continue;
             }
             auto p = pendingScale.find(i * 2 + 1);
@@ -424,7 +441,8 @@ struct PdfPageView::Impl {
                 ++it;
             }
         }
-        if (busy || !currentPage) return;
+        // Nothing is ahead of what the view shows: no neighbour before the view has its size.
+        if (busy || !currentPage || viewSize.width <= 0 || viewSize.height <= 0) return;
         // Idle: render the neighbours of the shown page ahead.
         for (int n : {*currentPage + 1, *currentPage - 1}) {
             if (n < 0 || n >= static_cast<int>(rects.size())) continue;
@@ -457,7 +475,7 @@ struct PdfPageView::Impl {
         copy.y = static_cast<int>(part.y);
         copy.width = w;
         copy.height = h;
-        store(page * 2 + 1, std::move(copy), scale);
+        store(page * 2 + 1, std::move(copy), scale, true);
         area.queue_draw();
     }
 
@@ -760,10 +778,9 @@ PdfPageView::PdfPageView(std::shared_ptr<DocumentRef> ref, std::shared_ptr<PdfVi
             impl.layout();
             impl.transform.y = -docTop * impl.fitScale / oldFit * impl.transform.scale;
             impl.clamp();
-            impl.images.clear();
+            // The pages' images stay, scaled, until their renders for the new size come.
             impl.hookImages.clear();
             ++impl.hookEpoch;
-            impl.imageBytes = 0;
             if (impl.params.onViewSizeChanged) impl.params.onViewSizeChanged(size);
             impl.controller->notify();
             impl.changed();

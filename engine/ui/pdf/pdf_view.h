@@ -123,7 +123,8 @@ public:
     int rendersInFlight() const;
     // Renders asked of the document since the view was made.
     int rendersRequested() const;
-    // Whether the page's whole image is at hand (rendered, or rendered ahead).
+    // Whether the page's whole image is at hand (rendered, rendered ahead, or a
+    // quick first look still to be followed by the full render).
     bool pageImageReady(int pageIndex) const;
     // Whether what is in view of the page is at screen resolution now.
     bool pageCrisp(int pageIndex) const;

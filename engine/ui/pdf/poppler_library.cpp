@@ -39,6 +39,7 @@ Opened open() {
     bind(library, f.documentGetPage, "poppler_document_get_page", problem);
     bind(library, f.pageGetSize, "poppler_page_get_size", problem);
     bind(library, f.pageRender, "poppler_page_render", problem);
+    bind(library, f.pageRenderForPrinting, "poppler_page_render_for_printing_with_options", problem);
     return opened;
 }
 

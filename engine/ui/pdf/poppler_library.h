@@ -16,6 +16,7 @@ struct PopplerLibrary {
     decltype(&poppler_document_get_page) documentGetPage = nullptr;
     decltype(&poppler_page_get_size) pageGetSize = nullptr;
     decltype(&poppler_page_render) pageRender = nullptr;
+    decltype(&poppler_page_render_for_printing_with_options) pageRenderForPrinting = nullptr;
 };
 
 // The library's functions, opened once for the process (safe from any

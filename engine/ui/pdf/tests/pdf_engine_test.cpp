@@ -17,6 +17,7 @@
 #include <gtkmm/eventbox.h>
 #include <gtkmm/window.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <limits>
@@ -167,6 +168,43 @@ protected:
     std::string url() const { return store.baseUrl() + "/doc.pdf?X-Amz-Signature=secret"; }
 };
 
+std::vector<std::uint32_t> pixelsOf(const RenderedImage& image) {
+    std::vector<std::uint32_t> out;
+    const unsigned char* data = cairo_image_surface_get_data(image.surface.get());
+    const int stride = cairo_image_surface_get_stride(image.surface.get());
+    for (int y = 0; y < image.height; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(data + y * stride);
+        out.insert(out.end(), row, row + image.width);
+    }
+    return out;
+}
+
+// The worker keeps the pages it drew last; what it draws does not depend on what
+// it drew before. A quick look is marked as one and draws the page too.
+TEST(PdfRenders, APageDrawsTheSameWhateverCameBeforeAndAQuickLookIsMarked) {
+    auto document = Document::openBytesNow(std::make_shared<const std::string>(
+        testing_support::drawingSheetsPdf({.sheets = 6, .lineSegments = 300, .hatchedRegions = 5, .textRuns = 40})));
+    const RenderRequest whole{.page = 0, .scale = 0.2};
+    const auto first = pixelsOf(document->renderNow(whole));
+    const RenderedImage quick = document->renderNow({.page = 0, .scale = 0.2, .preview = true});
+    EXPECT_TRUE(quick.preview);
+    EXPECT_EQ(pixelsOf(document->renderNow(whole)), first);
+    for (int page = 1; page < 6; ++page) document->renderNow({.page = page, .scale = 0.1});
+    document->renderNow({.page = 0, .scale = 0.5, .x = 10, .y = 10, .width = 60, .height = 40});
+    const RenderedImage again = document->renderNow(whole);
+    EXPECT_FALSE(again.preview);
+    EXPECT_EQ(pixelsOf(again), first);
+
+    ASSERT_EQ(quick.width, again.width);
+    ASSERT_EQ(quick.height, again.height);
+    const auto ink = [](const std::vector<std::uint32_t>& pixels) {
+        return std::count_if(pixels.begin(), pixels.end(), [](std::uint32_t p) { return (p & 0xFFFFFF) != 0xFFFFFF; });
+    };
+    const auto full = ink(first), looked = ink(pixelsOf(quick));
+    EXPECT_GT(looked, full / 3);
+    EXPECT_LT(looked, full * 3);
+}
+
 TEST_F(PdfEngine, OpensByUrlWithAndWithoutRangesAndSendsNoCredentials) {
     for (bool ranges : {false, true}) {
         SCOPED_TRACE(ranges);
@@ -259,7 +297,7 @@ protected:
     std::vector<ViewRect> painted;
     PdfPageView* view = nullptr;
 
-    void open(PdfPageViewParams params = {}) {
+    void open(PdfPageViewParams params = {}, bool settle = true) {
         params.onPageChanged = [this](std::optional<int> page) { pages.push_back(page); };
         params.onReady = [this](std::shared_ptr<Document> document, PdfViewController&) { readyDocument = document; };
         params.paintPage = [this](cairo_t* cr, int, ViewRect rect) {
@@ -273,6 +311,7 @@ protected:
         window.set_default_size(800, 600);
         window.add(*view);
         window.show_all();
+        if (!settle) return;
         const bool settled = testing_support::pumpUntil([&] { return controller->ready() && view->rendersInFlight() == 0; });
         ASSERT_TRUE(settled) << controller->ready() << " " << view->rendersInFlight();
     }
@@ -412,6 +451,50 @@ TEST_F(PdfPageViewTest, APaintingForAWorkerRunsThereOneAtATimeAndShowsOnceBack) 
     testing_support::pumpUntilIdle();
     ASSERT_TRUE(quiet());
     EXPECT_EQ(prepared, before + 2);
+}
+
+// A page first shows as a quick look, then in full at its rendering scale; from
+// its first image on it is never blank, also while a larger view renders it anew.
+TEST_F(PdfPageViewTest, APageShowsAQuickLookFirstThenInFullAndStaysShownThroughAResize) {
+    // The rendering scale follows the view's width, as the drawing viewer's does.
+    open({.renderingScale = [](int, PageSize page, ViewSize shown, double r) { return 1.25 * r * shown.width / page.width; }},
+         false);
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return view->pageImageReady(0); }));
+    // The quick look is shown scaled until the full image comes.
+    EXPECT_FALSE(view->pageCrisp(0));
+    bool blank = false;
+    const auto settledCrisp = [&] {
+        blank = blank || !view->pageImageReady(0);
+        return view->rendersInFlight() == 0 && view->pageCrisp(0);
+    };
+    ASSERT_TRUE(testing_support::pumpUntil(settledCrisp));
+    EXPECT_FALSE(blank);
+    EXPECT_GE(view->rendersRequested(), 2);
+
+    const int before = view->rendersRequested();
+    const int width = view->get_allocated_width();
+    view->set_size_request(width + 300, -1);
+    ASSERT_TRUE(testing_support::pumpUntil([&] {
+        blank = blank || !view->pageImageReady(0);
+        return view->get_allocated_width() == width + 300;
+    }));
+    ASSERT_TRUE(testing_support::pumpUntil(settledCrisp));
+    EXPECT_FALSE(blank);
+    EXPECT_GT(view->rendersRequested(), before);
+}
+
+// Nothing renders for a view that has no size yet: a page ahead would queue in
+// front of the page the view is about to show.
+TEST_F(PdfPageViewTest, NothingRendersBeforeTheViewHasASize) {
+    auto bytes = std::make_shared<const std::string>(smallDrawing());
+    view = Gtk::manage(new PdfPageView(std::make_shared<BytesDocumentRef>("unsized", bytes), controller, {}));
+    window.add(*view);
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return controller->ready(); }));
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(view->rendersRequested(), 0);
+    window.set_default_size(800, 600);
+    window.show_all();
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return view->pageImageReady(0); }));
 }
 
 TEST_F(PdfPageViewTest, ZoomedDetailRendersTheVisiblePartWithinTheMemoryCap) {
