@@ -614,6 +614,11 @@ Gtk::Widget* FileTile::build() const {
     return params_.viewMode == FilesViewMode::list ? buildRow() : buildCard();
 }
 
+TileCheck* FileTile::cardCheck(Gtk::Widget& tile) {
+    auto* binding = static_cast<CardBinding*>(tile.get_data(cardBindingQuark()));
+    return binding ? binding->check : nullptr;
+}
+
 Gtk::Widget* FileTile::tooltipBody(Gtk::Widget& tile) {
     auto* holder = static_cast<TooltipHolder*>(tile.get_data(tooltipQuark()));
     return holder ? holder->get() : nullptr;
