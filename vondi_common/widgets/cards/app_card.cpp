@@ -62,6 +62,8 @@ void AppCard::followTheme() { followScopedTheme(*this, followed_, themeListener_
 
 const BoxDecoration& AppCard::decoration() const { return surface_->decoration(); }
 
+void AppCard::appendBelow(Gtk::Widget& widget) { surface_->pack_start(widget, false, false); }
+
 void AppCard::restyle() {
     const auto decorations = dec(*this);
     BoxDecoration d = options_.selected   ? decorations->cardSelected()

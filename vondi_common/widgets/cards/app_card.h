@@ -38,6 +38,9 @@ public:
 
     // The decoration in use (for tests and cairo neighbours).
     const BoxDecoration& decoration() const;
+    // More content below the child, at its own height (managed by the card): no box of
+    // the caller's own to hold the two.
+    void appendBelow(Gtk::Widget& widget);
 
 protected:
     bool on_button_press_event(GdkEventButton* event) override;

@@ -15,8 +15,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numeric>
 #include <optional>
+#include <string>
+#include <unordered_map>
 #include <utility>
 
 namespace vondi {
@@ -46,6 +49,49 @@ void setArgb(cairo_t* cr, Argb color) {
 
 void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r) {
     roundedRectPath(cr, {x, y, w, h}, r);
+}
+
+// What a chip font gives every field alike: the ellipsis's width and the widest a
+// wrapping chip's text may be. Font metrics cost as much as shaping a few chips, and
+// each field shown for another file measured them again.
+struct ChipFontFacts {
+    int ellipsisWidth = 0;
+    int maxTextWidth = 0;
+};
+
+ChipFontFacts chipFontFacts(PangoContext* context, PangoAttrList* attributes, const TextStyle& style) {
+    static std::unordered_map<std::string, ChipFontFacts> known;
+    char* font = pango_font_description_to_string(pango_context_get_font_description(context));
+    char* attrs = pango_attr_list_to_string(attributes);
+    const PangoLanguage* language = pango_context_get_language(context);
+    std::string key = std::string(font) + "|" + attrs + "|" + (language ? pango_language_to_string(language) : "") +
+                      "|" + std::to_string(pango_cairo_context_get_resolution(context)) + "|" +
+                      std::to_string(reinterpret_cast<std::uintptr_t>(pango_context_get_font_map(context)));
+    if (const cairo_font_options_t* options = pango_cairo_context_get_font_options(context))
+        key += "|" + std::to_string(cairo_font_options_hash(options));
+    g_free(font);
+    g_free(attrs);
+    if (auto found = known.find(key); found != known.end()) return found->second;
+    ChipFontFacts facts;
+    PangoLayout* ellipsis = pango_layout_new(context);
+    pango_layout_set_text(ellipsis, "\u2026", -1);
+    pango_layout_set_attributes(ellipsis, attributes);
+    int height = 0;
+    pango_layout_get_pixel_size(ellipsis, &facts.ellipsisWidth, &height);
+    g_object_unref(ellipsis);
+    // The chips' font: the context's with their size and weight.
+    PangoFontDescription* chipFont = pango_font_description_copy(pango_context_get_font_description(context));
+    if (style.fontSize) pango_font_description_set_absolute_size(chipFont, *style.fontSize * PANGO_SCALE);
+    if (style.fontWeight) pango_font_description_set_weight(chipFont, PangoWeight(*style.fontWeight));
+    PangoFontMetrics* metrics = pango_context_get_metrics(context, chipFont, nullptr);
+    facts.maxTextWidth = int(
+        std::ceil(kChipMaxChars * double(pango_font_metrics_get_approximate_char_width(metrics)) / PANGO_SCALE));
+    pango_font_metrics_unref(metrics);
+    pango_font_description_free(chipFont);
+    // A handful of fonts in practice; a change of font settings starts afresh.
+    if (known.size() >= 64) known.clear();
+    known.emplace(std::move(key), facts);
+    return facts;
 }
 
 class FileTagChipFieldWidget : public Gtk::DrawingArea {
@@ -297,22 +343,9 @@ private:
             height = std::max(height, h);
             layouts_.push_back(layout);
         }
-        auto ellipsis = self->create_pango_layout("\u2026");
-        pango_layout_set_attributes(ellipsis->gobj(), attributes);
-        int ew = 0;
-        int eh = 0;
-        ellipsis->get_pixel_size(ew, eh);
-        ellipsisWidth_ = ew;
-        // The chips' font: the context's with their size and weight.
-        PangoContext* context = layouts_.front()->get_context()->gobj();
-        PangoFontDescription* font = pango_font_description_copy(pango_context_get_font_description(context));
-        if (textStyle_.fontSize) pango_font_description_set_absolute_size(font, *textStyle_.fontSize * PANGO_SCALE);
-        if (textStyle_.fontWeight) pango_font_description_set_weight(font, PangoWeight(*textStyle_.fontWeight));
-        PangoFontMetrics* metrics = pango_context_get_metrics(context, font, nullptr);
-        maxTextWidth_ = int(std::ceil(kChipMaxChars * double(pango_font_metrics_get_approximate_char_width(metrics)) /
-                                      PANGO_SCALE));
-        pango_font_metrics_unref(metrics);
-        pango_font_description_free(font);
+        const ChipFontFacts facts = chipFontFacts(layouts_.front()->get_context()->gobj(), attributes, textStyle_);
+        ellipsisWidth_ = facts.ellipsisWidth;
+        maxTextWidth_ = facts.maxTextWidth;
         chipHeight_ = height + 2 * kChipPadY;
         pango_attr_list_unref(attributes);
     }

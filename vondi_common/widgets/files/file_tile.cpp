@@ -614,6 +614,11 @@ Gtk::Widget* FileTile::build() const {
     return params_.viewMode == FilesViewMode::list ? buildRow() : buildCard();
 }
 
+TileCheck* FileTile::cardCheck(Gtk::Widget& tile) {
+    auto* binding = static_cast<CardBinding*>(tile.get_data(cardBindingQuark()));
+    return binding ? binding->check : nullptr;
+}
+
 Gtk::Widget* FileTile::tooltipBody(Gtk::Widget& tile) {
     auto* holder = static_cast<TooltipHolder*>(tile.get_data(tooltipQuark()));
     return holder ? holder->get() : nullptr;
@@ -706,7 +711,6 @@ Gtk::Widget* FileTile::buildCard() const {
     b->previewKey = cardPreviewKey(params_);
     b->chipsKey = cardChipsKey(file);
 
-    auto* content = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
     auto* preview = Gtk::manage(new TileStack());
     preview->set_name("file_card_preview");
     preview->set_vexpand(true);
@@ -719,7 +723,6 @@ Gtk::Widget* FileTile::buildCard() const {
         if (!b->binding && b->params.onSelectedChanged) b->params.onSelectedChanged(on);
     });
     preview->addOver(*b->check);
-    content->pack_start(*preview, true, true);
 
     auto* footer = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4));
     footer->set_margin_start(10);
@@ -751,14 +754,15 @@ Gtk::Widget* FileTile::buildCard() const {
         menu->set_valign(Gtk::ALIGN_START);
         footer->pack_start(*menu, false, false);
     }
-    content->pack_start(*footer, false, false);
 
-    auto* card = Gtk::manage(new AppCard(*content, {.onTap = params_.onTap ? std::function<void()>([b] {
+    // The preview fills the card above the footer.
+    auto* card = Gtk::manage(new AppCard(*preview, {.onTap = params_.onTap ? std::function<void()>([b] {
                                                         if (b->params.onTap) b->params.onTap();
                                                     })
                                                                            : std::function<void()>(),
                                                    .selected = params_.active,
                                                    .clip = CardClip::antiAlias}));
+    card->appendBelow(*footer);
     card->set_name("file_tile_card");
     b->tooltip = wrapInDescriptionTooltip(*card, file.description);
     // The card owns its binding: the callbacks above end with it.

@@ -18,6 +18,7 @@ class Widget;
 namespace vondi {
 
 class AssessmentFile;
+class TileCheck;
 
 // Given the widget the thumbnail goes into (its theme) and the file, a new
 // managed document thumbnail, or null for none.
@@ -61,6 +62,8 @@ public:
 
     // The description tooltip's body, once the tile was asked for its tooltip; null before.
     static Gtk::Widget* tooltipBody(Gtk::Widget& tile);
+    // The checkbox of a card build() made; null for another widget.
+    static TileCheck* cardCheck(Gtk::Widget& tile);
 
 private:
     Gtk::Widget* buildRow() const;

@@ -24,12 +24,16 @@ DocBoxLook decorationLook(const BoxDecoration& decoration, double fallbackRadius
     return look;
 }
 
+std::string panelSectionText(const std::string& text) {
+    gchar* upper = g_utf8_strup(text.c_str(), -1);
+    std::string shown(upper);
+    g_free(upper);
+    return shown;
+}
+
 Gtk::Label* panelSectionLabel(const std::string& text, const char* name) {
     const AppThemeData& theme = tileTheme();
-    gchar* upper = g_utf8_strup(text.c_str(), -1);
-    const std::string shown(upper);
-    g_free(upper);
-    auto* label = tileText(shown, theme.textTheme.labelSmall.withWeight(600).withLetterSpacing(1.2),
+    auto* label = tileText(panelSectionText(text), theme.textTheme.labelSmall.withWeight(600).withLetterSpacing(1.2),
                            withOpacity(theme.colorScheme.onSurface, 0.55), 1, name);
     return label;
 }

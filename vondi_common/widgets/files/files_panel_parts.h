@@ -23,6 +23,8 @@ struct DocBoxLook;
 DocBoxLook decorationLook(const BoxDecoration& decoration, double fallbackRadius = 8);
 // Upper case, small label, semi-bold, 55 %, spacing 1.2.
 Gtk::Label* panelSectionLabel(const std::string& text, const char* name);
+// The text such a label shows for text.
+std::string panelSectionText(const std::string& text);
 // An outlined button with a glyph (size iconSize) before its label; color tints glyph, text and border.
 Gtk::Button* outlinedGlyphButton(char32_t glyph, int iconSize, const std::string& label, Argb color, const char* name,
                                  std::function<void()> onClick);

@@ -593,9 +593,53 @@ bool FilesViewListing::rebindTile(Gtk::Widget& tile, const FilesEntry& entry, co
     if (!parts.file || !FileTile(*parts.file).rebind(*inner)) return false;
     const std::string id = entry.id();
     inner->set_name("file_" + id);
-    if (auto* check = listingCheckbox(*inner)) entryChecks_[id] = check;
+    if (auto* check = FileTile::cardCheck(*inner)) entryChecks_[id] = check;
     if (wrapped) *menu->second = entry;
     return true;
+}
+
+FilesViewListing::SectionParts FilesViewListing::sectionHeader(const std::string& title) {
+    SectionParts parts;
+    auto* header = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+    header->set_name("files_section_header");
+    header->set_margin_start(16);
+    header->set_margin_top(12);
+    auto* bar = Gtk::manage(new DocBox(Gtk::ORIENTATION_HORIZONTAL));
+    bar->set_name("files_section_accent");
+    bar->set_size_request(3, 14);
+    bar->set_valign(Gtk::ALIGN_CENTER);
+    bar->setLook({.fill = tileTheme().colorScheme.primary, .radius = 1.5});
+    header->pack_start(*bar, false, false);
+    parts.title = panelSectionLabel(listingUpper(title), "files_section_title");
+    header->pack_start(*parts.title, true, true);
+    parts.header = header;
+    return parts;
+}
+
+void FilesViewListing::retitleSection(SectionParts& section, const std::optional<std::string>& title) {
+    if (!title) {
+        if (section.header) {
+            tiles_->remove(*section.header);
+            delete section.header;
+            section.header = nullptr;
+            section.title = nullptr;
+        }
+        return;
+    }
+    if (section.title) {
+        const std::string text = panelSectionText(listingUpper(*title));
+        if (section.title->get_text() != text) section.title->set_text(text);
+        return;
+    }
+    const SectionParts made = sectionHeader(*title);
+    section.header = made.header;
+    section.title = made.title;
+    // Above the section's grid.
+    const auto children = tiles_->get_children();
+    const auto at = std::find(children.begin(), children.end(), static_cast<Gtk::Widget*>(section.grid));
+    tiles_->pack_start(*section.header, false, false);
+    tiles_->reorder_child(*section.header, int(at - children.begin()));
+    section.header->show_all();
 }
 
 bool FilesViewListing::reuseTiles(const FilesDerivedListing& derived, const FilesViewListingModel& model) {
@@ -604,8 +648,10 @@ bool FilesViewListing::reuseTiles(const FilesDerivedListing& derived, const File
     entryChecks_.clear();
     for (const auto& section : derived.listing.sections) {
         if (section.entries.empty()) continue;
-        if (holder >= sectionGrids_.size()) return false;
-        Gtk::FlowBox* flow = sectionGrids_[holder++];
+        if (holder >= sections_.size() || !sections_[holder].grid) return false;
+        SectionParts& parts = sections_[holder++];
+        retitleSection(parts, section.title);
+        Gtk::FlowBox* flow = parts.grid;
         auto cells = flow->get_children();
         std::size_t at = 0;
         for (const auto& entry : section.entries) {
@@ -640,7 +686,7 @@ bool FilesViewListing::reuseTiles(const FilesDerivedListing& derived, const File
     }
     // New cells take their size from the grid's layout.
     if (added) gridKey_.clear();
-    return holder == sectionGrids_.size();
+    return holder == sections_.size();
 }
 
 void FilesViewListing::rebuildTiles(const FilesDerivedListing& derived, const FilesViewListingModel& model) {
@@ -661,15 +707,16 @@ void FilesViewListing::rebuildTiles(const FilesDerivedListing& derived, const Fi
     std::ostringstream layout;
     layout << model.generation << ':' << int(mode) << ':' << focuses;
     for (const auto& folder : page.folders) layout << "\nd" << folder.selectionKey() << '=' << folder.itemCount;
+    // A section's title is shown on its header in place: only the number of sections counts.
     for (const auto& section : page.sections) {
-        if (!section.entries.empty()) layout << "\ns" << section.title.value_or("\x01");
+        if (!section.entries.empty()) layout << "\ns";
     }
     if (mode != FilesViewMode::list && layout.str() == tilesLayoutKey_ && reuseTiles(derived, model)) return;
     tilesLayoutKey_ = layout.str();
     gridKey_.clear();
     listingClear(*tiles_);
     grids_.clear();
-    sectionGrids_.clear();
+    sections_.clear();
     menuEntries_.clear();
     entryChecks_.clear();
     folderChecks_.clear();
@@ -737,22 +784,14 @@ void FilesViewListing::rebuildTiles(const FilesDerivedListing& derived, const Fi
     }
     for (const auto& section : page.sections) {
         if (section.entries.empty()) continue;
+        SectionParts parts;
         if (section.title) {
-            auto* header = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
-            header->set_name("files_section_header");
-            header->set_margin_start(16);
-            header->set_margin_top(12);
-            auto* bar = Gtk::manage(new DocBox(Gtk::ORIENTATION_HORIZONTAL));
-            bar->set_name("files_section_accent");
-            bar->set_size_request(3, 14);
-            bar->set_valign(Gtk::ALIGN_CENTER);
-            bar->setLook({.fill = tileTheme().colorScheme.primary, .radius = 1.5});
-            header->pack_start(*bar, false, false);
-            header->pack_start(*panelSectionLabel(listingUpper(*section.title), "files_section_title"), true, true);
-            tiles_->pack_start(*header, false, false);
+            parts = sectionHeader(*section.title);
+            tiles_->pack_start(*parts.header, false, false);
         }
         Gtk::Container* holder = holderFor(mode != FilesViewMode::list);
-        if (auto* flow = dynamic_cast<Gtk::FlowBox*>(holder)) sectionGrids_.push_back(flow);
+        parts.grid = dynamic_cast<Gtk::FlowBox*>(holder);
+        sections_.push_back(parts);
         for (const auto& entry : section.entries) addTile(holder, entryTile(entry, derived, model));
         tiles_->pack_start(*holder, false, false);
         auto* gap = Gtk::manage(new Gtk::Box());

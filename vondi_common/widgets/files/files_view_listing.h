@@ -108,8 +108,17 @@ private:
     Gtk::Box* downloadIcon_ = nullptr;
     Gtk::Button* share_ = nullptr;
     std::vector<Gtk::FlowBox*> grids_;
-    // The grid of each section shown, in order.
-    std::vector<Gtk::FlowBox*> sectionGrids_;
+    // Each section shown, in order: its header (none when untitled), its title and its grid.
+    struct SectionParts {
+        Gtk::Widget* header = nullptr;
+        Gtk::Label* title = nullptr;
+        Gtk::FlowBox* grid = nullptr;
+    };
+    std::vector<SectionParts> sections_;
+    // A section's header: the accent bar and its title.
+    SectionParts sectionHeader(const std::string& title);
+    // Shows title (or none) over the section in place.
+    void retitleSection(SectionParts& section, const std::optional<std::string>& title);
     // What each context-menu wrapper's menu is for.
     std::map<Gtk::Widget*, std::shared_ptr<FilesEntry>> menuEntries_;
     std::map<std::string, TileCheck*> entryChecks_;

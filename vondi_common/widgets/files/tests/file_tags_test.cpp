@@ -4,6 +4,8 @@
 #include "engine/ui/overlay_layer.h"
 #include "testing/loop.h"
 #include "testing/widgets.h"
+#include "vondi_common/theme/app_theme.h"
+#include "vondi_common/theme/theme_scope.h"
 
 #include <gtest/gtest.h>
 #include <gtkmm.h>
@@ -194,6 +196,29 @@ TEST_F(FileTagsWidgets, ChipsWrapWithoutALimitAndGiveWayInOneRow) {
         EXPECT_EQ(cut[i].y, cut[0].y);
         EXPECT_GE(cut[i].x, cut[i - 1].x + cut[i - 1].width);
     }
+}
+
+// Fields in fonts of two sizes each cut a long wrapping tag at the width of their own
+// font, whichever was measured first.
+TEST_F(FileTagsWidgets, ALongWrappingTagIsCutAtTheWidthOfItsOwnFont) {
+    const std::string tag = "Mechanical and electrical services coordination drawings, revision C";
+    auto cutWidth = [&](double fontSizeFactor) {
+        auto* scope = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+        provideAppTheme(*scope, AppTheme::getTheme(0xFF3366CCu, AppStyle::material, false, fontSizeFactor));
+        auto* field = FileTagChips{.tags = {tag}}.build();
+        scope->pack_start(*field, false, false);
+        place(scope);
+        int minimum = 0, natural = 0;
+        field->get_preferred_height_for_width(2000, minimum, natural);
+        field->size_allocate(Gtk::Allocation(0, 0, 2000, natural));
+        const auto chips = fileTagChipPlaces(*field);
+        EXPECT_EQ(chips.size(), 1u);
+        EXPECT_TRUE(!chips.empty() && chips[0].ellipsized);
+        return chips.empty() ? 0 : chips[0].width;
+    };
+    const int small = cutWidth(1), large = cutWidth(1.5), smallAgain = cutWidth(1);
+    EXPECT_GT(large, small * 1.3);
+    EXPECT_EQ(smallAgain, small);
 }
 
 TEST_F(FileTagsWidgets, FilterBarSelectsByExactTagAndReselectingClears) {

@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -551,6 +552,53 @@ TEST_F(FilesViewWindow, AnotherPageOfTheSameSectionsShowsItsEntriesOnTheCardsItH
     ASSERT_EQ(findAllByName(*view, "tile_checkbox").size(), 4u);
     EXPECT_EQ(viewText(*shown("file_f1"), "file_tile_name"), "Plan A.pdf");
     EXPECT_EQ(viewText(*shown("file_f4"), "file_tile_name"), "Roof notes.pdf");
+}
+
+// A search over every entry lists its own titled section: the cards it has
+// show the results, under a header made, retitled or taken down in place.
+TEST_F(FilesViewWindow, ASearchShowsItsSectionOnTheCardsItHasUnderItsOwnTitle) {
+    using namespace std::chrono_literals;
+    for (const std::optional<std::string> title : {std::optional<std::string>("Documents"), std::optional<std::string>()}) {
+        SCOPED_TRACE(title.value_or("untitled"));
+        engine::ScopedVirtualClock clock;
+        std::vector<FilesEntry> entries{viewFileEntry("f1", "north plan.pdf"), viewFileEntry("f2", "south plan.pdf"),
+                                        viewFileEntry("f3", "north wall.pdf")};
+        FilesData data;
+        data.sections.push_back(FilesSection{title, entries});
+        data.searchEntries = entries;
+        show(props(Value::data(data)));
+        const auto built = view->tilesBuilt();
+        ASSERT_EQ(built, 3u);
+        // The header's text, and whether it is the one header and stands right above the grid.
+        auto header = [&]() -> std::string {
+            auto headers = findAllByName(*view, "files_section_header");
+            if (headers.empty()) return "<none>";
+            if (headers.size() > 1) return "<" + std::to_string(headers.size()) + " headers>";
+            auto siblings = headers[0]->get_parent()->get_children();
+            auto at = std::find(siblings.begin(), siblings.end(), headers[0]);
+            if (at + 1 == siblings.end() || (*(at + 1))->get_name() != "files_grid") return "<not above the grid>";
+            return viewText(*headers[0], "files_section_title");
+        };
+        EXPECT_EQ(header(), title ? "DOCUMENTS" : "<none>");
+        view->state().onSearchChanged("north");
+        clock->advance(300ms);
+        settle();
+        EXPECT_EQ(header(), "SEARCH RESULTS");
+        EXPECT_EQ(view->tilesBuilt(), built);
+        EXPECT_EQ(shown("file_f2"), nullptr);
+        ASSERT_NE(shown("file_f3"), nullptr);
+        EXPECT_EQ(viewText(*shown("file_f3"), "file_tile_name"), "north wall.pdf");
+        // Back to the section: one card more.
+        view->state().onSearchChanged("");
+        clock->advance(300ms);
+        settle();
+        EXPECT_EQ(header(), title ? "DOCUMENTS" : "<none>");
+        EXPECT_EQ(view->tilesBuilt(), built + 1);
+        ASSERT_EQ(findAllByName(*view, "tile_checkbox").size(), 3u);
+        EXPECT_EQ(viewText(*shown("file_f2"), "file_tile_name"), "south plan.pdf");
+        window.remove();
+        settle();
+    }
 }
 
 TEST_F(FilesViewWindow, APageTurnShowsEachEntrysOwnSelectionOnTheCardsItHas) {
