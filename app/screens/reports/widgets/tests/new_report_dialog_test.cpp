@@ -55,7 +55,8 @@ TEST_F(NewReportDialogTest, TheSubtitleNamesTheStartingPoint) {
               "Once created, the report guides you through a starting point, its material, and a first draft.");
     EXPECT_EQ(dynamic_cast<Gtk::Entry*>(find("new_report_name"))->get_placeholder_text(),
               "e.g. Roof damage \u2014 14 Marine Parade");
-    EXPECT_TRUE(find("new_report_name")->has_focus());
+    // The key focus comes with the window's activation, which a loaded X server can answer late.
+    waitFor([&] { return find("new_report_name")->has_focus(); });
     EXPECT_EQ(textOf("new_report_assessment_hint"),
               "Link an assessment so the report can draw on its schedule, evidence, and pricing.");
     press("new_report_cancel");
