@@ -520,6 +520,9 @@ TEST_F(FilesViewWindow, AnotherPageOfTheSameSectionsShowsItsEntriesOnTheCardsItH
     EXPECT_EQ(viewText(*shown("file_f3"), "file_tile_name"), "Walls.docx");
     // Its type chip, tag chips and placeholder badge are f3's, not the PDF's it showed.
     EXPECT_EQ(viewText(*shown("file_f3"), "file_type_chip"), "Word");
+    // The rebound card's chips are placed at its next allocation, which can come a frame later.
+    testing_support::pumpUntil(
+        [&] { return !fileTagChipPlaces(*findByName(*shown("file_f3"), "file_tag_chips")).empty(); });
     const auto tagPlaces = fileTagChipPlaces(*findByName(*shown("file_f3"), "file_tag_chips"));
     ASSERT_EQ(tagPlaces.size(), 1u);
     EXPECT_EQ(tagPlaces[0].drawnText, "walls");
