@@ -59,6 +59,21 @@ struct ChipFontFacts {
     int maxTextWidth = 0;
 };
 
+// A font map's identity for the cache below: its address can be reused by a map made
+// after it is freed, so each map carries a serial of its own, beside the map's own
+// serial of changes to its fonts.
+std::string fontMapKey(PangoFontMap* map) {
+    if (!map) return "0";
+    static const GQuark quark = g_quark_from_static_string("quillory-chip-font-map");
+    static std::uintptr_t lastSerial = 0;
+    auto serial = reinterpret_cast<std::uintptr_t>(g_object_get_qdata(G_OBJECT(map), quark));
+    if (!serial) {
+        serial = ++lastSerial;
+        g_object_set_qdata(G_OBJECT(map), quark, reinterpret_cast<gpointer>(serial));
+    }
+    return std::to_string(serial) + "." + std::to_string(pango_font_map_get_serial(map));
+}
+
 ChipFontFacts chipFontFacts(PangoContext* context, PangoAttrList* attributes, const TextStyle& style) {
     static std::unordered_map<std::string, ChipFontFacts> known;
     char* font = pango_font_description_to_string(pango_context_get_font_description(context));
@@ -66,7 +81,7 @@ ChipFontFacts chipFontFacts(PangoContext* context, PangoAttrList* attributes, co
     const PangoLanguage* language = pango_context_get_language(context);
     std::string key = std::string(font) + "|" + attrs + "|" + (language ? pango_language_to_string(language) : "") +
                       "|" + std::to_string(pango_cairo_context_get_resolution(context)) + "|" +
-                      std::to_string(reinterpret_cast<std::uintptr_t>(pango_context_get_font_map(context)));
+                      fontMapKey(pango_context_get_font_map(context));
     if (const cairo_font_options_t* options = pango_cairo_context_get_font_options(context))
         key += "|" + std::to_string(cairo_font_options_hash(options));
     g_free(font);
