@@ -164,7 +164,9 @@ void office(std::string_view bytes) {
         try {
             vondi::DocxReader reader(archive, opening);
             auto first = reader.readFirstPage();
-            for (const auto* block : first.pages().at(0)) firstPage.push_back(block->plainText());
+            // pages() is a new list: kept whole, as the loop walks one of its pages.
+            const auto pages = first.pages();
+            for (const auto* block : pages.at(0)) firstPage.push_back(block->plainText());
             blocks = first.blocks.size() + reader.readRest().size();
         } catch (const vondi::OfficeReadError&) {
             refused = true;
@@ -177,7 +179,8 @@ void office(std::string_view bytes) {
             if (!refused) {
                 require(blocks == document.blocks.size(), "the two-step read's blocks differ", "");
                 std::vector<std::string> page;
-                for (const auto* block : document.pages().at(0)) page.push_back(block->plainText());
+                const auto pages = document.pages();
+                for (const auto* block : pages.at(0)) page.push_back(block->plainText());
                 require(page == firstPage, "the two-step read's first page differs", "");
             }
         } catch (const vondi::OfficeReadError&) {
