@@ -318,6 +318,7 @@ protected:
 
     void on_size_allocate(Gtk::Allocation& allocation) override {
         set_allocation(allocation);
+        allocated_ = true;
         if (get_realized()) {
             gdk_window_move_resize(gtk_widget_get_window(widget()), allocation.get_x(), allocation.get_y(),
                                    allocation.get_width(), allocation.get_height());
@@ -386,8 +387,10 @@ private:
         configure();
     }
 
-    // The adjustments' range and steps for the view's size and the pages' extent.
+    // The adjustments' range and steps for the view's size and the pages' extent; before the first
+    // allocation there is no size to give them, and that allocation configures them.
     void configure() {
+        if (!allocated_) return;
         place();
         for (Axis* axis : {&horizontal_, &vertical_}) {
             if (!axis->adjustment) continue;
@@ -433,6 +436,7 @@ private:
     Gdk::RGBA paper_;
     Axis horizontal_;
     Axis vertical_;
+    bool allocated_ = false;
     mutable bool stale_ = true;
     mutable std::size_t placedCount_ = 0;
     mutable int height_ = 0;
