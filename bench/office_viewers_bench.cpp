@@ -226,19 +226,27 @@ void BM_DocxFirstPaint(benchmark::State& state) {
         shown.pane.pack_start(*view, true, true);
         view->show();
         testing_support::pumpUntil([&] { return !view->parsing(); }, std::chrono::seconds(120));
+        const auto ready = Clock::now();
         state.counters["parsed_and_built_ms"] = msSince(start);
         // The first page is in place: the next frame GTK paints is the document's first.
         FirstFrame frame;
         struct Watch {
             FirstFrame* frame;
             vondi::DocxDocumentView* view;
-        } watch{&frame, view};
+            Clock::time_point begun;
+        } watch{&frame, view, ready};
         GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(shown.window.gobj()));
+        const gulong begins = g_signal_connect(
+            clock, "before-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer data) {
+                auto& w = *static_cast<Watch*>(data);
+                if (!w.frame->painted) w.begun = Clock::now();
+            }),
+            &watch);
         const gulong handler = g_signal_connect(
             clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer data) {
                 auto& w = *static_cast<Watch*>(data);
                 if (w.frame->painted) return;
-                        w.frame->at = Clock::now();
+                w.frame->at = Clock::now();
                 w.frame->painted = true;
                 w.frame->pagesBuilt = w.view->builtPages();
                 w.frame->blocksShaped = w.view->pageFlow(0) ? static_cast<std::size_t>(w.view->pageFlow(0)->layoutsMade()) : 0;
@@ -246,7 +254,13 @@ void BM_DocxFirstPaint(benchmark::State& state) {
             &watch);
         testing_support::pumpUntil([&] { return frame.painted; }, std::chrono::seconds(120));
         g_signal_handler_disconnect(clock, handler);
-        state.SetIterationTime(std::chrono::duration<double>(frame.at - start).count());
+        g_signal_handler_disconnect(clock, begins);
+        // A frame painted while the document was read (the spinner's, as the view was added) holds
+        // the next frame back to the display's next refresh: that wait is the frame clock's pacing,
+        // not work, so it is counted apart and left out of the figure.
+        const auto waited = std::max(watch.begun, ready) - ready;
+        state.counters["frame_wait_ms"] = std::chrono::duration<double, std::milli>(waited).count();
+        state.SetIterationTime(std::chrono::duration<double>(frame.at - start - waited).count());
         // What the first frame left to do ends before the view goes, outside the figure.
         testing_support::pumpUntil([&] { return !view->readingRest(); }, std::chrono::seconds(120));
         pages = view->pageCount();
