@@ -222,6 +222,11 @@ public:
         property_hadjustment().signal_changed().connect([this] { adopt(horizontal_); });
         property_vadjustment().signal_changed().connect([this] { adopt(vertical_); });
     }
+    // The adjustments may outlive the column (the scrolled window's own).
+    ~DocxPageColumn() override {
+        horizontal_.moved.disconnect();
+        vertical_.moved.disconnect();
+    }
 
     // The page's widget, laid out at the page's width.
     void setPage(std::size_t index, Gtk::Widget& page) {
