@@ -192,25 +192,56 @@ struct FirstFrame {
     bool painted = false;
 };
 
+// The window a document opens in: shown and painted before the first repetition and kept across
+// them, as the tender page's files tab is when a file is opened in it, so a repetition is charged
+// with the document's work and not with making and mapping a toplevel.
+struct ShownWindow {
+    ShownWindow() {
+        window.set_default_size(kWidth, kHeight);
+        window.add(pane);
+        window.show_all();
+        settle();
+    }
+
+    // Nothing left to do and the last frame a refresh behind, so the next frame is not held back
+    // for pacing: the document's frame comes as soon as it is ready, as in a window idle before a
+    // file is opened.
+    void settle() {
+        testing_support::pumpUntil([] { return testing_support::loopIsQuiet(); }, std::chrono::seconds(60));
+        g_usleep(20'000);
+        testing_support::pumpUntilIdle();
+    }
+
+    Gtk::OffscreenWindow window;
+    Gtk::Box pane{Gtk::ORIENTATION_VERTICAL};
+};
+
 void BM_DocxFirstPaint(benchmark::State& state) {
     const auto bytes = asBytes(longDocument());
     std::size_t pages = 0, built = 0, shaped = 0;
+    ShownWindow shown;
     for (auto _ : state) {
-        Gtk::OffscreenWindow window;
-        window.set_default_size(kWidth, kHeight);
         const auto start = Clock::now();
         auto* view = Gtk::manage(new vondi::DocxDocumentView(viewRef(), bytes));
-        window.add(*view);
-        window.show_all();
+        shown.pane.pack_start(*view, true, true);
+        view->show();
         testing_support::pumpUntil([&] { return !view->parsing(); }, std::chrono::seconds(120));
+        const auto ready = Clock::now();
         state.counters["parsed_and_built_ms"] = msSince(start);
         // The first page is in place: the next frame GTK paints is the document's first.
         FirstFrame frame;
         struct Watch {
             FirstFrame* frame;
             vondi::DocxDocumentView* view;
-        } watch{&frame, view};
-        GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj()));
+            Clock::time_point begun;
+        } watch{&frame, view, ready};
+        GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(shown.window.gobj()));
+        const gulong begins = g_signal_connect(
+            clock, "before-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer data) {
+                auto& w = *static_cast<Watch*>(data);
+                if (!w.frame->painted) w.begun = Clock::now();
+            }),
+            &watch);
         const gulong handler = g_signal_connect(
             clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer data) {
                 auto& w = *static_cast<Watch*>(data);
@@ -223,11 +254,22 @@ void BM_DocxFirstPaint(benchmark::State& state) {
             &watch);
         testing_support::pumpUntil([&] { return frame.painted; }, std::chrono::seconds(120));
         g_signal_handler_disconnect(clock, handler);
-        state.SetIterationTime(std::chrono::duration<double>(frame.at - start).count());
+        g_signal_handler_disconnect(clock, begins);
+        // A frame painted while the document was read (the spinner's, as the view was added) holds
+        // the next frame back to the display's next refresh: that wait is the frame clock's pacing,
+        // not work, so it is counted apart and left out of the figure.
+        const auto waited = std::max(watch.begun, ready) - ready;
+        state.counters["frame_wait_ms"] = std::chrono::duration<double, std::milli>(waited).count();
+        state.SetIterationTime(std::chrono::duration<double>(frame.at - start - waited).count());
+        // What the first frame left to do ends before the view goes, outside the figure.
+        testing_support::pumpUntil([&] { return !view->readingRest(); }, std::chrono::seconds(120));
         pages = view->pageCount();
         built = frame.pagesBuilt;
         shaped = frame.blocksShaped;
         if (view->failed() || !frame.painted) state.SkipWithError("the document did not render");
+        shown.pane.remove(*view);
+        delete view;
+        shown.settle();
     }
     state.counters["pages"] = static_cast<double>(pages);
     state.counters["pages_built_at_first_paint"] = static_cast<double>(built);

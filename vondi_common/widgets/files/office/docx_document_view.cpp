@@ -17,7 +17,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/spinner.h>
-#include <gtkmm/viewport.h>
+#include <gtkmm/scrollable.h>
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
@@ -209,13 +209,23 @@ private:
 
 // The pages one under another, 24 apart and 16 from the edges: each page's paper and shadow painted
 // here, and only the pages made are widgets, so a long document's pages not yet reached cost nothing
-// to make, lay out or draw.
-class DocxPageColumn : public Gtk::Container {
+// to make, lay out or draw. It scrolls itself in the scrolled window (one window of its own, where a
+// viewport would add two and a widget of its own): the adjustments count in the column's coordinates,
+// and a scroll moves the pages made and paints the view again.
+// The interface comes first: it must be known before the column's GObject is made.
+class DocxPageColumn : public Gtk::Scrollable, public Gtk::Container {
 public:
-    DocxPageColumn(std::size_t pages, const char* paper) : slots_(pages), paper_(paper) {
-        set_has_window(false);
-        set_redraw_on_allocate(false);
+    DocxPageColumn(std::size_t pages, const char* paper)
+        : Glib::ObjectBase("QuilloryDocxPageColumn"), slots_(pages), paper_(paper) {
+        set_has_window(true);
         set_name("docx_page_column");
+        property_hadjustment().signal_changed().connect([this] { adopt(horizontal_); });
+        property_vadjustment().signal_changed().connect([this] { adopt(vertical_); });
+    }
+    // The adjustments may outlive the column (the scrolled window's own).
+    ~DocxPageColumn() override {
+        horizontal_.moved.disconnect();
+        vertical_.moved.disconnect();
     }
 
     // The page's widget, laid out at the page's width.
@@ -249,6 +259,8 @@ public:
     static constexpr int kGap = 24;
 
 protected:
+    GtkWidget* widget() { return GTK_WIDGET(Gtk::Container::gobj()); }
+
     void on_add(Gtk::Widget*) override {}
 
     void on_remove(Gtk::Widget* widget) override {
@@ -288,26 +300,50 @@ protected:
         get_preferred_height_vfunc(minimum, natural);
     }
 
+    void on_realize() override {
+        set_realized(true);
+        const auto allocation = get_allocation();
+        GdkWindowAttr attributes{};
+        attributes.window_type = GDK_WINDOW_CHILD;
+        attributes.wclass = GDK_INPUT_OUTPUT;
+        attributes.x = allocation.get_x();
+        attributes.y = allocation.get_y();
+        attributes.width = allocation.get_width();
+        attributes.height = allocation.get_height();
+        attributes.visual = gtk_widget_get_visual(widget());
+        // As a viewport's: wheel, touchpad and touch reach the scrolled window through it.
+        attributes.event_mask = gtk_widget_get_events(widget()) | GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK |
+                                GDK_TOUCH_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
+                                GDK_POINTER_MOTION_MASK;
+        GdkWindow* window = gdk_window_new(gtk_widget_get_parent_window(widget()), &attributes,
+                                           GDK_WA_X | GDK_WA_Y | GDK_WA_VISUAL);
+        gtk_widget_set_window(widget(), window);
+        gtk_widget_register_window(widget(), window);
+    }
+
     void on_size_allocate(Gtk::Allocation& allocation) override {
         set_allocation(allocation);
-        place();
-        const int x = allocation.get_x() + (allocation.get_width() - kPageWidth) / 2;
-        for (const auto& slot : slots_) {
-            if (!slot.widget || !slot.widget->get_visible()) continue;
-            Gtk::Allocation area(x, allocation.get_y() + slot.top, kPageWidth, slot.height);
-            slot.widget->size_allocate(area);
+        allocated_ = true;
+        if (get_realized()) {
+            gdk_window_move_resize(gtk_widget_get_window(widget()), allocation.get_x(), allocation.get_y(),
+                                   allocation.get_width(), allocation.get_height());
         }
+        place();
+        configure();
+        placePages();
     }
 
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
         place();
         double x1 = 0, top = 0, x2 = 0, bottom = 0;
         cr->get_clip_extents(x1, top, x2, bottom);
-        const double x = (get_allocated_width() - kPageWidth) / 2;
+        const double x = pageX() - offset(horizontal_);
+        const double scrolled = offset(vertical_);
         Gdk::RGBA colour(paper_);
         for (const auto& slot : slots_) {
-            const double y = slot.top;
-            if (y > bottom + 8 || y + slot.height < top - 8) continue;
+            const double y = slot.top - scrolled;
+            if (y > bottom + 8) break;
+            if (y + slot.height < top - 8) continue;
             // A soft shadow a pixel down, then the paper. The paper covers the shadow's middle, so each
             // layer of the shadow is filled only where it shows, around the paper.
             cr->set_fill_rule(Cairo::FILL_RULE_EVEN_ODD);
@@ -332,6 +368,56 @@ private:
         mutable int height = kPlaceholderHeight;
     };
 
+    struct Axis {
+        Glib::RefPtr<Gtk::Adjustment> adjustment;
+        sigc::connection moved;
+        bool vertical = false;
+    };
+
+    // The page's left in the column: centred in a wide view, 16 from the edge in a narrow one.
+    int pageX() const { return std::max(kEdge, (get_allocated_width() - kPageWidth) / 2); }
+
+    static double offset(const Axis& axis) { return axis.adjustment ? axis.adjustment->get_value() : 0; }
+
+    // The scrolled window hands its adjustments over (and may hand others later).
+    void adopt(Axis& axis) {
+        axis.moved.disconnect();
+        axis.adjustment = &axis == &vertical_ ? property_vadjustment().get_value() : property_hadjustment().get_value();
+        axis.vertical = &axis == &vertical_;
+        if (!axis.adjustment) return;
+        axis.moved = axis.adjustment->signal_value_changed().connect([this] {
+            placePages();
+            queue_draw();
+        });
+        configure();
+    }
+
+    // The adjustments' range and steps for the view's size and the pages' extent; before the first
+    // allocation there is no size to give them, and that allocation configures them.
+    void configure() {
+        if (!allocated_) return;
+        place();
+        for (Axis* axis : {&horizontal_, &vertical_}) {
+            if (!axis->adjustment) continue;
+            const double shown = axis->vertical ? get_allocated_height() : get_allocated_width();
+            const double extent = axis->vertical ? height_ : kPageWidth + 2 * kEdge;
+            const double upper = std::max(extent, shown);
+            axis->adjustment->configure(std::clamp(axis->adjustment->get_value(), 0.0, upper - shown), 0, upper,
+                                        shown * 0.1, shown * 0.9, shown);
+        }
+    }
+
+    // The pages made, where the scroll puts them.
+    void placePages() {
+        const int x = pageX() - static_cast<int>(offset(horizontal_));
+        const int scrolled = static_cast<int>(offset(vertical_));
+        for (const auto& slot : slots_) {
+            if (!slot.widget || !slot.widget->get_visible()) continue;
+            Gtk::Allocation area(x, slot.top - scrolled, kPageWidth, slot.height);
+            slot.widget->size_allocate(area);
+        }
+    }
+
     // The pages' tops and heights: a made page as tall as its content asks at the page's width.
     void place() const {
         if (!stale_ && placedCount_ == slots_.size()) return;
@@ -353,6 +439,9 @@ private:
 
     std::vector<Slot> slots_;
     Gdk::RGBA paper_;
+    Axis horizontal_;
+    Axis vertical_;
+    bool allocated_ = false;
     mutable bool stale_ = true;
     mutable std::size_t placedCount_ = 0;
     mutable int height_ = 0;
@@ -550,12 +639,12 @@ void DocxDocumentView::showDocument() {
     // Only the first page is whole until the rest is read.
     if (readingRest_) pages.resize(1);
     column_ = Gtk::manage(new DocxPageColumn(pages.size(), look.paper));
-    column_->set_halign(Gtk::ALIGN_CENTER);
     for (const auto& blocks : pages) {
         pages_.push_back({});
         pageBlocks_.emplace_back(blocks.begin(), blocks.end());
     }
-    static_cast<Gtk::Viewport*>(scroller_->get_child())->add(*column_);
+    // The column scrolls itself: no viewport between it and the scrolled window.
+    scroller_->add(*column_);
     scrolled_ = false;
     scroller_->get_vadjustment()->signal_value_changed().connect([this] {
         scrolled_ = true;
@@ -589,14 +678,8 @@ void DocxDocumentView::prepareScroller() {
     preparedScroller_ = Gtk::manage(new Gtk::ScrolledWindow());
     preparedScroller_->set_name("docx_document_scroller");
     preparedScroller_->set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
-    // As the scrolled window would make for the column, made now rather than on adding it.
-    auto* viewport = Gtk::manage(
-        new Gtk::Viewport(preparedScroller_->get_hadjustment(), preparedScroller_->get_vadjustment()));
-    viewport->set_shadow_type(Gtk::SHADOW_NONE);
-    preparedScroller_->add(*viewport);
     // Hidden beside the spinner, and given its windows now, so showing the pages only maps it.
     preparedScroller_->set_no_show_all(true);
-    viewport->show();
     pack_start(*preparedScroller_, true, true);
     if (get_realized()) gtk_widget_realize(GTK_WIDGET(preparedScroller_->gobj()));
 }

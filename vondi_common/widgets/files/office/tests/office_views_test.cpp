@@ -524,7 +524,7 @@ TEST_F(OfficeViews, DocxMakesPagesAsTheyComeNear) {
     };
     // The page made stands where its placeholder stood, in the scroll's coordinates.
     int x = 0, y = 0;
-    auto* column = static_cast<Gtk::Bin*>(scroller->get_child())->get_child();
+    auto* column = scroller->get_child();
     ASSERT_TRUE(view.pageFlow(0)->get_parent()->translate_coordinates(*column, 0, 0, x, y));
     EXPECT_EQ(y, pageTop(0));
     EXPECT_EQ(pageTop(1), pageTop(0) + view.pageFlow(0)->get_parent()->get_allocated_height() + 24);
@@ -693,6 +693,98 @@ TEST_F(OfficeViews, DocxFirstPageShowsWhileTheRestIsRead) {
     EXPECT_EQ(text("docx_document_failed"), "This document could not be rendered.");
     EXPECT_FALSE(find("docx_document_scroller"));
     EXPECT_TRUE(log_.mentions("Failed to render DOCX document: "));
+}
+
+// Touchpad scrolling as the display reports it over widget: smooth deltas 10 ms apart, then the
+// event that says the fingers lifted, which starts the glide.
+void touchpadFling(Gtk::Widget& widget, double dy, int steps) {
+    GdkWindow* window = gtk_widget_get_window(widget.gobj());
+    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(window)));
+    const guint32 start = static_cast<guint32>(g_get_monotonic_time() / 1000);
+    for (int i = 0; i <= steps; ++i) {
+        GdkEvent* event = gdk_event_new(GDK_SCROLL);
+        event->scroll.window = GDK_WINDOW(g_object_ref(window));
+        event->scroll.time = start + 10 * static_cast<guint32>(i);
+        event->scroll.x = widget.get_allocated_width() / 2.0;
+        event->scroll.y = widget.get_allocated_height() / 2.0;
+        event->scroll.direction = GDK_SCROLL_SMOOTH;
+        event->scroll.delta_y = i < steps ? dy : 0;
+        event->scroll.is_stop = i == steps;
+        gdk_event_set_device(event, pointer);
+        gtk_main_do_event(event);
+        gdk_event_free(event);
+        testing_support::pumpUntilIdle();
+    }
+}
+
+// The page column scrolls itself in the scrolled window, with no viewport between: the wheel, the
+// touchpad and its glide once the fingers lift, the scroll bar and the keys all move the pages,
+// and the pages they bring into view are made.
+TEST_F(OfficeViews, DocxPagesScrollByWheelTouchpadScrollBarAndKeys) {
+    auto& view = place(new DocxDocumentView(
+        ref(), std::make_shared<const Bytes>(bytesOf(testing_support::sampleDocx(100)))));
+    ASSERT_TRUE(pumpUntil([&] { return !view.parsing(); }));
+    auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(find("docx_document_scroller"));
+    ASSERT_TRUE(scroller);
+    ASSERT_TRUE(pumpUntil([&] { return !view.readingRest() && scroller->get_vadjustment()->get_upper() > 10 * 1056; }));
+    testing_support::pumpUntilIdle();
+    Gtk::Widget* column = scroller->get_child();
+    ASSERT_EQ(column, find("docx_page_column")) << "the column is the scrolled window's own child";
+    const auto vertical = scroller->get_vadjustment();
+    const auto horizontal = scroller->get_hadjustment();
+    EXPECT_EQ(vertical->get_page_size(), column->get_allocated_height());
+    EXPECT_GE(vertical->get_upper(), view.pageTop(99) + 1056);
+    EXPECT_EQ(horizontal->get_upper(), std::max(816 + 2 * 16, column->get_allocated_width()));
+    // Where a page shows in the scrolled window: its top in the column less the scroll.
+    const auto shownTop = [&](std::size_t page) {
+        int x = 0, y = 0;
+        view.pageFlow(page)->get_parent()->translate_coordinates(*scroller, 0, 0, x, y);
+        return y;
+    };
+    const auto followsTheScroll = [&](std::size_t page) {
+        return shownTop(page) == view.pageTop(page) - static_cast<int>(vertical->get_value());
+    };
+    EXPECT_TRUE(followsTheScroll(0));
+
+    auto input = testing_support::InputDriver::of(*column);
+    // The wheel or touchpad over a page.
+    input.scroll(input.at(*column, 400, 300), 0, 3);
+    const double wheeled = vertical->get_value();
+    EXPECT_GT(wheeled, 0);
+    EXPECT_TRUE(followsTheScroll(0)) << shownTop(0);
+
+    // The scroll bar moves the same adjustment: a jump makes the pages it lands on.
+    auto* bar = scroller->get_vscrollbar();
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->get_adjustment(), vertical);
+    bar->get_adjustment()->set_value(view.pageTop(30) + 10);
+    testing_support::pumpUntilIdle();
+    ASSERT_TRUE(view.pageBuilt(30));
+    // Made in this turn, it is placed by the frame's layout.
+    EXPECT_TRUE(pumpUntil([&] { return followsTheScroll(30); }));
+    EXPECT_LE(shownTop(30), 0);
+    EXPECT_GT(shownTop(30) + view.pageFlow(30)->get_parent()->get_allocated_height(), 0) << "page 31 is in view";
+
+    // Keys, from the page that has the focus: a page down, then End to the last page.
+    view.pageFlow(30)->grab_focus();
+    const double before = vertical->get_value();
+    input.key(GDK_KEY_Page_Down);
+    // The scrolled window glides there.
+    EXPECT_TRUE(pumpUntil([&] { return std::abs(vertical->get_value() - before - vertical->get_page_increment()) < 1; }));
+    input.key(GDK_KEY_End);
+    const double end = vertical->get_upper() - vertical->get_page_size();
+    EXPECT_TRUE(pumpUntil([&] { return vertical->get_value() == end; }));
+    ASSERT_TRUE(view.pageBuilt(99));
+    EXPECT_TRUE(pumpUntil([&] { return followsTheScroll(99); }));
+
+    // The touchpad's glide, back up from the end: the pages go on moving after the last delta,
+    // and follow the scroll all the way.
+    touchpadFling(*column, -4, 6);
+    const double lifted = vertical->get_value();
+    EXPECT_LT(lifted, end);
+    EXPECT_TRUE(pumpUntil([&] { return vertical->get_value() < lifted - 1; }, std::chrono::seconds(5)))
+        << "no glide after " << lifted;
+    EXPECT_TRUE(followsTheScroll(99));
 }
 
 // The page's text is selected with the pointer across its paragraphs and
