@@ -556,6 +556,9 @@ private:
     std::string listenedAssessmentId_;
     std::string listenedFileId_;
     bool listenedToProviders_ = false;
+    // The measurements' layers, grouped once per value of the list (a shell build asks
+    // for them several times, and grouping thousands of marks takes milliseconds).
+    std::optional<std::vector<MeasurementLayer>> layersMemo_;
     int rebuilds_ = 0;
     // The toolbar, built once per file and theme; a page turn or an overlay that
     // arrives sets its parts in place (document_viewer_shell.cpp).

@@ -24,7 +24,11 @@ std::vector<MeasurementLayer> DocumentViewer::drawingLayers() {
     try {
         const auto& measurements = read(assessmentMeasurementsProvider(inputs_.assessmentId));
         if (measurements.isLoading() || measurements.hasError() || !measurements.valueOrNull()) return {};
-        return measurementLayersOf(*measurements.valueOrNull());
+        // Kept only while this viewer hears of every new list (its listener drops it).
+        if (!listenedToProviders_ || listenedAssessmentId_ != inputs_.assessmentId)
+            return measurementLayersOf(*measurements.valueOrNull());
+        if (!layersMemo_) layersMemo_ = measurementLayersOf(*measurements.valueOrNull());
+        return *layersMemo_;
     } catch (const engine::SignedOutError&) {
         return {};
     }

@@ -34,8 +34,13 @@ engine::Future<void> DocumentViewer::measureOnPage(int pageNumber, bool resolveM
     endFindSimilar();
     measuring_ = true;
     scaleStatus_.reset();
-    buildShell();
-    co_await startEditingPage(pageNumber, resolveMissingScale);
+    // A page whose marks are at hand opens its session within this call and builds the
+    // shell with it; built before that as well, the measure bar would be made and
+    // remade in the one turn. A page still to be read gets the shell now.
+    const int shells = rebuilds_;
+    auto editing = startEditingPage(pageNumber, resolveMissingScale);
+    if (rebuilds_ == shells) buildShell();
+    co_await editing;
 }
 
 engine::Future<void> DocumentViewer::exitMeasureMode() {

@@ -43,6 +43,7 @@ void DocumentViewer::listenToProviders() {
     listenedAssessmentId_ = inputs_.assessmentId;
     listenedFileId_ = inputs_.file ? inputs_.file->id : std::string();
     listenedToProviders_ = true;
+    layersMemo_.reset();
     auto& handles = providerListeners_;
     handles.push_back(listen(measurementVersionProvider, [this](const std::int64_t&) { refreshPageOverlays(); }));
     handles.push_back(listen(takeoffOverlayVisibilityProvider({listenedAssessmentId_, listenedFileId_}),
@@ -61,7 +62,10 @@ void DocumentViewer::listenToProviders() {
         handles.push_back(
             listen(currentDrawingLayerProvider(id), [this](const std::optional<std::string>&) { buildShell(); }));
         handles.push_back(listen(assessmentMeasurementsProvider(id),
-                                 [this](const engine::AsyncValue<std::vector<AssessmentMeasurementListItem>>&) { buildShell(); },
+                                 [this](const engine::AsyncValue<std::vector<AssessmentMeasurementListItem>>&) {
+                                     layersMemo_.reset();
+                                     buildShell();
+                                 },
                                  {.onError = [](const std::exception_ptr&, const std::string&) {}}));
         handles.push_back(listen(drawPresetProvider(id), [this](const std::optional<DrawPresetRequest>& request) {
             if (inputs_.followsNavigation && request) followDrawPreset(*request);

@@ -28,8 +28,9 @@ Gtk::Widget* glyph(const char* name, int size = 16) { return Gtk::manage(Glib::w
 void compact(Gtk::Button& button, const std::string& css = {}) {
     button.set_relief(Gtk::RELIEF_NONE);
     button.set_valign(Gtk::ALIGN_CENTER);
-    vondi::setOwnStylesheet(button, "measure-compact",
-                            "button { padding: 6px; min-width: 0; min-height: 0; border: none; box-shadow: none; } " + css);
+    // Alike buttons, one parsed sheet: the bar is made on the turn measure mode opens.
+    vondi::setSharedStylesheet(button, "measure-compact",
+                               "button { padding: 6px; min-width: 0; min-height: 0; border: none; box-shadow: none; } " + css);
 }
 
 Gtk::Button* actionButton(const char* name, const char* icon, const std::string& tooltip, bool enabled,
@@ -166,11 +167,11 @@ void MeasureToolbar::rebuild() {
     done->set_name("measure_done");
     done->set_valign(Gtk::ALIGN_CENTER);
     const auto& theme = viewers::themeOf(*this);
-    vondi::setOwnStylesheet(*done, "measure-done",
-                            "button { background: " + vondi::cssColor(theme.colorScheme.primary) +
-                                "; color: " + vondi::cssColor(theme.colorScheme.onPrimary) +
-                                "; border: none; box-shadow: none; padding: 6px 16px; border-radius: " +
-                                std::to_string(static_cast<int>(vondi::AppShape::sm)) + "px; }");
+    vondi::setSharedStylesheet(*done, "measure-done",
+                               "button { background: " + vondi::cssColor(theme.colorScheme.primary) +
+                                   "; color: " + vondi::cssColor(theme.colorScheme.onPrimary) +
+                                   "; border: none; box-shadow: none; padding: 6px 16px; border-radius: " +
+                                   std::to_string(static_cast<int>(vondi::AppShape::sm)) + "px; }");
     done->signal_clicked().connect([this] {
         if (inputs_.onDone) inputs_.onDone();
     });

@@ -75,6 +75,25 @@ TEST_F(DocumentViewerModesTest, EnteringClearsTheHighlightAndOpensThePageWithDet
     EXPECT_TRUE(backend.requestsTo("POST", "/go-api/assessment/a1/file/f1/page/3/extract-scale").empty());
 }
 
+// A page whose marks are in opens its session within the toggle, and the measure bar
+// is made once for it (it was made and remade three times in that one turn).
+TEST_F(DocumentViewerModesTest, EnteringOnAPageWhoseMarksAreInBuildsTheBarOnce) {
+    pages[2] = {.uid = "p2", .scale = 100, .paper = "A1", .marks = {serverMark("0x1"), serverMark("0x2", 0.5)}};
+    open(1);
+    ASSERT_TRUE(ready());
+    ASSERT_TRUE(pumpUntil([&] { return viewer->pageOverlays().count(2) && viewer->pageOverlays().at(2); }));
+    drainRequests();
+    const int shells = viewer->rebuilds();
+    viewer->toggleMeasureMode();
+    EXPECT_TRUE(viewer->measuring());
+    EXPECT_EQ(editor().pageNumber(), 2);
+    EXPECT_EQ(editor().annotations().size(), 2u);
+    ASSERT_TRUE(viewer->measureToolbar());
+    EXPECT_EQ(viewer->measureToolbar()->builds(), 1);
+    EXPECT_EQ(viewer->rebuilds(), shells + 1);
+    EXPECT_TRUE(findByName(*viewer, "measure_done"));
+}
+
 TEST_F(DocumentViewerModesTest, DoneSendsThePendingSaveFirstAndASecondToggleExitsAgain) {
     pages[2] = {.uid = "p2", .scale = 100, .paper = "A1", .marks = {serverMark("0x1")}};
     open(1);

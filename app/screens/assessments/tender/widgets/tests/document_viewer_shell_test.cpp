@@ -6,6 +6,7 @@
 #include "app/screens/assessments/tender/widgets/viewers/file_viewer_toolbar.h"
 #include "app/services/providers/current_drawing_layer_provider.h"
 #include "app/services/providers/draw_preset_provider.h"
+#include "app/services/providers/measurement_signals.h"
 #include "app/services/providers/takeoff_overlay_visibility_provider.h"
 #include "app/services/providers/tests/tender/tender_fixture.h"
 #include "engine/ui/pdf/pdf_view.h"
@@ -475,6 +476,30 @@ TEST_F(DocumentViewerShellTest, DrawingLayerTargetTable) {
         else layers->setState(std::nullopt);
         EXPECT_EQ(viewer->drawingLayerTarget(), c.target) << c.chosen.value_or("<none>");
     }
+}
+
+// The layers are grouped once per list of measurements: each new list is grouped anew.
+TEST_F(DocumentViewerShellTest, TheLayersFollowEachNewListOfMeasurements) {
+    std::vector<std::string> layerNames = {"Roof"};
+    backend.on("GET", "/go-api/assessments/:id/objects/measurements", [&](const LoggedRequest&) {
+        Json objects = Json::array();
+        for (const std::string& name : layerNames) {
+            objects.push_back(Json::object({{"id", "m-" + name}, {"label", name}, {"value", 1}, {"unit", "m"}, {"layer", name}}));
+        }
+        return Reply::json(200, Json::object({{"objects", std::move(objects)}}));
+    });
+    open(inputs(kId, drawingFile("f-layer")));
+    ASSERT_TRUE(pumpUntil([&] { return viewer->drawingLayers().size() == 1; }));
+    auto names = [&] {
+        std::vector<std::string> shown;
+        for (const auto& layer : viewer->drawingLayers()) shown.push_back(layer.name);
+        return shown;
+    };
+    EXPECT_EQ(names(), std::vector<std::string>{"Roof"});
+    layerNames = {"Roof", "Floor"};
+    container->read(measurementVersionProvider.notifier())->increment();
+    ASSERT_TRUE(pumpUntil([&] { return viewer->drawingLayers().size() == 2; }));
+    EXPECT_EQ(names(), (std::vector<std::string>{"Floor", "Roof"}));
 }
 
 TEST_F(DocumentViewerShellTest, APageIdRefreshFailureIsLoggedAndShowsNothing) {
