@@ -1,13 +1,18 @@
 #include "engine/async/worker.h"
 
 #include "engine/async/scheduler.h"
+#include "engine/async/thread_priority.h"
 
 #include <glib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <deque>
 #include <mutex>
-#include <thread>
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace engine::detail {
 namespace {
@@ -34,9 +39,18 @@ std::atomic<int> inFlight{0};
 
 GThreadPool* pool() {
     static GThreadPool* p = [] {
-        int threads = std::max(2u, std::thread::hardware_concurrency());
+        // As many threads as the cores the process may run on (its affinity, not the machine's count),
+        // each behind the UI thread: decoding a reply must not take the turn that paints the next frame.
+        // The pool is exclusive, so the lowered priority stays with these threads and never reaches
+        // threads GLib lends to other pools.
+        const int threads = static_cast<int>(std::max(2u, g_get_num_processors()));
         return g_thread_pool_new(
             [](gpointer, gpointer) {
+                thread_local const bool behind = [] {
+                    putThreadBehindUi(5);
+                    return true;
+                }();
+                (void)behind;
                 Job job;
                 {
                     std::lock_guard lock(jobs().mutex);
@@ -50,7 +64,7 @@ GThreadPool* pool() {
                 // Only once the result waits on the loop, so a look at both never sees neither.
                 endBackgroundWork();
             },
-            nullptr, threads, FALSE, nullptr);
+            nullptr, threads, TRUE, nullptr);
     }();
     return p;
 }
@@ -74,5 +88,10 @@ namespace engine {
 void beginBackgroundWork() { detail::inFlight.fetch_add(1, std::memory_order_relaxed); }
 void endBackgroundWork() { detail::inFlight.fetch_sub(1, std::memory_order_release); }
 int backgroundWorkInFlight() { return detail::inFlight.load(std::memory_order_acquire); }
+
+void putThreadBehindUi(int niceness) {
+    // A thread's own niceness, by its id; lowering it needs no privilege.
+    (void)setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), getpriority(PRIO_PROCESS, 0) + niceness);
+}
 
 }  // namespace engine

@@ -3,10 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
 #include <thread>
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 using namespace engine;
 using testing_support::pumpUntilIdle;
@@ -194,6 +199,15 @@ TEST(Worker, ResultArrivesOnMainLoop) {
     EXPECT_TRUE(runUntilComplete(resumedOn) == mainThread);
     EXPECT_EQ(f.value(), 42);
     EXPECT_TRUE(workerThread != mainThread);
+}
+
+// A decoding job must give way to the UI thread when both want a core.
+TEST(Worker, JobsRunBehindTheUiThread) {
+    const int uiPriority = getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)));
+    auto jobPriority = runOnWorker([] { return getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid))); });
+    const int job = runUntilComplete(jobPriority);
+    // At the weakest priority there is nothing behind to go to.
+    EXPECT_EQ(job, std::min(uiPriority + 5, 19));
 }
 
 // What the work captured is gone by the time its result arrives: a lock or a

@@ -1,6 +1,7 @@
 #include "engine/ui/pdf/pdf_document.h"
 
 #include "engine/async/scheduler.h"
+#include "engine/async/thread_priority.h"
 #include "engine/async/worker.h"
 
 #include <cairo.h>
@@ -18,10 +19,6 @@
 #include <limits>
 #include <mutex>
 #include <thread>
-
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 namespace engine::ui::pdf {
 
@@ -211,8 +208,7 @@ struct Document::State {
                 std::thread([state = std::shared_ptr<State>(self)]() mutable {
                     // Behind the UI thread when both want a core: the full render after a
                     // quick look runs while the screen is still being built around it.
-                    (void)setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)),
-                                      getpriority(PRIO_PROCESS, 0) + kWorkerNiceness);
+                    putThreadBehindUi(kWorkerNiceness);
                     state->loop();
                     // The poppler objects go before the thread counts as ended.
                     state.reset();

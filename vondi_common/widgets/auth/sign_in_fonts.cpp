@@ -1,10 +1,9 @@
 #include "vondi_common/widgets/auth/sign_in_fonts.h"
 
+#include "engine/async/thread_priority.h"
+
 #include <gtk/gtk.h>
 #include <pango/pangocairo.h>
-
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <fmt/format.h>
 
@@ -168,7 +167,7 @@ gpointer warm(gpointer data) {
     auto* w = static_cast<Warmup*>(data);
     // Behind the main thread's own start, which must not wait for it; not idle-only, which
     // on a busy machine could stall it while it holds fontconfig's lock the page then wants.
-    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
+    engine::putThreadBehindUi(10);
     PangoContext* context = pango_font_map_create_context(w->map);
     pango_cairo_context_set_font_options(context, w->options);
     pango_cairo_context_set_resolution(context, w->resolution);
