@@ -408,6 +408,7 @@ void GroupedImagePanel::followTheme() {
         if (scheme == styledWith_) return;
         styledWith_ = scheme;
         styleHeader(scheme);
+        installTileStylesheet();
         rebuildBody();
     };
     themeListener_ = vondi::listenAppTheme(*this, [restyle](const vondi::AppThemeData&) { restyle(); });
