@@ -36,29 +36,23 @@ Gtk::Widget* tinted(const char* icon, int size, vondi::Argb colour) {
     return glyph;
 }
 
-// Rows are many: they take their looks from one sheet by class, not a sheet each.
-void installRowStylesheet(const vondi::ColorScheme& scheme) {
-    static Glib::RefPtr<Gtk::CssProvider> provider;
-    static std::string loaded;
-    const std::string scope = ".image-picker-dialog ";
-    const std::string css = scope + ".picker-row-icon { color: " + vondi::cssColor(scheme.primary) + "; }\n" + scope +
-                            ".picker-image-icon { color: " + vondi::cssColor(scheme.onSurfaceVariant) + "; }\n" + scope +
-                            ".picker-subtitle { font-size: 12px; color: " + vondi::cssColor(scheme.onSurfaceVariant) +
-                            "; }\n" + scope + ".picker-image { padding: 4px 8px; }\n";
-    if (!provider) {
-        provider = Gtk::CssProvider::create();
-        Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), provider,
-                                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    }
-    if (loaded != css) {
-        provider->load_from_data(css);
-        loaded = css;
-    }
+// Rows are many: their parts take their looks by class from one parsed sheet that each part holds;
+// on the screen, the sheet restyled the whole window when first added.
+std::string rowStylesheet(const vondi::ColorScheme& scheme) {
+    return ".picker-row-icon { color: " + vondi::cssColor(scheme.primary) + "; }\n" +
+           ".picker-image-icon { color: " + vondi::cssColor(scheme.onSurfaceVariant) + "; }\n" +
+           ".picker-subtitle { font-size: 12px; color: " + vondi::cssColor(scheme.onSurfaceVariant) + "; }\n" +
+           ".picker-image { padding: 4px 8px; }\n";
 }
 
-Gtk::Widget* classedIcon(const char* icon, int size, const char* styleClass) {
+void addRowClass(Gtk::Widget& widget, const char* styleClass, const std::string& sheet) {
+    widget.get_style_context()->add_class(styleClass);
+    vondi::setSharedStylesheet(widget, "image-picker-row", sheet);
+}
+
+Gtk::Widget* classedIcon(const char* icon, int size, const char* styleClass, const std::string& sheet) {
     auto* glyph = Gtk::manage(Glib::wrap(vondi::materialIcon(icon, size)));
-    glyph->get_style_context()->add_class(styleClass);
+    addRowClass(*glyph, styleClass, sheet);
     return glyph;
 }
 
@@ -148,8 +142,7 @@ AssessmentImagePickerDialog::AssessmentImagePickerDialog(engine::Ref ref, std::s
     set_name("image_picker_dialog");
     set_size_request(520, 560);
     const auto& scheme = vondi::appThemeOf(*this).colorScheme;
-    installRowStylesheet(scheme);
-    get_style_context()->add_class("image-picker-dialog");
+    rowSheet_ = rowStylesheet(scheme);
 
     auto* header = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 10));
     vondi::setOwnStylesheet(*header, "picker-header", "box { padding: 12px 16px; }");
@@ -279,7 +272,7 @@ Gtk::Widget* AssessmentImagePickerDialog::buildRow(const vondi::AssessmentPtr& a
     toggle->set_name("image_picker_row_toggle_" + id);
     toggle->set_relief(Gtk::RELIEF_NONE);
     auto* line = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 10));
-    line->pack_start(*classedIcon("folder_open", 20, "picker-row-icon"), false, false);
+    line->pack_start(*classedIcon("folder_open", 20, "picker-row-icon", rowSheet_), false, false);
     const std::string name = assessment->name && !assessment->name->empty() ? *assessment->name : "Assessment";
     line->pack_start(*lineLabel("image_picker_row_title_" + id, name), true, true);
     r->chevron = Gtk::manage(Glib::wrap(vondi::materialIcon("expand_more", 20)));
@@ -341,7 +334,7 @@ void AssessmentImagePickerDialog::fillRowBody(Row& row) {
         for (const auto& image : images) {
             auto* item = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
             item->set_name("image_picker_image_" + image->id);
-            item->get_style_context()->add_class("picker-image");
+            addRowClass(*item, "picker-image", rowSheet_);
             auto* tick = Gtk::manage(new Gtk::CheckButton());
             tick->set_name("image_picker_tick_" + image->id);
             tick->set_active(selected_.contains(image->id));
@@ -353,11 +346,11 @@ void AssessmentImagePickerDialog::fillRowBody(Row& row) {
             texts->pack_start(*lineLabel("image_picker_image_title_" + image->id, pickerImageTitle(*image)), false, false);
             if (auto subtitle = pickerImageSubtitle(*image)) {
                 auto* line = lineLabel("image_picker_image_subtitle_" + image->id, *subtitle);
-                line->get_style_context()->add_class("picker-subtitle");
+                addRowClass(*line, "picker-subtitle", rowSheet_);
                 texts->pack_start(*line, false, false);
             }
             item->pack_start(*texts, true, true);
-            item->pack_end(*classedIcon("image", 18, "picker-image-icon"), false, false);
+            item->pack_end(*classedIcon("image", 18, "picker-image-icon", rowSheet_), false, false);
             row.body->pack_start(*item, false, false);
             row.ticks[image->id] = tick;
         }

@@ -89,6 +89,8 @@ private:
 
     std::string assessmentId_;
     ImageObjectIds excludedObjectIds_;
+    // The rows' sheet in the dialog's theme; each styled part of a row holds it.
+    std::string rowSheet_;
     PickedImages selected_;
     std::function<void(PickedImagesResult)> close_;
     Gtk::Box* body_ = nullptr;

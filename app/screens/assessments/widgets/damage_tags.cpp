@@ -9,7 +9,10 @@
 #include "vondi_common/theme/tokens/box_decoration.h"
 
 #include <fmt/format.h>
+#include <glibmm/main.h>
 #include <gtkmm.h>
+
+#include <algorithm>
 
 namespace quillory {
 
@@ -39,7 +42,7 @@ Gtk::Label* smallText(const std::string& name, const std::string& text, const st
     label->set_name(name);
     label->set_halign(Gtk::ALIGN_START);
     label->set_xalign(0);
-    vondi::setOwnStylesheet(*label, "damage-tag-text", "label { " + css + " }");
+    vondi::setSharedStylesheet(*label, "damage-tag-text", "label { " + css + " }");
     return label;
 }
 
@@ -93,17 +96,61 @@ DamageTags::DamageTags(engine::Ref ref, DamageTagsInputs inputs)
     rebuild();
 }
 
-DamageTags::~DamageTags() = default;
+DamageTags::~DamageTags() { pendingCards_.disconnect(); }
 
-void DamageTags::setInputs(DamageTagsInputs inputs) {
-    inputs_ = std::move(inputs);
-    rebuild();
+namespace {
+
+// Everything a card shows or hands its actions.
+bool sameCards(const DamageTagsInputs& a, const DamageTagsInputs& b) {
+    const auto sameTag = [](const DamageTag& x, const DamageTag& y) {
+        return x.key == y.key && x.id == y.id && x.title == y.title && x.type == y.type && x.severity == y.severity &&
+               x.description == y.description && x.confidence == y.confidence && x.color == y.color &&
+               x.payoutType == y.payoutType;
+    };
+    const auto selectedId = [](const DamageTagsInputs& in) { return in.selectedTag ? in.selectedTag->id : ""; };
+    return std::equal(a.tags.begin(), a.tags.end(), b.tags.begin(), b.tags.end(), sameTag) &&
+           a.selectedTag.has_value() == b.selectedTag.has_value() && selectedId(a) == selectedId(b) &&
+           !a.onTagDetails == !b.onTagDetails && !a.onTagEdit == !b.onTagEdit && !a.onTagDelete == !b.onTagDelete;
 }
 
+}  // namespace
+
+void DamageTags::setInputs(DamageTagsInputs inputs) {
+    // The host hands its inputs again at each of its own rebuilds: the cards stay when they would
+    // be the same, and their actions read the inputs when they run.
+    const bool same = sameCards(inputs_, inputs);
+    inputs_ = std::move(inputs);
+    if (!same) rebuild();
+}
+
+namespace {
+
+// A card is a widget tree of a dozen parts: a photo's thirty at once were a stall of their own.
+constexpr std::size_t kCardsPerTurn = 6;
+
+}  // namespace
+
 void DamageTags::rebuild() {
+    pendingCards_.disconnect();
     engine::ui::destroyChildrenOnIdle(*chips_);
-    for (const DamageTag& tag : inputs_.tags) addToFlow(*chips_, *buildDamageTag(tag));
-    show_all_children();
+    built_ = 0;
+    chips_->show();
+    buildMore();
+}
+
+void DamageTags::buildMore() {
+    const std::size_t end = std::min(inputs_.tags.size(), built_ + kCardsPerTurn);
+    for (; built_ < end; ++built_) {
+        Gtk::Widget* card = buildDamageTag(inputs_.tags[built_]);
+        addToFlow(*chips_, *card);
+        card->get_parent()->show_all();
+    }
+    if (built_ == inputs_.tags.size()) return;
+    // Below the frame's priority, so each turn's cards are painted before the next are built.
+    pendingCards_ = Glib::signal_idle().connect([this] {
+        buildMore();
+        return false;
+    });
 }
 
 Gtk::Widget* DamageTags::buildDamageTag(const DamageTag& tag) {
@@ -120,7 +167,7 @@ Gtk::Widget* DamageTags::buildDamageTag(const DamageTag& tag) {
     card->set_name("damage_tag_" + key);
     card->set_relief(Gtk::RELIEF_NONE);
     const auto decorations = vondi::dec(*this);
-    vondi::setOwnStylesheet(
+    vondi::setSharedStylesheet(
         *card, "damage-tag",
         "button { " + vondi::boxDecorationCss(selected ? decorations->cardSelected() : decorations->card()) +
             " padding: 10px 12px; background-image: none; }");
@@ -137,7 +184,7 @@ Gtk::Widget* DamageTags::buildDamageTag(const DamageTag& tag) {
     auto* dot = Gtk::manage(new Gtk::Box());
     dot->set_size_request(10, 10);
     dot->set_valign(Gtk::ALIGN_CENTER);
-    vondi::setOwnStylesheet(*dot, "damage-tag-dot",
+    vondi::setSharedStylesheet(*dot, "damage-tag-dot",
                             "box { background-color: " + vondi::cssColor(colour) + "; border-radius: 5px; }");
     auto* name = smallText("damage_tag_name_" + key, tag.title,
                            "font-size: 14px; font-weight: 600; color: " + vondi::cssColor(scheme.onSurface) + ";");
@@ -168,27 +215,31 @@ Gtk::Widget* DamageTags::buildDamageTag(const DamageTag& tag) {
     auto* icons = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 2));
     icons->set_valign(Gtk::ALIGN_START);
     auto* actions = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 2));
-    const auto icon = [&](const std::string& name, const char* glyph, vondi::Argb tint, const DamageTagAction& action,
+    using Action = DamageTagAction DamageTagsInputs::*;
+    const auto icon = [&](const std::string& name, const char* glyph, vondi::Argb tint, Action which,
                           const char* tip) {
-        if (!action) return false;
+        if (!(inputs_.*which)) return false;
         auto* button = Gtk::manage(new Gtk::Button());
         button->set_name(name + key);
         button->set_relief(Gtk::RELIEF_NONE);
         button->set_tooltip_text(tip);
         button->add(*tintedMaterialIcon(glyph, 18, tint));
-        button->signal_clicked().connect([action, tag] { action(tag); });
+        // Copied first: an action may hand the cards new inputs.
+        button->signal_clicked().connect([this, which, tag] {
+            if (auto action = inputs_.*which) action(tag);
+        });
         actions->pack_start(*button, false, false);
         return true;
     };
-    if (!icon("damage_tag_details_", "info_outline", scheme.primary, inputs_.onTagDetails, "Details")) {
+    if (!icon("damage_tag_details_", "info_outline", scheme.primary, &DamageTagsInputs::onTagDetails, "Details")) {
         auto* plain = tintedMaterialIcon("info_outline", 18, scheme.primary);
         plain->set_name("damage_tag_details_" + key);
         plain->set_margin_start(6);
         plain->set_margin_end(6);
         icons->pack_start(*plain, false, false);
     }
-    icon("damage_tag_edit_", "edit", scheme.primary, inputs_.onTagEdit, "Edit");
-    icon("damage_tag_delete_", "delete_outline", scheme.error, inputs_.onTagDelete, "Delete");
+    icon("damage_tag_edit_", "edit", scheme.primary, &DamageTagsInputs::onTagEdit, "Edit");
+    icon("damage_tag_delete_", "delete_outline", scheme.error, &DamageTagsInputs::onTagDelete, "Delete");
     if (!actions->get_children().empty()) {
         auto* hole = liftedOver(*stack, *actions);
         hole->set_valign(Gtk::ALIGN_START);
@@ -230,7 +281,7 @@ void LinkedLineItemChips::rebuild() {
         label->set_max_width_chars(28);
         row->pack_start(*label, false, false);
         chip->add(*row);
-        vondi::setOwnStylesheet(*chip, "linked-line-item",
+        vondi::setSharedStylesheet(*chip, "linked-line-item",
                                 fmt::format("button {{ background-image: none; background-color: alpha({0}, 0.08);"
                                             " border: 1px solid alpha({0}, 0.3); border-radius: 12px;"
                                             " padding: 2px 8px; min-height: 0; }} label {{ font-size: 12px; }}",

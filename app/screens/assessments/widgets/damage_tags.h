@@ -52,10 +52,14 @@ public:
 
 private:
     void rebuild();
+    // The next few cards; the rest on a later idle turn.
+    void buildMore();
     Gtk::Widget* buildDamageTag(const DamageTag& tag);
 
     DamageTagsInputs inputs_;
     Gtk::FlowBox* chips_ = nullptr;
+    std::size_t built_ = 0;
+    sigc::connection pendingCards_;
 };
 
 struct LinkedLineItemChipsInputs {

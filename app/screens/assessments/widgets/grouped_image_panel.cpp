@@ -408,6 +408,7 @@ void GroupedImagePanel::followTheme() {
         if (scheme == styledWith_) return;
         styledWith_ = scheme;
         styleHeader(scheme);
+        installTileStylesheet();
         rebuildBody();
     };
     themeListener_ = vondi::listenAppTheme(*this, [restyle](const vondi::AppThemeData&) { restyle(); });
@@ -441,8 +442,9 @@ bool GroupedImagePanel::limitReached() const {
 void GroupedImagePanel::fillTiles(std::uint64_t generation) {
     if (generation != buildGeneration_) return;
     // The first window's worth of tiles comes whole, before any layout; the others are frames
-    // until they near the view (fillVisibleTiles). A long list takes a few turns.
-    std::size_t budget = 96;
+    // until they near the view (fillVisibleTiles). A long list takes a few turns: a frame placed
+    // in a shown grid is realized at once, its window made, so a turn places only a few dozen.
+    std::size_t budget = 40;
     std::size_t index = 0;
     bool left = false;
     for (auto& group : groups_) {

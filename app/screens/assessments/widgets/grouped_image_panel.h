@@ -205,6 +205,8 @@ private:
     engine::Subscription themeListener_;
     // The colours the panel's stylesheets were made with.
     vondi::ColorScheme styledWith_{};
+    // The tiles' sheet in the panel's theme; each styled part of a tile holds it.
+    std::string tileSheet_;
     std::unique_ptr<drop_target::DropZone> dropZone_;
     Gtk::Widget* dropOverlay_ = nullptr;
     std::string followedAssessment_;

@@ -13,6 +13,7 @@
 #include "vondi_common/theme/tokens/box_decoration.h"
 #include "vondi_common/widgets/files/cached_s3_image.h"
 
+#include <fmt/format.h>
 #include <gtkmm.h>
 
 #include <algorithm>
@@ -32,8 +33,12 @@ const char* authenticityStyleClass(double score) {
     return "gip-badge-low";
 }
 
-// Tiles are many: they take their looks from one sheet by class, not a sheet each.
-void addClass(Gtk::Widget& widget, const char* name) { widget.get_style_context()->add_class(name); }
+// Tiles are many: their parts take their looks by class from one parsed sheet that each part
+// holds itself. On the screen, that sheet would restyle the whole window when first added.
+void addClass(Gtk::Widget& widget, const char* name, const std::string& sheet) {
+    widget.get_style_context()->add_class(name);
+    vondi::setSharedStylesheet(widget, "image-tile", sheet);
+}
 
 void setClass(Gtk::Widget& widget, const char* name, bool on) {
     if (on)
@@ -42,17 +47,18 @@ void setClass(Gtk::Widget& widget, const char* name, bool on) {
         widget.get_style_context()->remove_class(name);
 }
 
-Gtk::Label* chipLabel(const std::string& name, const std::string& text, const char* styleClass) {
+Gtk::Label* chipLabel(const std::string& name, const std::string& text, const char* styleClass,
+                      const std::string& sheet) {
     auto* label = Gtk::manage(new Gtk::Label());
     label->set_name(name);
     label->set_text(text);
-    addClass(*label, styleClass);
+    addClass(*label, styleClass, sheet);
     return label;
 }
 
-Gtk::Widget* photoPlaceholder(const Gtk::Widget&, const char* icon) {
+Gtk::Widget* photoPlaceholder(const std::string& sheet, const char* icon) {
     auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
-    addClass(*box, "gip-placeholder");
+    addClass(*box, "gip-placeholder", sheet);
     auto* glyph = Gtk::manage(Glib::wrap(vondi::materialIcon(icon, 32)));
     glyph->set_vexpand(true);
     glyph->set_valign(Gtk::ALIGN_CENTER);
@@ -90,44 +96,36 @@ void GroupedImagePanel::installTileStylesheet() {
     const auto semantic = vondi::semanticColors(*this);
     const auto decorations = vondi::dec(*this);
     using vondi::cssColor;
-    const std::string scope = ".grouped-image-panel ";
-    const std::string css =
-        scope + ".gip-placeholder { background-color: " + cssColor(scheme.surfaceContainerHighest) + "; color: " +
-        cssColor(scheme.onSurfaceVariant) + "; }\n" + scope + ".gip-tile { " +
-        vondi::boxDecorationCss(decorations->imageThumbnail()) + " }\n" + scope + ".gip-tile.image-tile-current { " +
-        vondi::boxDecorationCss(decorations->imageThumbnailSelected()) + " }\n" + scope +
-        ".gip-outline { border: 1px solid " + cssColor(scheme.outlineVariant) + "; border-radius: 8px; }\n" + scope +
-        ".image-tile-current .gip-outline { border: 3px solid " + cssColor(scheme.primary) + "; }\n" + scope +
-        ".gip-checked { border-radius: 10px; padding: 2px; background-color: " + cssColor(semantic.success) +
-        "; color: white; }\n" + scope +
-        ".gip-menu { min-width: 24px; min-height: 24px; padding: 2px; border-radius: 14px; background-image: none; "
-        "background-color: " + cssColor(scheme.surface) + "; }\n" + scope +
-        ".gip-uid { font-size: 10px; color: white; background-color: rgba(0,0,0,0.6); padding: 1px 4px; "
-        "border-radius: 4px; }\n" + scope + ".gip-analyzing { padding: 1px 5px; border-radius: 4px; background-color: " +
-        cssColor(scheme.primary) + "; color: " + cssColor(scheme.onPrimary) + "; }\n" + scope +
-        ".gip-analyzing-text { font-size: 10px; color: " + cssColor(scheme.onPrimary) + "; }\n" + scope +
-        ".gip-badge { font-size: 11px; font-weight: 700; color: white; padding: 1px 5px; border-radius: 4px; }\n" +
-        scope + ".gip-badge-high { background-color: " + cssColor(semantic.success) + "; }\n" + scope +
-        ".gip-badge-uncertain { background-color: " + cssColor(semantic.warning) + "; }\n" + scope +
-        ".gip-badge-low { background-color: " + cssColor(scheme.error) + "; }\n" + scope +
-        ".gip-toggle { min-width: 28px; min-height: 28px; padding: 0; border-radius: 14px; background-image: none; "
-        "background-color: " + cssColor((scheme.surface & 0x00FFFFFFu) | 0xE6000000u) + "; border: 1px solid " +
-        cssColor(scheme.outline) + "; }\n" + scope + ".gip-toggle.gip-toggle-on { background-color: " +
-        cssColor(scheme.primary) + "; color: " + cssColor(scheme.onPrimary) + "; border-color: " +
-        cssColor(scheme.primary) + "; }\n";
-    // One sheet for every panel of the process, reloaded when the theme differs.
-    static Glib::RefPtr<Gtk::CssProvider> provider;
-    static std::string loaded;
-    if (!provider) {
-        provider = Gtk::CssProvider::create();
-        Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), provider,
-                                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
-    }
-    if (loaded != css) {
-        provider->load_from_data(css);
-        loaded = css;
-    }
-    get_style_context()->add_class("grouped-image-panel");
+    tileSheet_ = fmt::format(
+        ".gip-placeholder {{ background-color: {surfaceHighest}; color: {onSurfaceVariant}; }}\n"
+        ".gip-tile {{ {tile} }}\n"
+        ".gip-tile.image-tile-current {{ {tileCurrent} }}\n"
+        ".gip-outline {{ border: 1px solid {outlineVariant}; border-radius: 8px; }}\n"
+        ".image-tile-current .gip-outline {{ border: 3px solid {primary}; }}\n"
+        ".gip-checked {{ border-radius: 10px; padding: 2px; background-color: {success}; color: white; }}\n"
+        ".gip-menu {{ min-width: 24px; min-height: 24px; padding: 2px; border-radius: 14px; background-image: none; "
+        "background-color: {surface}; }}\n"
+        ".gip-uid {{ font-size: 10px; color: white; background-color: rgba(0,0,0,0.6); padding: 1px 4px; "
+        "border-radius: 4px; }}\n"
+        ".gip-analyzing {{ padding: 1px 5px; border-radius: 4px; background-color: {primary}; color: {onPrimary}; }}\n"
+        ".gip-analyzing-text {{ font-size: 10px; color: {onPrimary}; }}\n"
+        ".gip-badge {{ font-size: 11px; font-weight: 700; color: white; padding: 1px 5px; border-radius: 4px; }}\n"
+        ".gip-badge-high {{ background-color: {success}; }}\n"
+        ".gip-badge-uncertain {{ background-color: {warning}; }}\n"
+        ".gip-badge-low {{ background-color: {error}; }}\n"
+        ".gip-toggle {{ min-width: 28px; min-height: 28px; padding: 0; border-radius: 14px; background-image: none; "
+        "background-color: {toggle}; border: 1px solid {outline}; }}\n"
+        ".gip-toggle.gip-toggle-on {{ background-color: {primary}; color: {onPrimary}; border-color: {primary}; }}\n",
+        fmt::arg("surfaceHighest", cssColor(scheme.surfaceContainerHighest)),
+        fmt::arg("onSurfaceVariant", cssColor(scheme.onSurfaceVariant)),
+        fmt::arg("tile", vondi::boxDecorationCss(decorations->imageThumbnail())),
+        fmt::arg("tileCurrent", vondi::boxDecorationCss(decorations->imageThumbnailSelected())),
+        fmt::arg("outlineVariant", cssColor(scheme.outlineVariant)), fmt::arg("primary", cssColor(scheme.primary)),
+        fmt::arg("success", cssColor(semantic.success)), fmt::arg("surface", cssColor(scheme.surface)),
+        fmt::arg("onPrimary", cssColor(scheme.onPrimary)), fmt::arg("warning", cssColor(semantic.warning)),
+        fmt::arg("error", cssColor(scheme.error)),
+        fmt::arg("toggle", cssColor((scheme.surface & 0x00FFFFFFu) | 0xE6000000u)),
+        fmt::arg("outline", cssColor(scheme.outline)));
 }
 
 Gtk::Widget* GroupedImagePanel::buildAuthenticityLegend() {
@@ -176,8 +174,8 @@ vondi::CachedS3ImageParams GroupedImagePanel::photoParams(const vondi::Assessmen
     params.decodeMaxSide = photoDecodeSide(side);
     params.width = params.height = 1;
     params.fit = vondi::ImageFit::cover;
-    params.placeholder = [this] { return photoPlaceholder(*this, "image"); };
-    params.errorView = [this] { return photoPlaceholder(*this, "broken_image"); };
+    params.placeholder = [this] { return photoPlaceholder(tileSheet_, "image"); };
+    params.errorView = [this] { return photoPlaceholder(tileSheet_, "broken_image"); };
     return params;
 }
 
@@ -254,18 +252,18 @@ void GroupedImagePanel::buildTileContent(Tile& tile) {
         // The photo itself comes when the tile nears the visible part of the list.
         auto* frame = Gtk::manage(new ThumbnailPhotoFrame());
         frame->set_name("image_tile_frame_" + id);
-        frame->add(*photoPlaceholder(*this, "image"));
+        frame->add(*photoPlaceholder(tileSheet_, "image"));
         t->photoFrame = frame;
         t->layers->add(*frame);
     } else {
-        auto* placeholder = photoPlaceholder(*this, "image");
+        auto* placeholder = photoPlaceholder(tileSheet_, "image");
         placeholder->set_name("image_tile_placeholder_" + id);
         t->layers->add(*placeholder);
     }
 
     // The tile's edge, drawn over the photo and the chips (the current image's in the primary
     // colour) by the layers themselves: a widget of its own per tile costs a window and a draw.
-    addClass(*t->layers, "gip-outline");
+    addClass(*t->layers, "gip-outline", tileSheet_);
     t->layers->signal_draw().connect(
         [layers = t->layers](const Cairo::RefPtr<Cairo::Context>& cr) {
             renderFrameInBands(layers->get_style_context()->gobj(), cr->cobj(), layers->get_allocated_width(),
@@ -282,7 +280,7 @@ void GroupedImagePanel::buildTileContent(Tile& tile) {
         badge->set_valign(Gtk::ALIGN_START);
         badge->set_margin_top(36);
         badge->set_margin_start(8);
-        addClass(*badge, "gip-checked");
+        addClass(*badge, "gip-checked", tileSheet_);
         badge->pack_start(*Gtk::manage(Glib::wrap(vondi::materialIcon("check", 14))), false, false);
         t->layers->add_overlay(*badge);
     }
@@ -309,7 +307,7 @@ void GroupedImagePanel::buildTileContent(Tile& tile) {
     menu->set_margin_top(4);
     menu->set_margin_end(4);
     menu->set_relief(Gtk::RELIEF_NONE);
-    addClass(*menu, "gip-menu");
+    addClass(*menu, "gip-menu", tileSheet_);
     menu->add(*Gtk::manage(Glib::wrap(vondi::materialIcon("more_vert", 16))));
     menu->signal_clicked().connect([this, id, menu] {
         if (auto current = tileImage(id)) openThumbnailMenu(current, *menu);
@@ -317,7 +315,7 @@ void GroupedImagePanel::buildTileContent(Tile& tile) {
     t->layers->add_overlay(*menu);
 
     // 5. The short id.
-    auto* uid = chipLabel("image_tile_uid_" + id, shortUidText(id), "gip-uid");
+    auto* uid = chipLabel("image_tile_uid_" + id, shortUidText(id), "gip-uid", tileSheet_);
     uid->set_halign(Gtk::ALIGN_START);
     uid->set_valign(Gtk::ALIGN_END);
     uid->set_margin_start(4);
@@ -334,18 +332,20 @@ void GroupedImagePanel::buildTileContent(Tile& tile) {
     if (metadataAnalysisRunning(image->metadataAnalysisStatus)) {
         auto* chip = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 3));
         chip->set_name("image_tile_analyzing_" + id);
-        addClass(*chip, "gip-analyzing");
+        addClass(*chip, "gip-analyzing", tileSheet_);
         auto* spinner = Gtk::manage(new Gtk::Spinner());
         spinner->set_size_request(10, 10);
         spinner->start();
         chip->pack_start(*spinner, false, false);
-        chip->pack_start(*chipLabel("image_tile_analyzing_text_" + id, "Analyzing", "gip-analyzing-text"), false, false);
+        chip->pack_start(*chipLabel("image_tile_analyzing_text_" + id, "Analyzing", "gip-analyzing-text", tileSheet_),
+                         false, false);
         corner->pack_start(*chip, false, false);
     }
     if (image->authenticity) {
         const double score = *image->authenticity;
-        auto* badge = chipLabel("image_tile_authenticity_" + id, authenticityBadgeText(score), "gip-badge");
-        addClass(*badge, authenticityStyleClass(score));
+        auto* badge =
+            chipLabel("image_tile_authenticity_" + id, authenticityBadgeText(score), "gip-badge", tileSheet_);
+        addClass(*badge, authenticityStyleClass(score), tileSheet_);
         corner->pack_start(*badge, false, false);
     }
     // An empty corner would still cost the tile a window and a layout pass.
@@ -377,13 +377,13 @@ void GroupedImagePanel::ensurePhoto(Tile& tile) {
 
 void GroupedImagePanel::applyTileLook(Tile& tile) {
     const bool current = inputs_.selectedImage && inputs_.selectedImage->id == tile.image->id;
-    addClass(*tile.box, "gip-tile");
+    addClass(*tile.box, "gip-tile", tileSheet_);
     setClass(*tile.box, "image-tile-current", current);
     if (!tile.layers) return;
     tile.layers->set_opacity(draggingImage_ && draggingImage_->id == tile.image->id ? kDraggedTileOpacity : 1.0);
 
     const bool selected = selectedImageIds_.contains(tile.image->id);
-    addClass(*tile.toggle, "gip-toggle");
+    addClass(*tile.toggle, "gip-toggle", tileSheet_);
     const bool wasSelected = tile.toggle->get_style_context()->has_class("gip-toggle-on");
     if (tile.toggle->get_child() && wasSelected == selected) return;
     setClass(*tile.toggle, "gip-toggle-on", selected);

@@ -978,6 +978,39 @@ TEST_F(DamageItemsTest, CardsSelectByIdAndTheirIconsRunOnlyTheirOwnAction) {
     EXPECT_EQ(calls, std::vector<std::string>{"details d1"});
 }
 
+TEST_F(DamageItemsTest, ManyCardsAllComeAndTheSameCardsHandedAgainStayWithTheNewActions) {
+    std::vector<vondi::DamageItemPtr> items;
+    for (int n = 0; n < 14; ++n) items.push_back(boxed("d" + std::to_string(n), std::nullopt));
+    auto tags = DataConverter::convertToDamageTagList(items);
+    std::vector<std::string> calls;
+    const auto record = [&](const char* what) {
+        return [&calls, what](const DamageTag& tag) { calls.push_back(std::string(what) + " " + tag.id); };
+    };
+    auto* view = Gtk::manage(new DamageTags(screenRef(), {.tags = tags, .onTagEdit = record("old edit")}));
+    show(view);
+    testing_support::pumpUntilIdle();
+    const auto card = [&](const DamageTag& tag) { return named("damage_tag_" + std::to_string(tag.key)); };
+    for (const auto& tag : tags) EXPECT_NE(card(tag), nullptr) << tag.id;
+    // Held, so a card made again cannot take its address.
+    GtkWidget* last = GTK_WIDGET(g_object_ref(card(tags.back())->gobj()));
+
+    // The host's next rebuild hands the same cards with new closures: the cards stay and run the new ones.
+    view->setInputs({.tags = tags, .onTagEdit = record("edit")});
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(card(tags.back())->gobj(), last);
+    testing_support::click(*window, "damage_tag_edit_" + std::to_string(tags.back().key));
+    EXPECT_EQ(calls, std::vector<std::string>{"edit d13"});
+
+    // A new selection is a change: the cards are made again, the selected one marked.
+    view->setInputs({.tags = tags, .selectedTag = tags[2], .onTagEdit = record("edit")});
+    testing_support::pumpUntilIdle();
+    ASSERT_NE(card(tags.back()), nullptr);
+    EXPECT_NE(card(tags.back())->gobj(), last);
+    g_object_unref(last);
+    ASSERT_NE(card(tags[2]), nullptr);
+    EXPECT_TRUE(card(tags[2])->get_style_context()->has_class("damage-tag-selected"));
+}
+
 TEST_F(DamageItemsTest, LinkedChipsNameTheirItemsAndOpenThem) {
     auto named1 = vondi::LineItem::fromJson(lineItemJson("li1", Json::object({{"name", "Patch wall"}})));
     auto unnamed = vondi::LineItem::fromJson(lineItemJson("li2", Json::object()));

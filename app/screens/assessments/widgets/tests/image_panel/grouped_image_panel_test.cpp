@@ -1018,7 +1018,7 @@ TEST_F(ImagePanelTest, HostRebuildsDropIdsThatLeftTheList) {
 
 // Made before it is placed, the panel takes the theme of the page it is placed in: a dark
 // page gets dark location cards, whose light titles then read.
-TEST_F(ImagePanelTest, LocationCardsTakeTheThemeOfThePageTheyArePlacedIn) {
+TEST_F(ImagePanelTest, LocationCardsAndTilesTakeTheThemeOfThePageTheyArePlacedIn) {
     const vondi::AppThemeData dark = vondi::AppTheme::getTheme(std::nullopt, vondi::AppStyle::material, true, 1);
     vondi::provideAppTheme(*window, dark);
     show(inputs({photo("p1", "Kitchen")}));
@@ -1035,6 +1035,7 @@ TEST_F(ImagePanelTest, LocationCardsTakeTheThemeOfThePageTheyArePlacedIn) {
     };
     EXPECT_EQ(backgroundOf("image_group_Kitchen"), dark.colorScheme.surface);
     EXPECT_EQ(backgroundOf("image_group_header_Kitchen"), dark.colorScheme.surface);
+    EXPECT_EQ(backgroundOf("image_tile_placeholder_p1"), dark.colorScheme.surfaceContainerHighest);
 }
 
 }  // namespace
