@@ -110,6 +110,18 @@ void EntryActionRow::syncSensitive() {
     if (get_sensitive() != any) set_sensitive(any);
 }
 
+bool EntryActionRow::activateButton(std::string_view name) {
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        if (items_[i].button.name != name) continue;
+        if (!usable(int(i))) return false;
+        setFocused(int(i));
+        pointerClick_ = false;
+        clicked();
+        return true;
+    }
+    return false;
+}
+
 std::vector<std::string> EntryActionRow::buttonNames() const {
     std::vector<std::string> names;
     for (const Item& item : items_) names.push_back(item.button.name);

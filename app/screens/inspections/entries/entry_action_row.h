@@ -55,6 +55,9 @@ public:
     // A new face; only a new text outside the reserved ones, or a button shown or hidden, lays out again.
     void setFace(std::size_t index, EntryRowFace face);
 
+    // Runs the named button as Enter on it would; false when it is hidden or disabled.
+    bool activateButton(std::string_view name);
+
     std::vector<std::string> buttonNames() const;
     const EntryRowFace* face(std::string_view name) const;
     // Where the button is painted, in the widget's own coordinates; none when it is not shown.
