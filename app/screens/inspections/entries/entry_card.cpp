@@ -193,7 +193,9 @@ void EntryCard::onMount() {
                if (session.busy == busy_ && signedOff == signedOff_) return;
                busy_ = session.busy;
                signedOff_ = signedOff;
-               render();
+               // Only the buttons follow the session: what the card shows of its entry stays.
+               renderActions();
+               for (Gtk::Button* retry : retryButtons_) retry->set_sensitive(!busy_);
            },
            {.fireImmediately = true});
 }
