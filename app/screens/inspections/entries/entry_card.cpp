@@ -175,7 +175,7 @@ EntryCard::EntryCard(engine::Ref ref, EntryCardInputs inputs)
 }
 
 // The menu goes with the button it is attached to.
-EntryCard::~EntryCard() = default;
+EntryCard::~EntryCard() { thumbsIdle_.disconnect(); }
 
 void EntryCard::on_size_allocate(Gtk::Allocation& allocation) {
     const Gtk::Allocation before = get_allocation();
@@ -334,6 +334,7 @@ void EntryCard::renderPhotos() {
     shown_->photos = ids;
     thumbsWaiting_.clear();
     thumbsAfterFrame_ = {};
+    thumbsIdle_.disconnect();
     std::vector<EntryPhoto> photos;
     for (const auto& photo : entry.images) {
         if (!photo) continue;
@@ -346,7 +347,18 @@ void EntryCard::renderPhotos() {
     }
     photos_->setPhotos(std::move(photos));
     photos_->set_visible(!ids.empty());
-    if (!thumbsWaiting_.empty()) thumbsAfterFrame_ = afterFrame([this] { loadThumbnails(); });
+    // After the frame is on screen, at the idle turn: input waiting by then goes first.
+    if (!thumbsWaiting_.empty()) {
+        thumbsAfterFrame_ = afterFrame([this] {
+            thumbsIdle_.disconnect();
+            thumbsIdle_ = Glib::signal_idle().connect(
+                [this] {
+                    loadThumbnails();
+                    return false;
+                },
+                Glib::PRIORITY_DEFAULT_IDLE);
+        });
+    }
 }
 
 void EntryCard::loadThumbnails() {

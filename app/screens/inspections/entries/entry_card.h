@@ -115,6 +115,7 @@ private:
     // Thumbnails waiting for their picture, and the frame they wait for.
     std::vector<vondi::AssessmentImage> thumbsWaiting_;
     engine::Subscription thumbsAfterFrame_;
+    sigc::connection thumbsIdle_;
 };
 
 }  // namespace quillory
