@@ -97,7 +97,9 @@ void EntryActionRow::setFace(std::size_t index, EntryRowFace face) {
     syncSensitive();
     announce();
     if (sameRoom) {
-        queue_draw();
+        // Only this button's pill: a status change restyles three of the row's buttons, not its gaps.
+        arrange(get_allocated_width(), true);
+        queue_draw_area(item.x, item.y, widthOf(item), pillHeight());
     } else {
         queue_resize();
     }
