@@ -98,11 +98,8 @@ void EntryActionRow::setFace(std::size_t index, EntryRowFace face) {
     announce();
     if (sameRoom) {
         // Only this button's pill: a status change restyles three of the row's buttons, not its gaps.
-        // Not before it is drawn: measuring then would shape the texts with a style not yet its own.
-        if (get_realized()) {
-            arrange(get_allocated_width(), true);
-            queue_draw_area(item.x, item.y, widthOf(item), pillHeight());
-        }
+        arrange(get_allocated_width(), true);
+        queue_draw_area(item.x, item.y, widthOf(item), pillHeight());
     } else {
         queue_resize();
     }
