@@ -97,9 +97,7 @@ void EntryActionRow::setFace(std::size_t index, EntryRowFace face) {
     syncSensitive();
     announce();
     if (sameRoom) {
-        // Only this button's pill: a status change restyles three of the row's buttons, not its gaps.
-        arrange(get_allocated_width(), true);
-        queue_draw_area(item.x, item.y, widthOf(item), pillHeight());
+        queue_draw();
     } else {
         queue_resize();
     }
