@@ -16,6 +16,7 @@
 #include "app/screens/inspections/capture/capture_draft.h"
 #include "app/screens/inspections/capture/inline_capture.h"
 #include "app/screens/inspections/entries/entry_card.h"
+#include "app/screens/inspections/entries/entry_photo_strip.h"
 #include "app/screens/inspections/inspection_screen.h"
 #include "app/services/providers/inspection_provider.h"
 #include "bench/bench_goal.h"
@@ -250,7 +251,14 @@ void BM_EntryCardUpdate(benchmark::State& state) {
     w.content.pack_start(*card, false, false);
     card->show_all();
     painted(*card);
-    Gtk::Widget* kept = testing_support::findByName(*card, "entry-thumb-img-0");
+    // The thumbnails' pictures come after the first frame.
+    painted(*card);
+    auto* strip = dynamic_cast<quillory::EntryPhotoStrip*>(testing_support::findByName(*card, "entry-photos"));
+    Gtk::Widget* kept = strip ? strip->picture("entry-thumb-img-0") : nullptr;
+    if (!kept) {
+        state.SkipWithError("the card shows no picture");
+        return;
+    }
     int n = 0;
     double cpu = 0;
     for (auto _ : state) {
@@ -260,7 +268,7 @@ void BM_EntryCardUpdate(benchmark::State& state) {
         cpu += threadCpuSeconds() - start;
     }
     state.counters["cpu_ms"] = 1e3 * cpu / static_cast<double>(state.iterations());
-    if (testing_support::findByName(*card, "entry-thumb-img-0") != kept) state.SkipWithError("the card rebuilt its photos");
+    if (strip->picture("entry-thumb-img-0") != kept) state.SkipWithError("the card rebuilt its photos");
 }
 
 }  // namespace

@@ -4,13 +4,12 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
-#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
-#include <vector>
 
 #include "vondi_common/logging/app_logging_service.h"
+#include "vondi_common/theme/shaped_text.h"
 
 namespace vondi {
 
@@ -51,124 +50,20 @@ gboolean drawIcon(GtkWidget* widget, cairo_t* cr, gpointer data) {
     return FALSE;
 }
 
-// One shaped glyph for every widget whose pango context shapes it alike: shaping is most of an
-// icon's paint, and a list builds the same few icons in every new row. A glyph is shaped on a
-// context of its own that copies what the widget's context shapes and renders with (GTK keeps those
-// up to date on style, screen, font option and font map changes), so a widget whose settings differ
-// finds another entry.
-struct ShapedGlyph {
-    PangoFontMap* fontMap = nullptr;
-    // The fields the icon's own font leaves unset (weight, style) come from here.
-    PangoFontDescription* font = nullptr;
-    double resolution;
-    cairo_font_options_t* options = nullptr;
-    PangoDirection baseDir;
-    PangoGravity gravity;
-    PangoGravityHint gravityHint;
-    PangoLanguage* language;
-    bool roundPositions;
-    bool hasMatrix;
-    PangoMatrix matrix;
-    std::string family;
-    char32_t codepoint;
-    int size;
-    PangoLayout* layout = nullptr;
-
-    ShapedGlyph() = default;
-    ShapedGlyph(const ShapedGlyph&) = delete;
-    ShapedGlyph& operator=(const ShapedGlyph&) = delete;
-    ~ShapedGlyph() {
-        if (layout) g_object_unref(layout);
-        if (options) cairo_font_options_destroy(options);
-        if (font) pango_font_description_free(font);
-        if (fontMap) g_object_unref(fontMap);
-    }
-};
-
-bool sameMatrix(const PangoMatrix* a, bool hasMatrix, const PangoMatrix& b) {
-    if (!a || !hasMatrix) return !a && !hasMatrix;
-    return a->xx == b.xx && a->xy == b.xy && a->yx == b.yx && a->yy == b.yy && a->x0 == b.x0 && a->y0 == b.y0;
-}
-
-bool sameFont(const PangoFontDescription* a, const PangoFontDescription* b) {
-    return a && b ? pango_font_description_equal(a, b) != FALSE : !a && !b;
-}
-
-bool sameOptions(const cairo_font_options_t* a, const cairo_font_options_t* b) {
-    return a && b ? cairo_font_options_equal(a, b) != 0 : !a && !b;
-}
-
-bool shapesAlike(const ShapedGlyph& shaped, PangoContext* context, const IconGlyph& icon, char32_t codepoint) {
-    return shaped.codepoint == codepoint && shaped.size == icon.size && shaped.family == icon.family &&
-           shaped.fontMap == pango_context_get_font_map(context) &&
-           sameFont(shaped.font, pango_context_get_font_description(context)) &&
-           shaped.resolution == pango_cairo_context_get_resolution(context) &&
-           sameOptions(shaped.options, pango_cairo_context_get_font_options(context)) &&
-           shaped.baseDir == pango_context_get_base_dir(context) &&
-           shaped.gravity == pango_context_get_base_gravity(context) &&
-           shaped.gravityHint == pango_context_get_gravity_hint(context) &&
-           shaped.language == pango_context_get_language(context) &&
-           shaped.roundPositions == (pango_context_get_round_glyph_positions(context) != FALSE) &&
-           sameMatrix(pango_context_get_matrix(context), shaped.hasMatrix, shaped.matrix);
-}
-
-std::unique_ptr<ShapedGlyph> shape(PangoContext* widgetContext, const IconGlyph& icon, char32_t codepoint) {
-    auto shaped = std::make_unique<ShapedGlyph>();
-    shaped->fontMap = PANGO_FONT_MAP(g_object_ref(pango_context_get_font_map(widgetContext)));
-    shaped->font = pango_font_description_copy(pango_context_get_font_description(widgetContext));
-    shaped->resolution = pango_cairo_context_get_resolution(widgetContext);
-    const cairo_font_options_t* options = pango_cairo_context_get_font_options(widgetContext);
-    shaped->options = options ? cairo_font_options_copy(options) : nullptr;
-    shaped->baseDir = pango_context_get_base_dir(widgetContext);
-    shaped->gravity = pango_context_get_base_gravity(widgetContext);
-    shaped->gravityHint = pango_context_get_gravity_hint(widgetContext);
-    shaped->language = pango_context_get_language(widgetContext);
-    shaped->roundPositions = pango_context_get_round_glyph_positions(widgetContext) != FALSE;
-    const PangoMatrix* matrix = pango_context_get_matrix(widgetContext);
-    shaped->hasMatrix = matrix != nullptr;
-    if (matrix) shaped->matrix = *matrix;
-    shaped->family = icon.family;
-    shaped->codepoint = codepoint;
-    shaped->size = icon.size;
-
-    PangoContext* context = pango_font_map_create_context(shaped->fontMap);
-    pango_context_set_font_description(context, shaped->font);
-    pango_cairo_context_set_resolution(context, shaped->resolution);
-    pango_cairo_context_set_font_options(context, shaped->options);
-    pango_context_set_base_dir(context, shaped->baseDir);
-    pango_context_set_base_gravity(context, shaped->gravity);
-    pango_context_set_gravity_hint(context, shaped->gravityHint);
-    pango_context_set_language(context, shaped->language);
-    pango_context_set_round_glyph_positions(context, shaped->roundPositions);
-    pango_context_set_matrix(context, matrix);
-    shaped->layout = pango_layout_new(context);
-    g_object_unref(context);
-    pango_layout_set_text(shaped->layout, utf8Of(codepoint).c_str(), -1);
-    PangoFontDescription* font = pango_font_description_new();
-    pango_font_description_set_family(font, icon.family);
-    pango_font_description_set_absolute_size(font, icon.size * PANGO_SCALE);
-    pango_layout_set_font_description(shaped->layout, font);
-    pango_font_description_free(font);
-    // No other font may stand in: a glyph the icon font lacks must count as unknown.
-    PangoAttrList* attributes = pango_attr_list_new();
-    pango_attr_list_insert(attributes, pango_attr_fallback_new(FALSE));
-    pango_layout_set_attributes(shaped->layout, attributes);
-    pango_attr_list_unref(attributes);
-    return shaped;
-}
-
-// Painting happens on the main thread only. Settings that change during a run leave their entries
-// behind, so the oldest go past a bound no run of distinct icons reaches.
+// Shaped once for every widget whose context shapes it alike. No other font may stand in: a glyph
+// the icon font lacks must count as unknown.
 PangoLayout* shapedLayout(GtkWidget* widget, const IconGlyph& icon, char32_t codepoint) {
-    static std::vector<std::unique_ptr<ShapedGlyph>> shapedGlyphs;
-    constexpr std::size_t kMostShaped = 256;
-    PangoContext* context = gtk_widget_get_pango_context(widget);
-    for (const auto& shaped : shapedGlyphs) {
-        if (shapesAlike(*shaped, context, icon, codepoint)) return shaped->layout;
-    }
-    if (shapedGlyphs.size() >= kMostShaped) shapedGlyphs.erase(shapedGlyphs.begin());
-    shapedGlyphs.push_back(shape(context, icon, codepoint));
-    return shapedGlyphs.back()->layout;
+    static PangoAttrList* noFallback = [] {
+        PangoAttrList* attributes = pango_attr_list_new();
+        pango_attr_list_insert(attributes, pango_attr_fallback_new(FALSE));
+        return attributes;
+    }();
+    PangoFontDescription* font = pango_font_description_new();
+    pango_font_description_set_family_static(font, icon.family);
+    pango_font_description_set_absolute_size(font, icon.size * PANGO_SCALE);
+    PangoLayout* layout = sharedShapedText(widget, utf8Of(codepoint), font, noFallback);
+    pango_font_description_free(font);
+    return layout;
 }
 
 }  // namespace

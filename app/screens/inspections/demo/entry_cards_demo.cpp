@@ -7,6 +7,7 @@
 // with "Other" typed into; move: the unfiled card's move sheet naming a new
 // section; clip: the first clip's dialog with its transcript; signed: the
 // visit signed off.
+#include "app/screens/inspections/entries/entry_action_row.h"
 #include "app/screens/inspections/entries/entry_card.h"
 
 #include "app/screens/records/audio_player_bar.h"
@@ -180,11 +181,18 @@ int main(int argc, char** argv) {
     window.show_all();
 
     auto step = [&overlay](const std::string& input) { testing_support::runInputStep(input, *overlay); };
+    // A button the card paints in its action row, pressed as Enter on it would.
+    auto press = [&overlay](const std::string& card, const char* button) {
+        Gtk::Widget* found = testing_support::findByName(*overlay, card);
+        if (auto* row = found ? dynamic_cast<quillory::EntryActionRow*>(testing_support::findByName(*found, "entry-actions")) : nullptr) {
+            row->activateButton(button);
+        }
+    };
     std::vector<std::function<void()>> steps;
-    if (state == "menu") steps.push_back([&] { step("entry-card-ent-width/entry-more"); });
+    if (state == "menu") steps.push_back([&] { press("entry-card-ent-width", "entry-more"); });
     if (state == "other") {
         steps.push_back([&] {
-            step("entry-card-ent-width/entry-more");
+            press("entry-card-ent-width", "entry-more");
             for (Gtk::Window* top : Gtk::Window::list_toplevels()) {
                 if (auto* item = dynamic_cast<Gtk::MenuItem*>(testing_support::findByName(*top, "entry-menu-not-done"))) {
                     item->activate();
@@ -196,7 +204,7 @@ int main(int argc, char** argv) {
         steps.push_back([&] { step("entry-card-ent-width/not-done-field=Owner away until Friday"); });
     }
     if (state == "move") {
-        steps.push_back([&] { step("entry-card-ent-unfiled/entry-move-to-section"); });
+        steps.push_back([&] { press("entry-card-ent-unfiled", "entry-move-to-section"); });
         steps.push_back([&] { step("entry-move-new-section"); });
         steps.push_back([&] { step("entry-move-new-field=Garage"); });
     }

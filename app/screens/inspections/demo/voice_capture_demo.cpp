@@ -7,6 +7,7 @@
 // clip whose save fails (no network), with the session's banner; the screen's
 // capture area at the foot offers the failed clip's retry and discard.
 #include "app/screens/inspections/capture/inspection_voice_capture.h"
+#include "app/screens/inspections/entries/entry_action_row.h"
 #include "app/screens/inspections/entries/entry_card.h"
 #include "app/screens/inspections/inspection_capture_area.h"
 
@@ -252,7 +253,9 @@ int main(int argc, char** argv) {
 
     // The first card that offers its voice button.
     auto tapVoice = [&] {
-        if (Gtk::Widget* button = testing_support::findByName(*cards, "entry-capture-voice")) testing_support::tap(*button);
+        if (auto* row = dynamic_cast<quillory::EntryActionRow*>(testing_support::findByName(*cards, "entry-actions"))) {
+            row->activateButton("entry-capture-voice");
+        }
     };
     std::vector<std::function<void()>> steps;
     steps.push_back([] {});

@@ -1,7 +1,9 @@
 #include "app/screens/inspections/entries/entry_card.h"
 #include "vondi_common/theme/appearance/gradient_paint.h"
 
+#include "app/screens/inspections/entries/entry_action_row.h"
 #include "app/screens/inspections/entries/entry_card_buttons.h"
+#include "app/screens/inspections/entries/entry_photo_strip.h"
 #include "app/screens/inspections/entries/entry_actions.h"
 #include "app/screens/inspections/entries/entry_card_rules.h"
 #include "app/screens/inspections/entries/not_done_reasons.h"
@@ -16,7 +18,6 @@
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/theme/tokens/app_shape.h"
 #include "vondi_common/widgets/document/doc_style.h"
-#include "vondi_common/widgets/document/doc_tag.h"
 #include "vondi_common/widgets/files/cached_s3_image.h"
 
 #include <gtkmm.h>
@@ -36,6 +37,10 @@ constexpr int kThumb = 72;
 // The rail (badge and connector) and the gap before the panel.
 constexpr int kRail = kBadge + 12;
 constexpr int kPanelBottom = 8;
+// The buttons of the card's action row, in their order.
+constexpr std::size_t kMoveButton = 0;
+constexpr std::size_t kFirstCapture = 1;
+constexpr std::size_t kMoreButton = 4;
 
 // The tonal fill is the theme's secondary container role; the sheet below only takes the
 // elevated button's shadow and border away, and makes buttons compact. Given to each button
@@ -47,12 +52,6 @@ constexpr const char* kCardCss = "button.entry-compact { padding: 2px 12px; min-
 void makeCompact(Gtk::Button& button) {
     button.get_style_context()->add_class("entry-compact");
     vondi::setSharedStylesheet(button, "entry-card", kCardCss);
-}
-
-void makeTonal(Gtk::Button& button) {
-    button.get_style_context()->add_class("entry-tonal");
-    vondi::setSharedStylesheet(button, "entry-card", kCardCss);
-    vondi::applyThemeRole(GTK_WIDGET(button.gobj()), vondi::ThemeRole::secondaryContainer);
 }
 
 Gtk::Widget* cardIcon(const std::string& name, int size) {
@@ -73,57 +72,6 @@ void setSource(const Cairo::RefPtr<Cairo::Context>& cr, vondi::Argb c) { vondi::
 void roundedRect(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double w, double h, double r) {
     vondi::roundedRectPath(cr->cobj(), {x, y, w, h}, r);
 }
-
-// A button that paints its icon itself while it holds no child: a card shows several,
-// and an icon widget each costs its styling, layout and drawing.
-class GlyphButton : public Gtk::Button {
-public:
-    GlyphButton(std::string icon, int iconSize, std::string accessibleName)
-        : icon_(std::move(icon)), iconSize_(iconSize), accessibleName_(std::move(accessibleName)) {}
-
-protected:
-    // Named only when assistive tools ask: a card holds several.
-    Glib::RefPtr<Atk::Object> get_accessible_vfunc() override {
-        auto accessible = Gtk::Button::get_accessible_vfunc();
-        if (accessible) accessible->set_name(accessibleName_);
-        return accessible;
-    }
-    void get_preferred_width_vfunc(int& minimum, int& natural) const override {
-        Gtk::Button::get_preferred_width_vfunc(minimum, natural);
-        if (!get_child()) {
-            minimum += iconSize_;
-            natural += iconSize_;
-        }
-    }
-    void get_preferred_height_vfunc(int& minimum, int& natural) const override {
-        Gtk::Button::get_preferred_height_vfunc(minimum, natural);
-        if (!get_child()) {
-            minimum += iconSize_;
-            natural += iconSize_;
-        }
-    }
-    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
-        Gtk::Button::on_draw(cr);
-        if (get_child()) return false;
-        GtkStyleContext* style = gtk_widget_get_style_context(GTK_WIDGET(gobj()));
-        GdkRGBA color;
-        gtk_style_context_get_color(style, gtk_style_context_get_state(style), &color);
-        gdk_cairo_set_source_rgba(cr->cobj(), &color);
-        cr->save();
-        cr->translate((get_allocated_width() - iconSize_) / 2, (get_allocated_height() - iconSize_) / 2);
-        vondi::paintIconGlyph(GTK_WIDGET(gobj()), cr->cobj(),
-                              vondi::IconGlyph{vondi::kMaterialIconsFamily, icon_, "MaterialIcons",
-                                               vondi::materialIconCodepoint(icon_), iconSize_, "material-icon"},
-                              iconSize_, iconSize_);
-        cr->restore();
-        return false;
-    }
-
-private:
-    std::string icon_;
-    int iconSize_;
-    std::string accessibleName_;
-};
 
 // The thumbnail's content: the stored picture, a photo icon while it loads or fails.
 Gtk::Widget* thumbnail(const vondi::AssessmentImage& photo) {
@@ -178,7 +126,7 @@ EntryCard::EntryCard(engine::Ref ref, EntryCardInputs inputs)
     face_ = Gtk::make_managed<InspectionDrawnText>();
     face_->set_name("entry-face");
     content_->pack_start(*face_, false, false);
-    photos_ = Gtk::make_managed<vondi::DocTagWrap>(6, 6, Gtk::ALIGN_START);
+    photos_ = Gtk::make_managed<EntryPhotoStrip>(kThumb);
     photos_->set_name("entry-photos");
     photos_->set_no_show_all(true);
     content_->pack_start(*photos_, false, false);
@@ -187,38 +135,27 @@ EntryCard::EntryCard(engine::Ref ref, EntryCardInputs inputs)
     clips_->set_no_show_all(true);
     content_->pack_start(*clips_, false, false);
 
-    actions_ = Gtk::make_managed<vondi::DocTagWrap>(6, 6, Gtk::ALIGN_START);
+    actions_ = Gtk::make_managed<EntryActionRow>();
     actions_->set_name("entry-actions");
     actions_->set_no_show_all(true);
-    moveToSection_ = Gtk::make_managed<InspectionIconButton>("drive_file_move", 18, "Move to section");
-    moveToSection_->set_name("entry-move-to-section");
-    makeCompact(*moveToSection_);
-    moveToSection_->set_no_show_all(true);
-    makeTonal(*moveToSection_);
-    moveToSection_->signal_clicked().connect([this] { spawn(moveEntryToSection(*this, this->ref(), inputs_.target, inputs_.entry)); });
-    actions_->append(*moveToSection_);
+    actions_->addButton({.name = "entry-move-to-section",
+                   .face = {.icon = "drive_file_move", .text = "Move to section", .look = CaptureButtonLook::tonal,
+                            .shown = false},
+                   .run = [this] { spawn(moveEntryToSection(*this, this->ref(), inputs_.target, inputs_.entry)); }});
     const char* names[] = {"entry-capture-photo", "entry-capture-voice", "entry-capture-type"};
     for (int i = 0; i < 3; ++i) {
-        auto* button = Gtk::make_managed<CaptureButton>();
-        button->set_name(names[i]);
-        makeCompact(*button);
         const CaptureMode mode = static_cast<CaptureMode>(i);
-        button->signal_clicked().connect([this, mode] { capture(mode); });
-        actions_->append(*button);
-        captureButtons_.push_back(button);
-        button->show();
+        // A status change turns "Type" into "Edit" (and a recording "Voice" into "Stop"): sized once
+        // for the wider, the row is not laid out again for it.
+        std::vector<std::string> reserved;
+        if (i == 1) reserved = {"Voice", "Stop"};
+        if (i == 2) reserved = {"Type", "Edit"};
+        actions_->addButton({.name = names[i], .reserved = std::move(reserved), .run = [this, mode] { capture(mode); }});
     }
-    // A status change turns "Type" into "Edit" (and a recording "Voice" into "Stop"): sized once for
-    // the wider, the row is not laid out again for it.
-    captureButtons_[1]->reserveTexts({"Voice", "Stop"});
-    captureButtons_[2]->reserveTexts({"Type", "Edit"});
-    more_ = Gtk::make_managed<GlyphButton>("more_vert", 20, "More actions");
-    more_->set_name("entry-more");
-    more_->set_tooltip_text("More actions");
-    more_->get_style_context()->add_class("circular");
-    more_->signal_clicked().connect([this] { openMenu(); });
-    actions_->append(*more_);
-    more_->show_all();
+    actions_->addButton({.name = "entry-more",
+                   .face = {.icon = "more_vert"},
+                   .tooltip = "More actions",
+                   .run = [this] { openMenu(); }});
     content_->pack_start(*actions_, false, false);
 
     notDoneSlot_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
@@ -238,7 +175,7 @@ EntryCard::EntryCard(engine::Ref ref, EntryCardInputs inputs)
 }
 
 // The menu goes with the button it is attached to.
-EntryCard::~EntryCard() = default;
+EntryCard::~EntryCard() { thumbsIdle_.disconnect(); }
 
 void EntryCard::on_size_allocate(Gtk::Allocation& allocation) {
     const Gtk::Allocation before = get_allocation();
@@ -256,7 +193,9 @@ void EntryCard::onMount() {
                if (session.busy == busy_ && signedOff == signedOff_) return;
                busy_ = session.busy;
                signedOff_ = signedOff;
-               render();
+               // Only the buttons follow the session: what the card shows of its entry stays.
+               renderActions();
+               for (Gtk::Button* retry : retryButtons_) retry->set_sensitive(!busy_);
            },
            {.fireImmediately = true});
 }
@@ -395,33 +334,36 @@ void EntryCard::renderPhotos() {
     shown_->photos = ids;
     thumbsWaiting_.clear();
     thumbsAfterFrame_ = {};
-    for (Gtk::Widget* child : photos_->get_children()) delete child;
+    thumbsIdle_.disconnect();
+    std::vector<EntryPhoto> photos;
     for (const auto& photo : entry.images) {
         if (!photo) continue;
-        // The icon the picture shows while it loads, in the picture's square; the picture
+        // The icon the picture shows while it loads is painted in the picture's square; the picture
         // itself, and the signed address it asks for, come after the card's first frame.
-        auto* button = Gtk::make_managed<GlyphButton>("photo", 28, "View photo");
-        button->set_name("entry-thumb-" + photo->id);
-        button->set_tooltip_text("View photo");
-        button->get_style_context()->add_class("flat");
-        button->set_relief(Gtk::RELIEF_NONE);
-        button->set_size_request(kThumb, kThumb);
         const vondi::AssessmentImage image = *photo;
-        button->signal_clicked().connect([this, image] { spawn(showEntryPhoto(*this, controller(), image)); });
-        photos_->append(*button);
-        button->show_all();
-        thumbsWaiting_.emplace_back(button, image);
+        photos.push_back({.name = "entry-thumb-" + photo->id,
+                          .open = [this, image] { spawn(showEntryPhoto(*this, controller(), image)); }});
+        thumbsWaiting_.push_back(image);
     }
+    photos_->setPhotos(std::move(photos));
     photos_->set_visible(!ids.empty());
-    if (!thumbsWaiting_.empty()) thumbsAfterFrame_ = afterFrame([this] { loadThumbnails(); });
+    // After the frame is on screen, at the idle turn: input waiting by then goes first.
+    if (!thumbsWaiting_.empty()) {
+        thumbsAfterFrame_ = afterFrame([this] {
+            thumbsIdle_.disconnect();
+            thumbsIdle_ = Glib::signal_idle().connect(
+                [this] {
+                    loadThumbnails();
+                    return false;
+                },
+                Glib::PRIORITY_DEFAULT_IDLE);
+        });
+    }
 }
 
 void EntryCard::loadThumbnails() {
-    for (auto& [button, image] : std::exchange(thumbsWaiting_, {})) {
-        if (Gtk::Widget* shown = button->get_child()) delete shown;
-        button->add(*thumbnail(image));
-        button->show_all();
-    }
+    const auto waiting = std::exchange(thumbsWaiting_, {});
+    for (std::size_t i = 0; i < waiting.size(); ++i) photos_->setPicture(i, *thumbnail(waiting[i]));
 }
 
 void EntryCard::renderClips() {
@@ -476,19 +418,17 @@ void EntryCard::renderActions() {
     const EntryCaptureActions& capture = inputs_.captureActions;
     const EntryCardActions actions = entryCardActions(
         inputs_.entry, {.busy = busy_, .recording = capture.recording, .recordingEntryId = capture.recordingEntryId});
-    moveToSection_->set_visible(actions.moveToSection);
-    if (moveToSection_->get_sensitive() != actions.moveEnabled) moveToSection_->set_sensitive(actions.moveEnabled);
-    for (std::size_t i = 0; i < actions.buttons.size() && i < captureButtons_.size(); ++i) {
+    actions_->setFace(kMoveButton, {.icon = "drive_file_move", .text = "Move to section", .look = CaptureButtonLook::tonal,
+                                    .enabled = actions.moveEnabled, .shown = actions.moveToSection});
+    for (std::size_t i = 0; i < actions.buttons.size() && i < 3; ++i) {
         const EntryActionButton& wanted = actions.buttons[i];
-        CaptureButton& button = *captureButtons_[i];
         const CaptureButtonLook look = wanted.stop                                        ? CaptureButtonLook::stop
                                        : wanted.emphasis == EntryButtonEmphasis::filled ? CaptureButtonLook::filled
                                        : wanted.emphasis == EntryButtonEmphasis::text   ? CaptureButtonLook::text
                                                                                         : CaptureButtonLook::tonal;
-        button.setFace(wanted.icon, wanted.label, look);
-        if (button.get_sensitive() != wanted.enabled) button.set_sensitive(wanted.enabled);
+        actions_->setFace(kFirstCapture + i, {.icon = wanted.icon, .text = wanted.label, .look = look, .enabled = wanted.enabled});
     }
-    if (more_->get_sensitive() != actions.menuEnabled) more_->set_sensitive(actions.menuEnabled);
+    actions_->setFace(kMoreButton, {.icon = "more_vert", .enabled = actions.menuEnabled});
     if (notDone_) notDone_->setEnabled(!busy_);
 }
 
@@ -496,7 +436,7 @@ void EntryCard::openMenu() {
     if (!menu_) {
         menu_ = Gtk::make_managed<Gtk::Menu>();
         menu_->set_name("entry-menu");
-        menu_->attach_to_widget(*more_);
+        menu_->attach_to_widget(*actions_);
     }
     for (Gtk::Widget* child : menu_->get_children()) delete child;
     for (EntryMenu item : entryMenuItems(inputs_.entry)) {
@@ -506,7 +446,12 @@ void EntryCard::openMenu() {
         menu_->append(*entry);
     }
     menu_->show_all();
-    menu_->popup_at_widget(more_, Gdk::GRAVITY_SOUTH_EAST, Gdk::GRAVITY_NORTH_EAST, nullptr);
+    // Below the painted "More actions", in the coordinates of the window the row draws on.
+    const Gtk::Allocation row = actions_->get_allocation();
+    Gdk::Rectangle anchor = actions_->buttonArea("entry-more").value_or(Gdk::Rectangle(0, 0, row.get_width(), row.get_height()));
+    anchor.set_x(anchor.get_x() + row.get_x());
+    anchor.set_y(anchor.get_y() + row.get_y());
+    menu_->popup_at_rect(actions_->get_window(), anchor, Gdk::GRAVITY_SOUTH_EAST, Gdk::GRAVITY_NORTH_EAST, nullptr);
 }
 
 void EntryCard::choose(EntryMenu item) {

@@ -28,7 +28,6 @@ class Menu;
 namespace vondi {
 class AssessmentFile;
 class AssessmentImage;
-class DocTagWrap;
 class DocThemeFollow;
 struct AppThemeData;
 }  // namespace vondi
@@ -37,8 +36,9 @@ namespace quillory {
 
 class InspectionDrawnText;
 class CaptureButton;
+class EntryActionRow;
+class EntryPhotoStrip;
 class ClipButton;
-class InspectionIconButton;
 class NotDoneReasons;
 enum class EntryMenu;
 
@@ -101,13 +101,10 @@ private:
 
     Gtk::Box* content_ = nullptr;
     InspectionDrawnText* face_ = nullptr;
-    vondi::DocTagWrap* photos_ = nullptr;
+    EntryPhotoStrip* photos_ = nullptr;
     Gtk::Box* clips_ = nullptr;
-    vondi::DocTagWrap* actions_ = nullptr;
-    InspectionIconButton* moveToSection_ = nullptr;
-    // Photo, voice, type.
-    std::vector<CaptureButton*> captureButtons_;
-    Gtk::Button* more_ = nullptr;
+    // "Move to section", photo, voice, type and "More actions", painted in one widget.
+    EntryActionRow* actions_ = nullptr;
     Gtk::Menu* menu_ = nullptr;
     Gtk::Box* notDoneSlot_ = nullptr;
     NotDoneReasons* notDone_ = nullptr;
@@ -116,8 +113,9 @@ private:
     std::vector<ClipButton*> clipRows_;
     std::unique_ptr<vondi::DocThemeFollow> follow_;
     // Thumbnails waiting for their picture, and the frame they wait for.
-    std::vector<std::pair<Gtk::Button*, vondi::AssessmentImage>> thumbsWaiting_;
+    std::vector<vondi::AssessmentImage> thumbsWaiting_;
     engine::Subscription thumbsAfterFrame_;
+    sigc::connection thumbsIdle_;
 };
 
 }  // namespace quillory

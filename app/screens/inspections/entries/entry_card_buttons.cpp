@@ -4,6 +4,7 @@
 #include "vondi_common/theme/appearance/gradient_paint.h"
 #include "vondi_common/theme/icons/icon_glyph.h"
 #include "vondi_common/theme/icons/material_icons.h"
+#include "vondi_common/theme/shaped_text.h"
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/widgets/document/doc_style.h"
 
@@ -108,26 +109,17 @@ int CaptureButton::textWidth() const {
         reservedWidth_ = 0;
         for (const std::string& text : reserved_) {
             int rw = 0, rh = 0;
-            shapedText(text)->get_pixel_size(rw, rh);
+            pango_layout_get_pixel_size(
+                vondi::sharedShapedText(GTK_WIDGET(const_cast<CaptureButton*>(this)->gobj()), text), &rw, &rh);
             reservedWidth_ = std::max(reservedWidth_, rw);
         }
     }
     return std::max(w, reservedWidth_);
 }
 
-const Glib::RefPtr<Pango::Layout>& CaptureButton::shapedText(const std::string& text) const {
-    for (const auto& [shown, layout] : shapedTexts_) {
-        if (shown == text) return layout;
-    }
-    shapedTexts_.emplace_back(text, const_cast<CaptureButton*>(this)->create_pango_layout(text));
-    return shapedTexts_.back().second;
-}
-
 const Glib::RefPtr<Pango::Layout>& CaptureButton::layout() const {
-    if (!layout_) {
-        // A reserved label is kept shaped; another is shaped for as long as it shows.
-        layout_ = reserved(text_) ? shapedText(text_) : const_cast<CaptureButton*>(this)->create_pango_layout(text_);
-    }
+    // The few labels every card shows are shaped once for all of them.
+    if (!layout_) layout_ = Glib::wrap(vondi::sharedShapedText(GTK_WIDGET(const_cast<CaptureButton*>(this)->gobj()), text_), true);
     return layout_;
 }
 
@@ -219,10 +211,7 @@ void CaptureButton::on_style_updated() {
     std::string now = widgetFontText(*this);
     if (now == font_) return;
     font_ = std::move(now);
-    if (layout_) layout_->context_changed();
-    for (auto& [text, layout] : shapedTexts_) {
-        if (layout != layout_) layout->context_changed();
-    }
+    layout_.reset();
     reservedWidth_ = -1;
     queue_resize();
 }

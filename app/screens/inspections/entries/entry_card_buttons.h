@@ -56,15 +56,12 @@ protected:
 
 private:
     const Glib::RefPtr<Pango::Layout>& layout() const;
-    const Glib::RefPtr<Pango::Layout>& shapedText(const std::string& text) const;
     // The widest of the label and the reserved labels, shaped once per font.
     int textWidth() const;
     bool reserved(const std::string& text) const;
     bool accessible_ = false;
     std::vector<std::string> reserved_;
     mutable int reservedWidth_ = -1;
-    // The reserved labels stay shaped: a status change that swaps them shapes nothing.
-    mutable std::vector<std::pair<std::string, Glib::RefPtr<Pango::Layout>>> shapedTexts_;
 
     std::string icon_;
     std::string text_;

@@ -3,6 +3,7 @@
 // no connection, failing), keeping an edit, the drafts kept on this device
 // across visits to the screen, and typing that rebuilds nothing else.
 #include "app/screens/inspections/capture/capture_composer.h"
+#include "app/screens/inspections/entries/entry_action_row.h"
 
 #include "app/screens/inspections/capture/capture_draft.h"
 #include "app/screens/inspections/inspection_screen.h"
@@ -349,8 +350,13 @@ TEST_F(CaptureComposerTest, DraftsThatCannotBeStoredAreOnlyLogged) {
 TEST_F(CaptureComposerTest, KeepingAnEditWritesOnlyWhatChanged) {
     open();
     // Equal fields on a done entry: nothing is sent, and the composer closes.
-    testing_support::click(dynamic_cast<Gtk::Button&>(
-        *testing_support::findByName(named("entry-card-e1"), "entry-capture-type")));
+    {
+        // A click in the middle of the card's painted "Edit".
+        auto& row = dynamic_cast<EntryActionRow&>(*testing_support::findByName(named("entry-card-e1"), "entry-actions"));
+        const Gdk::Rectangle area = *row.buttonArea("entry-capture-type");
+        auto input = testing_support::InputDriver::of(row);
+        input.click(input.at(row, area.get_x() + area.get_width() / 2.0, area.get_y() + area.get_height() / 2.0));
+    }
     settle();
     ASSERT_TRUE(composerShown());
     EXPECT_EQ(screen().screenState().composerKey, std::optional<std::string>("entry:e1"));

@@ -3,6 +3,7 @@
 #include "app/screens/inspections/entries/entry_card_buttons.h"
 
 #include "vondi_common/theme/appearance/gradient_paint.h"
+#include "vondi_common/theme/shaped_text.h"
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/widgets/document/doc_style.h"
 
@@ -112,39 +113,22 @@ std::string UploadRowActions::actionText(std::string_view name) const {
 
 namespace {
 
-// Every row shows the same few texts ("Retry", "Discard"): each is shaped once per font, style and
-// scale, on a context of its own (a widget's context follows that widget's later restyles), and
-// shared by all rows.
 struct SharedText {
-    std::string text;
-    std::optional<vondi::TextStyle> style;
-    std::string font;
-    int scale = 1;
     Glib::RefPtr<Pango::Layout> layout;
     int width = 0;
     int height = 0;
 };
 
-SharedText sharedText(Gtk::Widget& widget, const std::string& text, const std::optional<vondi::TextStyle>& style,
-                      const std::string& font) {
-    static auto* kept = new std::vector<SharedText>();
-    const int scale = widget.get_scale_factor();
-    for (const SharedText& shared : *kept) {
-        if (shared.text == text && shared.font == font && shared.scale == scale && shared.style == style) return shared;
-    }
-    // A few texts in a few styles; a theme switched back and forth does not grow it without end.
-    if (kept->size() >= 32) kept->clear();
-    SharedText shared{.text = text, .style = style, .font = font, .scale = scale};
-    shared.layout = Pango::Layout::create(widget.create_pango_context());
-    shared.layout->set_text(text);
+// Every row shows the same few texts ("Retry", "Discard"): each is shaped once and shared by all rows.
+SharedText sharedText(Gtk::Widget& widget, const std::string& text, const std::optional<vondi::TextStyle>& style) {
     PangoAttrList* attributes = pango_attr_list_new();
     vondi::TextStyle shape = style.value_or(vondi::TextStyle{});
     shape.color.reset();
     vondi::insertTextStyle(attributes, shape, std::nullopt);
-    pango_layout_set_attributes(shared.layout->gobj(), attributes);
+    SharedText shared;
+    shared.layout = Glib::wrap(vondi::sharedShapedText(GTK_WIDGET(widget.gobj()), text, nullptr, attributes), true);
     pango_attr_list_unref(attributes);
     shared.layout->get_pixel_size(shared.width, shared.height);
-    kept->push_back(shared);
     return shared;
 }
 
@@ -156,9 +140,8 @@ void UploadRowActions::shape() const {
     height_ = kPillLeastHeight;
     int x = 0;
     auto* self = const_cast<UploadRowActions*>(this);
-    const std::string font = font_.empty() ? widgetFontText(*self) : font_;
     for (const auto& action : actions_) {
-        const SharedText text = sharedText(*self, action.text, style_, font);
+        const SharedText text = sharedText(*self, action.text, style_);
         Shaped shaped;
         shaped.layout = text.layout;
         shaped.textWidth = text.width;

@@ -3,7 +3,9 @@
 // playing a clip, showing a photo, retrying a transcript, a signed-off visit,
 // and an update that keeps the card's widgets.
 #include "app/screens/inspections/entries/entry_card.h"
+#include "app/screens/inspections/entries/entry_action_row.h"
 #include "app/screens/inspections/entries/entry_card_buttons.h"
+#include "app/screens/inspections/entries/entry_photo_strip.h"
 
 #include "app/screens/inspections/entries/entry_actions.h"
 #include "app/screens/inspections/inspection_drawn_text.h"
@@ -208,8 +210,37 @@ public:
         Gtk::Widget* widget = findByName(card(id), inner);
         return widget && shown(*widget);
     }
+    // The card's painted row of buttons and its photo strip.
+    EntryActionRow& row(const std::string& id) { return dynamic_cast<EntryActionRow&>(under(id, "entry-actions")); }
+    EntryPhotoStrip& strip(const std::string& id) { return dynamic_cast<EntryPhotoStrip&>(under(id, "entry-photos")); }
+    const EntryRowFace& face(const std::string& id, std::string_view inner) {
+        const EntryRowFace* found = row(id).face(inner);
+        if (!found) throw std::logic_error("no button " + std::string(inner) + " in " + id);
+        return *found;
+    }
+    // A painted button can be pressed, or a widget of its own is sensitive.
+    bool enabled(const std::string& id, std::string_view inner) {
+        if (const EntryRowFace* found = row(id).face(inner)) return found->enabled && found->shown && row(id).is_sensitive();
+        return button(id, inner).get_sensitive();
+    }
+    // A pointer's click in the middle of where a painted button or photo is, else on the widget.
     void press(const std::string& id, std::string_view inner) {
-        testing_support::click(button(id, inner));
+        std::optional<Gdk::Rectangle> area;
+        Gtk::Widget* painted = nullptr;
+        if (auto* actions = dynamic_cast<EntryActionRow*>(findByName(card(id), "entry-actions")); actions && actions->face(inner)) {
+            area = actions->buttonArea(inner);
+            painted = actions;
+        } else if (auto* photos = dynamic_cast<EntryPhotoStrip*>(findByName(card(id), "entry-photos")); photos && photos->photoArea(inner)) {
+            area = photos->photoArea(inner);
+            painted = photos;
+        }
+        if (painted) {
+            if (!area) throw std::logic_error(std::string(inner) + " is not shown in " + id);
+            auto input = testing_support::InputDriver::of(*painted);
+            input.click(input.at(*painted, area->get_x() + area->get_width() / 2.0, area->get_y() + area->get_height() / 2.0));
+        } else {
+            testing_support::click(button(id, inner));
+        }
         settle();
     }
     // A text the card draws, by the name of its part; a clip's texts from its row.
@@ -338,7 +369,7 @@ TEST_F(EntryCardTest, CaptureButtonsCaptureIntoTheirEntryWithTheKindsEmphasis) {
                                         {"importAudio", "e-loose"}}));
     // An open reading: typing filled, the others tonal; a done photo: three text buttons.
     auto classes = [&](const std::string& id, const char* inner) {
-        switch (dynamic_cast<CaptureButton&>(button(id, inner)).look()) {
+        switch (face(id, inner).look) {
             case CaptureButtonLook::filled: return std::string("filled");
             case CaptureButtonLook::tonal: return std::string("tonal");
             case CaptureButtonLook::text: return std::string("text");
@@ -352,30 +383,29 @@ TEST_F(EntryCardTest, CaptureButtonsCaptureIntoTheirEntryWithTheKindsEmphasis) {
     for (const char* inner : {"entry-capture-photo", "entry-capture-voice", "entry-capture-type"}) {
         EXPECT_EQ(classes("e-loose", inner), "text") << inner;
     }
-    auto label = [&](const std::string& id, const char* inner) {
-        return dynamic_cast<CaptureButton&>(button(id, inner)).text();
-    };
+    auto label = [&](const std::string& id, const char* inner) { return face(id, inner).text; };
     // The look is painted: the filled button's fill is the theme's primary, a text button has none.
-    auto pixelAt = [&](Gtk::Widget& widget, int x) {
-        // As it rests, neither under the pointer nor pressed.
-        widget.unset_state_flags(Gtk::STATE_FLAG_PRELIGHT | Gtk::STATE_FLAG_ACTIVE);
+    auto pixelAt = [&](const std::string& id, const char* inner, int x) {
+        Gtk::Widget& widget = row(id);
+        const Gdk::Rectangle area = *row(id).buttonArea(inner);
         const int w = widget.get_allocated_width(), h = widget.get_allocated_height();
         auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, w, h);
         auto cr = Cairo::Context::create(surface);
         gtk_widget_draw(GTK_WIDGET(widget.gobj()), cr->cobj());
         surface->flush();
-        const unsigned char* px = surface->get_data() + (h / 2) * surface->get_stride() + 4 * x;
+        const unsigned char* px = surface->get_data() + (area.get_y() + area.get_height() / 2) * surface->get_stride() +
+                                  4 * (area.get_x() + x);
         return std::array<int, 4>{px[2], px[1], px[0], px[3]};
     };
-    const vondi::Argb primary = vondi::appThemeOf(button("e-open", "entry-capture-type")).colorScheme.primary;
-    EXPECT_EQ(pixelAt(button("e-open", "entry-capture-type"), 6),
+    const vondi::Argb primary = vondi::appThemeOf(row("e-open")).colorScheme.primary;
+    EXPECT_EQ(pixelAt("e-open", "entry-capture-type", 6),
               (std::array<int, 4>{int((primary >> 16) & 0xFF), int((primary >> 8) & 0xFF), int(primary & 0xFF), 255}));
-    EXPECT_LT(pixelAt(button("e-loose", "entry-capture-type"), 6)[3], 40);
+    EXPECT_LT(pixelAt("e-loose", "entry-capture-type", 6)[3], 40);
     EXPECT_EQ(label("e-open", "entry-capture-type"), "Type");
     EXPECT_EQ(label("e-loose", "entry-capture-type"), "Edit");
     // Only the unfiled entry offers "Move to section"; its menu has no "Move".
-    EXPECT_TRUE(shownUnder("e-loose", "entry-move-to-section"));
-    EXPECT_FALSE(shownUnder("e-open", "entry-move-to-section"));
+    EXPECT_TRUE(row("e-loose").buttonArea("entry-move-to-section").has_value());
+    EXPECT_FALSE(row("e-open").buttonArea("entry-move-to-section").has_value());
     press("e-open", "entry-more");
     EXPECT_EQ(menuLabels(), (std::vector<std::string>{"Move", "Not done", "Dismiss", "Add audio file", "Delete"}));
     dynamic_cast<Gtk::Menu&>(*dynamic_cast<Gtk::MenuItem*>(findByName(*Gtk::Window::list_toplevels().back(), "entry-menu-move"))
@@ -384,22 +414,88 @@ TEST_F(EntryCardTest, CaptureButtonsCaptureIntoTheirEntryWithTheKindsEmphasis) {
     settle();
 }
 
+// The card's buttons and photos are painted in two widgets: each is still a stop of its own for the
+// keyboard, named to assistive tools as a button, and run by Enter, Space or a click on it alone.
+TEST_F(EntryCardTest, EachPaintedButtonAndPhotoIsReachedNamedAndRunOnItsOwn) {
+    mount();
+    EntryActionRow& actions = row("e-loose");
+    auto input = testing_support::InputDriver::of(actions);
+    const auto name = [](Gtk::Widget& widget) { return std::string(widget.get_accessible()->get_name()); };
+    ASSERT_TRUE(actions.child_focus(Gtk::DIR_TAB_FORWARD));
+    EXPECT_EQ(actions.get_accessible()->get_role(), Atk::ROLE_PUSH_BUTTON);
+    struct Step {
+        unsigned key;
+        const char* focused;
+        const char* accessible;
+    };
+    const std::vector<Step> steps = {
+        {0, "entry-move-to-section", "Move to section"}, {GDK_KEY_Tab, "entry-capture-photo", "Photo"},
+        {GDK_KEY_Right, "entry-capture-voice", "Voice"},  {GDK_KEY_Tab, "entry-capture-type", "Edit"},
+        {GDK_KEY_Tab, "entry-more", "More actions"},      {GDK_KEY_Left, "entry-capture-type", "Edit"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.accessible);
+        if (step.key) input.key(step.key);
+        EXPECT_TRUE(actions.is_focus());
+        EXPECT_EQ(actions.focusedButton(), std::optional<std::string>(step.focused));
+        EXPECT_EQ(name(actions), step.accessible);
+    }
+    input.key(GDK_KEY_Return);
+    settle();
+    EXPECT_EQ(calls, (std::vector<Call>{{"type", "e-loose"}})) << "Enter runs the focused button only";
+    input.key(GDK_KEY_Tab);
+    input.key(GDK_KEY_Tab);
+    EXPECT_FALSE(actions.is_focus()) << "past the last button the focus leaves the row";
+    // A click runs the button under the pointer, and takes the focus ring there.
+    calls.clear();
+    press("e-loose", "entry-capture-voice");
+    EXPECT_EQ(calls, (std::vector<Call>{{"voice", "e-loose"}}));
+    EXPECT_EQ(actions.focusedButton(), std::optional<std::string>("entry-capture-voice"));
+    EXPECT_EQ(name(actions), "Voice");
+    press("e-loose", "entry-more");
+    EXPECT_EQ(menuLabels(), (std::vector<std::string>{"Add audio file", "Delete"}));
+    for (Gtk::Window* top : Gtk::Window::list_toplevels()) {
+        if (auto* menu = dynamic_cast<Gtk::Menu*>(findByName(*top, "entry-menu"))) menu->popdown();
+    }
+    settle();
+
+    // The photos: one stop each, "View photo" with its place; Enter opens the focused one.
+    EntryPhotoStrip& photos = strip("e-loose");
+    ASSERT_TRUE(photos.child_focus(Gtk::DIR_TAB_FORWARD));
+    EXPECT_EQ(photos.focusedPhoto(), std::optional<std::string>("entry-thumb-img-1"));
+    EXPECT_EQ(photos.get_accessible()->get_role(), Atk::ROLE_PUSH_BUTTON);
+    EXPECT_EQ(name(photos), "View photo");
+    EXPECT_EQ(std::string(photos.get_accessible()->get_description()), "Photo 1 of 2");
+    input.key(GDK_KEY_Right);
+    EXPECT_EQ(photos.focusedPhoto(), std::optional<std::string>("entry-thumb-img-2"));
+    EXPECT_EQ(std::string(photos.get_accessible()->get_description()), "Photo 2 of 2");
+    input.key(GDK_KEY_space);
+    settle();
+    EXPECT_EQ(state().notice, std::optional<std::string>("Image file is missing"));
+    EXPECT_EQ(find("entry-photo-dialog"), nullptr);
+    input.key(GDK_KEY_Tab);
+    EXPECT_FALSE(photos.is_focus());
+}
+
 TEST_F(EntryCardTest, VoiceCaptureIntoAnotherEntryLocksTheCardAndTheRecordingCardKeepsStop) {
     mount(recorder(true, "e-spoken"));
     for (const char* inner : {"entry-capture-photo", "entry-capture-voice", "entry-capture-type", "entry-more"}) {
-        EXPECT_FALSE(button("e-open", inner).get_sensitive()) << inner;
+        EXPECT_FALSE(enabled("e-open", inner)) << inner;
     }
-    EXPECT_FALSE(button("e-loose", "entry-move-to-section").get_sensitive());
-    Gtk::Button& stop = button("e-spoken", "entry-capture-voice");
-    EXPECT_EQ(dynamic_cast<CaptureButton&>(stop).text(), "Stop");
-    EXPECT_EQ(dynamic_cast<CaptureButton&>(stop).look(), CaptureButtonLook::stop);
-    EXPECT_EQ(stop.get_accessible()->get_name(), "Stop");
-    EXPECT_TRUE(stop.get_sensitive());
-    EXPECT_FALSE(button("e-spoken", "entry-capture-photo").get_sensitive());
+    EXPECT_FALSE(enabled("e-loose", "entry-move-to-section"));
+    // Nothing on a locked card takes the focus; a press on it runs nothing.
+    EXPECT_FALSE(row("e-open").child_focus(Gtk::DIR_TAB_FORWARD));
+    press("e-open", "entry-capture-photo");
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(face("e-spoken", "entry-capture-voice").text, "Stop");
+    EXPECT_EQ(face("e-spoken", "entry-capture-voice").look, CaptureButtonLook::stop);
+    EXPECT_EQ(row("e-spoken").accessibleName("entry-capture-voice"), "Stop");
+    EXPECT_TRUE(enabled("e-spoken", "entry-capture-voice"));
+    EXPECT_FALSE(enabled("e-spoken", "entry-capture-photo"));
     press("e-spoken", "entry-capture-voice");
     EXPECT_EQ(calls, (std::vector<Call>{{"voice", "e-spoken"}}));
     auto held = holdBusy();
-    EXPECT_FALSE(button("e-spoken", "entry-capture-voice").get_sensitive());
+    EXPECT_FALSE(enabled("e-spoken", "entry-capture-voice"));
     EXPECT_FALSE(button("e-spoken", "entry-clip-retry-clip-failed").get_sensitive());
 }
 
@@ -431,7 +527,7 @@ TEST_F(EntryCardTest, OtherReasonIsTrimmedAndBlankDoesNothing) {
     mount();
     choose("e-spoken", "entry-menu-audio-file");
     auto held = holdBusy();
-    EXPECT_FALSE(button("e-spoken", "entry-capture-photo").get_sensitive());
+    EXPECT_FALSE(enabled("e-spoken", "entry-capture-photo"));
 }
 
 TEST_F(EntryCardTest, MoveSheetListsTheOtherActiveSectionsAndRefilesAnUnfiledEntry) {
@@ -541,11 +637,9 @@ TEST_F(EntryCardTest, PlayingAClipOpensItsPlayerAndTranscript) {
 
 TEST_F(EntryCardTest, APhotoOpensFromItsSignedAddressAndAMissingOneIsANotice) {
     mount();
-    Gtk::Widget& thumb = under("e-loose", "entry-thumb-img-1");
-    EXPECT_EQ(thumb.get_tooltip_text(), "View photo");
     // The thumbnail's picture comes after the card's first frame, asking for its own address.
     ASSERT_TRUE(waitFor([&] {
-        auto* picture = dynamic_cast<vondi::CachedS3Image*>(findByName(thumb, "cached-s3-image"));
+        auto* picture = dynamic_cast<vondi::CachedS3Image*>(strip("e-loose").picture("entry-thumb-img-1"));
         return picture && picture->signedUrl().has_value();
     }));
     mark = backend.requests().size();
@@ -607,9 +701,10 @@ TEST_F(EntryCardTest, AnUpdateKeepsTheCardsWidgetsAndTheConnectorEndsAtTheLastCa
     EXPECT_TRUE(card("e-open").connectorShown());
     EXPECT_FALSE(card("e-spoken").connectorShown());
     EXPECT_EQ(textOf("e-open", "entry-chip-label"), "To do");
-    Gtk::Widget* photo = &under("e-loose", "entry-thumb-img-1");
+    ASSERT_TRUE(waitFor([&] { return strip("e-loose").picture("entry-thumb-img-1") != nullptr; }));
+    Gtk::Widget* photo = strip("e-loose").picture("entry-thumb-img-1");
     Gtk::Widget* clip = &under("e-spoken", "entry-clip-clip-ok");
-    Gtk::Widget* typeButton = &under("e-open", "entry-capture-type");
+    Gtk::Widget* actions = &row("e-open");
     vondi::RecordEntry loose = current("e-loose");
     loose.label = "Front of house";
     card("e-loose").update({.target = target, .entry = loose, .captureActions = recorder()});
@@ -620,14 +715,14 @@ TEST_F(EntryCardTest, AnUpdateKeepsTheCardsWidgetsAndTheConnectorEndsAtTheLastCa
     open.status = vondi::EntryStatus::notDone;
     card("e-open").update({.target = target, .entry = open, .captureActions = recorder()});
     settle();
-    EXPECT_EQ(&under("e-loose", "entry-thumb-img-1"), photo);
+    EXPECT_EQ(strip("e-loose").picture("entry-thumb-img-1"), photo);
     EXPECT_EQ(&under("e-spoken", "entry-clip-clip-ok"), clip);
-    EXPECT_EQ(&under("e-open", "entry-capture-type"), typeButton);
+    EXPECT_EQ(&row("e-open"), actions);
     EXPECT_EQ(textOf("e-loose", "entry-title"), "Front of house");
     EXPECT_EQ(textOf("e-spoken", "entry-text"), "Floor dry now.");
     EXPECT_TRUE(card("e-spoken").connectorShown());
     EXPECT_EQ(textOf("e-open", "entry-chip-label"), "Not done: ");
-    EXPECT_EQ(dynamic_cast<CaptureButton&>(button("e-open", "entry-capture-type")).text(), "Edit");
+    EXPECT_EQ(face("e-open", "entry-capture-type").text, "Edit");
 }
 
 // The card's texts are measured at several widths by each layout (the narrowest a
