@@ -52,6 +52,8 @@ protected:
     // The application's messenger, as the runner's view gives it: signing in
     // builds the recording state, which opens the encoder's log channel.
     std::unique_ptr<testing_support::PluginHost> plugins;
+    // Set once the started root view's first-frame work has run.
+    bool firstFrameWorkRan = false;
 
     void SetUp() override {
         // An earlier case may have left the program hidden or detached; each starts in front.
@@ -92,8 +94,12 @@ protected:
         options.storeDirectory = [dir = (scratch / "store").string()] { return dir; };
         options.openLibrary = [](const std::string&, int) -> void* { return nullptr; };
         options.app.connectivity = std::make_shared<SilentNetwork>();
+        options.app.onStarted = [this] { firstFrameWorkRan = true; };
         testing_support::runUntilComplete(runStartup(std::move(options)));
     }
+
+    // Nobody types before the root view's first-frame work has set up the sign-in listener.
+    bool waitUntilStarted() { return testing_support::pumpUntil([this] { return firstFrameWorkRan; }); }
 
     // Types into the emptied fields of the sign-in form and submits it.
     void submitSignIn(const std::string& email, const std::string& password) {

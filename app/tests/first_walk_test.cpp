@@ -76,8 +76,7 @@ protected:
     }
     void signInAnn() {
         ASSERT_TRUE(waitFor([&] { return mapped("signin-email") != nullptr; }));
-        // The first frame's work sets up the sign-in listener.
-        testing_support::pumpUntil([] { return false; }, std::chrono::milliseconds(300));
+        ASSERT_TRUE(waitUntilStarted());
         step("signin-email=" + std::string(FakeService::annEmail));
         step("signin-password=" + std::string(FakeService::password));
         step("signin-submit");

@@ -5,40 +5,71 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 namespace {
 
+// The parts of an ELF file the checks read: its header, its section table and
+// the sections asked for. The application library is hundreds of megabytes of
+// code a check never looks at, so nothing else of it is read.
+class ElfFile {
+public:
+    explicit ElfFile(const std::string& path) : file_(path, std::ios::binary) {
+        const std::string head = bytesAt(0, sizeof(Elf64_Ehdr));
+        if (head.size() < sizeof header_) return;
+        std::memcpy(&header_, head.data(), sizeof header_);
+        if (std::memcmp(header_.e_ident, ELFMAG, SELFMAG) != 0 || header_.e_ident[EI_CLASS] != ELFCLASS64) return;
+        const std::string table = bytesAt(header_.e_shoff, std::size_t{header_.e_shnum} * header_.e_shentsize);
+        if (header_.e_shentsize < sizeof(Elf64_Shdr) || table.size() < std::size_t{header_.e_shnum} * header_.e_shentsize) {
+            return;
+        }
+        for (std::size_t i = 0; i < header_.e_shnum; ++i) {
+            Elf64_Shdr section{};
+            std::memcpy(&section, table.data() + i * header_.e_shentsize, sizeof section);
+            sections_.push_back(section);
+        }
+        valid_ = true;
+    }
+    bool valid() const { return valid_; }
+    const std::vector<Elf64_Shdr>& sections() const { return sections_; }
+    // The section's bytes; fewer when the file ends first.
+    std::string contents(const Elf64_Shdr& section) { return bytesAt(section.sh_offset, section.sh_size); }
+
+private:
+    std::string bytesAt(std::uint64_t offset, std::size_t size) {
+        std::string bytes(size, '\0');
+        file_.clear();
+        file_.seekg(static_cast<std::streamoff>(offset));
+        file_.read(bytes.data(), static_cast<std::streamsize>(size));
+        bytes.resize(file_ ? size : static_cast<std::size_t>(std::max<std::streamsize>(0, file_.gcount())));
+        return bytes;
+    }
+
+    std::ifstream file_;
+    Elf64_Ehdr header_{};
+    std::vector<Elf64_Shdr> sections_;
+    bool valid_ = false;
+};
+
 // The DT_NEEDED names of a 64-bit ELF shared object; empty when unreadable.
 std::vector<std::string> neededLibraries(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ElfFile elf(path);
     std::vector<std::string> names;
-    if (bytes.size() < sizeof(Elf64_Ehdr)) return names;
-    Elf64_Ehdr header;
-    std::memcpy(&header, bytes.data(), sizeof header);
-    if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64) return names;
-    auto section = [&](std::size_t index) {
-        Elf64_Shdr s{};
-        const std::size_t at = header.e_shoff + index * header.e_shentsize;
-        if (at + sizeof s <= bytes.size()) std::memcpy(&s, bytes.data() + at, sizeof s);
-        return s;
-    };
-    for (std::size_t i = 0; i < header.e_shnum; ++i) {
-        const Elf64_Shdr dynamic = section(i);
-        if (dynamic.sh_type != SHT_DYNAMIC) continue;
-        const Elf64_Shdr strings = section(dynamic.sh_link);
-        for (std::size_t at = dynamic.sh_offset; at + sizeof(Elf64_Dyn) <= dynamic.sh_offset + dynamic.sh_size;
-             at += sizeof(Elf64_Dyn)) {
+    if (!elf.valid()) return names;
+    for (const Elf64_Shdr& dynamic : elf.sections()) {
+        if (dynamic.sh_type != SHT_DYNAMIC || dynamic.sh_link >= elf.sections().size()) continue;
+        const std::string entries = elf.contents(dynamic);
+        const std::string strings = elf.contents(elf.sections()[dynamic.sh_link]);
+        for (std::size_t at = 0; at + sizeof(Elf64_Dyn) <= entries.size(); at += sizeof(Elf64_Dyn)) {
             Elf64_Dyn entry;
-            std::memcpy(&entry, bytes.data() + at, sizeof entry);
+            std::memcpy(&entry, entries.data() + at, sizeof entry);
             if (entry.d_tag == DT_NULL) break;
-            if (entry.d_tag == DT_NEEDED && strings.sh_offset + entry.d_un.d_val < bytes.size()) {
-                names.emplace_back(bytes.data() + strings.sh_offset + entry.d_un.d_val);
+            if (entry.d_tag == DT_NEEDED && entry.d_un.d_val < strings.size()) {
+                names.emplace_back(strings.c_str() + entry.d_un.d_val);
             }
         }
     }
@@ -47,24 +78,16 @@ std::vector<std::string> neededLibraries(const std::string& path) {
 
 // How many copy relocations a 64-bit x86 ELF object carries; -1 when unreadable.
 int copyRelocations(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (bytes.size() < sizeof(Elf64_Ehdr)) return -1;
-    Elf64_Ehdr header;
-    std::memcpy(&header, bytes.data(), sizeof header);
-    if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64) return -1;
+    ElfFile elf(path);
+    if (!elf.valid()) return -1;
     int count = 0;
-    for (std::size_t i = 0; i < header.e_shnum; ++i) {
-        Elf64_Shdr section{};
-        const std::size_t at = header.e_shoff + i * header.e_shentsize;
-        if (at + sizeof section > bytes.size()) return -1;
-        std::memcpy(&section, bytes.data() + at, sizeof section);
+    for (const Elf64_Shdr& section : elf.sections()) {
         if (section.sh_type != SHT_RELA) continue;
-        for (std::size_t r = section.sh_offset; r + sizeof(Elf64_Rela) <= section.sh_offset + section.sh_size &&
-                                                r + sizeof(Elf64_Rela) <= bytes.size();
-             r += sizeof(Elf64_Rela)) {
+        const std::string entries = elf.contents(section);
+        if (entries.size() < section.sh_size) return -1;
+        for (std::size_t r = 0; r + sizeof(Elf64_Rela) <= entries.size(); r += sizeof(Elf64_Rela)) {
             Elf64_Rela relocation;
-            std::memcpy(&relocation, bytes.data() + r, sizeof relocation);
+            std::memcpy(&relocation, entries.data() + r, sizeof relocation);
             if (ELF64_R_TYPE(relocation.r_info) == R_X86_64_COPY) ++count;
         }
     }

@@ -1919,8 +1919,11 @@ int main(int argc, char** argv) {
     engine::setDefaultBinaryMessenger(plugins.messenger());
     web_view::WebViewPlatform::setInstance(std::make_shared<web_view::MethodChannelWebView>(plugins.messenger(), plugins.view()));
 
+    // Set once the root view's first-frame work has set up the sign-in listener.
+    bool started = false;
     quillory::StartupOptions options;
     options.host = GTK_WIDGET(host->gobj());
+    options.app.onStarted = [&started] { started = true; };
     engine::unawaited(quillory::runStartup(std::move(options)));
 
     // Set once the scene or location is reached and its clicks are done.
@@ -1961,8 +1964,8 @@ int main(int argc, char** argv) {
         testing_support::pumpUntil(
             [&] { return testing_support::findByName(*host, "signin-email") != nullptr || pastSignIn(); });
         if (!pastSignIn()) {
-            // The first frame's work sets up the sign-in listener.
-            testing_support::pumpUntil([] { return false; }, std::chrono::milliseconds(800));
+            // Nobody types before the first frame's work has set up the sign-in listener.
+            testing_support::pumpUntil([&] { return started; });
             if (scene == "hosted") {
                 testing_support::click(*host, "social-google");
             } else {
