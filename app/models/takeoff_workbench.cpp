@@ -311,44 +311,49 @@ const TakeoffWorkPanelState* TakeoffWorkspaceState::focusedPanel() const {
 }
 
 TakeoffTabHolders::TakeoffTabHolders(const std::vector<TakeoffWorkPanelState>& panels) {
-    lists_.reserve(panels.size());
-    std::size_t low = SIZE_MAX;
-    std::size_t high = 0;
-    for (const auto& panel : panels) {
-        lists_.push_back(panel.tabs);
-        for (const auto& tab : panel.tabs) {
-            if (const auto* doc = tab.document()) {
-                const std::size_t slot = doc->slot();
-                low = std::min(low, slot);
-                high = std::max(high, slot);
-            }
-        }
-    }
-    if (low <= high) {
-        base_ = low;
-        documents_.assign(high - low + 1, 0);
-    }
     // Past 255 panels a position no longer fits: those are left out, and of() searches them.
     const std::size_t indexed = std::min<std::size_t>(panels.size(), 255);
+    lists_.reserve(panels.size());
+    std::size_t tabs = 0;
+    for (std::size_t p = 0; p < panels.size(); ++p) {
+        lists_.push_back(panels[p].tabs);
+        if (p < indexed) tabs += panels[p].tabs.size();
+    }
+    // Each tab is read once: a kind is marked at once, a document's slot is
+    // kept with its panel's mark until the window over the slots is known.
+    std::array<std::uint64_t, 256> inPlace;
+    std::vector<std::uint64_t> spilled;
+    std::uint64_t* kept = inPlace.data();
+    if (tabs > inPlace.size()) {
+        spilled.resize(tabs);
+        kept = spilled.data();
+    }
+    std::size_t count = 0;
+    std::size_t low = SIZE_MAX;
+    std::size_t high = 0;
     for (std::size_t p = 0; p < indexed; ++p) {
         const auto mark = static_cast<std::uint8_t>(p + 1);
         for (const auto& tab : panels[p].tabs) {
             const std::size_t slot = tab.slot();
-            std::uint8_t& at = slot < 32 ? kinds_[slot] : documents_[slot - base_];
-            if (at == 0) at = mark;
+            if (slot < 32) {
+                if (kinds_[slot] == 0) kinds_[slot] = mark;
+                continue;
+            }
+            low = std::min(low, slot);
+            high = std::max(high, slot);
+            kept[count++] = (static_cast<std::uint64_t>(slot) << 8) | mark;
         }
+    }
+    if (count == 0) return;
+    base_ = low;
+    documents_.assign(high - low + 1, 0);
+    for (std::size_t i = 0; i < count; ++i) {
+        std::uint8_t& at = documents_[static_cast<std::size_t>(kept[i] >> 8) - base_];
+        if (at == 0) at = static_cast<std::uint8_t>(kept[i] & 0xff);
     }
 }
 
-int TakeoffTabHolders::of(const TakeoffWorkTab& tab) const {
-    const std::size_t slot = tab.slot();
-    std::uint8_t at = 0;
-    if (slot < 32) {
-        at = kinds_[slot];
-    } else if (slot >= base_ && slot - base_ < documents_.size()) {
-        at = documents_[slot - base_];
-    }
-    if (at != 0) return at - 1;
+int TakeoffTabHolders::searchedBeyondIndexed(const TakeoffWorkTab& tab) const {
     for (std::size_t p = 255; p < lists_.size(); ++p) {
         if (lists_[p].contains(tab)) return static_cast<int>(p);
     }

@@ -398,11 +398,23 @@ public:
     explicit TakeoffTabHolders(const std::vector<TakeoffWorkPanelState>& panels);
 
     // The position of the first panel, left to right, holding the tab; -1 for none.
-    int of(const TakeoffWorkTab& tab) const;
+    int of(const TakeoffWorkTab& tab) const {
+        const std::size_t slot = tab.slot();
+        std::uint8_t at = 0;
+        if (slot < 32) {
+            at = kinds_[slot];
+        } else if (slot - base_ < documents_.size()) {  // below base_ wraps past the size
+            at = documents_[slot - base_];
+        }
+        if (at != 0) return at - 1;
+        return lists_.size() > 255 ? searchedBeyondIndexed(tab) : -1;
+    }
     // Made from the very same tab lists, panel for panel.
     bool describes(const std::vector<TakeoffWorkPanelState>& panels) const;
 
 private:
+    int searchedBeyondIndexed(const TakeoffWorkTab& tab) const;
+
     std::vector<TakeoffTabList> lists_;
     // Position plus one; 0 for none.
     std::array<std::uint8_t, 32> kinds_{};

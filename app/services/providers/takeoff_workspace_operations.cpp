@@ -5,7 +5,9 @@
 #include "app/services/providers/takeoff_workspace_provider.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <utility>
 
@@ -48,6 +50,71 @@ private:
     std::size_t from_;
     std::size_t keptAt_;
     std::size_t size_;
+};
+
+// Who holds the tabs of a walked list. A row without its index is not given
+// one (that reads every tab twice): one pass over the panels' tabs marks only
+// the tabs asked about, and ends once each has its first holder (a tab no
+// panel holds keeps it going to the end).
+class WalkedTabHolders {
+public:
+    WalkedTabHolders(const TakeoffWorkspaceState& state, const std::vector<TakeoffNavigationEntry>& walked) {
+        // Marks: 0 not asked, 1 asked and not found yet, 2 + the holder's position.
+        if ((state.holdersIndex && state.holdersIndex->describes(state.panels)) || state.panels.size() > 253) {
+            index_ = &state.holders();
+            return;
+        }
+        std::size_t low = SIZE_MAX;
+        std::size_t high = 0;
+        for (const auto& entry : walked) {
+            const std::size_t slot = entry.tab.slot();
+            if (slot >= 32) low = std::min(low, slot), high = std::max(high, slot);
+        }
+        if (low <= high) {
+            base_ = low;
+            documents_.assign(high - low + 1, 0);
+        }
+        std::size_t asked = 0;
+        for (const auto& entry : walked) {
+            std::uint8_t* at = markOf(entry.tab.slot());
+            if (*at == 0) *at = 1, ++asked;
+        }
+        for (std::size_t p = 0; p < state.panels.size() && asked > 0; ++p) {
+            const auto held = static_cast<std::uint8_t>(p + 2);
+            for (const auto& tab : state.panels[p].tabs) {
+                std::uint8_t* at = markOf(tab.slot());
+                if (at && *at == 1) {
+                    *at = held;
+                    if (--asked == 0) break;
+                }
+            }
+        }
+    }
+
+    // The position of the first panel holding the tab; -1 for none.
+    int of(const TakeoffWorkTab& tab) const {
+        if (index_) return index_->of(tab);
+        const std::size_t slot = tab.slot();
+        std::uint8_t at = 0;
+        if (slot < 32) {
+            at = kinds_[slot];
+        } else if (slot - base_ < documents_.size()) {
+            at = documents_[slot - base_];
+        }
+        return at >= 2 ? at - 2 : -1;
+    }
+
+private:
+    // Null outside the asked documents' window.
+    std::uint8_t* markOf(std::size_t slot) {
+        if (slot < 32) return &kinds_[slot];
+        return slot - base_ < documents_.size() ? &documents_[slot - base_] : nullptr;  // below base_ wraps
+    }
+
+    const TakeoffTabHolders* index_ = nullptr;
+    std::array<std::uint8_t, 32> kinds_{};
+    std::vector<std::uint8_t> documents_;
+    std::size_t base_ = 0;
 };
 
 std::size_t pinnedEnd(const TakeoffWorkPanelState& panel) {
@@ -100,14 +167,14 @@ void TakeoffWorkspaceNotifier::navigate(const std::string& panelId, bool forward
     std::optional<TakeoffNavigationEntry> position;
     if (here->activeTab) position = entryOf(*here->activeTab, current.documentPages);
 
+    if (walked.empty()) return;
     // Walked from the end in place; what stays is the part before the destination.
-    // Each entry asks who holds its tab: the index answers without a search.
-    const TakeoffTabHolders* holders = walked.empty() ? nullptr : &current.holders();
+    const WalkedTabHolders holders(current, walked);
     std::size_t left = walked.size();
     while (left > 0) {
         const TakeoffNavigationEntry& entry = walked[--left];
         if (position && entry == *position) continue;
-        const int at = holders->of(entry.tab);
+        const int at = holders.of(entry.tab);
         const auto* holder = at < 0 ? nullptr : &current.panels[static_cast<std::size_t>(at)];
         // Another panel's tab is not ours to show; a closed tool view is not brought back.
         if ((holder && holder != here) || (!holder && !entry.tab.isDocument())) continue;
@@ -134,7 +201,6 @@ void TakeoffWorkspaceNotifier::navigate(const std::string& panelId, bool forward
         commitPanels(replaced(current.panels, std::move(next)), focus, std::move(options));
         return;
     }
-    if (walked.empty()) return;
     // Every entry was stale: the list is kept emptied.
     TakeoffWorkPanelState next = *here;
     (forward ? next.forward : next.back) = TakeoffNavigationList();

@@ -405,7 +405,8 @@ void TakeoffWorkspaceNotifier::keepForSave(const TakeoffWorkspaceState& next) {
     for (std::size_t i = 0; i < next.panels.size(); ++i) {
         TakeoffWorkPanelState& to = kept.panels[i];
         const TakeoffWorkPanelState& from = next.panels[i];
-        to.id = from.id;
+        // Ids mostly stay: comparing is cheaper than assigning a text.
+        if (to.id != from.id) to.id = from.id;
         keepList(to.tabs, from.tabs);
         to.activeTab = from.activeTab;
         to.flex = from.flex;
@@ -414,7 +415,7 @@ void TakeoffWorkspaceNotifier::keepForSave(const TakeoffWorkspaceState& next) {
         keepList(to.back, from.back);
         keepList(to.forward, from.forward);
     }
-    kept.focusedPanelId = next.focusedPanelId;
+    if (kept.focusedPanelId != next.focusedPanelId) kept.focusedPanelId = next.focusedPanelId;
     kept.filesVisible = next.filesVisible;
     keepList(kept.activationHistory, next.activationHistory);
     keepList(kept.documentPages, next.documentPages);

@@ -247,8 +247,12 @@ public:
     WorkbenchTabStrip received(const T& tab, int index) const {
         if (tabs_.contains(tab)) return reordered(tab, index);
         const int i = workbench_detail::clampIndex(index, 0, size());
-        std::vector<T> tabs = tabs_.items();
-        tabs.insert(tabs.begin() + i, tab);
+        // Built at its final size: a copy that then grows by one moves every tab twice.
+        std::vector<T> tabs;
+        tabs.reserve(tabs_.size() + 1);
+        tabs.insert(tabs.end(), tabs_.begin(), tabs_.begin() + i);
+        tabs.push_back(tab);
+        tabs.insert(tabs.end(), tabs_.begin() + i, tabs_.end());
         return WorkbenchTabStrip(std::move(tabs), tab, i < pinnedCount_ ? pinnedCount_ + 1 : pinnedCount_, preview_);
     }
 

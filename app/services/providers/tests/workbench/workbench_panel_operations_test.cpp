@@ -598,6 +598,73 @@ TEST_F(WorkbenchPanelOperations, ClosingARunOfTabsEndsAsTheKitsCloseOfItsSet) {
     }
 }
 
+// A step through a panel's history asks who holds each entry's tab: through
+// the row's index when the state has one, else by one pass over the panels
+// that ends once every asked tab is found. Both must end alike, whatever the
+// entries: this panel's tabs, other panels', closed documents and tool views,
+// the current position, and rows of more documents than fit in place.
+TEST_F(WorkbenchPanelOperations, SteppingThroughHistoryEndsAlikeWithOrWithoutTheIndex) {
+    std::vector<TakeoffWorkTab> universe(allTakeoffWorkTabKinds.begin(), allTakeoffWorkTabKinds.end());
+    for (int i = 0; i < 300; ++i) universe.push_back(fileTab("h" + std::to_string(i)));
+    auto scanned = restoredWorkbench("scanned");
+    auto indexed = restoredWorkbench("indexed");
+    std::mt19937 random(1159);
+    auto pick = [&](std::size_t count) { return static_cast<std::size_t>(random() % count); };
+    const std::vector<std::string> ids{"primary", "secondary", "panel_1", "panel_2"};
+    for (int round = 0; round < 600; ++round) {
+        // Mostly a few tabs; some rounds hold nearly every document.
+        const std::size_t held = round % 10 == 0 ? universe.size() - pick(20) : 1 + pick(24);
+        std::vector<TakeoffWorkTab> tabs = universe;
+        std::shuffle(tabs.begin(), tabs.end(), random);
+        tabs.erase(tabs.begin() + static_cast<std::ptrdiff_t>(held), tabs.end());
+        TakeoffWorkspaceState start;
+        const std::size_t count = 1 + pick(4);
+        start.panels.resize(count);
+        for (std::size_t p = 0; p < count; ++p) start.panels[p].id = ids[p];
+        std::vector<std::vector<TakeoffWorkTab>> lists(count);
+        for (const auto& tab : tabs) lists[pick(count)].push_back(tab);
+        for (std::size_t p = 0; p < count; ++p) {
+            if (!lists[p].empty()) start.panels[p].activeTab = lists[p][pick(lists[p].size())];
+            start.panels[p].tabs = TakeoffTabList(std::move(lists[p]));
+        }
+        auto& here = start.panels[pick(count)];
+        std::vector<TakeoffNavigationEntry> walked;
+        const std::size_t length = pick(51);
+        for (std::size_t e = 0; e < length; ++e) {
+            const bool own = !here.tabs.empty() && pick(3) == 0;
+            const TakeoffWorkTab tab = own ? here.tabs[pick(here.tabs.size())] : universe[pick(universe.size())];
+            walked.push_back({tab, static_cast<int>(pick(3))});
+        }
+        if (here.activeTab && !walked.empty() && pick(2) == 0) walked.back() = {*here.activeTab, 0};
+        const bool forward = pick(2) == 0;
+        (forward ? here.forward : here.back) = TakeoffNavigationList(std::move(walked));
+        start.focusedPanelId = start.panels[0].id;
+        const std::string panelId = here.id;
+
+        scanned->setState(start);
+        TakeoffWorkspaceState withIndex = start;
+        (void)withIndex.holders();
+        indexed->setState(withIndex);
+        const std::string where = "round " + std::to_string(round);
+        ASSERT_FALSE(scanned->state().holdersIndex) << where;
+        ASSERT_TRUE(indexed->state().holdersIndex) << where;
+        if (forward) {
+            scanned->goForward(panelId);
+            indexed->goForward(panelId);
+        } else {
+            scanned->goBack(panelId);
+            indexed->goBack(panelId);
+        }
+        ASSERT_EQ(scanned->state(), indexed->state()) << where;
+        ASSERT_EQ(scanned->state().panels.size(), indexed->state().panels.size()) << where;
+        for (std::size_t p = 0; p < scanned->state().panels.size(); ++p) {
+            ASSERT_EQ(scanned->state().panels[p].back.items(), indexed->state().panels[p].back.items()) << where;
+            ASSERT_EQ(scanned->state().panels[p].forward.items(), indexed->state().panels[p].forward.items()) << where;
+        }
+        expectHoldersAsSearched(scanned->state(), universe, where);
+    }
+}
+
 TEST(TakeoffTabHoldersTest, FirstHolderWinsAndAChangedRowIsSearchedAnew) {
     const std::vector<TakeoffWorkTab> tabs{files, lineItems, model, fa, fb, ix};
     // A tab held twice (never made by an operation) goes to its first holder.
@@ -610,6 +677,15 @@ TEST(TakeoffTabHoldersTest, FirstHolderWinsAndAChangedRowIsSearchedAnew) {
     changed.panels.pop_back();
     expectHoldersAsSearched(changed, tabs, "a panel dropped");
     EXPECT_EQ(twice.holders().of(ix), -1);
+    // More documents than the index keeps in place while it sizes its window.
+    std::vector<TakeoffWorkTab> many;
+    for (int i = 0; i < 600; ++i) many.push_back(fileTab("m" + std::to_string(i)));
+    std::vector<TakeoffWorkTab> left(many.begin(), many.begin() + 300);
+    std::vector<TakeoffWorkTab> right(many.begin() + 290, many.begin() + 590);
+    right.push_back(files);
+    const TakeoffWorkspaceState crowded = W({P("primary", left), P("secondary", right)}, "primary");
+    many.push_back(files);
+    expectHoldersAsSearched(crowded, many, "six hundred documents");
 }
 
 TEST(TakeoffDocumentTabText, NamesTheKey) {
