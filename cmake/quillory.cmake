@@ -310,26 +310,21 @@ function(quillory_shared_pch dir)
   endforeach()
 endfunction()
 
-# quillory_leave_out_extras(dir): without QUILLORY_BUILD_EXTRAS, the targets
-# under bench/ and the demo hosts (programs named *_demo) defined in dir and
-# below it are left out of the default target.
-function(quillory_leave_out_extras dir)
-  if(QUILLORY_BUILD_EXTRAS)
+# quillory_leave_out_demos(dir): without QUILLORY_BUILD_DEMOS, the demo hosts
+# (programs named *_demo) defined in dir and below it are left out of the
+# default target.
+function(quillory_leave_out_demos dir)
+  if(QUILLORY_BUILD_DEMOS)
     return()
   endif()
   get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
   foreach(subdir ${subdirs})
-    quillory_leave_out_extras(${subdir})
+    quillory_leave_out_demos(${subdir})
   endforeach()
-  set(bench_dir ${CMAKE_SOURCE_DIR}/bench)
-  cmake_path(IS_PREFIX bench_dir ${dir} NORMALIZE in_bench)
   get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
   foreach(target ${targets})
     get_target_property(type ${target} TYPE)
-    if(type STREQUAL "INTERFACE_LIBRARY" OR type STREQUAL "UTILITY")
-      continue()
-    endif()
-    if(in_bench OR (type STREQUAL "EXECUTABLE" AND target MATCHES "_demo$"))
+    if(type STREQUAL "EXECUTABLE" AND target MATCHES "_demo$")
       set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL ON)
     endif()
   endforeach()
