@@ -405,7 +405,10 @@ TEST_F(ImagePanelTest, TilesAndTheirPhotosShrinkToANarrowPane) {
     }
     show(inputs(images), 640);
     auto picture = [&](const std::string& id) { return findByName(named("image_tile_photo_" + id), "cached-s3-image-picture"); };
-    ASSERT_TRUE(pumpUntil([&] { return picture("k1") && picture("k1")->get_mapped(); }));
+    // Both photos shown at the wide width first: the tiles are placed over idle turns.
+    ASSERT_TRUE(pumpUntil([&] {
+        return picture("k1") && picture("k1")->get_mapped() && picture("k2") && picture("k2")->get_mapped();
+    }));
     setWidth(160 + window->get_allocated_width() - panel->get_allocated_width());
     ASSERT_TRUE(pumpUntil([&] { return named<Gtk::FlowBox>("image_group_grid_Kitchen").get_max_children_per_line() == 1; }));
     settle();

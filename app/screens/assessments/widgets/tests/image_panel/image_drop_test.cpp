@@ -338,6 +338,10 @@ TEST_F(ImageDropTest, DropsBackToBackShareTheRapidLimit) {
     ASSERT_TRUE(pumpUntil([&] { return pendingNames().size() == 2; }));
     EXPECT_EQ(pendingNames(), (std::vector<std::string>{"r1.png", "r3.png"}));
     EXPECT_FALSE(noticeOpen());
+    // The held uploads end here: left held, one was retried into the next case's service.
+    holdUploads = false;
+    backend.releasePending(Reply::empty(200));
+    ASSERT_TRUE(pumpUntil([&] { return createdCount() == 2; }));
 }
 
 // A drawing's tile shows it rendered from its bytes; a broken one keeps the image icon.
