@@ -57,7 +57,8 @@ RowInk rowInkOf(CaptureButtonLook look, const vondi::ColorScheme& s, bool enable
 
 }  // namespace
 
-EntryActionRow::EntryActionRow() {
+EntryActionRow::EntryActionRow()
+    : stops_(*this, [this] { return int(items_.size()); }, [this](int index) { return usable(index); }) {
     get_style_context()->add_class("entry-action-row");
     vondi::setSharedStylesheet(*this, "entry-action-row", kRowCss);
     set_relief(Gtk::RELIEF_NONE);
@@ -93,9 +94,9 @@ void EntryActionRow::setFace(std::size_t index, EntryRowFace face) {
         item.layout.reset();
         item.textWidth = -1;
     }
-    if (!usable(focused_)) focused_ = -1;
+    if (!usable(stops_.focused())) stops_.placeFocus(-1);
     syncSensitive();
-    announce();
+    stops_.announce();
     if (sameRoom) {
         queue_draw();
     } else {
@@ -114,8 +115,8 @@ bool EntryActionRow::activateButton(std::string_view name) {
     for (std::size_t i = 0; i < items_.size(); ++i) {
         if (items_[i].button.name != name) continue;
         if (!usable(int(i))) return false;
-        setFocused(int(i));
-        pointerClick_ = false;
+        stops_.setFocused(int(i));
+        stops_.expectKeyClick();
         clicked();
         return true;
     }
@@ -146,8 +147,9 @@ std::optional<Gdk::Rectangle> EntryActionRow::buttonArea(std::string_view name) 
 }
 
 std::optional<std::string> EntryActionRow::focusedButton() const {
-    if (focused_ < 0 || focused_ >= int(items_.size())) return std::nullopt;
-    return items_[focused_].button.name;
+    const int focused = stops_.focused();
+    if (focused < 0 || focused >= int(items_.size())) return std::nullopt;
+    return items_[focused].button.name;
 }
 
 std::string EntryActionRow::accessibleName(std::string_view name) const {
@@ -272,15 +274,15 @@ bool EntryActionRow::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
         }
         // Hover and press as a layer of the ink, as the theme's buttons show them.
         const double layer = !face.enabled                           ? 0
-                             : active && index == pressed_          ? 0.12
-                             : index == hovered_ || index == pressed_ ? 0.08
+                             : active && index == stops_.pressed()          ? 0.12
+                             : index == stops_.hovered() || index == stops_.pressed() ? 0.08
                                                                       : 0;
         if (layer > 0) {
             vondi::roundedRectPath(cr->cobj(), pill, r);
             vondi::setSourceArgb(cr->cobj(), ink.ink, layer);
             cr->fill();
         }
-        if (index == focused_ && has_visible_focus()) {
+        if (index == stops_.focused() && has_visible_focus()) {
             vondi::roundedRectPath(cr->cobj(), {pill.x + 1, pill.y + 1, pill.width - 2, pill.height - 2}, r - 1);
             vondi::setSourceArgb(cr->cobj(), ink.fill ? ink.ink : s.primary);
             cr->set_line_width(2);
@@ -338,78 +340,31 @@ int EntryActionRow::buttonAt(double x, double y) const {
     return -1;
 }
 
-void EntryActionRow::setFocused(int index) {
-    if (index == focused_) return;
-    focused_ = index;
-    announce();
-    queue_draw();
-}
-
-void EntryActionRow::setHovered(int index) {
-    if (index == hovered_) return;
-    hovered_ = index;
-    queue_draw();
-}
-
-bool EntryActionRow::on_focus(Gtk::DirectionType direction) {
-    const int count = int(items_.size());
-    if (!get_can_focus() || !is_sensitive()) return false;
-    const bool forward = direction == Gtk::DIR_TAB_FORWARD || direction == Gtk::DIR_RIGHT || direction == Gtk::DIR_DOWN;
-    const auto step = [&](int from) {
-        for (int i = from + (forward ? 1 : -1); i >= 0 && i < count; i += forward ? 1 : -1) {
-            if (usable(i)) return i;
-        }
-        return -1;
-    };
-    if (!is_focus()) {
-        // Coming in: the first usable button going forward, the last coming back.
-        const int first = step(forward ? -1 : count);
-        if (first < 0) return false;
-        setFocused(first);
-        grab_focus();
-        return true;
-    }
-    // Up and down leave the row; Tab and the side arrows step through its buttons, then leave.
-    if (direction == Gtk::DIR_UP || direction == Gtk::DIR_DOWN) return false;
-    const int next = step(focused_);
-    if (next < 0) return false;
-    setFocused(next);
-    return true;
-}
+bool EntryActionRow::on_focus(Gtk::DirectionType direction) { return stops_.focus(direction); }
 
 bool EntryActionRow::on_button_press_event(GdkEventButton* event) {
-    pressed_ = buttonAt(event->x, event->y);
-    if (usable(pressed_)) {
-        setFocused(pressed_);
-    } else {
-        pressed_ = -1;
-    }
-    queue_draw();
+    stops_.press(buttonAt(event->x, event->y));
     return Gtk::Button::on_button_press_event(event);
 }
 
 bool EntryActionRow::on_button_release_event(GdkEventButton* event) {
-    const int released = buttonAt(event->x, event->y);
-    clickedByPointer_ = released == pressed_ ? released : -1;
-    pressed_ = -1;
-    pointerClick_ = true;
-    queue_draw();
+    stops_.releaseForClick(buttonAt(event->x, event->y));
     // The click this release makes may take the card away: nothing is touched after it.
     return Gtk::Button::on_button_release_event(event);
 }
 
 bool EntryActionRow::on_motion_notify_event(GdkEventMotion* event) {
-    setHovered(buttonAt(event->x, event->y));
+    stops_.setHovered(buttonAt(event->x, event->y));
     return Gtk::Button::on_motion_notify_event(event);
 }
 
 bool EntryActionRow::on_leave_notify_event(GdkEventCrossing* event) {
-    setHovered(-1);
+    stops_.setHovered(-1);
     return Gtk::Button::on_leave_notify_event(event);
 }
 
 bool EntryActionRow::tooltipAt(int x, int y, bool keyboardTooltip, const Glib::RefPtr<Gtk::Tooltip>& tooltip) {
-    const int index = keyboardTooltip ? focused_ : buttonAt(x, y);
+    const int index = keyboardTooltip ? stops_.focused() : buttonAt(x, y);
     if (index < 0 || index >= int(items_.size()) || items_[index].button.tooltip.empty()) return false;
     tooltip->set_text(items_[index].button.tooltip);
     Item& item = items_[index];
@@ -419,34 +374,20 @@ bool EntryActionRow::tooltipAt(int x, int y, bool keyboardTooltip, const Glib::R
 
 void EntryActionRow::on_clicked() {
     // A key's or an assistive tool's activation before any focus runs the first usable one.
-    int index = pointerClick_ ? clickedByPointer_ : focused_;
-    if (!pointerClick_ && !usable(index)) {
-        index = -1;
-        for (int i = 0; i < int(items_.size()) && index < 0; ++i) {
-            if (usable(i)) index = i;
-        }
-    }
-    pointerClick_ = false;
-    clickedByPointer_ = -1;
-    if (!usable(index)) return;
+    const int index = stops_.takeClick();
+    if (index < 0) return;
     // A copy: running it may let this widget go.
     const std::function<void()> run = items_[index].button.run;
     if (run) run();
 }
 
-void EntryActionRow::announce() {
-    // Asking again names it anew (the accessible is made once).
-    if (accessible_) get_accessible();
-}
-
 Glib::RefPtr<Atk::Object> EntryActionRow::get_accessible_vfunc() {
     auto accessible = Gtk::Button::get_accessible_vfunc();
-    accessible_ = true;
+    stops_.accessibleMade();
     if (!accessible) return accessible;
     // Named as the button Enter would run; the description lists those shown.
-    int index = focused_;
-    for (int i = 0; i < int(items_.size()) && !usable(index); ++i) index = i;
-    const std::string name = index >= 0 && index < int(items_.size()) ? accessibleName(items_[index].button.name) : "";
+    const int index = stops_.target();
+    const std::string name = index >= 0 ? accessibleName(items_[index].button.name) : "";
     if (accessible->get_name() != name) accessible->set_name(name);
     std::string all;
     for (const Item& item : items_) {

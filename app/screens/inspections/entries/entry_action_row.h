@@ -9,6 +9,7 @@
 // pointer, and assistive tools read the focused button's name.
 
 #include "app/screens/inspections/entries/entry_card_buttons.h"
+#include "app/screens/inspections/painted_stops.h"
 
 #include <gtkmm/button.h>
 #include <pangomm/layout.h>
@@ -102,19 +103,11 @@ private:
     int arrange(int width, bool place) const;
     int buttonAt(double x, double y) const;
     bool usable(int index) const;
-    void setFocused(int index);
-    void setHovered(int index);
-    void announce();
     void syncSensitive();
 
     mutable std::vector<Item> items_;
     mutable int pillHeight_ = -1;
-    bool accessible_ = false;
-    int focused_ = -1;
-    int hovered_ = -1;
-    int pressed_ = -1;
-    int clickedByPointer_ = -1;
-    bool pointerClick_ = false;
+    PaintedStops stops_;
     std::string font_;
 };
 

@@ -22,7 +22,7 @@ constexpr int kStripIcon = 28;
 
 }  // namespace
 
-EntryPhotoStrip::EntryPhotoStrip(int side) : side_(side) {
+EntryPhotoStrip::EntryPhotoStrip(int side) : side_(side), stops_(*this, [this] { return int(slots_.size()); }) {
     set_can_focus(true);
     set_has_tooltip(true);
     signal_query_tooltip().connect(sigc::mem_fun(*this, &EntryPhotoStrip::tooltipAt), false);
@@ -36,8 +36,9 @@ void EntryPhotoStrip::setPhotos(std::vector<EntryPhoto> photos) {
     }
     slots_.clear();
     for (EntryPhoto& photo : photos) slots_.push_back({std::move(photo), nullptr});
-    focused_ = hovered_ = pressed_ = -1;
-    announce();
+    stops_.placeFocus(-1);
+    stops_.forgetPointer();
+    stops_.announce();
     queue_resize();
 }
 
@@ -69,8 +70,9 @@ std::optional<Gdk::Rectangle> EntryPhotoStrip::photoArea(std::string_view name) 
 }
 
 std::optional<std::string> EntryPhotoStrip::focusedPhoto() const {
-    if (focused_ < 0 || focused_ >= int(slots_.size())) return std::nullopt;
-    return slots_[focused_].photo.name;
+    const int focused = stops_.focused();
+    if (focused < 0 || focused >= int(slots_.size())) return std::nullopt;
+    return slots_[focused].photo.name;
 }
 
 Gtk::Widget* EntryPhotoStrip::picture(std::string_view name) const {
@@ -178,13 +180,13 @@ bool EntryPhotoStrip::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
         const int index = int(i);
         const Gdk::Rectangle square = squareOf(i, width);
         const vondi::PaintRect rect{double(square.get_x()), double(square.get_y()), double(side_), double(side_)};
-        const double layer = index == pressed_ ? 0.12 : index == hovered_ ? 0.08 : 0;
+        const double layer = index == stops_.pressed() ? 0.12 : index == stops_.hovered() ? 0.08 : 0;
         if (layer > 0) {
             vondi::roundedRectPath(cr->cobj(), rect, vondi::AppShape::sm);
             vondi::setSourceArgb(cr->cobj(), s.onSurface, layer);
             cr->fill();
         }
-        if (index == focused_ && has_visible_focus()) {
+        if (index == stops_.focused() && has_visible_focus()) {
             vondi::roundedRectPath(cr->cobj(), {rect.x + 1, rect.y + 1, rect.width - 2, rect.height - 2}, vondi::AppShape::sm);
             vondi::setSourceArgb(cr->cobj(), s.primary);
             cr->set_line_width(2);
@@ -212,48 +214,20 @@ void EntryPhotoStrip::open(int index) {
     if (run) run();
 }
 
-void EntryPhotoStrip::setFocused(int index) {
-    if (index == focused_) return;
-    focused_ = index;
-    announce();
-    queue_draw();
-}
-
-bool EntryPhotoStrip::on_focus(Gtk::DirectionType direction) {
-    const int count = int(slots_.size());
-    if (count == 0 || !get_can_focus() || !is_sensitive()) return false;
-    const bool forward = direction == Gtk::DIR_TAB_FORWARD || direction == Gtk::DIR_RIGHT || direction == Gtk::DIR_DOWN;
-    // The window's focus widget, whether or not the window is active now.
-    if (!is_focus()) {
-        setFocused(forward ? 0 : count - 1);
-        grab_focus();
-        return true;
-    }
-    if (direction == Gtk::DIR_UP || direction == Gtk::DIR_DOWN) return false;
-    const int next = focused_ + (forward ? 1 : -1);
-    if (next < 0 || next >= count) return false;
-    setFocused(next);
-    return true;
-}
+bool EntryPhotoStrip::on_focus(Gtk::DirectionType direction) { return stops_.focus(direction); }
 
 bool EntryPhotoStrip::on_button_press_event(GdkEventButton* event) {
     if (event->button != 1 || event->type != GDK_BUTTON_PRESS) return false;
-    pressed_ = photoAt(event->x, event->y);
-    if (pressed_ >= 0) {
-        setFocused(pressed_);
-        grab_focus();
-    }
-    queue_draw();
+    stops_.press(photoAt(event->x, event->y));
+    if (stops_.pressed() >= 0) grab_focus();
     return true;
 }
 
 bool EntryPhotoStrip::on_button_release_event(GdkEventButton* event) {
     if (event->button != 1) return false;
-    const int released = photoAt(event->x, event->y);
-    const int pressed = std::exchange(pressed_, -1);
-    queue_draw();
+    const int clicked = stops_.release(photoAt(event->x, event->y));
     // Opening may take the card away: nothing is touched after it.
-    if (released >= 0 && released == pressed) open(released);
+    if (clicked >= 0) open(clicked);
     return true;
 }
 
@@ -264,50 +238,39 @@ bool EntryPhotoStrip::on_key_press_event(GdkEventKey* event) {
         case GDK_KEY_ISO_Enter:
         case GDK_KEY_space:
         case GDK_KEY_KP_Space:
-            if (focused_ < 0) return false;
-            open(focused_);
+            if (stops_.focused() < 0) return false;
+            open(stops_.focused());
             return true;
         default: return DocLayout::on_key_press_event(event);
     }
 }
 
 bool EntryPhotoStrip::on_motion_notify_event(GdkEventMotion* event) {
-    const int at = photoAt(event->x, event->y);
-    if (at != hovered_) {
-        hovered_ = at;
-        queue_draw();
-    }
+    stops_.setHovered(photoAt(event->x, event->y));
     return false;
 }
 
 bool EntryPhotoStrip::on_leave_notify_event(GdkEventCrossing*) {
-    if (hovered_ >= 0) {
-        hovered_ = -1;
-        queue_draw();
-    }
+    stops_.setHovered(-1);
     return false;
 }
 
 bool EntryPhotoStrip::tooltipAt(int x, int y, bool keyboardTooltip, const Glib::RefPtr<Gtk::Tooltip>& tooltip) {
-    const int index = keyboardTooltip ? focused_ : photoAt(x, y);
+    const int index = keyboardTooltip ? stops_.focused() : photoAt(x, y);
     if (index < 0) return false;
     tooltip->set_text("View photo");
     tooltip->set_tip_area(squareOf(std::size_t(index), get_allocated_width()));
     return true;
 }
 
-void EntryPhotoStrip::announce() {
-    if (accessible_) get_accessible();
-}
-
 Glib::RefPtr<Atk::Object> EntryPhotoStrip::get_accessible_vfunc() {
     auto accessible = DocLayout::get_accessible_vfunc();
-    accessible_ = true;
+    stops_.accessibleMade();
     if (!accessible) return accessible;
     // Each thumbnail is a button "View photo"; the focused one's place tells them apart.
     if (accessible->get_role() != Atk::ROLE_PUSH_BUTTON) accessible->set_role(Atk::ROLE_PUSH_BUTTON);
     if (accessible->get_name() != "View photo") accessible->set_name("View photo");
-    const int index = std::max(focused_, 0);
+    const int index = std::max(stops_.focused(), 0);
     const std::string place =
         slots_.empty() ? std::string() : "Photo " + std::to_string(index + 1) + " of " + std::to_string(slots_.size());
     if (accessible->get_description() != place) accessible->set_description(place);

@@ -7,6 +7,7 @@
 // the focus ring, a click opens the one under the pointer, and assistive
 // tools read "View photo" with its place among them.
 
+#include "app/screens/inspections/painted_stops.h"
 #include "vondi_common/widgets/document/doc_layout.h"
 
 #include <functional>
@@ -69,16 +70,11 @@ private:
     Gdk::Rectangle squareOf(std::size_t index, int width) const;
     int photoAt(double x, double y) const;
     void open(int index);
-    void setFocused(int index);
-    void announce();
 
     int side_;
     std::vector<Slot> slots_;
     Glib::RefPtr<Gdk::Window> input_;
-    bool accessible_ = false;
-    int focused_ = -1;
-    int hovered_ = -1;
-    int pressed_ = -1;
+    PaintedStops stops_;
 };
 
 }  // namespace quillory

@@ -46,7 +46,7 @@ struct UploadRowActions::Shaped {
     int width = 0;
 };
 
-UploadRowActions::UploadRowActions() {
+UploadRowActions::UploadRowActions() : stops_(*this, [this] { return int(actions_.size()); }) {
     get_style_context()->add_class("upload-row-actions");
     vondi::setSharedStylesheet(*this, "upload-row-actions", kActionsCss);
     set_relief(Gtk::RELIEF_NONE);
@@ -61,14 +61,14 @@ void UploadRowActions::setActions(std::vector<UploadRowAction> actions) {
                            std::equal(actions.begin(), actions.end(), actions_.begin(),
                                       [](const auto& a, const auto& b) { return a.text == b.text; });
     actions_ = std::move(actions);
-    if (focused_ >= int(actions_.size())) focused_ = int(actions_.size()) - 1;
-    hovered_ = pressed_ = clickedByPointer_ = -1;
+    if (stops_.focused() >= int(actions_.size())) stops_.placeFocus(int(actions_.size()) - 1);
+    stops_.forgetPointer();
     if (sameTexts) {
         queue_draw();
         return;
     }
     shaped_.clear();
-    announce();
+    stops_.announce();
     queue_resize();
 }
 
@@ -100,8 +100,9 @@ std::optional<Gdk::Rectangle> UploadRowActions::actionArea(std::string_view name
 }
 
 std::optional<std::string> UploadRowActions::focusedAction() const {
-    if (focused_ < 0 || focused_ >= int(actions_.size())) return std::nullopt;
-    return actions_[focused_].name;
+    const int focused = stops_.focused();
+    if (focused < 0 || focused >= int(actions_.size())) return std::nullopt;
+    return actions_[focused].name;
 }
 
 std::string UploadRowActions::actionText(std::string_view name) const {
@@ -192,15 +193,15 @@ bool UploadRowActions::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
         const vondi::PaintRect pill{double(shaped.x), 0, double(shaped.width), h};
         // Hover and press as a layer of the ink, as the theme's text buttons show them.
         const double layer = !sensitive                             ? 0
-                             : active && index == pressed_          ? 0.12
-                             : index == hovered_ || index == pressed_ ? 0.08
+                             : active && index == stops_.pressed()          ? 0.12
+                             : index == stops_.hovered() || index == stops_.pressed() ? 0.08
                                                                       : 0;
         if (layer > 0) {
             vondi::roundedRectPath(cr->cobj(), pill, radius);
             vondi::setSourceArgb(cr->cobj(), ink, layer);
             cr->fill();
         }
-        if (index == focused_ && has_visible_focus()) {
+        if (index == stops_.focused() && has_visible_focus()) {
             vondi::roundedRectPath(cr->cobj(), {pill.x + 1, pill.y + 1, pill.width - 2, pill.height - 2}, radius - 1);
             vondi::setSourceArgb(cr->cobj(), ink);
             cr->set_line_width(2);
@@ -231,88 +232,45 @@ int UploadRowActions::actionAt(double x, double) const {
     return -1;
 }
 
-void UploadRowActions::setFocused(int index) {
-    if (index == focused_) return;
-    focused_ = index;
-    announce();
-    queue_draw();
-}
-
-void UploadRowActions::setHovered(int index) {
-    if (index == hovered_) return;
-    hovered_ = index;
-    queue_draw();
-}
-
-bool UploadRowActions::on_focus(Gtk::DirectionType direction) {
-    const int count = int(actions_.size());
-    if (count == 0 || !get_can_focus() || !is_sensitive()) return false;
-    const bool forward = direction == Gtk::DIR_TAB_FORWARD || direction == Gtk::DIR_RIGHT || direction == Gtk::DIR_DOWN;
-    // The window's focus widget, whether or not the window is active now.
-    if (!is_focus()) {
-        // Coming in: the first action going forward, the last coming back.
-        setFocused(forward ? 0 : count - 1);
-        grab_focus();
-        return true;
-    }
-    // Up and down leave the row; Tab and the side arrows step through its actions, then leave.
-    if (direction == Gtk::DIR_UP || direction == Gtk::DIR_DOWN) return false;
-    const int next = focused_ + (forward ? 1 : -1);
-    if (next < 0 || next >= count) return false;
-    setFocused(next);
-    return true;
-}
+bool UploadRowActions::on_focus(Gtk::DirectionType direction) { return stops_.focus(direction); }
 
 bool UploadRowActions::on_button_press_event(GdkEventButton* event) {
-    pressed_ = actionAt(event->x, event->y);
-    if (pressed_ >= 0) setFocused(pressed_);
-    queue_draw();
+    stops_.press(actionAt(event->x, event->y));
     return Gtk::Button::on_button_press_event(event);
 }
 
 bool UploadRowActions::on_button_release_event(GdkEventButton* event) {
-    const int released = actionAt(event->x, event->y);
-    clickedByPointer_ = released == pressed_ ? released : -1;
-    pressed_ = -1;
-    pointerClick_ = true;
-    queue_draw();
+    stops_.releaseForClick(actionAt(event->x, event->y));
     // The click this release makes may take the row away: nothing is touched after it.
     return Gtk::Button::on_button_release_event(event);
 }
 
 bool UploadRowActions::on_motion_notify_event(GdkEventMotion* event) {
-    setHovered(actionAt(event->x, event->y));
+    stops_.setHovered(actionAt(event->x, event->y));
     return Gtk::Button::on_motion_notify_event(event);
 }
 
 bool UploadRowActions::on_leave_notify_event(GdkEventCrossing* event) {
-    setHovered(-1);
+    stops_.setHovered(-1);
     return Gtk::Button::on_leave_notify_event(event);
 }
 
 void UploadRowActions::on_clicked() {
     // A key's or an assistive tool's activation before any focus runs the first, as it is named.
-    const int index = pointerClick_ ? clickedByPointer_ : std::max(focused_, 0);
-    pointerClick_ = false;
-    clickedByPointer_ = -1;
-    if (index < 0 || index >= int(actions_.size())) return;
+    const int index = stops_.takeClick();
+    if (index < 0) return;
     // A copy: running it may let this widget go.
     const std::function<void()> run = actions_[index].run;
     if (run) run();
 }
 
-void UploadRowActions::announce() {
-    // Asking again names it anew (the accessible is made once).
-    if (accessible_) get_accessible();
-}
-
 Glib::RefPtr<Atk::Object> UploadRowActions::get_accessible_vfunc() {
     auto accessible = Gtk::Button::get_accessible_vfunc();
-    accessible_ = true;
+    stops_.accessibleMade();
     if (!accessible) return accessible;
     // Named as the action Enter would run; the description lists them all.
-    const int index = focused_ >= 0 ? focused_ : 0;
-    const std::string name = index < int(actions_.size()) ? actions_[index].text : std::string();
+    const int index = stops_.target();
+    const std::string name = index >= 0 ? actions_[index].text : std::string();
     if (accessible->get_name() != name) accessible->set_name(name);
     std::string all;
     for (const auto& action : actions_) all += (all.empty() ? "" : ", ") + action.text;

@@ -7,6 +7,7 @@
 // them, Enter or Space runs the one with the focus ring, and assistive tools
 // read the focused action's name.
 
+#include "app/screens/inspections/painted_stops.h"
 #include "vondi_common/theme/app_theme.h"
 
 #include <gtkmm/button.h>
@@ -69,23 +70,13 @@ private:
     struct Shaped;
     void shape() const;
     int actionAt(double x, double y) const;
-    void setFocused(int index);
-    void setHovered(int index);
-    void announce();
 
     std::vector<UploadRowAction> actions_;
     std::optional<vondi::TextStyle> style_;
     vondi::Argb ink_ = 0;
     vondi::Argb errorInk_ = 0;
     bool inked_ = false;
-    bool accessible_ = false;
-    int focused_ = -1;
-    int hovered_ = -1;
-    int pressed_ = -1;
-    // The action a pointer's press and release both landed on, for the click they make;
-    // a key's activation runs the focused action.
-    int clickedByPointer_ = -1;
-    bool pointerClick_ = false;
+    PaintedStops stops_;
     mutable std::vector<Shaped> shaped_;
     mutable int height_ = 0;
     std::string font_;
