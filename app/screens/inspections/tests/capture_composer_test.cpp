@@ -352,13 +352,23 @@ TEST_F(CaptureComposerTest, KeepingAnEditWritesOnlyWhatChanged) {
     // Equal fields on a done entry: nothing is sent, and the composer closes.
     {
         // A click in the middle of the card's painted "Edit".
-        auto& row = dynamic_cast<EntryActionRow&>(*testing_support::findByName(named("entry-card-e1"), "entry-actions"));
+        auto cardRow = [&]() -> EntryActionRow& {
+            return dynamic_cast<EntryActionRow&>(*testing_support::findByName(named("entry-card-e1"), "entry-actions"));
+        };
+        // Placed and usable first: a loaded machine may not have laid the card out or ended its load yet.
+        ASSERT_TRUE(pumpUntil([&] {
+            auto& row = cardRow();
+            const auto area = row.buttonArea("entry-capture-type");
+            return row.get_mapped() && row.is_sensitive() && !session().busy && area && area->get_width() > 0 &&
+                   area->get_height() > 0;
+        }));
+        settle();
+        auto& row = cardRow();
         const Gdk::Rectangle area = *row.buttonArea("entry-capture-type");
         auto input = testing_support::InputDriver::of(row);
         input.click(input.at(row, area.get_x() + area.get_width() / 2.0, area.get_y() + area.get_height() / 2.0));
     }
-    settle();
-    ASSERT_TRUE(composerShown());
+    ASSERT_TRUE(pumpUntil([&] { return composerShown(); }));
     EXPECT_EQ(screen().screenState().composerKey, std::optional<std::string>("entry:e1"));
     save();
     ASSERT_TRUE(pumpUntil([&] { return !composerShown(); }));
