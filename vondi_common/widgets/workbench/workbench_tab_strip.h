@@ -228,10 +228,9 @@ public:
                 remaining.push_back(tabs_[i]);
             }
         }
-        const int activeAt = active_ ? tabs_.indexOf(*active_) : -1;
-        const bool activeStays = activeAt >= 0 && !closing.count(*active_);
         const bool previewClosed = preview_ && closing.count(*preview_);
-        return closedTo(std::move(remaining), pinned, activeAt, activeStays, previewClosed, history, std::move(front));
+        return closedTo(std::move(remaining), pinned, activeUnknown, std::nullopt, previewClosed, history,
+                        std::move(front));
     }
 
     // As without({tab}, history): the list is copied as the runs around the tab's entries.
@@ -350,17 +349,21 @@ public:
 private:
     int size() const { return static_cast<int>(tabs_.size()); }
 
+    static constexpr int activeUnknown = -2;
     // The close rule: the asked front tab if it stays, else the active one if it stays, else
-    // the successor of the active tab's place (activeAt, -1 when it had none).
-    WorkbenchTabStrip closedTo(std::vector<T> remaining, int pinned, int activeAt, bool activeStays,
+    // the successor of the active tab's place (activeAt: -1 when it had none). What the caller
+    // did not look up (activeUnknown, no activeStays) is searched for only when the rule asks.
+    WorkbenchTabStrip closedTo(std::vector<T> remaining, int pinned, int activeAt, std::optional<bool> activeStays,
                                bool previewClosed, const WorkbenchTabList<T>& history,
                                std::optional<T> front) const {
         std::optional<T> next;
         if (front && std::find(remaining.begin(), remaining.end(), *front) != remaining.end()) {
             next = std::move(front);
-        } else if (activeStays) {
+        } else if (activeStays ? *activeStays
+                               : active_ && std::find(remaining.begin(), remaining.end(), *active_) != remaining.end()) {
             next = active_;
         } else {
+            if (activeAt == activeUnknown) activeAt = active_ ? tabs_.indexOf(*active_) : -1;
             next = WorkbenchTabRules::successor(remaining, std::max(0, activeAt), history);
         }
         auto preview = previewClosed ? std::nullopt : preview_;
