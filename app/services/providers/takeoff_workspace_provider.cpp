@@ -299,7 +299,10 @@ TakeoffNavigationList TakeoffWorkspaceNotifier::pushed(const TakeoffNavigationLi
     if (!list.empty() && list[list.size() - 1] == entry) return list;
     const auto& items = list.items();
     const std::size_t keep = std::min(items.size(), historyLimit - 1);
-    std::vector<TakeoffNavigationEntry> out(items.end() - static_cast<std::ptrdiff_t>(keep), items.end());
+    // Built at its final size: a full list that then grows by one is moved into twice the room.
+    std::vector<TakeoffNavigationEntry> out;
+    out.reserve(keep + 1);
+    out.insert(out.end(), items.end() - static_cast<std::ptrdiff_t>(keep), items.end());
     out.push_back(entry);
     return TakeoffNavigationList(std::move(out));
 }
