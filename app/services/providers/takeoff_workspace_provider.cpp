@@ -24,13 +24,6 @@ engine::Future<void> chainedWrite(engine::Future<void> previous, WorkbenchSaveSc
     co_await write();
 }
 
-// A set of one tab, for the strip's close of a single tab without building a set.
-struct OneTab {
-    const TakeoffWorkTab& tab;
-    std::size_t count(const TakeoffWorkTab& other) const { return other == tab ? 1 : 0; }
-    bool empty() const { return false; }
-};
-
 vondi::Json assessmentLogContext(const std::string& assessmentId) {
     return vondi::Json::object({{"assessmentId", assessmentId}});
 }
@@ -254,7 +247,7 @@ TakeoffWorkPanelState TakeoffWorkspaceNotifier::withDocument(const TakeoffWorkPa
 
 TakeoffWorkPanelState TakeoffWorkspaceNotifier::withoutTab(const TakeoffWorkPanelState& panel,
                                                            const TakeoffWorkTab& tab) const {
-    return panel.withStrip(panel.strip().withoutAny(OneTab{tab}, state().activationHistory));
+    return panel.withStrip(panel.strip().withoutOne(tab, state().activationHistory));
 }
 
 void TakeoffWorkspaceNotifier::openInNewPanel(const TakeoffWorkPanelState& source, const TakeoffDocumentTab& document,
@@ -306,7 +299,10 @@ TakeoffNavigationList TakeoffWorkspaceNotifier::pushed(const TakeoffNavigationLi
     if (!list.empty() && list[list.size() - 1] == entry) return list;
     const auto& items = list.items();
     const std::size_t keep = std::min(items.size(), historyLimit - 1);
-    std::vector<TakeoffNavigationEntry> out(items.end() - static_cast<std::ptrdiff_t>(keep), items.end());
+    // Built at its final size: a full list that then grows by one is moved into twice the room.
+    std::vector<TakeoffNavigationEntry> out;
+    out.reserve(keep + 1);
+    out.insert(out.end(), items.end() - static_cast<std::ptrdiff_t>(keep), items.end());
     out.push_back(entry);
     return TakeoffNavigationList(std::move(out));
 }

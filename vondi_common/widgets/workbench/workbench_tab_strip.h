@@ -228,20 +228,33 @@ public:
                 remaining.push_back(tabs_[i]);
             }
         }
-        auto stays = [&](const std::optional<T>& tab) {
-            return tab && std::find(remaining.begin(), remaining.end(), *tab) != remaining.end();
-        };
-        std::optional<T> next;
-        if (stays(front)) {
-            next = front;
-        } else if (stays(active_)) {
-            next = active_;
-        } else {
-            const int removedIndex = active_ ? std::max(0, tabs_.indexOf(*active_)) : 0;
-            next = WorkbenchTabRules::successor(remaining, removedIndex, history);
+        const bool previewClosed = preview_ && closing.count(*preview_);
+        return closedTo(std::move(remaining), pinned, activeUnknown, std::nullopt, previewClosed, history,
+                        std::move(front));
+    }
+
+    // As without({tab}, history): the list is copied as the runs around the tab's entries.
+    WorkbenchTabStrip withoutOne(const T& tab, const WorkbenchTabList<T>& history) const {
+        const auto& items = tabs_.items();
+        const auto first = std::find(items.begin(), items.end(), tab);
+        std::vector<T> remaining;
+        remaining.reserve(items.size());
+        remaining.insert(remaining.end(), items.begin(), first);
+        int pinned = pinnedCount_;
+        for (auto at = first; at != items.end();) {
+            if (at - items.begin() < pinnedCount_) --pinned;
+            const auto next = std::find(std::next(at), items.end(), tab);
+            remaining.insert(remaining.end(), std::next(at), next);
+            at = next;
         }
-        auto preview = preview_ && closing.count(*preview_) ? std::nullopt : preview_;
-        return WorkbenchTabStrip(std::move(remaining), std::move(next), std::max(0, pinned), std::move(preview));
+        const bool activeIsTab = active_ && *active_ == tab;
+        // The closed tab's place is known; any other active tab is searched for.
+        const int activeAt = !active_ ? -1
+                             : activeIsTab ? (first == items.end() ? -1 : static_cast<int>(first - items.begin()))
+                                           : tabs_.indexOf(*active_);
+        const bool previewClosed = preview_ && *preview_ == tab;
+        return closedTo(std::move(remaining), pinned, activeAt, activeAt >= 0 && !activeIsTab, previewClosed, history,
+                        std::nullopt);
     }
 
     WorkbenchTabStrip received(const T& tab, int index) const {
@@ -335,6 +348,27 @@ public:
 
 private:
     int size() const { return static_cast<int>(tabs_.size()); }
+
+    static constexpr int activeUnknown = -2;
+    // The close rule: the asked front tab if it stays, else the active one if it stays, else
+    // the successor of the active tab's place (activeAt: -1 when it had none). What the caller
+    // did not look up (activeUnknown, no activeStays) is searched for only when the rule asks.
+    WorkbenchTabStrip closedTo(std::vector<T> remaining, int pinned, int activeAt, std::optional<bool> activeStays,
+                               bool previewClosed, const WorkbenchTabList<T>& history,
+                               std::optional<T> front) const {
+        std::optional<T> next;
+        if (front && std::find(remaining.begin(), remaining.end(), *front) != remaining.end()) {
+            next = std::move(front);
+        } else if (activeStays ? *activeStays
+                               : active_ && std::find(remaining.begin(), remaining.end(), *active_) != remaining.end()) {
+            next = active_;
+        } else {
+            if (activeAt == activeUnknown) activeAt = active_ ? tabs_.indexOf(*active_) : -1;
+            next = WorkbenchTabRules::successor(remaining, std::max(0, activeAt), history);
+        }
+        auto preview = previewClosed ? std::nullopt : preview_;
+        return WorkbenchTabStrip(std::move(remaining), std::move(next), std::max(0, pinned), std::move(preview));
+    }
 
     WorkbenchTabList<T> tabs_;
     std::optional<T> active_;

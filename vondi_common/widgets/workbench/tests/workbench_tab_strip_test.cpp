@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -196,6 +197,31 @@ TEST(WorkbenchTabStrip, queries) {
     EXPECT_EQ(text(Strip(abc).at(-1)), "-");
     EXPECT_EQ(text(Strip().at(0)), "-");
     EXPECT_TRUE(Strip().isEmpty());
+}
+
+// The one-tab close must end as the general close of a set of that tab, on any strip: a tab held
+// twice or not at all, pins past the end, an active or preview tab off the strip, no active tab.
+TEST(WorkbenchTabStrip, closingOneTabEndsAsClosingASetOfIt) {
+    std::mt19937 random(159);
+    auto letter = [&](int kinds) { return static_cast<char>('A' + std::uniform_int_distribution<int>(0, kinds - 1)(random)); };
+    auto count = [&](int most) { return std::uniform_int_distribution<int>(0, most)(random); };
+    auto maybe = [&]() -> std::optional<char> {
+        switch (count(3)) {
+            case 0: return std::nullopt;
+            case 1: return 'Z';
+            default: return letter(6);
+        }
+    };
+    for (int round = 0; round < 4000; ++round) {
+        std::vector<char> tabs(count(8));
+        for (char& tab : tabs) tab = letter(6);
+        std::vector<char> history(count(5));
+        for (char& tab : history) tab = letter(7);
+        const Strip strip(List(tabs), maybe(), count(static_cast<int>(tabs.size()) + 1), maybe());
+        const char closing = letter(7);
+        SCOPED_TRACE(std::to_string(round) + ": " + text(strip) + " closing " + closing);
+        EXPECT_EQ(text(strip.withoutOne(closing, List(history))), text(strip.without({closing}, List(history))));
+    }
 }
 
 }  // namespace
