@@ -9,6 +9,7 @@
 #include <atomic>
 #include <deque>
 #include <mutex>
+#include <thread>
 
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -39,32 +40,29 @@ std::atomic<int> inFlight{0};
 
 GThreadPool* pool() {
     static GThreadPool* p = [] {
-        // As many threads as the cores the process may run on (its affinity, not the machine's count),
-        // each behind the UI thread: decoding a reply must not take the turn that paints the next frame.
-        // The pool is exclusive, so the lowered priority stays with these threads and never reaches
-        // threads GLib lends to other pools.
-        const int threads = static_cast<int>(std::max(2u, g_get_num_processors()));
+        int threads = std::max(2u, std::thread::hardware_concurrency());
         return g_thread_pool_new(
             [](gpointer, gpointer) {
-                thread_local const bool behind = [] {
-                    putThreadBehindUi(5);
-                    return true;
-                }();
-                (void)behind;
                 Job job;
                 {
                     std::lock_guard lock(jobs().mutex);
                     job = std::move(jobs().waiting.front());
                     jobs().waiting.pop_front();
                 }
+                // Behind the UI thread while it runs: decoding a reply must not take the turn that paints
+                // the next frame. Put back after, as GLib may lend this thread to other pools.
+                const auto self = static_cast<id_t>(syscall(SYS_gettid));
+                const int priority = getpriority(PRIO_PROCESS, self);
+                putThreadBehindUi(5);
                 job.job();
+                (void)setpriority(PRIO_PROCESS, self, priority);
                 // What the work holds goes before its caller hears it is done.
                 job.job = nullptr;
                 postTaskFromAnyThread(std::move(job.done));
                 // Only once the result waits on the loop, so a look at both never sees neither.
                 endBackgroundWork();
             },
-            nullptr, threads, TRUE, nullptr);
+            nullptr, threads, FALSE, nullptr);
     }();
     return p;
 }
