@@ -2,8 +2,8 @@
 
 namespace engine {
 
-// Puts the calling thread niceness steps behind the process's own priority: work that must give
-// way to the UI thread when both want a core.
+// Puts the calling thread niceness steps behind where it stands now (on Linux a thread's niceness
+// is its own): work that must give way to the UI thread when both want a core.
 void putThreadBehindUi(int niceness);
 
 }  // namespace engine

@@ -88,7 +88,7 @@ void endBackgroundWork() { detail::inFlight.fetch_sub(1, std::memory_order_relea
 int backgroundWorkInFlight() { return detail::inFlight.load(std::memory_order_acquire); }
 
 void putThreadBehindUi(int niceness) {
-    // A thread's own niceness, by its id; lowering it needs no privilege.
+    // A thread's own niceness, by its id, from where it stands now; lowering it needs no privilege.
     (void)setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), getpriority(PRIO_PROCESS, 0) + niceness);
 }
 
