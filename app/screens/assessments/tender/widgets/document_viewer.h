@@ -307,7 +307,7 @@ private:
 
     // The shell (document_viewer_shell.cpp): toolbar, page bar, zoom and pages.
     void buildShell();
-    void buildToolbar();
+    void updateToolbar();
     void makeToolbar(std::string frame);
     Gtk::Widget* marksButton() const;
     void buildPageBar();

@@ -90,7 +90,7 @@ void DocumentViewer::adoptPageOverlay(int pageNumber, std::optional<vondi::Annot
 
 void DocumentViewer::buildShell() {
     ++rebuilds_;
-    buildToolbar();
+    updateToolbar();
     buildPageBar();
     placeMeasureToolbar();
     placePageChips();
@@ -192,7 +192,7 @@ void DocumentViewer::makeToolbar(std::string frame) {
         if (containerRef().mounted()) {
             read(takeoffOverlayVisibilityProvider({inputs_.assessmentId, fileId}).notifier())->cycleLabelDetail();
         }
-        buildToolbar();
+        updateToolbar();
     });
     p.labelDetailGlyph = "label";
     actions.push_back(part(p.labelDetail));
@@ -208,7 +208,7 @@ void DocumentViewer::makeToolbar(std::string frame) {
     p.findSimilar = toggle("document_viewer_find_similar", "", viewerIcon("image_search"), false, [this] {
         if (toolbar_->setting) return;
         toggleVisualSearch();
-        buildToolbar();
+        updateToolbar();
     });
     actions.push_back(part(p.findSimilar));
 
@@ -270,7 +270,7 @@ void DocumentViewer::makeToolbar(std::string frame) {
     toolbar_ = std::move(parts);
 }
 
-void DocumentViewer::buildToolbar() {
+void DocumentViewer::updateToolbar() {
     const auto& theme = viewers::themeOf(*this);
     const vondi::AnnotationOverlayData* overlay = currentOverlay();
     const std::string fileId = inputs_.file ? inputs_.file->id : std::string();
