@@ -126,9 +126,20 @@ void BM_DragMotionToFrame(benchmark::State& state) {
     window.show_all();
     for (int i = 0; i < 50; ++i) drain();
     list->expandAll();
-    for (int i = 0; i < 50; ++i) drain();
-    auto* fromRow = firstOf<Gtk::Widget>(*list, "line_item_drop_target_", 6);
-    auto* overRow = firstOf<Gtk::Widget>(*list, "line_item_drop_target_", 3);
+    // The expanded rows come over later turns: on a loaded machine fifty drains can end before them,
+    // and a repetition skipped for want of rows stops the whole program.
+    Gtk::Widget* fromRow = nullptr;
+    Gtk::Widget* overRow = nullptr;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < giveUp) {
+        drain();
+        fromRow = firstOf<Gtk::Widget>(*list, "line_item_drop_target_", 6);
+        overRow = firstOf<Gtk::Widget>(*list, "line_item_drop_target_", 3);
+        if (fromRow && overRow && quillory::_lineItemDropRowOf(*fromRow) && quillory::_lineItemDropRowOf(*overRow) &&
+            list->dragSession())
+            break;
+        g_usleep(1000);
+    }
     auto* dragged = fromRow ? quillory::_lineItemDropRowOf(*fromRow) : nullptr;
     if (!dragged || !overRow || !quillory::_lineItemDropRowOf(*overRow) || !list->dragSession()) {
         state.SkipWithError("no rows");
