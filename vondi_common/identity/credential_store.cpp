@@ -153,6 +153,8 @@ engine::Future<std::optional<std::string>> SecretServiceCredentialStore::read(st
                 return;
             }
             g_list_free_full(found, g_object_unref);
+            // The service has answered: a failure of the look-up is the caller's.
+            call->state->mode = SecretServiceCredentialStore::State::Mode::secretService;
             lookUpSecret(call);
         },
         call, "scope", state_->scope.c_str(), "key", call->key.c_str(), nullptr);
