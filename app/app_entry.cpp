@@ -14,8 +14,16 @@
 #include "vondi_common/utils/asset_path.h"
 #include "vondi_common/widgets/auth/sign_in_fonts.h"
 
+void quillory_app_preload() {
+    // gtkmm's type table takes the main thread a millisecond or two; here it is built beside
+    // the toolkit's start. It only registers types, which GObject allows from any thread, and
+    // nothing reads the table before the entry point, which runs once this worker is joined.
+    Gtk::Main::init_gtkmm_internals();
+}
+
 int quillory_app_main(FlView* view, int /*argc*/, const char* const* /*argv*/) {
-    // The program is a plain GTK application: gtkmm's wrappers need their type table.
+    // The program is a plain GTK application: gtkmm's wrappers need their type table
+    // (already built when the runner's loading worker ran the preload above).
     Gtk::Main::init_gtkmm_internals();
     engine::setDefaultBinaryMessenger(fl_view_get_application_messenger(view));
     // Web views the plug-in makes are shown from this view's platform views.

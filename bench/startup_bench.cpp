@@ -20,6 +20,9 @@
 // sign-in page, then again), so that a ratio compares starts made within the
 // same seconds even when the machine's speed drifts; each benchmark below then
 // reports its own kind's starts.
+//
+// Goals: the sign-in page's first frame within kSignInRatioGoal of the bare
+// window's map, and its resident memory at that frame at most kSignInMegabytesGoal.
 #include <benchmark/benchmark.h>
 #include <poll.h>
 #include <regex.h>
@@ -50,6 +53,8 @@
 #include <X11/extensions/XShm.h>
 #include <X11/extensions/Xdamage.h>
 
+#include "bench/bench_goal.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -57,6 +62,8 @@ using Clock = std::chrono::steady_clock;
 constexpr int kRuns = 11;
 constexpr auto kMapLimit = std::chrono::seconds(30);
 constexpr auto kSettle = std::chrono::milliseconds(500);
+constexpr double kSignInRatioGoal = 2.25;
+constexpr double kSignInMegabytesGoal = 83;
 
 struct Sample {
     double mapSeconds;
@@ -394,9 +401,15 @@ void startUp(benchmark::State& state, const std::string& name) {
     }
 }
 
+const char* verdict(bool met) { return met ? "met" : "missed"; }
+
 void BM_StartToMappedWindow_quillory(benchmark::State& state) { startUp(state, "quillory"); }
 void BM_StartToMappedWindow_bare_gtk(benchmark::State& state) { startUp(state, "bare GTK 3"); }
-void BM_StartToSignInPage_quillory(benchmark::State& state) { startUp(state, "quillory sign-in page"); }
+void BM_StartToSignInPage_quillory(benchmark::State& state) {
+    startUp(state, "quillory sign-in page");
+    quillory::bench::goalWithin(state, "BM_StartToMappedWindow_bare_gtk", kSignInRatioGoal);
+    quillory::bench::goalAtMost(state, "rss_at_frame_MB", kSignInMegabytesGoal);
+}
 
 BENCHMARK(BM_StartToMappedWindow_quillory)
     ->Iterations(1)
@@ -492,6 +505,9 @@ int main(int argc, char** argv) {
         }
         std::printf("  %-12s %8.2fx median of the %zu rounds' page / bare window's map\n", "per round",
                     median(ratios), ratios.size());
+        std::printf("  goal         %8.2fx the bare window's map: %s; %.0f MB at the first frame: %s\n",
+                    kSignInRatioGoal, verdict(page.ms / bare.ms <= kSignInRatioGoal), kSignInMegabytesGoal,
+                    verdict(page.mbAtFrame <= kSignInMegabytesGoal));
     }
     return 0;
 }

@@ -18,6 +18,16 @@
 //
 // Return 0 once started (the application then lives on the main loop); any
 // other value ends the program with that exit status.
+//
+// The library may also export
+//
+//   void quillory_app_preload(void);
+//
+// which the runner's loading worker calls once, as soon as the library is
+// open and before the entry point, while the main thread still starts the
+// toolkit: work that needs neither the display nor the main loop and that
+// is safe off the main thread. A host that loads the library otherwise does
+// not call it, so the entry point must not rely on it having run.
 
 #include "engine/embedding/fl_view.h"
 
@@ -25,8 +35,12 @@ G_BEGIN_DECLS
 
 #define QUILLORY_APP_ENTRY_SYMBOL "quillory_app_main"
 
+#define QUILLORY_APP_PRELOAD_SYMBOL "quillory_app_preload"
+
 typedef int (*QuilloryAppEntry)(FlView* view, int argc, const char* const* argv);
+typedef void (*QuilloryAppPreload)(void);
 
 __attribute__((visibility("default"))) int quillory_app_main(FlView* view, int argc, const char* const* argv);
+__attribute__((visibility("default"))) void quillory_app_preload(void);
 
 G_END_DECLS

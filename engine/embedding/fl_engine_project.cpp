@@ -1,5 +1,7 @@
 #include "engine/embedding/fl_engine_project.h"
 
+#include "engine/embedding/app_entry.h"
+
 #include <dlfcn.h>
 #include <gmodule.h>
 
@@ -137,6 +139,11 @@ static gpointer preload_library(gpointer path) {
         library_being_preloaded = nullptr;
     }
     if (!library_is_loaded(library)) g_module_open(library, G_MODULE_BIND_LOCAL);
+    // The library's own preload, out of GModule's lock, which the toolkit may want meanwhile.
+    if (void* handle = dlopen(library, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD)) {
+        if (auto hook = reinterpret_cast<QuilloryAppPreload>(dlsym(handle, QUILLORY_APP_PRELOAD_SYMBOL))) hook();
+        dlclose(handle);
+    }
     g_free(path);
     return nullptr;
 }

@@ -108,14 +108,15 @@ SecretServiceCredentialStore::~SecretServiceCredentialStore() = default;
 
 bool SecretServiceCredentialStore::inMemory() const { return state_->mode == State::Mode::memory; }
 
-engine::Future<std::optional<std::string>> SecretServiceCredentialStore::read(std::string key) {
-    if (state_->mode == State::Mode::memory) return state_->memory.read(std::move(key));
-    auto* call = new Call<std::optional<std::string>>{state_, {}, std::move(key), {}};
-    auto future = call->completer.future();
+namespace {
+
+using ReadCall = Call<std::optional<std::string>>;
+
+void lookUpSecret(ReadCall* call) {
     secret_password_lookup(
         credentialSchema(), nullptr,
         [](GObject*, GAsyncResult* result, gpointer data) {
-            std::unique_ptr<Call<std::optional<std::string>>> call(static_cast<Call<std::optional<std::string>>*>(data));
+            std::unique_ptr<ReadCall> call(static_cast<ReadCall*>(data));
             GError* error = nullptr;
             gchar* secret = secret_password_lookup_finish(result, &error);
             if (settleFailure(*call, error, [&] { call->completer.complete(std::nullopt); })) return;
@@ -125,6 +126,36 @@ engine::Future<std::optional<std::string>> SecretServiceCredentialStore::read(st
                 secret_password_free(secret);
             }
             call->completer.complete(std::move(value));
+        },
+        call, "scope", call->state->scope.c_str(), "key", call->key.c_str(), nullptr);
+}
+
+}  // namespace
+
+engine::Future<std::optional<std::string>> SecretServiceCredentialStore::read(std::string key) {
+    if (state_->mode == State::Mode::memory) return state_->memory.read(std::move(key));
+    auto* call = new ReadCall{state_, {}, std::move(key), {}};
+    auto future = call->completer.future();
+    // A look-up opens an encrypted session with the service first (a key exchange on both
+    // sides, the larger part of a start's wait on it); a search needs none, so an absent
+    // entry is answered without one. A found one is looked up as before.
+    secret_password_search(
+        credentialSchema(), SECRET_SEARCH_NONE, nullptr,
+        [](GObject*, GAsyncResult* result, gpointer data) {
+            auto* call = static_cast<ReadCall*>(data);
+            GError* error = nullptr;
+            GList* found = secret_password_search_finish(result, &error);
+            if (error || found == nullptr) {
+                std::unique_ptr<ReadCall> done(call);
+                if (!settleFailure(*done, error, [&] { done->completer.complete(std::nullopt); })) {
+                    done->completer.complete(std::nullopt);
+                }
+                return;
+            }
+            g_list_free_full(found, g_object_unref);
+            // The service has answered: a failure of the look-up is the caller's.
+            call->state->mode = SecretServiceCredentialStore::State::Mode::secretService;
+            lookUpSecret(call);
         },
         call, "scope", state_->scope.c_str(), "key", call->key.c_str(), nullptr);
     return future;

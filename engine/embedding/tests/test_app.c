@@ -13,6 +13,10 @@ const char* embedding_scope_marker(void);
 static int loaded_on_main_thread = -1;
 __attribute__((constructor)) static void record_load_thread(void) { loaded_on_main_thread = on_main_thread(); }
 
+// Where the library's preload ran, if it ran before the entry point.
+static const char* preload_thread = "nowhere";
+void quillory_app_preload(void) { preload_thread = on_main_thread() ? "the main thread" : "a worker"; }
+
 int quillory_app_main(FlView* view, int argc, const char* const* argv) {
     GString* text = g_string_new(NULL);
     g_string_append_printf(text, "%d:", argc);
@@ -21,8 +25,8 @@ int quillory_app_main(FlView* view, int argc, const char* const* argv) {
         g_string_append(text, argv[i]);
     }
     g_object_set_data_full(G_OBJECT(view), "test-app-threads",
-                           g_strdup_printf("loaded on %s, started on %s",
-                                           loaded_on_main_thread ? "the main thread" : "a worker",
+                           g_strdup_printf("loaded on %s, preloaded on %s, started on %s",
+                                           loaded_on_main_thread ? "the main thread" : "a worker", preload_thread,
                                            on_main_thread() ? "the main thread" : "a worker"),
                            g_free);
     g_object_set_data_full(G_OBJECT(view), "test-app-scope",

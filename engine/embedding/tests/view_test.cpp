@@ -293,14 +293,15 @@ TEST(ViewLaunch, LoadsTheLibraryOrExitsWithStatusOne) {
         << noEntry.err;
 }
 
-// The library loads on a worker while the program starts; its entry still runs on the
-// main thread, and a library that cannot load still ends the program with the loader's words.
+// The library loads on a worker while the program starts, and its preload runs there before
+// the entry; the entry still runs on the main thread, and a library that cannot load still
+// ends the program with the loader's words.
 TEST(ViewLaunch, APreloadedLibraryLoadsOnAWorkerAndStartsOnTheMainThread) {
     if (!haveDisplay()) GTEST_SKIP() << "needs a display";
 
     ChildRun ok = runProbe({TEST_APP_LIBRARY, "a b"}, nullptr, true);
     EXPECT_EQ(ok.status, 0) << ok.err;
-    EXPECT_EQ(ok.out, "1:a b\nloaded on a worker, started on the main thread\n");
+    EXPECT_EQ(ok.out, "1:a b\nloaded on a worker, preloaded on a worker, started on the main thread\n");
 
     const std::string missing = "/nonexistent/lib/libappcore.so";
     ChildRun noLibrary = runProbe({missing}, nullptr, true);
@@ -318,7 +319,8 @@ TEST(ViewLaunch, APreloadedLibraryLooksUpItsSymbolsInItsOwnDependenciesFirst) {
     ChildRun preloaded = runProbe({TEST_APP_LIBRARY, "x"}, nullptr, true, true);
     EXPECT_EQ(preloaded.status, 0) << preloaded.err;
     EXPECT_EQ(preloaded.out,
-              "1:x\nloaded on a worker, started on the main thread\nsymbols from its own dependencies first\n");
+              "1:x\nloaded on a worker, preloaded on a worker, started on the main thread\n"
+              "symbols from its own dependencies first\n");
 
     ChildRun launched = runProbe({TEST_APP_LIBRARY, "x"}, nullptr, false, true);
     EXPECT_EQ(launched.status, 0) << launched.err;
