@@ -126,6 +126,9 @@ std::string chatDeliveryLabel(const std::string& state) {
 std::size_t chatAttachmentDecodeCount() { return decodeCount.load(); }
 
 ChatCopyButton::ChatCopyButton(std::function<void()> onTap, bool isUser) {
+    // Faded out until its bubble is hovered. Set before the button has a style: set later, the
+    // opacity reads a style worked out afresh for the tree above it, and again once it is shown.
+    set_opacity(0.0);
     set_name("chat_copy_button");
     set_relief(Gtk::RELIEF_NONE);
     set_tooltip_text("Copy");
@@ -447,7 +450,6 @@ void ChatMessageBubble::rebuild() {
     }
     pack_start(*content_, Gtk::PACK_SHRINK);
     content_->show_all();
-    if (copyButton_) copyButton_->set_opacity(hovered_ ? 1.0 : 0.0);
 }
 
 Gtk::Widget* ChatMessageBubble::buildCompactionNotice() {
@@ -670,6 +672,7 @@ Gtk::Widget* ChatMessageBubble::buildBubble(bool user) {
     overlay->add(*column);
     if (hasText) {
         auto* copy = Gtk::manage(new ChatCopyButton([this] { this->copy(); }, user));
+        if (hovered_) copy->set_opacity(1.0);
         copyButton_ = copy;
         overlay->add_overlay(*copy);
     }
