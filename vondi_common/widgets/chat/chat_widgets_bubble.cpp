@@ -132,7 +132,10 @@ ChatCopyButton::ChatCopyButton(std::function<void()> onTap, bool isUser) {
     set_name("chat_copy_button");
     set_relief(Gtk::RELIEF_NONE);
     set_tooltip_text("Copy");
-    set_image(*themedIcon("edit-copy-symbolic", 14));
+    // The mark is the button's child, as an image button holds it: set_image works out the button's
+    // style (to space the image from a label it has not got) for a tree not shown yet.
+    add(*themedIcon("edit-copy-symbolic", 14));
+    get_style_context()->add_class("image-button");
     set_halign(Gtk::ALIGN_END);
     set_valign(Gtk::ALIGN_START);
     set_margin_top(4);
