@@ -41,9 +41,10 @@ constexpr std::size_t kRetiredPerFrame = 2;
 // row grown above the viewport moves all below it): no box holds thousands.
 constexpr std::size_t kRowsPerChunk = 32;
 // A kept run longer than this, mostly of new rows, is placed in slices: first the newest
-// this many new rows (a few screenfuls), then a slice of at most this many after each frame.
+// this many new rows (a few screenfuls at the estimated height; each costs its turn and the
+// next frame even as a spacer), then a slice of at most this many after each frame.
 constexpr std::size_t kSlicedFrom = 200;
-constexpr std::size_t kFirstSliceRows = 60;
+constexpr std::size_t kFirstSliceRows = 30;
 constexpr std::size_t kSliceRows = 100;
 // A slice holds as many rows as the last one placed in about this time: the next frame lays
 // each out at about the same cost again, and the two share one turn of the loop.
