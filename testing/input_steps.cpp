@@ -12,6 +12,7 @@
 #include <gtkmm/switch.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/textview.h>
+#include <gtkmm/viewport.h>
 #include <gtkmm/window.h>
 
 #include <algorithm>
@@ -44,8 +45,13 @@ void scrollIntoView(Gtk::Widget& widget) {
     for (Gtk::Widget* up = widget.get_parent(); up; up = up->get_parent()) {
         auto* scrolled = dynamic_cast<Gtk::ScrolledWindow*>(up);
         if (!scrolled || !scrolled->get_child()) continue;
+        // A viewport's own window moves with the scroll: places are taken in its content.
+        Gtk::Widget* content = scrolled->get_child();
+        if (auto* viewport = dynamic_cast<Gtk::Viewport*>(content); viewport && viewport->get_child()) {
+            content = viewport->get_child();
+        }
         int x = 0, y = 0;
-        if (!widget.translate_coordinates(*scrolled->get_child(), 0, 0, x, y)) continue;
+        if (!widget.translate_coordinates(*content, 0, 0, x, y)) continue;
         // Sideways first, as along a row of tabs: only a widget that fits the page and is not all in it.
         auto across = scrolled->get_hadjustment();
         const int width = widget.get_allocated_width();

@@ -6,8 +6,10 @@
 
 #include "engine/async/clock.h"
 #include "engine/async/future.h"
+#include "engine/async/worker.h"
 #include "vondi_common/api/api_error.h"
 #include "vondi_common/api/http_client_wrapper.h"
+#include "vondi_common/api/off_loop_decode.h"
 #include "vondi_common/error/centralized_error_handler.h"
 #include "vondi_common/logging/log_utils.h"
 #include "vondi_common/utils/json.h"
@@ -43,6 +45,9 @@ struct CallPlan {
     bool decodeBody = true;
     // An empty body decodes as an empty object (a "null" body stays null).
     bool emptyBodyIsObject = false;
+    // A big reply is parsed and decoded on a worker (a long transcript's state takes
+    // milliseconds to read); the decode must then touch no application state.
+    bool decodeOffLoop = false;
     // Runs before the failure is reported (an operation's own error line).
     std::function<void(std::exception_ptr, engine::Duration)> beforeReport{};
 };
@@ -65,6 +70,9 @@ engine::Future<T> perform(std::shared_ptr<HttpClientWrapper> http, CallPlan plan
         if (plan.logCall) LogUtils::logApiCall(plan.url, plan.method, took, isSuccess(reply.statusCode), reply.statusCode);
         if (!isSuccess(reply.statusCode)) throw ApiException(plan.failurePrefix + reply.body, reply.statusCode);
         if (!plan.decodeBody) co_return decode(Json(), took);
+        if (plan.decodeOffLoop && reply.body.size() >= kReplyDecodedOffLoopFrom) {
+            co_return co_await engine::runOnWorker([reply = std::move(reply), decode, took] { return decode(reply.json(), took); });
+        }
         co_return decode(plan.emptyBodyIsObject && reply.body.empty() ? Json::object() : reply.json(), took);
     } catch (...) {
         failure = std::current_exception();

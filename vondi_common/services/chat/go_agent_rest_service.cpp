@@ -226,6 +226,7 @@ engine::Future<SessionStateBuffer> GoAgentRestService::getState(std::string sess
     plan.operationName = "getAgentState";
     plan.attempts = Attempts::once;
     plan.failurePrefix = "Failed to get state: ";
+    plan.decodeOffLoop = true;
     return perform<SessionStateBuffer>(http_, std::move(plan), [](const Json& json, engine::Duration) {
         return SessionStateBuffer::fromJson(json);
     });

@@ -126,10 +126,16 @@ std::string chatDeliveryLabel(const std::string& state) {
 std::size_t chatAttachmentDecodeCount() { return decodeCount.load(); }
 
 ChatCopyButton::ChatCopyButton(std::function<void()> onTap, bool isUser) {
+    // Faded out until its bubble is hovered. Set before the button has a style: set later, the
+    // opacity reads a style worked out afresh for the tree above it, and again once it is shown.
+    set_opacity(0.0);
     set_name("chat_copy_button");
     set_relief(Gtk::RELIEF_NONE);
     set_tooltip_text("Copy");
-    set_image(*themedIcon("edit-copy-symbolic", 14));
+    // The mark is the button's child, as an image button holds it: set_image works out the button's
+    // style (to space the image from a label it has not got) for a tree not shown yet.
+    add(*themedIcon("edit-copy-symbolic", 14));
+    get_style_context()->add_class("image-button");
     set_halign(Gtk::ALIGN_END);
     set_valign(Gtk::ALIGN_START);
     set_margin_top(4);
@@ -447,7 +453,6 @@ void ChatMessageBubble::rebuild() {
     }
     pack_start(*content_, Gtk::PACK_SHRINK);
     content_->show_all();
-    if (copyButton_) copyButton_->set_opacity(hovered_ ? 1.0 : 0.0);
 }
 
 Gtk::Widget* ChatMessageBubble::buildCompactionNotice() {
@@ -670,6 +675,7 @@ Gtk::Widget* ChatMessageBubble::buildBubble(bool user) {
     overlay->add(*column);
     if (hasText) {
         auto* copy = Gtk::manage(new ChatCopyButton([this] { this->copy(); }, user));
+        if (hovered_) copy->set_opacity(1.0);
         copyButton_ = copy;
         overlay->add_overlay(*copy);
     }

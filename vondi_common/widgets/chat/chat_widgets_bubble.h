@@ -49,7 +49,7 @@ std::string chatDeliveryLabel(const std::string& state);
 // Decodes run by attachment tiles so far (for checks that rebuilds reuse them).
 std::size_t chatAttachmentDecodeCount();
 
-// The copy mark over a bubble's corner, named "chat_copy_button".
+// The copy mark over a bubble's corner, named "chat_copy_button"; it starts faded out.
 class ChatCopyButton : public Gtk::Button {
 public:
     ChatCopyButton(std::function<void()> onTap, bool isUser);

@@ -41,12 +41,22 @@ constexpr std::size_t kRetiredPerFrame = 2;
 // row grown above the viewport moves all below it): no box holds thousands.
 constexpr std::size_t kRowsPerChunk = 32;
 // A kept run longer than this, mostly of new rows, is placed in slices: first the newest
-// this many new rows (a few screenfuls), then this many after each frame.
+// this many new rows (a few screenfuls at the estimated height; each costs its turn and the
+// next frame even as a spacer), then a slice of at most this many after each frame.
 constexpr std::size_t kSlicedFrom = 200;
-constexpr std::size_t kFirstSliceRows = 60;
+constexpr std::size_t kFirstSliceRows = 30;
 constexpr std::size_t kSliceRows = 100;
+// A slice holds as many rows as the last one placed in about this time: the next frame lays
+// each out at about the same cost again, and the two share one turn of the loop.
+constexpr std::chrono::milliseconds kSliceBudget{4};
+constexpr std::size_t kMinSliceRows = 24;
 // At most this many new rows at the newest end take the short reconcile.
 constexpr std::ptrdiff_t kNewestEndArrivals = 8;
+
+bool sameRowKeys(const std::vector<ChatTranscriptRow>& a, const std::vector<ChatTranscriptRow>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const ChatTranscriptRow& x, const ChatTranscriptRow& y) { return x.key == y.key; });
+}
 
 bool holdsTextSelection(Gtk::Widget& widget) {
     if (auto* label = dynamic_cast<Gtk::Label*>(&widget)) {
@@ -169,6 +179,20 @@ void ChatTranscriptList::setRows(std::vector<ChatTranscriptRow> newest,
                                  std::shared_ptr<const std::vector<ChatTranscriptRow>> kept,
                                  std::vector<ChatTranscriptRow> oldest) {
     if (kept && kept == keptRun_ && setOuterRows(newest, oldest)) return;
+    // The same history listed again (its state fetched anew): the rows placed take their new
+    // records and the rest go on coming in slices, in the room already made for them.
+    if (kept && keptRun_ && kept != keptRun_ && sameRowKeys(*kept, *keptRun_) &&
+        slotOrder_.size() == newestCount_ + keptPlaced_ + oldestCount_) {
+        for (std::size_t i = 0; i < keptPlaced_; ++i) {
+            Slot& slot = *slotOrder_[newestCount_ + i];
+            // The slot keeps the key it was placed under (made unique there).
+            ChatTranscriptRow row = (*kept)[i];
+            row.key = slot.row.key;
+            applyRow(slot, std::move(row));
+        }
+        keptRun_ = kept;
+        if (setOuterRows(newest, oldest)) return;
+    }
     // A long run mostly new (a transcript opened): its newest rows come now, the rest a slice
     // after each frame, so no frame waits for thousands of rows.
     std::size_t place = kept ? kept->size() : 0;
@@ -208,7 +232,12 @@ void ChatTranscriptList::placeKeptSlice() {
     if (!keptRun_ || keptPlaced_ >= keptRun_->size()) return;
     // The slice goes in above the rows placed so far, below the oldest run.
     const std::size_t from = keptPlaced_;
-    const std::size_t to = std::min(keptRun_->size(), from + kSliceRows);
+    // Until a slice has been timed, one of the fewest rows.
+    std::size_t rows = kMinSliceRows;
+    if (sliceRowCost_.count() > 0) {
+        rows = std::clamp<std::size_t>(static_cast<std::size_t>(kSliceBudget / sliceRowCost_), kMinSliceRows, kSliceRows);
+    }
+    const std::size_t to = std::min(keptRun_->size(), from + rows);
     std::unordered_set<std::string_view> sliceKeys;
     for (std::size_t i = from; i < to; ++i) {
         const std::string& key = (*keptRun_)[i].key;
@@ -222,6 +251,7 @@ void ChatTranscriptList::placeKeptSlice() {
     std::vector<Slot*> slots;
     keys.reserve(to - from);
     slots.reserve(to - from);
+    const auto start = std::chrono::steady_clock::now();
     for (std::size_t i = from; i < to; ++i) {
         keys.push_back((*keptRun_)[i].key);
         slots.push_back(&addSlot((*keptRun_)[i], false));
@@ -237,6 +267,7 @@ void ChatTranscriptList::placeKeptSlice() {
         // every built row again.
         placeSlots(to - from, false);
     }
+    sliceRowCost_ = (std::chrono::steady_clock::now() - start) / (to - from);
     scheduleKeptSlice();
 }
 

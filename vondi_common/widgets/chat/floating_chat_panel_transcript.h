@@ -14,6 +14,7 @@
 #include <gtkmm/box.h>
 #include <gtkmm/scrolledwindow.h>
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -132,6 +133,8 @@ private:
     // How many of the kept run's rows (its newest) have slots.
     std::size_t keptPlaced_ = 0;
     engine::Subscription keptSliceHook_;
+    // What placing one of the kept run's rows took in the last slice.
+    std::chrono::steady_clock::duration sliceRowCost_{};
     std::size_t newestCount_ = 0;
     std::size_t oldestCount_ = 0;
     std::size_t created_ = 0;

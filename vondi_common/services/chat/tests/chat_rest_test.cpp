@@ -429,6 +429,36 @@ TEST_F(ChatRestTest, SharedStateReadsByKey) {
     EXPECT_EQ(requests("GET", "/go-api/agent/sessions/s0/state").size(), 2u);
 }
 
+// A long transcript's state is read on a worker: the same records as on the loop, and a big
+// reply that is no state fails to the caller as a small one does.
+TEST_F(ChatRestTest, ABigStateReadsAsASmallOne) {
+    Json messages = Json::array();
+    const std::string words(400, 'w');
+    for (int i = 0; i < 1000; ++i) {
+        messages.push_back(Json::object({{"id", "m" + std::to_string(i)}, {"role", i % 2 ? "user" : "assistant"},
+                                         {"content", words + std::to_string(i)}}));
+    }
+    const Json big = Json::object({{"version", 7}, {"messages", messages}, {"agent_status", "working"}});
+    ASSERT_GE(big.dump().size(), 256u * 1024u);
+    answer("GET", "/go-api/agent/sessions/big/state", Reply::json(200, big));
+    answer("GET", "/go-api/agent/sessions/small/state",
+           Reply::json(200, Json::object({{"version", 7}, {"messages", Json::array({messages[999]})},
+                                          {"agent_status", "working"}})));
+    const SessionStateBuffer read = settle(rest->getState("big"));
+    ASSERT_EQ(read.messages.size(), 1000u);
+    const SessionStateBuffer small = settle(rest->getState("small"));
+    EXPECT_EQ(read.messages.back().id, small.messages.front().id);
+    EXPECT_EQ(read.messages.back().content, small.messages.front().content);
+    EXPECT_EQ(read.messages.back().role, "user");
+    EXPECT_EQ(read.agentStatus, "working");
+
+    answer("GET", "/go-api/agent/sessions/list/state", Reply::json(200, messages));
+    answer("GET", "/go-api/agent/sessions/short/state", Reply::json(200, Json::array({messages[0]})));
+    const std::string failure = failureOf(rest->getState("list"));
+    EXPECT_NE(failure, "<no failure>");
+    EXPECT_EQ(failure, failureOf(rest->getState("short")));
+}
+
 TEST_F(ChatRestTest, CompletionGivesEmptyTextOnEveryFailureUnretriedAndUnreported) {
     freshLogs();
     struct Case {

@@ -369,6 +369,37 @@ TEST_F(ChatTranscriptListTest, RowsPlacedFirstKeepTheirPlaceWhileOlderRowsComeIn
     }));
 }
 
+// The same history listed again while its slices still come (its state fetched anew) goes
+// on in the room already made: no chunk is made again, and a placed row takes its new text.
+TEST_F(ChatTranscriptListTest, TheSameHistoryListedAgainGoesOnWhereItWas) {
+    window_->set_default_size(300, 200);
+    auto history = [](const std::string& edited) {
+        std::vector<std::pair<std::string, std::string>> items;
+        for (int i = 1999; i >= 0; --i) items.push_back({"k" + std::to_string(i), "K" + std::to_string(i)});
+        items[0].second = edited;
+        return std::make_shared<const std::vector<ChatTranscriptRow>>(rows(items));
+    };
+    auto& list = show(new ChatTranscriptList(ref()));
+    list.setRows(rows({{"s", "S"}}), history("K1999"), rows({{"hist", "H"}}));
+    auto* column = dynamic_cast<Gtk::Container*>(testing_support::findByName(list, "chat_transcript_column"));
+    ASSERT_NE(column, nullptr);
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return list.widgetFor("k1999") != nullptr; }));
+    ASSERT_LT(columnTopDown(list).size(), 1000u) << "the older rows are still to come";
+    const std::vector<Gtk::Widget*> chunks = column->get_children();
+    Gtk::Widget* newest = list.widgetFor("k1999");
+
+    list.setRows(rows({{"s", "S"}}), history("K1999, edited"), rows({{"hist", "H"}}));
+    EXPECT_EQ(column->get_children(), chunks);
+    EXPECT_EQ(list.widgetFor("k1999"), newest);
+    EXPECT_EQ(static_cast<Gtk::Label*>(newest)->get_text(), "K1999, edited");
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return columnTopDown(list).size() == 2002u; }));
+    list.get_vadjustment()->set_value(0);
+    ASSERT_TRUE(testing_support::pumpUntil([&] {
+        const auto texts = textsTopDown(list);
+        return texts.size() > 3 && texts[0] == "H" && texts[1] == "K0" && texts[2] == "K1";
+    }));
+}
+
 // The hidden spinner that loads its icon early lives for the first frame
 // only (spinning, it would ask for a frame forever), and a list that never
 // showed takes it along when it goes.
