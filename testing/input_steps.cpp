@@ -14,16 +14,124 @@
 #include <gtkmm/textview.h>
 #include <gtkmm/viewport.h>
 #include <gtkmm/window.h>
+#include <libsoup/soup.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <map>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace testing_support {
+
+namespace {
+
+// Requests sent through any of the program's sessions whose reply has not begun, each with
+// the number it was sent as: a step waits only on those sent since it began (an event stream
+// or a held reply from before is not its business).
+struct Unanswered {
+    std::mutex mutex;
+    std::map<SoupMessage*, unsigned long long> waiting;
+    unsigned long long sent = 0;
+};
+
+Unanswered& unanswered() {
+    static auto* requests = new Unanswered;
+    return *requests;
+}
+
+void answered(SoupMessage* message) {
+    auto& requests = unanswered();
+    std::lock_guard lock(requests.mutex);
+    requests.waiting.erase(message);
+}
+
+gboolean onQueued(GSignalInvocationHint*, guint count, const GValue* params, gpointer) {
+    if (count < 2) return TRUE;
+    auto* message = static_cast<SoupMessage*>(g_value_get_object(&params[1]));
+    {
+        auto& requests = unanswered();
+        std::lock_guard lock(requests.mutex);
+        requests.waiting[message] = ++requests.sent;
+    }
+    // Watched once per message, however often it is sent.
+    if (!g_object_get_data(G_OBJECT(message), "testing-step-watch")) {
+        g_object_set_data(G_OBJECT(message), "testing-step-watch", GINT_TO_POINTER(1));
+        g_signal_connect(message, "got-headers", G_CALLBACK(+[](SoupMessage* m, gpointer) { answered(m); }), nullptr);
+        g_object_weak_ref(
+            G_OBJECT(message), [](gpointer, GObject* gone) { answered(reinterpret_cast<SoupMessage*>(gone)); }, nullptr);
+    }
+    return TRUE;
+}
+
+gboolean onUnqueued(GSignalInvocationHint*, guint count, const GValue* params, gpointer) {
+    if (count >= 2) answered(static_cast<SoupMessage*>(g_value_get_object(&params[1])));
+    return TRUE;
+}
+
+void watchRequests() {
+    static const bool watching = [] {
+        // The class stays: its signals must exist before a hook can be added to them.
+        g_type_class_ref(SOUP_TYPE_SESSION);
+        g_signal_add_emission_hook(g_signal_lookup("request-queued", SOUP_TYPE_SESSION), 0, onQueued, nullptr, nullptr);
+        g_signal_add_emission_hook(g_signal_lookup("request-unqueued", SOUP_TYPE_SESSION), 0, onUnqueued, nullptr,
+                                   nullptr);
+        return true;
+    }();
+    (void)watching;
+}
+
+unsigned long long sentSoFar() {
+    auto& requests = unanswered();
+    std::lock_guard lock(requests.mutex);
+    return requests.sent;
+}
+
+bool unansweredSince(unsigned long long before) {
+    auto& requests = unanswered();
+    std::lock_guard lock(requests.mutex);
+    for (const auto& [message, number] : requests.waiting) {
+        if (number > before) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+StepSettle::StepSettle() {
+    watchRequests();
+    sentBefore_ = sentSoFar();
+}
+
+bool StepSettle::wait(Gtk::Widget& root, std::chrono::milliseconds limit) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + limit;
+    const auto left = [&] {
+        return std::max(std::chrono::milliseconds(0),
+                        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()));
+    };
+    const auto quiet = [&] { return !unansweredSince(sentBefore_) && loopIsQuiet(); };
+    for (;;) {
+        const unsigned long long sent = sentSoFar();
+        if (!pumpUntil(quiet, left())) return false;
+        // A frame lays out and draws what the answers built; what that sets off is waited for in turn.
+        GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(root.gobj()));
+        if (GdkFrameClock* clock = gtk_widget_get_mapped(top) ? gtk_widget_get_frame_clock(top) : nullptr) {
+            const gint64 frame = gdk_frame_clock_get_frame_counter(clock);
+            g_object_ref(clock);
+            gtk_widget_queue_draw(top);
+            const bool drawn = pumpUntil([&] { return gdk_frame_clock_get_frame_counter(clock) > frame; }, left());
+            g_object_unref(clock);
+            if (!drawn) return false;
+        }
+        pumpUntilIdle();
+        if (sentSoFar() == sent && quiet()) return true;
+    }
+}
 
 // The text a user reads in a named widget: a label's, an entry's, or the labels' under it.
 std::string shownText(Gtk::Widget& widget) {

@@ -17,6 +17,7 @@
 //                     the last only: the others stay held (Control+Tab's switcher stays up)
 // A named widget is first scrolled into view, as a user would scroll to it.
 
+#include <chrono>
 #include <string>
 
 namespace Gtk {
@@ -32,6 +33,21 @@ void scrollIntoView(Gtk::Widget& widget);
 // widget is not there or is of the wrong kind. Throws what the input driver
 // throws (a press that does not reach its widget, a closed window).
 bool runInputStep(const std::string& step, Gtk::Widget& root);
+
+// What an input step set off, waited for once the step is done: made before
+// the step, so the requests it sends are seen. Settled means every request
+// sent since it was made has its reply's headers (or was dropped), the loop
+// and the workers are quiet, and a frame has drawn the result; a reply the
+// service holds leaves it unsettled until the limit.
+class StepSettle {
+public:
+    StepSettle();
+    // Whether it settled within limit.
+    bool wait(Gtk::Widget& root, std::chrono::milliseconds limit);
+
+private:
+    unsigned long long sentBefore_;
+};
 
 // The text a user reads in a widget: a label's, an entry's or a text view's,
 // or the shown labels under it joined with " | ".

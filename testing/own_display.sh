@@ -5,16 +5,16 @@
 set -u
 if [ -z "${DISPLAY:-}" ] || ! command -v Xvfb >/dev/null 2>&1; then exec "$@"; fi
 dir=$(mktemp -d)
-# The server writes its display number once it takes connections.
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$dir/display" 2>"$dir/log" &
+mkfifo "$dir/display"
+# The server writes its display number once it takes connections. No test draws with
+# OpenGL: without GLX neither the server nor GTK's display set-up loads the software
+# renderer, about half a second of each program's start.
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -extension GLX 3>"$dir/display" 2>"$dir/log" &
 server=$!
 trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; rm -rf "$dir"' EXIT
-for _ in $(seq 1 500); do
-  [ -s "$dir/display" ] && break
-  kill -0 "$server" 2>/dev/null || break
-  sleep 0.01
-done
-number=$(head -n 1 "$dir/display" 2>/dev/null)
+# Read once the server writes it; a server that stops first closes the pipe.
+number=
+read -r -t 10 number <"$dir/display"
 if [ -z "$number" ]; then
   echo "own_display.sh: the test's own display did not start:" >&2
   cat "$dir/log" >&2

@@ -2122,6 +2122,7 @@ int main(int argc, char** argv) {
         for (const std::string& tap : splitList(env("QUILLORY_FAKES_TAP", ""), ' ')) steps.push_back("@" + tap);
         for (const std::string& drag : splitList(env("QUILLORY_FAKES_DRAG", ""), ' ')) steps.push_back("@" + drag);
         for (const std::string& step : steps) {
+            testing_support::StepSettle settle;
             bool done = false;
             try {
                 done = testing_support::runInputStep(step, *clickRoot);
@@ -2130,7 +2131,9 @@ int main(int argc, char** argv) {
             }
             if (!done) std::printf("[run-fakes] step \"%s\" could not be done\n", step.c_str());
             std::fflush(stdout);
-            testing_support::pumpUntil([] { return false; }, std::chrono::milliseconds(600));
+            // What the step set off is answered and drawn before the next step, the readings or the quit;
+            // a reply held back is given no more than the 600 ms the steps once paused for.
+            settle.wait(*clickRoot, std::chrono::milliseconds(600));
         }
         if (const std::string model = env("QUILLORY_FAKES_MODEL", ""); !model.empty() && model != "no-page") {
             // The page loads on the main loop: the scene settles once the pick is done.

@@ -20,6 +20,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/window.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -138,8 +139,9 @@ protected:
     FloatingChatPanelController& geometry() { return *container->read(floatingChatPanelControllerProvider.notifier()); }
     // Generous: a small CI machine running the suite beside a build lays out long histories slowly.
     bool waitFor(const std::function<bool()>& condition) { return pumpUntil(condition, std::chrono::seconds(30)); }
-    // A few real frames and idle turns, for what the panel does after the frame.
-    void frames() { testing_support::letFramesPass(*window); }
+    // A few real frames and idle turns, for what the panel does after the frame; as generous as
+    // waitFor, since a loaded machine can hold the frames back for seconds.
+    void frames() { testing_support::letFramesPass(*window, 3, std::chrono::seconds(10)); }
     std::size_t creates() const { return backend.requestsTo("POST", "/go-api/agent/sessions").size(); }
     Gtk::Widget& find(const char* name) {
         Gtk::Widget* w = findByName(*window, name);
