@@ -189,6 +189,9 @@ void SectionRow::update(const SectionRowState& state) {
     const bool startRename = state.renaming && !state_.renaming;
     // The row's colours follow only its selection: a busy write or a new count keeps them.
     const bool recolour = !wasBuilt || state.selected != state_.selected;
+    const bool redrawNode = state.index != state_.index || state.count != state_.count || state.selected != state_.selected ||
+                            state.signedOff != state_.signedOff ||
+                            (state.progress.observations > 0) != (state_.progress.observations > 0);
     state_ = state;
     const auto& section = state_.section;
     if (title_->get_text() != section.title) title_->set_text(section.title);
@@ -197,9 +200,14 @@ void SectionRow::update(const SectionRowState& state) {
     if (subtitle_->get_text() != summary) subtitle_->set_text(summary);
     subtitle_->set_visible(!state_.renaming);
     title_->get_parent()->set_visible(!state_.renaming);
-    handle_->set_visible(state_.editable);
-    menuButton_->set_visible(state_.editable);
-    menuButton_->set_tooltip_text("Edit " + section.title);
+    // A write in flight takes the handle and menu away but keeps their room, so the titles
+    // stay where they are and the busy flip lays no row out again; signed off frees the room.
+    for (Gtk::Widget* part : std::initializer_list<Gtk::Widget*>{handle_, menuButton_}) {
+        part->set_visible(!state_.signedOff);
+        part->set_child_visible(state_.editable);
+    }
+    const std::string tooltip = "Edit " + section.title;
+    if (menuButton_->get_tooltip_text() != tooltip) menuButton_->set_tooltip_text(tooltip);
     if (menu_) updateSectionMenu(*menu_, menuState());
     if (startRename) {
         showRename();
@@ -208,7 +216,7 @@ void SectionRow::update(const SectionRowState& state) {
         if (field_) field_->hide();
     }
     if (recolour) restyle();
-    node_->queue_draw();
+    if (!wasBuilt || redrawNode) node_->queue_draw();
 }
 
 SectionMenuState SectionRow::menuState() const {
