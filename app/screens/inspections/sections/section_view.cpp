@@ -54,6 +54,20 @@ Gtk::Box* holderOf(Gtk::Widget& row) {
     return bin ? dynamic_cast<Gtk::Box*>(bin->get_child()) : nullptr;
 }
 
+// A button of the tools row, which wraps each in a flow box child.
+Gtk::Widget* sectionToolButton(Gtk::Box& holder, const char* name) {
+    for (Gtk::Widget* row : holder.get_children()) {
+        auto* flow = dynamic_cast<Gtk::Container*>(row);
+        if (!flow) continue;
+        for (Gtk::Widget* cell : flow->get_children()) {
+            auto* bin = dynamic_cast<Gtk::Bin*>(cell);
+            Gtk::Widget* button = bin ? bin->get_child() : nullptr;
+            if (button && button->get_name() == name) return button;
+        }
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 SectionView::SectionView(engine::Ref ref, SectionViewInputs inputs)
@@ -191,7 +205,16 @@ void SectionView::update(Gtk::Widget& widget, std::size_t index) {
         }
     }
     auto at = drawn_.find(sectionRowKey(row));
-    if (at != drawn_.end() && at->second == signatureOf(row)) return;
+    if (at != drawn_.end() && at->second == signatureOf(row)) {
+        // A write in flight only disables "What's missing?": built again, the row would lay the list out.
+        if (row.kind == SectionRowKind::tools) {
+            if (Gtk::Widget* missing = sectionToolButton(*holder, "section-view-whats-missing");
+                missing && missing->get_sensitive() == busy_) {
+                missing->set_sensitive(!busy_);
+            }
+        }
+        return;
+    }
     fill(*holder, row);
     holder->show_all();
 }
@@ -217,7 +240,7 @@ std::string SectionView::signatureOf(const SectionRowPlan& row) const {
                 sectionTools(sectionViewSection(record, inputs_.sectionId) != nullptr,
                              sectionViewEditable(record, inputs_.sectionId), entries_.size(),
                              inputs_.focusEntryId.has_value(), guideOpen_);
-            return std::string(tools.whatsMissing ? "m" : "") + (tools.showAll ? "a" : "") + (busy_ ? "b" : "");
+            return std::string(tools.whatsMissing ? "m" : "") + (tools.showAll ? "a" : "");
         }
         // The guide follows the session itself; the voice capture is handed to it.
         case SectionRowKind::guide:
