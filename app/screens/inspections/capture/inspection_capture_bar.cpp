@@ -164,7 +164,8 @@ void InspectionCaptureBar::apply(InspectionCaptureBarFacts next) {
     if (shown_ == next) return;
     shown_ = next;
     // The tick: only Talk's text moves.
-    talk_.label->set_text(inspectionTalkLabel(next));
+    const std::string talk = inspectionTalkLabel(next);
+    if (talk_.label->get_text() != talk) talk_.label->set_text(talk);
     if (!first && before.busy == next.busy && before.recording == next.recording &&
         before.composerOpen == next.composerOpen) {
         return;
@@ -181,7 +182,9 @@ void InspectionCaptureBar::apply(InspectionCaptureBarFacts next) {
         setIcon(talk_, next.recording ? "stop" : "mic", 24);
         talk_.control->set_tooltip_text(next.recording ? "Stop voice observation" : "Record voice observation");
     }
-    restyle();
+    // The looks follow the recorder and the composer; a busy flip only dims, as styles
+    // loaded again would lay the bar out again.
+    if (first || before.recording != next.recording || before.composerOpen != next.composerOpen) restyle();
 }
 
 void InspectionCaptureBar::restyle() {
