@@ -213,6 +213,8 @@ void InspectionCaptureBar::restyle() {
     plain(type_, facts_.composerOpen);
     for (Action* action : {&photo_, &talk_, &type_}) {
         vondi::setLabelTextStyle(*action->label, theme_->textTheme.labelMedium, s.onSurfaceVariant);
+        // Its own ink: a label whose colour follows the disabled state lays itself out again.
+        vondi::setDocInk(*action->label, s.onSurfaceVariant);
     }
 }
 
