@@ -178,6 +178,20 @@ void SectionView::relist() {
     std::vector<std::string> keys;
     keys.reserve(rows_.size());
     for (const SectionRowPlan& row : rows_) keys.push_back(sectionRowKey(row));
+    // The same rows (a busy flip, a record that changed none of them): the built ones are
+    // brought up to date in place. Set again, the list would lay itself out and, through its
+    // scrollbar, the whole screen; it does so only when a row was built again.
+    const std::vector<engine::ui::RowKey>& shown = list_->keys();
+    if (shown.size() == keys.size() && std::equal(keys.begin(), keys.end(), shown.begin(),
+                                                  [](const std::string& key, const engine::ui::RowKey& row) {
+                                                      return row.text() == key;
+                                                  })) {
+        refilled_ = false;
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            if (Gtk::Widget* widget = list_->widgetFor(shown[i])) update(*widget, i);
+        }
+        if (!refilled_) return;
+    }
     list_->setRows(keys);
 }
 
@@ -220,6 +234,7 @@ void SectionView::update(Gtk::Widget& widget, std::size_t index) {
 }
 
 void SectionView::fill(Gtk::Box& holder, const SectionRowPlan& row) {
+    refilled_ = true;
     for (Gtk::Widget* child : holder.get_children()) delete child;
     drawn_[sectionRowKey(row)] = signatureOf(row);
     if (Gtk::Widget* content = buildRow(row)) holder.pack_start(*content, false, false);
