@@ -194,10 +194,11 @@ void SectionRow::update(const SectionRowState& state) {
                             (state.progress.observations > 0) != (state_.progress.observations > 0);
     state_ = state;
     const auto& section = state_.section;
-    if (title_->get_text() != section.title) title_->set_text(section.title);
+    // Byte comparisons: a ustring's own compares collate.
+    if (title_->get_text().raw() != section.title) title_->set_text(section.title);
     sensitiveIcon_->set_visible(section.sensitive && !state_.renaming);
     const std::string summary = state_.progress.summary();
-    if (subtitle_->get_text() != summary) subtitle_->set_text(summary);
+    if (subtitle_->get_text().raw() != summary) subtitle_->set_text(summary);
     subtitle_->set_visible(!state_.renaming);
     title_->get_parent()->set_visible(!state_.renaming);
     // A write in flight takes the handle and menu away but keeps their room, so the titles
@@ -207,7 +208,7 @@ void SectionRow::update(const SectionRowState& state) {
         part->set_child_visible(state_.editable);
     }
     const std::string tooltip = "Edit " + section.title;
-    if (menuButton_->get_tooltip_text() != tooltip) menuButton_->set_tooltip_text(tooltip);
+    if (menuButton_->get_tooltip_text().raw() != tooltip) menuButton_->set_tooltip_text(tooltip);
     if (menu_) updateSectionMenu(*menu_, menuState());
     if (startRename) {
         showRename();
