@@ -3,6 +3,7 @@
 #include "app/screens/inspections/capture/inspection_voice_capture.h"
 #include "app/services/providers/inspection_provider.h"
 #include "app/services/providers/voice_recording_provider.h"
+#include "engine/ui/cached_shadow.h"
 #include "vondi_common/theme/icons/material_icons.h"
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/theme/tokens/app_shape.h"
@@ -43,9 +44,9 @@ protected:
     }
 };
 
-Glib::RefPtr<Gtk::CssProvider> styleWith(Gtk::Widget& widget) {
+Glib::RefPtr<Gtk::CssProvider> styleWith(Gtk::Widget& widget, int priority = GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 10) {
     auto css = Gtk::CssProvider::create();
-    widget.get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 10);
+    widget.get_style_context()->add_provider(css, priority);
     return css;
 }
 
@@ -70,7 +71,11 @@ InspectionCaptureBar::InspectionCaptureBar(engine::Ref ref, InspectionCaptureBar
     row_.set_name("inspection_capture_bar_row");
     row_.set_homogeneous(true);
     row_.set_border_width(6);
-    rowCss_ = styleWith(row_);
+    // Its blurred shadow ("0 2px 8px", reaching about 25 px) is drawn once per size, not at each
+    // repaint of an action inside the bar (a busy flip dims all three); the cache's own rules
+    // (one step above the application's) must outrank the bar's.
+    rowCss_ = styleWith(row_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+    engine::ui::paintShadowFromCache(row_, 25);
     capped->pack_start(row_, false, false);
     pack_start(*capped, false, false);
 
