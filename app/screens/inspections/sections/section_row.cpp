@@ -276,7 +276,9 @@ void SectionRow::restyle() {
     const auto& s = theme_->colorScheme;
     vondi::Argb fill = state_.selected ? s.secondaryContainer : vondi::kTransparent;
     if (swiping_) fill = s.errorContainer;
-    card_->setLook({.fill = fill, .radius = vondi::AppShape::md});
+    // Unfilled, the card draws nothing of its own and its contents keep clear of its corners: no
+    // rounded clip, which would draw every child again once per corner.
+    card_->setLook({.fill = fill, .radius = fill == vondi::kTransparent ? 0.0 : vondi::AppShape::md});
     const vondi::Argb ink = state_.selected ? s.onSecondaryContainer : s.onSurface;
     vondi::setLabelTextStyle(*title_, theme_->textTheme.titleSmall, ink);
     vondi::setLabelTextStyle(*subtitle_, theme_->textTheme.bodySmall, state_.selected ? ink : s.onSurfaceVariant);
