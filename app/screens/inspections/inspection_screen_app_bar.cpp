@@ -77,10 +77,13 @@ void InspectionScreen::renderAppBar() {
     titles->set_valign(Gtk::ALIGN_CENTER);
     auto* title = oneLine(inspectionTitle(state_, current), "inspection_title");
     vondi::setLabelTextStyle(*title, theme.textTheme.titleLarge, scheme.onSurface);
+    // Its own ink, so the lock's disabled state changes no colour the label lays out with.
+    vondi::setDocInk(*title, scheme.onSurface);
     titles->pack_start(*title, false, false);
     if (job && !job->empty()) {
         auto* label = oneLine(*job, "inspection_job_label");
         vondi::setLabelTextStyle(*label, theme.textTheme.bodySmall, scheme.onSurfaceVariant);
+        vondi::setDocInk(*label, scheme.onSurfaceVariant);
         titles->pack_start(*label, false, false);
     }
     if (current && state_.step == InspectionStep::working) {

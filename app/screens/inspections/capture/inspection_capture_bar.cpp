@@ -3,6 +3,7 @@
 #include "app/screens/inspections/capture/inspection_voice_capture.h"
 #include "app/services/providers/inspection_provider.h"
 #include "app/services/providers/voice_recording_provider.h"
+#include "engine/ui/cached_shadow.h"
 #include "vondi_common/theme/icons/material_icons.h"
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/theme/tokens/app_shape.h"
@@ -43,9 +44,9 @@ protected:
     }
 };
 
-Glib::RefPtr<Gtk::CssProvider> styleWith(Gtk::Widget& widget) {
+Glib::RefPtr<Gtk::CssProvider> styleWith(Gtk::Widget& widget, int priority = GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 10) {
     auto css = Gtk::CssProvider::create();
-    widget.get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 10);
+    widget.get_style_context()->add_provider(css, priority);
     return css;
 }
 
@@ -70,7 +71,11 @@ InspectionCaptureBar::InspectionCaptureBar(engine::Ref ref, InspectionCaptureBar
     row_.set_name("inspection_capture_bar_row");
     row_.set_homogeneous(true);
     row_.set_border_width(6);
-    rowCss_ = styleWith(row_);
+    // Its blurred shadow ("0 2px 8px", reaching about 25 px) is drawn once per size, not at each
+    // repaint of an action inside the bar (a busy flip dims all three); the cache's own rules
+    // (one step above the application's) must outrank the bar's.
+    rowCss_ = styleWith(row_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+    engine::ui::paintShadowFromCache(row_, 25);
     capped->pack_start(row_, false, false);
     pack_start(*capped, false, false);
 
@@ -164,7 +169,8 @@ void InspectionCaptureBar::apply(InspectionCaptureBarFacts next) {
     if (shown_ == next) return;
     shown_ = next;
     // The tick: only Talk's text moves.
-    talk_.label->set_text(inspectionTalkLabel(next));
+    const std::string talk = inspectionTalkLabel(next);
+    if (talk_.label->get_text() != talk) talk_.label->set_text(talk);
     if (!first && before.busy == next.busy && before.recording == next.recording &&
         before.composerOpen == next.composerOpen) {
         return;
@@ -181,7 +187,9 @@ void InspectionCaptureBar::apply(InspectionCaptureBarFacts next) {
         setIcon(talk_, next.recording ? "stop" : "mic", 24);
         talk_.control->set_tooltip_text(next.recording ? "Stop voice observation" : "Record voice observation");
     }
-    restyle();
+    // The looks follow the recorder and the composer; a busy flip only dims, as styles
+    // loaded again would lay the bar out again.
+    if (first || before.recording != next.recording || before.composerOpen != next.composerOpen) restyle();
 }
 
 void InspectionCaptureBar::restyle() {
@@ -210,6 +218,8 @@ void InspectionCaptureBar::restyle() {
     plain(type_, facts_.composerOpen);
     for (Action* action : {&photo_, &talk_, &type_}) {
         vondi::setLabelTextStyle(*action->label, theme_->textTheme.labelMedium, s.onSurfaceVariant);
+        // Its own ink: a label whose colour follows the disabled state lays itself out again.
+        vondi::setDocInk(*action->label, s.onSurfaceVariant);
     }
 }
 

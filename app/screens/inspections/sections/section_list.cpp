@@ -415,6 +415,8 @@ void SectionList::renderAdd() {
         ListTile row = listTile("section-add-row", "add_circle_outline", "Add section",
                         none ? std::optional<std::string>("Kitchen, Roof void, Exterior…") : std::nullopt);
         vondi::setLabelTextStyle(*row.title, theme_->textTheme.titleSmall, s.primary);
+        // Its own ink: a label whose colour follows the disabled state lays itself out again.
+        vondi::setDocInk(*row.title, s.primary);
         if (row.subtitle) vondi::setLabelTextStyle(*row.subtitle, theme_->textTheme.bodySmall, s.onSurfaceVariant);
         row.button->set_sensitive(!busy_);
         addRow_ = row.button;

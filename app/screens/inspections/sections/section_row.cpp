@@ -189,17 +189,26 @@ void SectionRow::update(const SectionRowState& state) {
     const bool startRename = state.renaming && !state_.renaming;
     // The row's colours follow only its selection: a busy write or a new count keeps them.
     const bool recolour = !wasBuilt || state.selected != state_.selected;
+    const bool redrawNode = state.index != state_.index || state.count != state_.count || state.selected != state_.selected ||
+                            state.signedOff != state_.signedOff ||
+                            (state.progress.observations > 0) != (state_.progress.observations > 0);
     state_ = state;
     const auto& section = state_.section;
-    if (title_->get_text() != section.title) title_->set_text(section.title);
+    // Byte comparisons: a ustring's own compares collate.
+    if (title_->get_text().raw() != section.title) title_->set_text(section.title);
     sensitiveIcon_->set_visible(section.sensitive && !state_.renaming);
     const std::string summary = state_.progress.summary();
-    if (subtitle_->get_text() != summary) subtitle_->set_text(summary);
+    if (subtitle_->get_text().raw() != summary) subtitle_->set_text(summary);
     subtitle_->set_visible(!state_.renaming);
     title_->get_parent()->set_visible(!state_.renaming);
-    handle_->set_visible(state_.editable);
-    menuButton_->set_visible(state_.editable);
-    menuButton_->set_tooltip_text("Edit " + section.title);
+    // A write in flight takes the handle and menu away but keeps their room, so the titles
+    // stay where they are and the busy flip lays no row out again; signed off frees the room.
+    for (Gtk::Widget* part : std::initializer_list<Gtk::Widget*>{handle_, menuButton_}) {
+        part->set_visible(!state_.signedOff);
+        part->set_child_visible(state_.editable);
+    }
+    const std::string tooltip = "Edit " + section.title;
+    if (menuButton_->get_tooltip_text().raw() != tooltip) menuButton_->set_tooltip_text(tooltip);
     if (menu_) updateSectionMenu(*menu_, menuState());
     if (startRename) {
         showRename();
@@ -208,7 +217,7 @@ void SectionRow::update(const SectionRowState& state) {
         if (field_) field_->hide();
     }
     if (recolour) restyle();
-    node_->queue_draw();
+    if (!wasBuilt || redrawNode) node_->queue_draw();
 }
 
 SectionMenuState SectionRow::menuState() const {
@@ -267,7 +276,9 @@ void SectionRow::restyle() {
     const auto& s = theme_->colorScheme;
     vondi::Argb fill = state_.selected ? s.secondaryContainer : vondi::kTransparent;
     if (swiping_) fill = s.errorContainer;
-    card_->setLook({.fill = fill, .radius = vondi::AppShape::md});
+    // Unfilled, the card draws nothing of its own and its contents keep clear of its corners: no
+    // rounded clip, which would draw every child again once per corner.
+    card_->setLook({.fill = fill, .radius = fill == vondi::kTransparent ? 0.0 : vondi::AppShape::md});
     const vondi::Argb ink = state_.selected ? s.onSecondaryContainer : s.onSurface;
     vondi::setLabelTextStyle(*title_, theme_->textTheme.titleSmall, ink);
     vondi::setLabelTextStyle(*subtitle_, theme_->textTheme.bodySmall, state_.selected ? ink : s.onSurfaceVariant);

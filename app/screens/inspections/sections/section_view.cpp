@@ -54,6 +54,20 @@ Gtk::Box* holderOf(Gtk::Widget& row) {
     return bin ? dynamic_cast<Gtk::Box*>(bin->get_child()) : nullptr;
 }
 
+// A button of the tools row, which wraps each in a flow box child.
+Gtk::Widget* sectionToolButton(Gtk::Box& holder, const char* name) {
+    for (Gtk::Widget* row : holder.get_children()) {
+        auto* flow = dynamic_cast<Gtk::Container*>(row);
+        if (!flow) continue;
+        for (Gtk::Widget* cell : flow->get_children()) {
+            auto* bin = dynamic_cast<Gtk::Bin*>(cell);
+            Gtk::Widget* button = bin ? bin->get_child() : nullptr;
+            if (button && button->get_name() == name) return button;
+        }
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 SectionView::SectionView(engine::Ref ref, SectionViewInputs inputs)
@@ -164,6 +178,20 @@ void SectionView::relist() {
     std::vector<std::string> keys;
     keys.reserve(rows_.size());
     for (const SectionRowPlan& row : rows_) keys.push_back(sectionRowKey(row));
+    // The same rows (a busy flip, a record that changed none of them): the built ones are
+    // brought up to date in place. Set again, the list would lay itself out and, through its
+    // scrollbar, the whole screen; it does so only when a row was built again.
+    const std::vector<engine::ui::RowKey>& shown = list_->keys();
+    if (shown.size() == keys.size() && std::equal(keys.begin(), keys.end(), shown.begin(),
+                                                  [](const std::string& key, const engine::ui::RowKey& row) {
+                                                      return row.text() == key;
+                                                  })) {
+        refilled_ = false;
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            if (Gtk::Widget* widget = list_->widgetFor(shown[i])) update(*widget, i);
+        }
+        if (!refilled_) return;
+    }
     list_->setRows(keys);
 }
 
@@ -191,12 +219,22 @@ void SectionView::update(Gtk::Widget& widget, std::size_t index) {
         }
     }
     auto at = drawn_.find(sectionRowKey(row));
-    if (at != drawn_.end() && at->second == signatureOf(row)) return;
+    if (at != drawn_.end() && at->second == signatureOf(row)) {
+        // A write in flight only disables "What's missing?": built again, the row would lay the list out.
+        if (row.kind == SectionRowKind::tools) {
+            if (Gtk::Widget* missing = sectionToolButton(*holder, "section-view-whats-missing");
+                missing && missing->get_sensitive() == busy_) {
+                missing->set_sensitive(!busy_);
+            }
+        }
+        return;
+    }
     fill(*holder, row);
     holder->show_all();
 }
 
 void SectionView::fill(Gtk::Box& holder, const SectionRowPlan& row) {
+    refilled_ = true;
     for (Gtk::Widget* child : holder.get_children()) delete child;
     drawn_[sectionRowKey(row)] = signatureOf(row);
     if (Gtk::Widget* content = buildRow(row)) holder.pack_start(*content, false, false);
@@ -217,7 +255,7 @@ std::string SectionView::signatureOf(const SectionRowPlan& row) const {
                 sectionTools(sectionViewSection(record, inputs_.sectionId) != nullptr,
                              sectionViewEditable(record, inputs_.sectionId), entries_.size(),
                              inputs_.focusEntryId.has_value(), guideOpen_);
-            return std::string(tools.whatsMissing ? "m" : "") + (tools.showAll ? "a" : "") + (busy_ ? "b" : "");
+            return std::string(tools.whatsMissing ? "m" : "") + (tools.showAll ? "a" : "");
         }
         // The guide follows the session itself; the voice capture is handed to it.
         case SectionRowKind::guide:

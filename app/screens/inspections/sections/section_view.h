@@ -116,6 +116,8 @@ private:
     std::vector<SectionRowPlan> rows_;
     std::vector<vondi::RecordEntry> entries_;
     std::map<std::string, std::string> drawn_;
+    // A row was built again since the flag was cleared.
+    bool refilled_ = false;
     std::size_t cardRenders_ = 0;
     std::string composerToken_;
     Gtk::ScrolledWindow* scroller_ = nullptr;

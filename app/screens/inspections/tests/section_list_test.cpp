@@ -367,6 +367,25 @@ TEST_F(SectionListTest, ASwipeTowardsTheStartDeletesAndAHandleDragMoves) {
     EXPECT_EQ(visits.actionTexts("move_section"), std::vector<std::string>{R"({"action":"move_section","sectionId":"s1","position":1})"});
 }
 
+TEST_F(SectionListTest, AWriteInFlightTakesTheHandlesAndMenusAwayAndMovesNoTitle) {
+    open();
+    Gtk::Widget& title = under("section-row-s1", "section-title");
+    const int width = title.get_allocated_width();
+    engine::Completer<void> gate;
+    auto held = controller()->perform([done = gate.future()] { return done; });
+    ASSERT_TRUE(pumpUntil([&] { return controller()->state().busy; }));
+    settle();
+    EXPECT_FALSE(shown("section-handle-s1"));
+    EXPECT_FALSE(shown("section-menu-s1"));
+    EXPECT_EQ(title.get_allocated_width(), width);
+    gate.complete();
+    ASSERT_TRUE(pumpUntil([&] { return held.isDone(); }));
+    settle();
+    EXPECT_TRUE(shown("section-handle-s1"));
+    EXPECT_TRUE(shown("section-menu-s1"));
+    EXPECT_EQ(title.get_allocated_width(), width);
+}
+
 TEST_F(SectionListTest, ANewRecordChangingOneEntryLeavesTheOtherRowsAsTheyWere) {
     open();
     for (const char* id : {"section-row-s1", "section-row-s2", "section-row-s3"}) testing_support::markWidget(named(id), "kept");

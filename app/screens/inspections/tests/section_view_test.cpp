@@ -395,6 +395,24 @@ TEST_F(SectionViewTest, ANewRecordRedrawsOnlyTheChangedCard) {
     EXPECT_EQ(view->cardRenders(), 6u);  // the new card, and e3 no longer last
 }
 
+TEST_F(SectionViewTest, AWriteInFlightDisablesWhatsMissingInPlaceAndBuildsNoRowAgain) {
+    open("s1");
+    const std::size_t renders = view->cardRenders();
+    testing_support::markWidget(named("section-view-tools"), "kept");
+    engine::Completer<void> gate;
+    auto held = controller()->perform([done = gate.future()] { return done; });
+    ASSERT_TRUE(pumpUntil([&] { return controller()->state().busy; }));
+    settle();
+    EXPECT_FALSE(button("section-view-whats-missing").is_sensitive());
+    EXPECT_TRUE(testing_support::hasMark(named("section-view-tools"), "kept"));
+    gate.complete();
+    ASSERT_TRUE(pumpUntil([&] { return held.isDone(); }));
+    settle();
+    EXPECT_TRUE(button("section-view-whats-missing").is_sensitive());
+    EXPECT_TRUE(testing_support::hasMark(named("section-view-tools"), "kept"));
+    EXPECT_EQ(view->cardRenders(), renders);
+}
+
 TEST_F(SectionViewTest, ALongRoomBuildsOnlyTheRowsInView) {
     for (int n = 1; n <= 300; ++n) visits.record("r1")["entries"].push_back(entry("h" + std::to_string(n), "s2", "DONE", "Bay " + std::to_string(n)));
     open("s2");
