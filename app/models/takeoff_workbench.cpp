@@ -80,10 +80,10 @@ DocumentIdTexts& documentIdTexts() {
 
 TakeoffDocumentId::TakeoffDocumentId() {
     static const Text* const none = documentIdTexts().intern({});
-    text_ = none;
+    hold(none);
 }
 
-TakeoffDocumentId::TakeoffDocumentId(std::string_view text) : text_(documentIdTexts().intern(text)) {}
+TakeoffDocumentId::TakeoffDocumentId(std::string_view text) { hold(documentIdTexts().intern(text)); }
 
 std::string TakeoffDocumentTab::key() const {
     const std::string_view source = takeoffDocumentSourceName(this->source);

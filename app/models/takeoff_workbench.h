@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <compare>
+#include <cstring>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -59,7 +60,9 @@ std::string_view takeoffDocumentSourceName(TakeoffDocumentSource source);
 // The id of a document: an immutable text held once per process (like a
 // GLib quark), so that copies are a pointer, equality is the pointer's and the
 // hash is kept. Ordered by content. Ids are few (the documents a user opens)
-// and never let go.
+// and never let go. The pointer is kept on a 4-byte boundary: a document tab
+// is then 12 bytes and a history entry 16, so a full back list of 50 fits the
+// allocator's per-thread cache.
 class TakeoffDocumentId {
 public:
     TakeoffDocumentId();
@@ -67,20 +70,20 @@ public:
     TakeoffDocumentId(const std::string& text) : TakeoffDocumentId(std::string_view(text)) {}  // NOLINT
     TakeoffDocumentId(const char* text) : TakeoffDocumentId(std::string_view(text)) {}  // NOLINT
 
-    const std::string& str() const { return text_->text; }
-    operator const std::string&() const { return text_->text; }  // NOLINT: reads as the text
-    std::size_t hash() const { return text_->hash; }
+    const std::string& str() const { return text()->text; }
+    operator const std::string&() const { return text()->text; }  // NOLINT: reads as the text
+    std::size_t hash() const { return text()->hash; }
     // A small number of its own, given in the order ids are first made: sets
     // and indexes of tabs use it in place of a hash.
-    std::uint32_t serial() const { return text_->serial; }
-    bool empty() const { return text_->text.empty(); }
+    std::uint32_t serial() const { return text()->serial; }
+    bool empty() const { return text()->text.empty(); }
 
-    friend bool operator==(const TakeoffDocumentId& a, const TakeoffDocumentId& b) { return a.text_ == b.text_; }
+    friend bool operator==(const TakeoffDocumentId& a, const TakeoffDocumentId& b) { return a.text() == b.text(); }
     friend std::strong_ordering operator<=>(const TakeoffDocumentId& a, const TakeoffDocumentId& b) {
-        if (a.text_ == b.text_) return std::strong_ordering::equal;
-        return a.text_->text <=> b.text_->text;
+        if (a.text() == b.text()) return std::strong_ordering::equal;
+        return a.text()->text <=> b.text()->text;
     }
-    friend bool operator==(const TakeoffDocumentId& a, std::string_view b) { return a.text_->text == b; }
+    friend bool operator==(const TakeoffDocumentId& a, std::string_view b) { return a.text()->text == b; }
 
     struct Text {
         std::string text;
@@ -89,7 +92,14 @@ public:
     };
 
 private:
-    const Text* text_;
+    const Text* text() const {
+        const Text* held;
+        std::memcpy(&held, held_.data(), sizeof held);
+        return held;
+    }
+    void hold(const Text* text) { std::memcpy(held_.data(), &text, sizeof text); }
+
+    std::array<std::uint32_t, sizeof(const Text*) / sizeof(std::uint32_t)> held_;
 };
 
 // One open drawing file or image.
@@ -158,7 +168,7 @@ public:
 
 private:
     // A kind is held as a source past the documents' two, with the empty id:
-    // a tab is 16 bytes and compares as two words.
+    // a tab is 12 bytes and compares as two words.
     static constexpr int kindBase = 2;
     TakeoffDocumentTab document_;
 };
@@ -180,6 +190,8 @@ struct TakeoffNavigationEntry {
 
     friend bool operator==(const TakeoffNavigationEntry&, const TakeoffNavigationEntry&) = default;
 };
+// 50 of them stay below the allocator's per-thread cache limit (1,032 bytes).
+static_assert(sizeof(TakeoffNavigationEntry) == 16);
 
 // The side of a panel on which a split puts the new panel.
 enum class TakeoffSplitSide { left, right };
