@@ -62,10 +62,11 @@ struct DocumentIdTexts {
     std::unordered_set<std::unique_ptr<TakeoffDocumentId::Text>, Hash, Equal> texts;
 
     const TakeoffDocumentId::Text* intern(std::string_view text) {
+        if (text.empty()) return &TakeoffDocumentId::noText;
         std::lock_guard<std::mutex> held(lock);
         if (auto found = texts.find(text); found != texts.end()) return found->get();
         auto made = std::make_unique<TakeoffDocumentId::Text>(TakeoffDocumentId::Text{
-            std::string(text), std::hash<std::string_view>{}(text), static_cast<std::uint32_t>(texts.size())});
+            std::string(text), std::hash<std::string_view>{}(text), static_cast<std::uint32_t>(texts.size() + 1)});
         return texts.insert(std::move(made)).first->get();
     }
 };
@@ -78,12 +79,10 @@ DocumentIdTexts& documentIdTexts() {
 
 }  // namespace
 
-TakeoffDocumentId::TakeoffDocumentId() {
-    static const Text* const none = documentIdTexts().intern({});
-    text_ = none;
-}
+// Serial 0; made before this library's other statics, which may read it.
+__attribute__((init_priority(101))) const TakeoffDocumentId::Text TakeoffDocumentId::noText{std::string(), 0, 0};
 
-TakeoffDocumentId::TakeoffDocumentId(std::string_view text) : text_(documentIdTexts().intern(text)) {}
+TakeoffDocumentId::TakeoffDocumentId(std::string_view text) { hold(documentIdTexts().intern(text)); }
 
 std::string TakeoffDocumentTab::key() const {
     const std::string_view source = takeoffDocumentSourceName(this->source);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <compare>
+#include <cstring>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -18,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -59,42 +61,63 @@ std::string_view takeoffDocumentSourceName(TakeoffDocumentSource source);
 // The id of a document: an immutable text held once per process (like a
 // GLib quark), so that copies are a pointer, equality is the pointer's and the
 // hash is kept. Ordered by content. Ids are few (the documents a user opens)
-// and never let go.
+// and never let go. The pointer is kept on a 4-byte boundary: a document tab
+// is then 12 bytes and a history entry 16, so a full back list of 50 fits the
+// allocator's per-thread cache.
+//
+// Tabs, ids and history entries are trivial types, so lists of them copy as
+// bytes: a value-initialised id (TakeoffDocumentId{}) is the empty text, and
+// one default-initialised without braces holds nothing until assigned.
 class TakeoffDocumentId {
 public:
-    TakeoffDocumentId();
+    TakeoffDocumentId() = default;
     TakeoffDocumentId(std::string_view text);  // NOLINT: an id is a text
     TakeoffDocumentId(const std::string& text) : TakeoffDocumentId(std::string_view(text)) {}  // NOLINT
     TakeoffDocumentId(const char* text) : TakeoffDocumentId(std::string_view(text)) {}  // NOLINT
 
-    const std::string& str() const { return text_->text; }
-    operator const std::string&() const { return text_->text; }  // NOLINT: reads as the text
-    std::size_t hash() const { return text_->hash; }
+    const std::string& str() const { return text()->text; }
+    operator const std::string&() const { return text()->text; }  // NOLINT: reads as the text
+    std::size_t hash() const { return text()->hash; }
+    // The same number for the same id during a run; no text is read.
+    std::uintptr_t handle() const {
+        std::uintptr_t held;
+        std::memcpy(&held, held_.data(), sizeof held);
+        return held;
+    }
     // A small number of its own, given in the order ids are first made: sets
     // and indexes of tabs use it in place of a hash.
-    std::uint32_t serial() const { return text_->serial; }
-    bool empty() const { return text_->text.empty(); }
+    std::uint32_t serial() const { return text()->serial; }
+    bool empty() const { return text()->text.empty(); }
 
-    friend bool operator==(const TakeoffDocumentId& a, const TakeoffDocumentId& b) { return a.text_ == b.text_; }
+    friend bool operator==(const TakeoffDocumentId& a, const TakeoffDocumentId& b) { return a.handle() == b.handle(); }
     friend std::strong_ordering operator<=>(const TakeoffDocumentId& a, const TakeoffDocumentId& b) {
-        if (a.text_ == b.text_) return std::strong_ordering::equal;
-        return a.text_->text <=> b.text_->text;
+        if (a.handle() == b.handle()) return std::strong_ordering::equal;
+        return a.text()->text <=> b.text()->text;
     }
-    friend bool operator==(const TakeoffDocumentId& a, std::string_view b) { return a.text_->text == b; }
+    friend bool operator==(const TakeoffDocumentId& a, std::string_view b) { return a.text()->text == b; }
 
     struct Text {
         std::string text;
         std::size_t hash;
         std::uint32_t serial;
     };
+    // The empty text, which all-zero bytes name.
+    static const Text noText;
 
 private:
-    const Text* text_;
+    // Held as the distance from noText, so that zero is the empty text.
+    const Text* text() const { return reinterpret_cast<const Text*>(handle() + reinterpret_cast<std::uintptr_t>(&noText)); }
+    void hold(const Text* text) {
+        const std::uintptr_t held = reinterpret_cast<std::uintptr_t>(text) - reinterpret_cast<std::uintptr_t>(&noText);
+        std::memcpy(held_.data(), &held, sizeof held);
+    }
+
+    std::array<std::uint32_t, sizeof(std::uintptr_t) / sizeof(std::uint32_t)> held_;
 };
 
-// One open drawing file or image.
+// One open drawing file or image; TakeoffDocumentTab{} is a file with the empty id.
 struct TakeoffDocumentTab {
-    TakeoffDocumentSource source = TakeoffDocumentSource::file;
+    TakeoffDocumentSource source;
     TakeoffDocumentId id;
 
     // "file:" or "image:" followed by the id.
@@ -116,6 +139,9 @@ struct TakeoffDocumentTab {
 // ordered and hashed by content.
 class TakeoffWorkTab {
 public:
+    // Only for storage filled at once: a tab is a trivial type and holds
+    // nothing until assigned (TakeoffWorkTab{} is TakeoffDocumentTab{}).
+    TakeoffWorkTab() = default;
     TakeoffWorkTab(TakeoffWorkTabKind kind)  // NOLINT: a kind is a tab
         : document_{static_cast<TakeoffDocumentSource>(kindBase + static_cast<int>(kind)), TakeoffDocumentId()} {}
     TakeoffWorkTab(TakeoffDocumentTab document) : document_(std::move(document)) {}  // NOLINT: so is a document
@@ -158,7 +184,7 @@ public:
 
 private:
     // A kind is held as a source past the documents' two, with the empty id:
-    // a tab is 16 bytes and compares as two words.
+    // a tab is 12 bytes and compares as two words.
     static constexpr int kindBase = 2;
     TakeoffDocumentTab document_;
 };
@@ -173,13 +199,17 @@ struct std::hash<quillory::TakeoffWorkTab> {
 namespace quillory {
 
 // One step of a panel's history: the tab left and the page it showed (0 for
-// tool tabs and documents without a remembered page).
+// tool tabs and documents without a remembered page, and when left out of braces).
 struct TakeoffNavigationEntry {
     TakeoffWorkTab tab;
-    int page = 0;
+    int page;
 
     friend bool operator==(const TakeoffNavigationEntry&, const TakeoffNavigationEntry&) = default;
 };
+// 50 of them stay below the allocator's per-thread cache limit (1,032 bytes),
+// and vectors of them and of tabs copy as bytes.
+static_assert(sizeof(TakeoffNavigationEntry) == 16);
+static_assert(std::is_trivial_v<TakeoffNavigationEntry> && std::is_trivial_v<TakeoffWorkTab>);
 
 // The side of a panel on which a split puts the new panel.
 enum class TakeoffSplitSide { left, right };
@@ -293,7 +323,7 @@ class TakeoffDocumentPages {
 public:
     struct Entry {
         TakeoffDocumentTab document;
-        int page = 0;
+        int page;
 
         friend bool operator==(const Entry&, const Entry&) = default;
     };

@@ -60,6 +60,13 @@ TEST(TakeoffWorkTabTest, EqualityHashAndOrderFollowTheContent) {
               (std::vector<TakeoffWorkTab>{files, lineItems, fileTab("a"), fileTab("b")}));
     EXPECT_EQ((TakeoffNavigationEntry{a, 2}), (TakeoffNavigationEntry{sameAsA, 2}));
     EXPECT_NE((TakeoffNavigationEntry{a, 2}), (TakeoffNavigationEntry{a, 3}));
+    // Zero bytes are the empty id: what value-initialised ids, tabs and entries hold.
+    EXPECT_EQ(TakeoffDocumentId{}, TakeoffDocumentId(""));
+    EXPECT_TRUE(TakeoffDocumentId{}.empty());
+    EXPECT_EQ(TakeoffDocumentId{}.str(), "");
+    EXPECT_EQ(TakeoffDocumentTab{}, (TakeoffDocumentTab{TakeoffDocumentSource::file, ""}));
+    EXPECT_EQ(TakeoffDocumentTab{}.key(), "file:");
+    EXPECT_EQ((TakeoffNavigationEntry{a}), (TakeoffNavigationEntry{a, 0}));
 }
 
 TEST(TakeoffTabSetTest, HoldsEachTabOnceAcrossSizes) {
