@@ -348,7 +348,7 @@ bool EntryActionRow::on_button_press_event(GdkEventButton* event) {
 }
 
 bool EntryActionRow::on_button_release_event(GdkEventButton* event) {
-    stops_.releaseForClick(buttonAt(event->x, event->y));
+    stops_.releaseForClick(buttonAt(event->x, event->y), event->x, event->y);
     // The click this release makes may take the card away: nothing is touched after it.
     return Gtk::Button::on_button_release_event(event);
 }

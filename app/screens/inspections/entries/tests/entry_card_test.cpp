@@ -477,6 +477,31 @@ TEST_F(EntryCardTest, EachPaintedButtonAndPhotoIsReachedNamedAndRunOnItsOwn) {
     EXPECT_FALSE(photos.is_focus());
 }
 
+// A press taken off the row before its release clicks nothing, and the keyboard runs the focused
+// button straight after (a click left waiting by that release would swallow the next Enter).
+TEST_F(EntryCardTest, APressDraggedOffTheRowRunsNothingAndTheNextEnterRunsTheFocusedButton) {
+    mount();
+    EntryActionRow& actions = row("e-loose");
+    auto input = testing_support::InputDriver::of(actions);
+    const Gdk::Rectangle voice = actions.buttonArea("entry-capture-voice").value();
+    const double x = voice.get_x() + voice.get_width() / 2.0;
+    // Below the row, then above it: under the row the x still falls in a button's column.
+    for (const double offY : {double(actions.get_allocated_height() + 30), -30.0}) {
+        SCOPED_TRACE(offY);
+        calls.clear();
+        input.press(input.at(actions, x, voice.get_y() + voice.get_height() / 2.0));
+        input.move(input.at(actions, x, offY));
+        input.release(input.at(actions, x, offY));
+        settle();
+        EXPECT_TRUE(calls.empty()) << "a release off the row is no click";
+        ASSERT_TRUE(actions.is_focus());
+        EXPECT_EQ(actions.focusedButton(), std::optional<std::string>("entry-capture-voice"));
+        input.key(GDK_KEY_Return);
+        settle();
+        EXPECT_EQ(calls, (std::vector<Call>{{"voice", "e-loose"}}));
+    }
+}
+
 TEST_F(EntryCardTest, VoiceCaptureIntoAnotherEntryLocksTheCardAndTheRecordingCardKeepsStop) {
     mount(recorder(true, "e-spoken"));
     for (const char* inner : {"entry-capture-photo", "entry-capture-voice", "entry-capture-type", "entry-more"}) {
