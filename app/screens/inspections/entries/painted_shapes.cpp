@@ -21,48 +21,53 @@ bool wholePixelSpace(cairo_t* cr) {
     return m.xx == 1 && m.yy == 1 && m.xy == 0 && m.yx == 0 && whole(m.x0) && whole(m.y0);
 }
 
-struct Disc {
+struct Mask {
     cairo_device_t* device = nullptr;
     cairo_surface_type_t type{};
     double scaleX = 1, scaleY = 1;
-    int radius = 0;
-    cairo_surface_t* mask = nullptr;
+    int width = 0, height = 0, radius = 0;
+    cairo_surface_t* surface = nullptr;
 };
 
-// A disc of the radius as an alpha mask of the surface drawn on (an X pixmap for a window), so
-// painting through it is one composite on the display's side.
-cairo_surface_t* discMask(cairo_t* cr, int radius) {
-    static std::vector<Disc> discs;
+// The rounded box (0, 0, width, height) as an alpha mask of the surface drawn on (an X pixmap for
+// a window), so painting through it is one composite on the display's side.
+cairo_surface_t* shapeMask(cairo_t* cr, int width, int height, int radius) {
+    static std::vector<Mask> masks;
     cairo_surface_t* target = cairo_get_group_target(cr);
     cairo_device_t* device = cairo_surface_get_device(target);
     const cairo_surface_type_t type = cairo_surface_get_type(target);
     double scaleX = 1, scaleY = 1;
     cairo_surface_get_device_scale(target, &scaleX, &scaleY);
-    for (const Disc& disc : discs) {
-        if (disc.device == device && disc.type == type && disc.radius == radius && disc.scaleX == scaleX &&
-            disc.scaleY == scaleY) {
-            return disc.mask;
+    for (const Mask& mask : masks) {
+        if (mask.device == device && mask.type == type && mask.width == width && mask.height == height &&
+            mask.radius == radius && mask.scaleX == scaleX && mask.scaleY == scaleY) {
+            return mask.surface;
         }
     }
-    cairo_surface_t* mask = cairo_surface_create_similar(target, CAIRO_CONTENT_ALPHA, 2 * radius, 2 * radius);
-    if (cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(mask);
+    cairo_surface_t* surface = cairo_surface_create_similar(target, CAIRO_CONTENT_ALPHA, width, height);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
         return nullptr;
     }
-    cairo_t* paint = cairo_create(mask);
-    cairo_arc(paint, radius, radius, radius, 0, 2 * M_PI);
+    cairo_t* paint = cairo_create(surface);
+    vondi::roundedRectPath(paint, {0, 0, double(width), double(height)}, radius);
     cairo_fill(paint);
     cairo_destroy(paint);
-    // A few radii are in use; the oldest goes first past them.
-    if (discs.size() >= 16) {
-        cairo_surface_destroy(discs.front().mask);
-        if (discs.front().device) cairo_device_destroy(discs.front().device);
-        discs.erase(discs.begin());
+    // The shapes of a few buttons, badges and corners are in use; the oldest goes first past them.
+    if (masks.size() >= 32) {
+        cairo_surface_destroy(masks.front().surface);
+        if (masks.front().device) cairo_device_destroy(masks.front().device);
+        masks.erase(masks.begin());
     }
     if (device) cairo_device_reference(device);
-    discs.push_back({.device = device, .type = type, .scaleX = scaleX, .scaleY = scaleY, .radius = radius, .mask = mask});
-    return mask;
+    masks.push_back({.device = device, .type = type, .scaleX = scaleX, .scaleY = scaleY, .width = width,
+                     .height = height, .radius = radius, .surface = surface});
+    return surface;
 }
+
+// Up to this many pixels a shape is kept whole (a button's pill, a badge); a larger one (a
+// card's panel, of as many sizes as there are cards) keeps only the disc of its corners.
+constexpr double kWholeShapeArea = 160 * 48;
 
 }  // namespace
 
@@ -73,9 +78,14 @@ void fillRoundedBox(cairo_t* cr, double x, double y, double width, double height
         cairo_fill(cr);
         return;
     }
-    cairo_surface_t* disc = whole(x) && whole(y) && whole(width) && whole(height) && whole(r) && wholePixelSpace(cr)
-                                ? discMask(cr, int(r))
-                                : nullptr;
+    const bool wholePixels = whole(x) && whole(y) && whole(width) && whole(height) && whole(r) && wholePixelSpace(cr);
+    if (wholePixels && width * height <= kWholeShapeArea) {
+        if (cairo_surface_t* shape = shapeMask(cr, int(width), int(height), int(r))) {
+            cairo_mask_surface(cr, shape, x, y);
+            return;
+        }
+    }
+    cairo_surface_t* disc = wholePixels ? shapeMask(cr, int(2 * r), int(2 * r), int(r)) : nullptr;
     if (!disc) {
         vondi::roundedRectPath(cr, {x, y, width, height}, r);
         cairo_fill(cr);
