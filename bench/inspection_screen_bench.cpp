@@ -251,10 +251,14 @@ void BM_EntryCardUpdate(benchmark::State& state) {
     w.content.pack_start(*card, false, false);
     card->show_all();
     painted(*card);
-    // The thumbnails' pictures come after the first frame.
-    painted(*card);
+    // The thumbnails' pictures come after the first frame: a few frames later under a slow
+    // runner (callgrind), which would otherwise skip the loop and count only the set-up.
     auto* strip = dynamic_cast<quillory::EntryPhotoStrip*>(testing_support::findByName(*card, "entry-photos"));
-    Gtk::Widget* kept = strip ? strip->picture("entry-thumb-img-0") : nullptr;
+    Gtk::Widget* kept = nullptr;
+    for (int frame = 0; strip && !kept && frame < 50; ++frame) {
+        painted(*card);
+        kept = strip->picture("entry-thumb-img-0");
+    }
     if (!kept) {
         state.SkipWithError("the card shows no picture");
         return;

@@ -109,6 +109,7 @@ struct InspectionDrawnText::Laid {
         int room = 0;
         int x = 0;
         int y = 0;
+        int height = 0;
 
         const Glib::RefPtr<Pango::Layout>& wrappedTo(int width, const DrawnTextLine& shown) {
             if (!wrapped) {
@@ -173,17 +174,97 @@ InspectionDrawnText::InspectionDrawnText(DrawnTextContent content) : content_(st
 
 InspectionDrawnText::~InspectionDrawnText() = default;
 
+struct InspectionDrawnText::Sizes {
+    int minimum = 0;
+    int natural = 0;
+    std::vector<int> heights;
+    friend bool operator==(const Sizes&, const Sizes&) = default;
+};
+
+namespace {
+// Past this many widths asked (a window being resized) a relayout is cheaper than comparing.
+constexpr std::size_t kAskedWidths = 8;
+// Ink past a line's logical box (accents, a descender's tail).
+constexpr int kInkPad = 2;
+}  // namespace
+
+void InspectionDrawnText::queueRelayout() {
+    asked_.clear();
+    queue_resize();
+}
+
+InspectionDrawnText::Sizes InspectionDrawnText::sizes() const {
+    Sizes out;
+    get_preferred_width_vfunc(out.minimum, out.natural);
+    for (int width : asked_) out.heights.push_back(laidAt(width).height);
+    return out;
+}
+
 void InspectionDrawnText::setContent(DrawnTextContent content) {
     if (content == content_) return;
+    if (!laid_) {
+        content_ = std::move(content);
+        queueRelayout();
+        return;
+    }
+    const int width = get_allocated_width();
+    const bool placed = get_is_drawable() && width > 1;
+    const Bands was = placed ? bandsAt(width) : Bands{};
     const bool shaped = sameShape(content, content_);
-    DrawnTextContent before = std::exchange(content_, std::move(content));
     if (shaped) {
-        // Only the inks changed: the shaped texts stay.
+        // Only the inks changed: the shaped texts stay where they are.
+        DrawnTextContent before = std::exchange(content_, std::move(content));
+        if (placed) repaintChanged(before, was, was);
+        return;
+    }
+    if (asked_.size() > kAskedWidths) {
+        DrawnTextContent before = std::exchange(content_, std::move(content));
+        keepShaped(before);
+        queueRelayout();
+        return;
+    }
+    const Sizes old = sizes();
+    DrawnTextContent before = std::exchange(content_, std::move(content));
+    keepShaped(before);
+    // A new title of the same size lays nothing else out again: only its lines are repainted.
+    if (sizes() != old) {
+        queueRelayout();
+        return;
+    }
+    if (placed) repaintChanged(before, was, bandsAt(width));
+}
+
+InspectionDrawnText::Bands InspectionDrawnText::bandsAt(int width) const {
+    const Laid& laid = laidAt(width);
+    Bands out;
+    out.lines.resize(content_.lines.size());
+    for (const Laid::Line& line : laid.lines) out.lines[line.index] = Band{line.y, line.height};
+    if (laid.pill && content_.pill->shown) out.pill = Band{laid.pillY, laid.pillHeight + 2 * kPillInsetY};
+    return out;
+}
+
+void InspectionDrawnText::repaintChanged(const DrawnTextContent& before, const Bands& was, const Bands& now) {
+    if (before.icon != content_.icon) {
         queue_draw();
         return;
     }
-    if (laid_) keepShaped(before);
-    queue_resize();
+    const int width = get_allocated_width();
+    const auto repaint = [&](const std::optional<Band>& band) {
+        if (band) queue_draw_area(0, band->y - kInkPad, width, band->height + 2 * kInkPad);
+    };
+    const std::size_t count = std::max(was.lines.size(), now.lines.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::optional<Band> a = i < was.lines.size() ? was.lines[i] : std::nullopt;
+        const std::optional<Band> b = i < now.lines.size() ? now.lines[i] : std::nullopt;
+        const bool same = i < before.lines.size() && i < content_.lines.size() && before.lines[i] == content_.lines[i];
+        if (same && a == b) continue;
+        repaint(a);
+        repaint(b);
+    }
+    if (before.pill != content_.pill || was.pill != now.pill) {
+        repaint(was.pill);
+        repaint(now.pill);
+    }
 }
 
 std::optional<std::string> InspectionDrawnText::shownText(std::string_view name) const {
@@ -326,6 +407,7 @@ InspectionDrawnText::Laid& InspectionDrawnText::laidAt(int width) const {
         // A text that fits on one line keeps its shaping; only a longer one is broken into lines.
         line.wraps = line.natural > room;
         const int h = line.wraps ? line.heightAt(room, content_.lines[line.index]) : line.naturalHeight;
+        line.height = h;
         line.room = room;
         line.x = textX;
         if (beside) {
@@ -352,8 +434,10 @@ Gtk::SizeRequestMode InspectionDrawnText::get_request_mode_vfunc() const { retur
 void InspectionDrawnText::get_preferred_width_vfunc(int& minimum, int& natural) const {
     Laid& laid = made();
     const int textX = content_.icon ? content_.icon->size + content_.icon->gap : 0;
-    const bool pill = laid.pill && content_.pill->shown;
-    const int pillBox = pill ? std::min(laid.pillNatural, laid.pillCap) + 2 * kPillInsetX : 0;
+    // A pill keeps its longest room whether shown or not, and whatever its text: a chip that
+    // comes, goes or changes leaves the widths as they are, as it leaves the height.
+    const bool pill = static_cast<bool>(laid.pill);
+    const int pillBox = pill ? laid.pillCap + 2 * kPillInsetX : 0;
     int widest = laid.charWidth;
     // Wrapping texts take the width they are given, down to a few words: a narrower
     // minimum only makes the size requests break them into a line per letter.
@@ -371,6 +455,7 @@ void InspectionDrawnText::get_preferred_width_vfunc(int& minimum, int& natural) 
 }
 
 void InspectionDrawnText::get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const {
+    if (std::find(asked_.begin(), asked_.end(), width) == asked_.end()) asked_.push_back(width);
     minimum = natural = laidAt(width).height;
 }
 
@@ -389,7 +474,14 @@ bool InspectionDrawnText::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     const int width = get_allocated_width();
     const int height = get_allocated_height();
     Laid& laid = laidAt(width);
-    if (content_.icon) {
+    double clipX1 = 0;
+    double clipY1 = 0;
+    double clipX2 = 0;
+    double clipY2 = 0;
+    cr->get_clip_extents(clipX1, clipY1, clipX2, clipY2);
+    // A repaint of one changed line leaves the others unshaped on screen.
+    const auto outside = [&](int y, int h) { return y + h + kInkPad <= clipY1 || y - kInkPad >= clipY2; };
+    if (content_.icon && !outside(std::max(0, (height - content_.icon->size) / 2), content_.icon->size)) {
         const DrawnTextIcon& icon = *content_.icon;
         if (icon.ink) {
             setSource(cr, *icon.ink);
@@ -399,6 +491,7 @@ bool InspectionDrawnText::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
         paintGlyph(*this, cr, icon.name, icon.size, 0, std::max(0, (height - icon.size) / 2));
     }
     for (Laid::Line& line : laid.lines) {
+        if (outside(line.y, line.height)) continue;
         const DrawnTextLine& shown = content_.lines[line.index];
         if (const auto ink = inkOf(shown.ink, shown.style)) {
             setSource(cr, *ink);
@@ -409,7 +502,7 @@ bool InspectionDrawnText::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
         const auto& layout = line.wraps ? line.wrappedTo(line.room, shown) : line.layout;
         pango_cairo_show_layout(cr->cobj(), layout->gobj());
     }
-    if (laid.pill && content_.pill->shown) {
+    if (laid.pill && content_.pill->shown && !outside(laid.pillY, laid.pillHeight + 2 * kPillInsetY)) {
         const double h = laid.pillHeight + 2 * kPillInsetY;
         const double r = h / 2;
         const double x = laid.pillX;
@@ -436,13 +529,13 @@ void InspectionDrawnText::on_style_updated() {
         return;
     }
     dropLayouts();
-    queue_resize();
+    queueRelayout();
 }
 
 void InspectionDrawnText::on_screen_changed(const Glib::RefPtr<Gdk::Screen>& previous) {
     Gtk::DrawingArea::on_screen_changed(previous);
     dropLayouts();
-    queue_resize();
+    queueRelayout();
 }
 
 InspectionIconButton::InspectionIconButton(std::string icon, int iconSize, const std::string& text, int gap)

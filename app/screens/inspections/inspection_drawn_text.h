@@ -104,9 +104,27 @@ private:
     // Laid out at width (kept while the width holds).
     Laid& laidAt(int width) const;
     void dropLayouts();
+    void queueRelayout();
+    struct Sizes;
+    Sizes sizes() const;
+    struct Band {
+        int y = 0;
+        int height = 0;
+        friend bool operator==(const Band&, const Band&) = default;
+    };
+    // Where each line (by its index; none: not shown) and the pill are at width.
+    struct Bands {
+        std::vector<std::optional<Band>> lines;
+        std::optional<Band> pill;
+    };
+    Bands bandsAt(int width) const;
+    void repaintChanged(const DrawnTextContent& before, const Bands& was, const Bands& now);
 
     DrawnTextContent content_;
     mutable std::unique_ptr<Laid> laid_;
+    // Every width a height was asked at since the last relayout: GTK keeps the answers,
+    // so a new content may skip the relayout only if it answers all of them the same.
+    mutable std::vector<int> asked_;
 };
 
 // A button with one label and a Material icon before it that the button paints

@@ -81,9 +81,11 @@ int PaintedStops::release(int at) {
     return clicked;
 }
 
-void PaintedStops::releaseForClick(int at) {
+void PaintedStops::releaseForClick(int at, double x, double y) {
     clickedByPointer_ = release(at);
-    pointerClick_ = true;
+    // A press dragged off the owner and released there makes no click: a pointer click left
+    // waiting would be taken by the next key's activation, which would then run nothing.
+    pointerClick_ = x >= 0 && y >= 0 && x < owner_.get_allocated_width() && y < owner_.get_allocated_height();
 }
 
 int PaintedStops::takeClick() {

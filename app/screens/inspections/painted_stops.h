@@ -45,8 +45,9 @@ public:
     // A release over the stop at index: the stop the press and release both landed on, or -1.
     int release(int at);
     // For an owner that is a button, whose release then makes the click: the click runs the stop
-    // returned by release, a key's activation runs the target.
-    void releaseForClick(int at);
+    // returned by release, a key's activation runs the target. (x, y): where the release is, in
+    // the owner's coordinates; off the owner the button makes no click, so none is expected.
+    void releaseForClick(int at, double x, double y);
     void expectKeyClick() { pointerClick_ = false; }
     // The stop the click runs, or -1; forgets the pointer's click.
     int takeClick();

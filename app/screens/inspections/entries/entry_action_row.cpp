@@ -1,5 +1,7 @@
 #include "app/screens/inspections/entries/entry_action_row.h"
 
+#include "app/screens/inspections/entries/painted_shapes.h"
+
 #include "vondi_common/theme/app_theme.h"
 #include "vondi_common/theme/appearance/gradient_paint.h"
 #include "vondi_common/theme/icons/icon_glyph.h"
@@ -268,9 +270,8 @@ bool EntryActionRow::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
         const double r = round ? h / 2 : radius;
         const RowInk ink = rowInkOf(face.look, s, face.enabled, round);
         if (ink.fill) {
-            vondi::roundedRectPath(cr->cobj(), pill, r);
             vondi::setSourceArgb(cr->cobj(), *ink.fill);
-            cr->fill();
+            fillRoundedBox(cr->cobj(), pill.x, pill.y, pill.width, pill.height, r);
         }
         // Hover and press as a layer of the ink, as the theme's buttons show them.
         const double layer = !face.enabled                           ? 0
@@ -278,9 +279,8 @@ bool EntryActionRow::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
                              : index == stops_.hovered() || index == stops_.pressed() ? 0.08
                                                                       : 0;
         if (layer > 0) {
-            vondi::roundedRectPath(cr->cobj(), pill, r);
             vondi::setSourceArgb(cr->cobj(), ink.ink, layer);
-            cr->fill();
+            fillRoundedBox(cr->cobj(), pill.x, pill.y, pill.width, pill.height, r);
         }
         if (index == stops_.focused() && has_visible_focus()) {
             vondi::roundedRectPath(cr->cobj(), {pill.x + 1, pill.y + 1, pill.width - 2, pill.height - 2}, r - 1);
@@ -348,7 +348,7 @@ bool EntryActionRow::on_button_press_event(GdkEventButton* event) {
 }
 
 bool EntryActionRow::on_button_release_event(GdkEventButton* event) {
-    stops_.releaseForClick(buttonAt(event->x, event->y));
+    stops_.releaseForClick(buttonAt(event->x, event->y), event->x, event->y);
     // The click this release makes may take the card away: nothing is touched after it.
     return Gtk::Button::on_button_release_event(event);
 }

@@ -7,6 +7,7 @@
 #include "app/screens/inspections/entries/entry_actions.h"
 #include "app/screens/inspections/entries/entry_card_rules.h"
 #include "app/screens/inspections/entries/not_done_reasons.h"
+#include "app/screens/inspections/entries/painted_shapes.h"
 #include "app/screens/inspections/inspection_drawn_text.h"
 #include "app/screens/inspections/inspection_panel_kit.h"
 #include "app/services/providers/inspection_provider.h"
@@ -68,10 +69,6 @@ InspectionTone toneOf(EntryCardTone tone) {
 }
 
 void setSource(const Cairo::RefPtr<Cairo::Context>& cr, vondi::Argb c) { vondi::setSourceArgb(cr->cobj(), c); }
-
-void roundedRect(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double w, double h, double r) {
-    vondi::roundedRectPath(cr->cobj(), {x, y, w, h}, r);
-}
 
 // The thumbnail's content: the stored picture, a photo icon while it loads or fails.
 Gtk::Widget* thumbnail(const vondi::AssessmentImage& photo) {
@@ -248,20 +245,19 @@ bool EntryCard::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
             // Away from the rounded corners the panel under the repaint is a plain rectangle.
             const bool straight = (left >= kRail + radius && right <= kRail + panelWidth - radius) ||
                                   (top >= radius && bottom <= panelHeight - radius);
+            setSource(cr, s.surfaceContainerLow);
             if (straight) {
                 cr->rectangle(left, top, right - left, bottom - top);
+                cr->fill();
             } else {
-                roundedRect(cr, kRail, 0, panelWidth, panelHeight, radius);
+                fillRoundedBox(cr->cobj(), kRail, 0, panelWidth, panelHeight, radius);
             }
-            setSource(cr, s.surfaceContainerLow);
-            cr->fill();
         }
         // The badge: a tinted disc with the entry's icon.
         if (meets(0, 0, kBadge, kBadge)) {
             const InspectionTint tint = inspectionTint(*theme_, toneOf(entryCardTone(inputs_.entry)));
-            cr->arc(kBadge / 2.0, kBadge / 2.0, kBadge / 2.0, 0, 2 * M_PI);
             setSource(cr, tint.fill);
-            cr->fill();
+            fillRoundedBox(cr->cobj(), 0, 0, kBadge, kBadge, kBadge / 2.0);
             setSource(cr, tint.ink);
             const std::string icon = entryCardIconName(shown_->badge ? shown_->badge->first : entryCardIcon(inputs_.entry));
             cr->save();

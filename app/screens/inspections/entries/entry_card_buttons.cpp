@@ -247,15 +247,18 @@ std::optional<std::string> ClipButton::shownText(std::string_view part) const {
 
 void ClipButton::shape(Line& line) const {
     if (line.whole) return;
-    line.whole = const_cast<ClipButton*>(this)->create_pango_layout(line.text);
+    // From the shared cache: the subtitles ("Server transcript available", …) and "Voice clip"
+    // are the same on many cards. Never changed here: a narrower room wraps a copy.
+    PangoAttrList* attributes = nullptr;
     if (line.style) {
-        PangoAttrList* attributes = pango_attr_list_new();
+        attributes = pango_attr_list_new();
         vondi::TextStyle shapeOnly = *line.style;
         shapeOnly.color.reset();
         vondi::insertTextStyle(attributes, shapeOnly, std::nullopt);
-        pango_layout_set_attributes(line.whole->gobj(), attributes);
-        pango_attr_list_unref(attributes);
     }
+    line.whole = Glib::wrap(
+        vondi::sharedShapedText(GTK_WIDGET(const_cast<ClipButton*>(this)->gobj()), line.text, nullptr, attributes), true);
+    if (attributes) pango_attr_list_unref(attributes);
     line.whole->get_pixel_size(line.width, line.height);
     line.wrapped.reset();
     line.wrappedAt = -1;

@@ -240,7 +240,7 @@ bool UploadRowActions::on_button_press_event(GdkEventButton* event) {
 }
 
 bool UploadRowActions::on_button_release_event(GdkEventButton* event) {
-    stops_.releaseForClick(actionAt(event->x, event->y));
+    stops_.releaseForClick(actionAt(event->x, event->y), event->x, event->y);
     // The click this release makes may take the row away: nothing is touched after it.
     return Gtk::Button::on_button_release_event(event);
 }

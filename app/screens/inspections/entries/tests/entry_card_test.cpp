@@ -477,6 +477,31 @@ TEST_F(EntryCardTest, EachPaintedButtonAndPhotoIsReachedNamedAndRunOnItsOwn) {
     EXPECT_FALSE(photos.is_focus());
 }
 
+// A press taken off the row before its release clicks nothing, and the keyboard runs the focused
+// button straight after (a click left waiting by that release would swallow the next Enter).
+TEST_F(EntryCardTest, APressDraggedOffTheRowRunsNothingAndTheNextEnterRunsTheFocusedButton) {
+    mount();
+    EntryActionRow& actions = row("e-loose");
+    auto input = testing_support::InputDriver::of(actions);
+    const Gdk::Rectangle voice = actions.buttonArea("entry-capture-voice").value();
+    const double x = voice.get_x() + voice.get_width() / 2.0;
+    // Below the row, then above it: under the row the x still falls in a button's column.
+    for (const double offY : {double(actions.get_allocated_height() + 30), -30.0}) {
+        SCOPED_TRACE(offY);
+        calls.clear();
+        input.press(input.at(actions, x, voice.get_y() + voice.get_height() / 2.0));
+        input.move(input.at(actions, x, offY));
+        input.release(input.at(actions, x, offY));
+        settle();
+        EXPECT_TRUE(calls.empty()) << "a release off the row is no click";
+        ASSERT_TRUE(actions.is_focus());
+        EXPECT_EQ(actions.focusedButton(), std::optional<std::string>("entry-capture-voice"));
+        input.key(GDK_KEY_Return);
+        settle();
+        EXPECT_EQ(calls, (std::vector<Call>{{"voice", "e-loose"}}));
+    }
+}
+
 TEST_F(EntryCardTest, VoiceCaptureIntoAnotherEntryLocksTheCardAndTheRecordingCardKeepsStop) {
     mount(recorder(true, "e-spoken"));
     for (const char* inner : {"entry-capture-photo", "entry-capture-voice", "entry-capture-type", "entry-more"}) {
@@ -791,6 +816,64 @@ TEST(InspectionDrawnTextTest, ATextChangedInPlaceMeasuresAsAFreshOne) {
         EXPECT_EQ(measured(changed), measured(fresh)) << title;
         EXPECT_EQ(changed.shownText("entry-title"), title);
     }
+}
+
+// A new title that keeps every size asked lays nothing out again and repaints the title's row
+// alone: the text below stays as drawn. One of another size lays the whole face out again.
+TEST(InspectionDrawnTextTest, ANewTitleOfTheSameSizeRepaintsOnlyItsRow) {
+    const auto content = [](std::string title, bool chip) {
+        return DrawnTextContent{.lines = {{.name = "entry-title", .text = std::move(title), .wholeLine = true},
+                                          {.name = "entry-text", .text = "Water marks by the light fitting"}},
+                                .pill = DrawnTextPill{.name = "entry-chip-label",
+                                                      .text = chip ? "To do" : "",
+                                                      .fill = 0xff336699,
+                                                      .shown = chip},
+                                .spacing = 6};
+    };
+    Gtk::Window window;
+    window.set_default_size(420, 300);
+    Gtk::Box column(Gtk::ORIENTATION_VERTICAL);
+    InspectionDrawnText text(content("Stain 12", true));
+    column.pack_start(text, false, false);
+    window.add(column);
+    window.show_all();
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return text.get_is_drawable() && text.get_allocated_height() > 20; },
+                                           std::chrono::seconds(5)));
+    GdkWindow* surface = text.get_window()->gobj();
+    const auto pending = [&] {
+        cairo_region_t* region = gdk_window_get_update_area(surface);
+        cairo_region_t* out = region ? region : cairo_region_create();
+        return std::unique_ptr<cairo_region_t, decltype(&cairo_region_destroy)>(out, &cairo_region_destroy);
+    };
+    pending();
+    const Gtk::Allocation at = text.get_allocation();
+    const int middle = at.get_x() + at.get_width() / 2;
+    const int titleRow = at.get_y() + 4;
+    const int lastRow = at.get_y() + at.get_height() - 2;
+    int minimum = 0;
+    int natural = 0;
+    text.get_preferred_width(minimum, natural);
+    const int height = text.get_allocated_height();
+
+    text.setContent(content("Stain 21", true));
+    int newMinimum = 0;
+    int newNatural = 0;
+    text.get_preferred_width(newMinimum, newNatural);
+    ASSERT_EQ(std::pair(newMinimum, newNatural), std::pair(minimum, natural)) << "the font's digits differ in width";
+    auto region = pending();
+    EXPECT_TRUE(cairo_region_contains_point(region.get(), middle, titleRow));
+    EXPECT_FALSE(cairo_region_contains_point(region.get(), middle, lastRow));
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(text.get_allocated_height(), height);
+    EXPECT_EQ(text.shownText("entry-title"), "Stain 21");
+    // A chip that goes keeps its room in the widths, as in the height.
+    text.setContent(content("Stain 21", false));
+    text.get_preferred_width(newMinimum, newNatural);
+    EXPECT_EQ(std::pair(newMinimum, newNatural), std::pair(minimum, natural));
+
+    text.setContent(content("Stain 21 spreading along the ceiling towards the window frame", true));
+    region = pending();
+    EXPECT_TRUE(cairo_region_contains_point(region.get(), middle, lastRow));
 }
 
 }  // namespace
