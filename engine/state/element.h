@@ -148,6 +148,8 @@ public:
     void removeListenerNode(const std::shared_ptr<ListenerNode>& node);
     std::shared_ptr<ListenerNode> subscribeNone();
     std::shared_ptr<ListenerNode> subscribe(std::function<void(const Event&)> onEvent);
+    // Tells watcher of every event of that kind (a value or a failure): all a watch needs to know.
+    std::shared_ptr<ListenerNode> subscribeChanges(EventKind kind, RefTarget* watcher);
     // Keeps this element alive (as a listener would) until the returned callback runs.
     std::function<void()> holdUntilCalled();
     // Keeps an auto-dispose element from being disposed without listening to it.

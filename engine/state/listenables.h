@@ -106,6 +106,8 @@ public:
     using Element = typename Handle::Element;
     using Value = Future<typename Handle::Value::ValueType>;
     static constexpr int watchKind = 2;
+    // Its subscribe tells of every future event.
+    static constexpr EventKind changeKind = EventKind::future;
 
     explicit FutureListenable(Handle handle) : handle_(std::move(handle)) {}
 
@@ -169,6 +171,8 @@ public:
     using Element = typename Core::Element;
     using Value = typename Core::Value;
     static constexpr int watchKind = 1;
+    // Its subscribe tells of every state event.
+    static constexpr EventKind changeKind = EventKind::state;
 
     ProviderHandle(std::shared_ptr<const Core> core, Key key) : core_(std::move(core)), key_(std::move(key)) {}
 

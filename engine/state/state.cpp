@@ -295,6 +295,12 @@ std::shared_ptr<ListenerNode> ElementBase::subscribe(std::function<void(const Ev
     return node;
 }
 
+std::shared_ptr<ListenerNode> ElementBase::subscribeChanges(EventKind kind, RefTarget* watcher) {
+    return subscribe([kind, watcher](const Event& event) {
+        if (event.kind == kind) watcher->watchedChanged();
+    });
+}
+
 std::function<void()> ElementBase::holdUntilCalled() {
     auto hold = subscribeNone();
     std::weak_ptr<ElementBase> weak = self();
