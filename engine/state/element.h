@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -28,6 +29,15 @@ namespace detail {
 class ElementBase;
 class ContainerState;
 struct ElementFactory;
+
+// A shared object of a type the container makes per provider type (elements,
+// cores, states). std::make_shared compiles about twice the code per type
+// (its allocator and in-place control block); these are made rarely enough
+// that the second allocation does not matter.
+template <typename T, typename... Args>
+std::shared_ptr<T> shareNew(Args&&... args) {
+    return std::shared_ptr<T>(new T(std::forward<Args>(args)...));
+}
 
 // What every provider shares, whatever its kind; the provider's identity.
 struct CoreBase {

@@ -33,7 +33,7 @@ struct ReleaseOnce {
 // whose task ended (its frame, and the copy in it, gone) no longer keeps what release keeps.
 template <typename T>
 Future<T> heldWhileAwaited(const Future<T>& source, std::function<void()> release) {
-    auto copy = std::make_shared<FutureState<T>>();
+    auto copy = shareNew<FutureState<T>>();
     copy->keptUntilDone = std::make_shared<ReleaseOnce>(std::move(release));
     std::weak_ptr<FutureState<T>> weak = copy;
     source.onComplete([weak, source] {
@@ -68,7 +68,7 @@ public:
 
     // Tells the listener only when the selected part changes (compared with ==).
     std::shared_ptr<ListenerNode> subscribe(Element& element, Listener<Value> listener) const {
-        auto last = std::make_shared<std::optional<Value>>();
+        auto last = shareNew<std::optional<Value>>();
         try {
             last->emplace(get(element));
         } catch (...) {
@@ -206,7 +206,7 @@ public:
 protected:
     template <typename F>
     std::shared_ptr<const Core> modified(F&& change) const {
-        auto copy = std::make_shared<Core>(*core_);
+        auto copy = shareNew<Core>(*core_);
         change(*copy);
         return copy;
     }
