@@ -30,10 +30,10 @@ class ElementBase;
 class ContainerState;
 struct ElementFactory;
 
-// A shared object of a type the container makes per provider type (elements,
-// cores, states). std::make_shared compiles about twice the code per type
-// (its allocator and in-place control block); these are made rarely enough
-// that the second allocation does not matter.
+// A shared object of a type the container makes per provider type and once
+// per provider or member (elements, cores, build frames). std::make_shared
+// compiles about twice the code per type (its allocator and in-place control
+// block); what is made on every assignment (values, states) keeps it.
 template <typename T, typename... Args>
 std::shared_ptr<T> shareNew(Args&&... args) {
     return std::shared_ptr<T>(new T(std::forward<Args>(args)...));

@@ -113,7 +113,7 @@ public:
     using SyncElementBase::SyncElementBase;
 
     const S& value() const { return *static_cast<const S*>(currentValue()); }
-    void setValue(S next) { assignValue(shareNew<const S>(std::move(next))); }
+    void setValue(S next) { assignValue(std::make_shared<const S>(std::move(next))); }
 
     std::shared_ptr<ListenerNode> subscribeState(Listener<S> listener) {
         return subscribe(eventHandler(EventKind::state, std::move(listener)));
@@ -124,7 +124,7 @@ protected:
     // one) is told to listeners; an untold value still replaces the old one.
     template <typename F>
     void runBuild(F&& compute, const std::function<bool(const S&, const S&)>* shouldNotify = nullptr) {
-        auto make = [&compute]() -> std::shared_ptr<const void> { return shareNew<const S>(compute()); };
+        auto make = [&compute]() -> std::shared_ptr<const void> { return std::make_shared<const S>(compute()); };
         if (!shouldNotify || !*shouldNotify) {
             buildValue(make, nullptr);
             return;
@@ -163,19 +163,19 @@ struct AsyncOpsOf {
     using Value = AsyncValue<S>;
     static const Value& of(const AsyncValueBase& state) { return static_cast<const Value&>(state); }
     static const void* address(const AsyncValueBase& state) { return &of(state); }
-    static std::shared_ptr<const AsyncValueBase> loading() { return shareNew<const Value>(); }
+    static std::shared_ptr<const AsyncValueBase> loading() { return std::make_shared<const Value>(); }
     static std::shared_ptr<const AsyncValueBase> asLoading(const AsyncValueBase& state, bool reloading) {
-        return shareNew<const Value>(reloading ? of(state).asReloading() : of(state).asLoading());
+        return std::make_shared<const Value>(reloading ? of(state).asReloading() : of(state).asLoading());
     }
     static std::shared_ptr<const AsyncValueBase> dataOf(const FutureStateBase& done) {
-        return shareNew<const Value>(Value::data(static_cast<const FutureState<S>&>(done).value()));
+        return std::make_shared<const Value>(Value::data(static_cast<const FutureState<S>&>(done).value()));
     }
     static std::shared_ptr<const AsyncValueBase> errorAfter(std::exception_ptr error, std::string stackText,
                                                             const AsyncValueBase& previous) {
-        return shareNew<const Value>(
+        return std::make_shared<const Value>(
             Value::error(std::move(error), std::move(stackText)).copyWithPrevious(of(previous)));
     }
-    static std::shared_ptr<void> newCompleter() { return shareNew<Completer<S>>(); }
+    static std::shared_ptr<void> newCompleter() { return std::make_shared<Completer<S>>(); }
     static std::shared_ptr<FutureStateBase> futureOf(const void* completer) {
         return static_cast<const Completer<S>*>(completer)->future().state();
     }
@@ -195,7 +195,7 @@ struct AsyncOpsOf {
         c.future().ignoreError();
     }
     static std::shared_ptr<const void> holdFuture(std::shared_ptr<FutureStateBase> state) {
-        return shareNew<const Future<S>>(std::static_pointer_cast<FutureState<S>>(std::move(state)));
+        return std::make_shared<const Future<S>>(std::static_pointer_cast<FutureState<S>>(std::move(state)));
     }
     static constexpr AsyncOps ops{&address, &loading, &asLoading, &dataOf, &errorAfter,
                                   &newCompleter, &futureOf, &settle, &fail, &holdFuture};
@@ -248,7 +248,7 @@ public:
     Future<S> future() const { return Future<S>(std::static_pointer_cast<FutureState<S>>(currentFuture())); }
 
     void assign(AsyncValue<S> next, bool settlePending = true) {
-        assignState(shareNew<const AsyncValue<S>>(std::move(next)), settlePending);
+        assignState(std::make_shared<const AsyncValue<S>>(std::move(next)), settlePending);
     }
 
     std::shared_ptr<ListenerNode> subscribeState(Listener<AsyncValue<S>> listener) {
