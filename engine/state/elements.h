@@ -153,6 +153,8 @@ struct AsyncOps {
     std::shared_ptr<FutureStateBase> (*futureOf)(const void* completer);
     // Completes with a settled state (its value, or its error).
     void (*settle)(const void* completer, const AsyncValueBase& state);
+    // A future already completed with a settled state.
+    std::shared_ptr<FutureStateBase> (*settledFuture)(const AsyncValueBase& state);
     void (*fail)(const void* completer, std::exception_ptr error);
     // A future of the state type over that future state, for the listeners of `.future`.
     std::shared_ptr<const void> (*holdFuture)(std::shared_ptr<FutureStateBase> state);
@@ -189,6 +191,11 @@ struct AsyncOpsOf {
             c.complete(of(state).value());
         }
     }
+    static std::shared_ptr<FutureStateBase> settledFuture(const AsyncValueBase& state) {
+        Completer<S> completer;
+        settle(&completer, state);
+        return completer.future().state();
+    }
     static void fail(const void* completer, std::exception_ptr error) {
         const auto& c = *static_cast<const Completer<S>*>(completer);
         c.completeError(std::move(error));
@@ -197,8 +204,8 @@ struct AsyncOpsOf {
     static std::shared_ptr<const void> holdFuture(std::shared_ptr<FutureStateBase> state) {
         return std::make_shared<const Future<S>>(std::static_pointer_cast<FutureState<S>>(std::move(state)));
     }
-    static constexpr AsyncOps ops{&address, &loading, &asLoading, &dataOf, &errorAfter,
-                                  &newCompleter, &futureOf, &settle, &fail, &holdFuture};
+    static constexpr AsyncOps ops{&address,  &loading, &asLoading,     &dataOf, &errorAfter, &newCompleter,
+                                  &futureOf, &settle,  &settledFuture, &fail,   &holdFuture};
 };
 
 // State of an asynchronous provider, and its `.future`: the outcome of the

@@ -768,9 +768,7 @@ void AsyncElementBase::assignState(std::shared_ptr<const AsyncValueBase> next, b
             pending_.reset();
             ops_.settle(completer.get(), *next);
         } else {
-            std::shared_ptr<void> completer = ops_.newCompleter();
-            ops_.settle(completer.get(), *next);
-            previousFuture = std::exchange(future_, ops_.futureOf(completer.get()));
+            previousFuture = std::exchange(future_, ops_.settledFuture(*next));
             futureReplaced = true;
         }
     }
