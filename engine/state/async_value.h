@@ -19,6 +19,25 @@ public:
     ~StateError() override;
 };
 
+namespace detail {
+// What an AsyncValue holds besides its value, the same for every value type:
+// the container's elements handle states through it without knowing the type.
+class AsyncValueBase {
+public:
+    bool isLoading() const { return loading_; }
+    bool hasError() const { return error_ != nullptr; }
+    const std::exception_ptr& error() const { return error_; }
+    const std::string& stackText() const { return stackText_; }
+    std::string errorText() const { return error_ ? describeException(error_) : std::string(); }
+
+protected:
+    std::exception_ptr error_;
+    std::string stackText_;
+    bool loading_ = true;
+    bool reloading_ = false;
+};
+}  // namespace detail
+
 // The state of an asynchronous provider: loading, data or error. A reload keeps
 // what was there before, so a view can go on showing the last value (and tell
 // that a reload runs through isRefreshing), and a failed reload keeps the last
@@ -26,9 +45,10 @@ public:
 // isReloading: the data it stood on is gone, where a refresh or an
 // invalidation only fetches the same again.
 template <typename T>
-class AsyncValue {
+class AsyncValue : public detail::AsyncValueBase {
 public:
     using ValueType = T;
+    using AsyncValueBase::error;
 
     // Loading, with nothing from before.
     AsyncValue() = default;
@@ -48,9 +68,7 @@ public:
         return v;
     }
 
-    bool isLoading() const { return loading_; }
     bool hasValue() const { return value_.has_value(); }
-    bool hasError() const { return error_ != nullptr; }
     // Loading again while showing an earlier value or error.
     bool isRefreshing() const { return loading_ && (hasValue() || hasError()); }
     // Refreshing because a provider it watches changed (not a refresh or invalidation of its own).
@@ -66,9 +84,6 @@ public:
     const T* valueOrNull() const { return value_ ? &*value_ : nullptr; }
     T valueOr(T fallback) const { return value_ ? *value_ : std::move(fallback); }
 
-    const std::exception_ptr& error() const { return error_; }
-    const std::string& stackText() const { return stackText_; }
-    std::string errorText() const { return error_ ? describeException(error_) : std::string(); }
 
     // This state as a reload of itself: loading, keeping value and error.
     AsyncValue asLoading() const {
@@ -156,10 +171,6 @@ private:
     }
 
     std::optional<T> value_;
-    std::exception_ptr error_;
-    std::string stackText_;
-    bool loading_ = true;
-    bool reloading_ = false;
 };
 
 }  // namespace engine

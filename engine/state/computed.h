@@ -31,7 +31,7 @@ struct ComputedCore : CoreBase {
 
     std::shared_ptr<Element> createElement(ContainerState& c, const std::shared_ptr<const ComputedCore>& identity,
                                            std::shared_ptr<const ComputedCore> builder, const Key& key) const {
-        return std::make_shared<Element>(c, identity, std::move(builder), key);
+        return shareNew<Element>(c, identity, std::move(builder), key);
     }
 };
 
@@ -60,7 +60,7 @@ struct FutureCore : CoreBase {
 
     std::shared_ptr<Element> createElement(ContainerState& c, const std::shared_ptr<const FutureCore>& identity,
                                            std::shared_ptr<const FutureCore> builder, const Key& key) const {
-        return std::make_shared<Element>(c, identity, std::move(builder), key);
+        return shareNew<Element>(c, identity, std::move(builder), key);
     }
 };
 
@@ -78,7 +78,7 @@ private:
             Key key;
             std::shared_ptr<const FutureCore<T, Key>> builder;
         };
-        auto frame = std::make_shared<Frame>(Frame{Ref(this->weak_from_this()), this->key_, this->builder_});
+        auto frame = shareNew<Frame>(Frame{Ref(this->weak_from_this()), this->key_, this->builder_});
         this->runBuild([&] { return frame->builder->build(frame->ref, frame->key); }, frame);
     }
 };

@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -28,6 +29,15 @@ namespace detail {
 class ElementBase;
 class ContainerState;
 struct ElementFactory;
+
+// A shared object of a type the container makes per provider type and once
+// per provider or member (elements, cores, build frames). std::make_shared
+// compiles about twice the code per type (its allocator and in-place control
+// block); what is made on every assignment (values, states) keeps it.
+template <typename T, typename... Args>
+std::shared_ptr<T> shareNew(Args&&... args) {
+    return std::shared_ptr<T>(new T(std::forward<Args>(args)...));
+}
 
 // What every provider shares, whatever its kind; the provider's identity.
 struct CoreBase {
@@ -148,6 +158,8 @@ public:
     void removeListenerNode(const std::shared_ptr<ListenerNode>& node);
     std::shared_ptr<ListenerNode> subscribeNone();
     std::shared_ptr<ListenerNode> subscribe(std::function<void(const Event&)> onEvent);
+    // Tells watcher of every event of that kind (a value or a failure): all a watch needs to know.
+    std::shared_ptr<ListenerNode> subscribeChanges(EventKind kind, RefTarget* watcher);
     // Keeps this element alive (as a listener would) until the returned callback runs.
     std::function<void()> holdUntilCalled();
     // Keeps an auto-dispose element from being disposed without listening to it.

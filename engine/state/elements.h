@@ -67,31 +67,53 @@ protected:
     Key key_;
 };
 
-// State of a synchronous provider: a value, or the failure of its build.
-template <typename S>
-class SyncElement : public ElementBase {
+// A call of a callable the caller keeps alive for the call's length: how the
+// typed layer hands its build to the type-independent code without a std::function.
+template <typename R, typename... Args>
+class CallRef {
+public:
+    template <typename F>
+        requires(!std::is_same_v<std::remove_cv_t<F>, CallRef>)
+    CallRef(F& f) : object_(&f), call_([](void* o, Args... args) -> R { return (*static_cast<F*>(o))(args...); }) {}
+    R operator()(Args... args) const { return call_(object_, args...); }
+
+private:
+    void* object_;
+    R (*call_)(void*, Args...);
+};
+
+// State of a synchronous provider: a value, or the failure of its build. The
+// bookkeeping is the same for every state type and lives in state.cpp; the
+// typed layer (SyncElement) only makes and reads values.
+class SyncElementBase : public ElementBase {
 public:
     using ElementBase::ElementBase;
 
-    const S& value() const {
-        if (error_) std::rethrow_exception(error_);
-        if (!value_) throw StateError(toString() + " has no value yet");
-        return *value_;
-    }
-
+protected:
+    // The value, or the failure of the last build rethrown.
+    const void* currentValue() const;
     // Every assignment notifies, equal or not.
-    void setValue(S next) {
-        std::shared_ptr<const S> previous = std::move(value_);
-        value_ = std::make_shared<const S>(std::move(next));
-        error_ = nullptr;
-        stackText_.clear();
-        Event event;
-        event.previous = previous.get();
-        event.next = value_.get();
-        event.holdPrevious = std::move(previous);
-        event.holdNext = value_;
-        notify(std::move(event));
-    }
+    void assignValue(std::shared_ptr<const void> next);
+    // differs, when given, decides whether a new value (after an earlier one)
+    // is told to listeners; an untold value still replaces the old one.
+    void buildValue(CallRef<std::shared_ptr<const void>> compute,
+                    const CallRef<bool, const void*, const void*>* differs);
+
+private:
+    void failed(std::exception_ptr error, std::string stackText);
+
+    std::shared_ptr<const void> value_;
+    std::exception_ptr error_;
+    std::string stackText_;
+};
+
+template <typename S>
+class SyncElement : public SyncElementBase {
+public:
+    using SyncElementBase::SyncElementBase;
+
+    const S& value() const { return *static_cast<const S*>(currentValue()); }
+    void setValue(S next) { assignValue(std::make_shared<const S>(std::move(next))); }
 
     std::shared_ptr<ListenerNode> subscribeState(Listener<S> listener) {
         return subscribe(eventHandler(EventKind::state, std::move(listener)));
@@ -102,99 +124,138 @@ protected:
     // one) is told to listeners; an untold value still replaces the old one.
     template <typename F>
     void runBuild(F&& compute, const std::function<bool(const S&, const S&)>* shouldNotify = nullptr) {
-        std::optional<S> result;
-        std::exception_ptr error;
-        std::string stackText;
-        try {
-            result.emplace(compute());
-        } catch (...) {
-            error = std::current_exception();
-            stackText = stackTextForCurrentException();
+        auto make = [&compute]() -> std::shared_ptr<const void> { return std::make_shared<const S>(compute()); };
+        if (!shouldNotify || !*shouldNotify) {
+            buildValue(make, nullptr);
+            return;
         }
-        endBuilding();
-        if (error) {
-            failed(error, std::move(stackText));
-        } else if (shouldNotify && *shouldNotify && value_ && !error_ && !(*shouldNotify)(*value_, *result)) {
-            value_ = std::make_shared<const S>(std::move(*result));
+        auto differs = [shouldNotify](const void* previous, const void* next) {
+            return (*shouldNotify)(*static_cast<const S*>(previous), *static_cast<const S*>(next));
+        };
+        const CallRef<bool, const void*, const void*> differsRef(differs);
+        buildValue(make, &differsRef);
+    }
+};
+
+// What the type-independent code of an asynchronous element does with the
+// values, futures and completers of one state type.
+struct AsyncOps {
+    // What listeners are handed: the state as the AsyncValue it is.
+    const void* (*address)(const AsyncValueBase& state);
+    std::shared_ptr<const AsyncValueBase> (*loading)();
+    std::shared_ptr<const AsyncValueBase> (*asLoading)(const AsyncValueBase& state, bool reloading);
+    // The data of a future that completed without an error.
+    std::shared_ptr<const AsyncValueBase> (*dataOf)(const FutureStateBase& done);
+    // An error that keeps the value of previous beside it.
+    std::shared_ptr<const AsyncValueBase> (*errorAfter)(std::exception_ptr error, std::string stackText,
+                                                        const AsyncValueBase& previous);
+    std::shared_ptr<void> (*newCompleter)();
+    std::shared_ptr<FutureStateBase> (*futureOf)(const void* completer);
+    // Completes with a settled state (its value, or its error).
+    void (*settle)(const void* completer, const AsyncValueBase& state);
+    // A future already completed with a settled state.
+    std::shared_ptr<FutureStateBase> (*settledFuture)(const AsyncValueBase& state);
+    void (*fail)(const void* completer, std::exception_ptr error);
+    // A future of the state type over that future state, for the listeners of `.future`.
+    std::shared_ptr<const void> (*holdFuture)(std::shared_ptr<FutureStateBase> state);
+};
+
+template <typename S>
+struct AsyncOpsOf {
+    using Value = AsyncValue<S>;
+    static const Value& of(const AsyncValueBase& state) { return static_cast<const Value&>(state); }
+    static const void* address(const AsyncValueBase& state) { return &of(state); }
+    static std::shared_ptr<const AsyncValueBase> loading() { return std::make_shared<const Value>(); }
+    static std::shared_ptr<const AsyncValueBase> asLoading(const AsyncValueBase& state, bool reloading) {
+        return std::make_shared<const Value>(reloading ? of(state).asReloading() : of(state).asLoading());
+    }
+    static std::shared_ptr<const AsyncValueBase> dataOf(const FutureStateBase& done) {
+        return std::make_shared<const Value>(Value::data(static_cast<const FutureState<S>&>(done).value()));
+    }
+    static std::shared_ptr<const AsyncValueBase> errorAfter(std::exception_ptr error, std::string stackText,
+                                                            const AsyncValueBase& previous) {
+        return std::make_shared<const Value>(
+            Value::error(std::move(error), std::move(stackText)).copyWithPrevious(of(previous)));
+    }
+    static std::shared_ptr<void> newCompleter() { return std::make_shared<Completer<S>>(); }
+    static std::shared_ptr<FutureStateBase> futureOf(const void* completer) {
+        return static_cast<const Completer<S>*>(completer)->future().state();
+    }
+    static void settle(const void* completer, const AsyncValueBase& state) {
+        const auto& c = *static_cast<const Completer<S>*>(completer);
+        if (state.hasError()) {
+            c.completeError(state.error(), state.stackText());
+            // Observers hear of it; awaiting it still throws.
+            c.future().ignoreError();
         } else {
-            setValue(std::move(*result));
+            c.complete(of(state).value());
         }
     }
-
-    void failed(std::exception_ptr error, std::string stackText) {
-        value_.reset();
-        error_ = error;
-        stackText_ = stackText;
-        Event event;
-        event.error = error;
-        event.stackText = stackText;
-        notify(std::move(event));
-        reportToObservers(error, stackText);
-        scheduleRetry(error);
+    static std::shared_ptr<FutureStateBase> settledFuture(const AsyncValueBase& state) {
+        Completer<S> completer;
+        settle(&completer, state);
+        return completer.future().state();
     }
-
-    std::shared_ptr<const S> value_;
-    std::exception_ptr error_;
-    std::string stackText_;
+    static void fail(const void* completer, std::exception_ptr error) {
+        const auto& c = *static_cast<const Completer<S>*>(completer);
+        c.completeError(std::move(error));
+        c.future().ignoreError();
+    }
+    static std::shared_ptr<const void> holdFuture(std::shared_ptr<FutureStateBase> state) {
+        return std::make_shared<const Future<S>>(std::static_pointer_cast<FutureState<S>>(std::move(state)));
+    }
+    static constexpr AsyncOps ops{&address,  &loading, &asLoading,     &dataOf, &errorAfter, &newCompleter,
+                                  &futureOf, &settle,  &settledFuture, &fail,   &holdFuture};
 };
 
 // State of an asynchronous provider, and its `.future`: the outcome of the
 // current load, replaced when a new load starts or the state is set directly.
-template <typename S>
-class AsyncElement : public ElementBase {
+// As for synchronous state, only making values is typed (AsyncElement).
+class AsyncElementBase : public ElementBase {
 public:
-    using ElementBase::ElementBase;
-
-    const AsyncValue<S>& value() const { return *state_; }
-    const Future<S>& future() const { return future_; }
+    AsyncElementBase(ContainerState& container, const CoreBase& core, const AsyncOps& ops);
+    ~AsyncElementBase() override;
 
     // Every assignment notifies. A loading state opens a new `.future` unless
     // one is pending; data or an error settles the pending one (unless a retry
     // follows) or replaces it with a settled one.
+    void assignState(std::shared_ptr<const AsyncValueBase> next, bool settlePending = true);
+
+protected:
+    const AsyncValueBase& currentState() const { return *state_; }
+    const std::shared_ptr<FutureStateBase>& currentFuture() const { return future_; }
+    // Starts a build: start gives the future state of the build's future (null
+    // when it made none); keepAlive lives until it completes or the provider is disposed.
+    void startBuild(CallRef<std::shared_ptr<FutureStateBase>> start, const std::shared_ptr<void>& keepAlive);
+    void onDisposed() override;
+
+private:
+    void releaseKeepAlive(std::uint64_t token);
+    void settleBuild(const std::shared_ptr<FutureStateBase>& future);
+    void failed(std::exception_ptr error, std::string stackText);
+
+    const AsyncOps& ops_;
+    std::shared_ptr<const AsyncValueBase> state_;
+    bool hasState_ = false;
+    std::shared_ptr<FutureStateBase> future_;
+    std::shared_ptr<void> pending_;  // the completer of the pending `.future`
+    // A build's requests run out when the provider goes: only its code ends.
+    TaskScope builds_{false};
+    std::uint64_t keepAliveToken_ = 0;
+    std::vector<std::pair<std::uint64_t, std::shared_ptr<void>>> buildKeepAlives_;
+};
+
+template <typename S>
+class AsyncElement : public AsyncElementBase {
+public:
+    AsyncElement(ContainerState& container, const CoreBase& core)
+        : AsyncElementBase(container, core, AsyncOpsOf<S>::ops) {}
+
+    const AsyncValue<S>& value() const { return static_cast<const AsyncValue<S>&>(currentState()); }
+    Future<S> future() const { return Future<S>(std::static_pointer_cast<FutureState<S>>(currentFuture())); }
+
     void assign(AsyncValue<S> next, bool settlePending = true) {
-        auto keep = self();  // a listener may dispose the container, and this with it
-        std::optional<Future<S>> previousFuture;
-        if (next.isLoading() || (!settlePending && !pending_)) {
-            if (!pending_) {
-                pending_.emplace();
-                previousFuture = std::exchange(future_, pending_->future());
-            }
-        } else if (settlePending) {
-            if (pending_) {
-                Completer<S> completer = std::move(*pending_);
-                pending_.reset();
-                settle(completer, next);
-            } else {
-                Completer<S> completer;
-                settle(completer, next);
-                previousFuture = std::exchange(future_, completer.future());
-            }
-        }
-        std::shared_ptr<const AsyncValue<S>> previous = std::move(state_);
-        const bool hadState = std::exchange(hasState_, true);
-        state_ = std::make_shared<const AsyncValue<S>>(std::move(next));
-        std::exception_ptr error = state_->isLoading() ? nullptr : state_->error();
-        std::string stackText = error ? state_->stackText() : std::string();
-        if (previousFuture) {
-            Event event;
-            event.kind = EventKind::future;
-            if (previousFuture->valid()) {
-                auto held = std::make_shared<const Future<S>>(std::move(*previousFuture));
-                event.previous = held.get();
-                event.holdPrevious = std::move(held);
-            }
-            auto current = std::make_shared<const Future<S>>(future_);
-            event.next = current.get();
-            event.holdNext = std::move(current);
-            notify(std::move(event));
-        }
-        Event event;
-        if (hadState) event.previous = previous.get();
-        event.next = state_.get();
-        event.holdPrevious = std::move(previous);
-        event.holdNext = state_;
-        notify(std::move(event));
-        if (error) reportToObservers(error, stackText);
+        assignState(std::make_shared<const AsyncValue<S>>(std::move(next)), settlePending);
     }
 
     std::shared_ptr<ListenerNode> subscribeState(Listener<AsyncValue<S>> listener) {
@@ -205,104 +266,11 @@ public:
     }
 
 protected:
-    // Starts a build; keepAlive lives until the build's future completes or the provider is disposed.
     template <typename F>
     void runBuild(F&& start, const std::shared_ptr<void>& keepAlive) {
-        Future<S> future;
-        std::exception_ptr error;
-        std::string stackText;
-        try {
-            future = start();
-            if (!future.valid()) throw StateError(toString() + " built no future");
-        } catch (...) {
-            error = std::current_exception();
-            stackText = stackTextForCurrentException();
-        }
-        endBuilding();
-        if (error) {
-            failed(error, std::move(stackText));
-            return;
-        }
-        if (future.isDone()) {
-            settleBuild(future);
-            return;
-        }
-        // Taken before the loading state is told: a listener may start a newer build.
-        const auto generation = buildGeneration_;
-        // Disposal ends the build at its next await: nothing after it runs for a provider that is gone.
-        builds_.own(future.state());
-        // Per build: an overtaken build still runs to its end and needs what it was given.
-        const std::uint64_t keepToken = ++keepAliveToken_;
-        if (keepAlive) buildKeepAlives_.emplace_back(keepToken, keepAlive);
-        assign(!hasState_              ? AsyncValue<S>::loading()
-               : rebuildForWatched() ? state_->asReloading()
-                                     : state_->asLoading());
-        std::weak_ptr<RefTarget> weak = weak_from_this();
-        future.onComplete([weak, generation, keepToken, future] {
-            auto target = weak.lock();
-            auto* self = target ? static_cast<AsyncElement*>(target->asElement()) : nullptr;
-            if (self) self->releaseKeepAlive(keepToken);
-            if (!self || !self->mounted() || self->buildGeneration_ != generation) {
-                // Overtaken by a newer build or disposed: the outcome no longer matters.
-                future.ignoreError();
-                return;
-            }
-            self->settleBuild(future);
-        });
+        auto state = [&start]() -> std::shared_ptr<FutureStateBase> { return start().state(); };
+        startBuild(state, keepAlive);
     }
-
-    void onDisposed() override {
-        // Closing the scope stops every build at its next await, so nothing needs what they were given.
-        builds_.close();
-        buildKeepAlives_.clear();
-        if (!pending_) return;
-        Completer<S> completer = std::move(*pending_);
-        pending_.reset();
-        completer.completeError(ProviderDisposedError(toString() + " was disposed before it finished loading"));
-        completer.future().ignoreError();
-    }
-
-private:
-    void releaseKeepAlive(std::uint64_t token) {
-        for (auto it = buildKeepAlives_.begin(); it != buildKeepAlives_.end(); ++it) {
-            if (it->first == token) {
-                buildKeepAlives_.erase(it);
-                return;
-            }
-        }
-    }
-
-    void settleBuild(const Future<S>& future) {
-        if (future.hasError()) {
-            failed(future.error(), future.stackText());
-        } else {
-            assign(AsyncValue<S>::data(future.value()));
-        }
-    }
-
-    void failed(std::exception_ptr error, std::string stackText) {
-        const bool retrying = scheduleRetry(error);
-        assign(AsyncValue<S>::error(error, std::move(stackText)).copyWithPrevious(*state_), !retrying);
-    }
-
-    static void settle(const Completer<S>& completer, const AsyncValue<S>& value) {
-        if (value.hasError()) {
-            completer.completeError(value.error(), value.stackText());
-            // Observers hear of it; awaiting it still throws.
-            completer.future().ignoreError();
-        } else {
-            completer.complete(value.value());
-        }
-    }
-
-    std::shared_ptr<const AsyncValue<S>> state_ = std::make_shared<const AsyncValue<S>>();
-    bool hasState_ = false;
-    Future<S> future_;
-    std::optional<Completer<S>> pending_;
-    // A build's requests run out when the provider goes: only its code ends.
-    TaskScope builds_{false};
-    std::uint64_t keepAliveToken_ = 0;
-    std::vector<std::pair<std::uint64_t, std::shared_ptr<void>>> buildKeepAlives_;
 };
 
 extern template class SyncElement<bool>;

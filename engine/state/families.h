@@ -64,7 +64,7 @@ public:
 private:
     template <typename F>
     std::shared_ptr<const Core> modified(F&& change) const {
-        auto copy = std::make_shared<Core>(*core_);
+        auto copy = detail::shareNew<Core>(*core_);
         change(*copy);
         return copy;
     }

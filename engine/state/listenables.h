@@ -33,7 +33,7 @@ struct ReleaseOnce {
 // whose task ended (its frame, and the copy in it, gone) no longer keeps what release keeps.
 template <typename T>
 Future<T> heldWhileAwaited(const Future<T>& source, std::function<void()> release) {
-    auto copy = std::make_shared<FutureState<T>>();
+    auto copy = shareNew<FutureState<T>>();
     copy->keptUntilDone = std::make_shared<ReleaseOnce>(std::move(release));
     std::weak_ptr<FutureState<T>> weak = copy;
     source.onComplete([weak, source] {
@@ -68,7 +68,7 @@ public:
 
     // Tells the listener only when the selected part changes (compared with ==).
     std::shared_ptr<ListenerNode> subscribe(Element& element, Listener<Value> listener) const {
-        auto last = std::make_shared<std::optional<Value>>();
+        auto last = shareNew<std::optional<Value>>();
         try {
             last->emplace(get(element));
         } catch (...) {
@@ -106,6 +106,8 @@ public:
     using Element = typename Handle::Element;
     using Value = Future<typename Handle::Value::ValueType>;
     static constexpr int watchKind = 2;
+    // Its subscribe tells of every future event.
+    static constexpr EventKind changeKind = EventKind::future;
 
     explicit FutureListenable(Handle handle) : handle_(std::move(handle)) {}
 
@@ -169,6 +171,8 @@ public:
     using Element = typename Core::Element;
     using Value = typename Core::Value;
     static constexpr int watchKind = 1;
+    // Its subscribe tells of every state event.
+    static constexpr EventKind changeKind = EventKind::state;
 
     ProviderHandle(std::shared_ptr<const Core> core, Key key) : core_(std::move(core)), key_(std::move(key)) {}
 
@@ -202,7 +206,7 @@ public:
 protected:
     template <typename F>
     std::shared_ptr<const Core> modified(F&& change) const {
-        auto copy = std::make_shared<Core>(*core_);
+        auto copy = shareNew<Core>(*core_);
         change(*copy);
         return copy;
     }

@@ -228,7 +228,7 @@ auto NotifierCoreOf<E, S, K, V, R>::createElement(ContainerState& c,
                                                   const std::shared_ptr<const NotifierCoreOf>& identity,
                                                   std::shared_ptr<const NotifierCoreOf> builder,
                                                   const ElementKey<K>& key) const -> std::shared_ptr<Element> {
-    return std::make_shared<Element>(c, identity, std::move(builder), key);
+    return shareNew<Element>(c, identity, std::move(builder), key);
 }
 
 template <typename S, typename K>

@@ -187,7 +187,7 @@ using CounterProvider = NotifierProvider<Counter>;
 template <typename T = void, typename F>
 auto provider(std::string name, F build) {
     using R = std::conditional_t<std::is_void_v<T>, std::decay_t<std::invoke_result_t<F&, Ref&>>, T>;
-    auto core = std::make_shared<detail::ComputedCore<R, NoKey>>();
+    auto core = detail::shareNew<detail::ComputedCore<R, NoKey>>();
     detail::bindElementFactory<detail::ComputedCore<R, NoKey>, NoKey>(*core);
     core->name = detail::nameOrType<R>(std::move(name));
     core->build = [build = std::move(build)](Ref& ref, const NoKey&) -> R { return build(ref); };
@@ -197,7 +197,7 @@ auto provider(std::string name, F build) {
 template <typename Key, typename T = void, typename F>
 auto providerFamily(std::string name, F build) {
     using R = std::conditional_t<std::is_void_v<T>, std::decay_t<std::invoke_result_t<F&, Ref&, const Key&>>, T>;
-    auto core = std::make_shared<detail::ComputedCore<R, Key>>();
+    auto core = detail::shareNew<detail::ComputedCore<R, Key>>();
     detail::bindElementFactory<detail::ComputedCore<R, Key>, Key>(*core);
     core->name = detail::nameOrType<R>(std::move(name));
     core->isFamily = true;
@@ -208,7 +208,7 @@ auto providerFamily(std::string name, F build) {
 template <typename F>
 auto futureProvider(std::string name, F build) {
     using T = typename std::decay_t<std::invoke_result_t<F&, Ref&>>::ValueType;
-    auto core = std::make_shared<detail::FutureCore<T, NoKey>>();
+    auto core = detail::shareNew<detail::FutureCore<T, NoKey>>();
     detail::bindElementFactory<detail::FutureCore<T, NoKey>, NoKey>(*core);
     core->name = detail::nameOrType<T>(std::move(name));
     core->build = [build = std::move(build)](Ref& ref, const NoKey&) -> Future<T> { return build(ref); };
@@ -218,7 +218,7 @@ auto futureProvider(std::string name, F build) {
 template <typename Key, typename F>
 auto futureProviderFamily(std::string name, F build) {
     using T = typename std::decay_t<std::invoke_result_t<F&, Ref&, const Key&>>::ValueType;
-    auto core = std::make_shared<detail::FutureCore<T, Key>>();
+    auto core = detail::shareNew<detail::FutureCore<T, Key>>();
     detail::bindElementFactory<detail::FutureCore<T, Key>, Key>(*core);
     core->name = detail::nameOrType<T>(std::move(name));
     core->isFamily = true;
@@ -231,7 +231,7 @@ template <typename N>
 std::function<std::shared_ptr<N>()> defaultFactory(std::function<std::shared_ptr<N>()> create) {
     if (create) return create;
     if constexpr (std::is_default_constructible_v<N>) {
-        return [] { return std::make_shared<N>(); };
+        return [] { return shareNew<N>(); };
     } else {
         throw StateError(demangledTypeName(typeid(N)) + " needs a factory");
     }
@@ -239,7 +239,7 @@ std::function<std::shared_ptr<N>()> defaultFactory(std::function<std::shared_ptr
 
 template <typename Core, typename N>
 std::shared_ptr<Core> notifierCore(std::string name, std::function<std::shared_ptr<N>()> create, bool isFamily) {
-    auto core = std::make_shared<Core>();
+    auto core = shareNew<Core>();
     bindElementFactory<Core, ElementKey<typename N::KeyType>>(*core);
     core->name = nameOrType<N>(std::move(name));
     core->isFamily = isFamily;
@@ -285,7 +285,7 @@ auto stateProvider(std::string name, F init) {
     using C = StateController<R>;
     typename C::Init wrapped = [init = std::move(init)](Ref& ref, const NoKey&) -> R { return init(ref); };
     return notifierProvider<C>(detail::nameOrType<R>(std::move(name)),
-                               [wrapped] { return std::make_shared<C>(wrapped); });
+                               [wrapped] { return detail::shareNew<C>(wrapped); });
 }
 
 template <typename Key, typename T = void, typename F>
@@ -294,7 +294,7 @@ auto stateProviderFamily(std::string name, F init) {
     using C = StateController<R, Key>;
     typename C::Init wrapped = std::move(init);
     return notifierFamily<C>(detail::nameOrType<R>(std::move(name)),
-                             [wrapped] { return std::make_shared<C>(wrapped); });
+                             [wrapped] { return detail::shareNew<C>(wrapped); });
 }
 
 CounterProvider counterProvider(std::string name, int initial = 0);

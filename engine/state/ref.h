@@ -189,11 +189,18 @@ public:
         element.flush();
         if (target->needsWatch(element, L::watchKind)) {
             auto* raw = target.get();
-            auto changed = [raw] { raw->watchedChanged(); };
-            using V = typename L::Value;
-            auto node = listenable.subscribe(
-                element, detail::Listener<V>{[changed](const V*, const V&) { changed(); },
-                                             [changed](const std::exception_ptr&, const std::string&) { changed(); }});
+            std::shared_ptr<detail::ListenerNode> node;
+            if constexpr (requires { L::changeKind; }) {
+                // Any event of the kind is a change: no typed listener to make per provider type.
+                node = element.subscribeChanges(L::changeKind, raw);
+            } else {
+                auto changed = [raw] { raw->watchedChanged(); };
+                using V = typename L::Value;
+                node = listenable.subscribe(
+                    element,
+                    detail::Listener<V>{[changed](const V*, const V&) { changed(); },
+                                        [changed](const std::exception_ptr&, const std::string&) { changed(); }});
+            }
             target->addWatch(element, std::move(node), L::watchKind);
         }
         return listenable.get(element);

@@ -295,6 +295,12 @@ std::shared_ptr<ListenerNode> ElementBase::subscribe(std::function<void(const Ev
     return node;
 }
 
+std::shared_ptr<ListenerNode> ElementBase::subscribeChanges(EventKind kind, RefTarget* watcher) {
+    return subscribe([kind, watcher](const Event& event) {
+        if (event.kind == kind) watcher->watchedChanged();
+    });
+}
+
 std::function<void()> ElementBase::holdUntilCalled() {
     auto hold = subscribeNone();
     std::weak_ptr<ElementBase> weak = self();
@@ -685,6 +691,188 @@ void ContainerState::disposeAll() {
     lastCore_ = nullptr;
     lastTable_ = nullptr;
     tables_.clear();
+}
+
+// --- the state of synchronous and asynchronous elements ---
+
+const void* SyncElementBase::currentValue() const {
+    if (error_) std::rethrow_exception(error_);
+    if (!value_) throw StateError(toString() + " has no value yet");
+    return value_.get();
+}
+
+void SyncElementBase::assignValue(std::shared_ptr<const void> next) {
+    std::shared_ptr<const void> previous = std::move(value_);
+    value_ = std::move(next);
+    error_ = nullptr;
+    stackText_.clear();
+    Event event;
+    event.previous = previous.get();
+    event.next = value_.get();
+    event.holdPrevious = std::move(previous);
+    event.holdNext = value_;
+    notify(std::move(event));
+}
+
+void SyncElementBase::buildValue(CallRef<std::shared_ptr<const void>> compute,
+                                 const CallRef<bool, const void*, const void*>* differs) {
+    std::shared_ptr<const void> result;
+    std::exception_ptr error;
+    std::string stackText;
+    try {
+        result = compute();
+    } catch (...) {
+        error = std::current_exception();
+        stackText = stackTextForCurrentException();
+    }
+    endBuilding();
+    if (error) {
+        failed(error, std::move(stackText));
+    } else if (differs && value_ && !error_ && !(*differs)(value_.get(), result.get())) {
+        value_ = std::move(result);
+    } else {
+        assignValue(std::move(result));
+    }
+}
+
+void SyncElementBase::failed(std::exception_ptr error, std::string stackText) {
+    value_.reset();
+    error_ = error;
+    stackText_ = stackText;
+    Event event;
+    event.error = error;
+    event.stackText = stackText;
+    notify(std::move(event));
+    reportToObservers(error, stackText);
+    scheduleRetry(error);
+}
+
+AsyncElementBase::AsyncElementBase(ContainerState& container, const CoreBase& core, const AsyncOps& ops)
+    : ElementBase(container, core), ops_(ops), state_(ops.loading()) {}
+
+AsyncElementBase::~AsyncElementBase() = default;
+
+void AsyncElementBase::assignState(std::shared_ptr<const AsyncValueBase> next, bool settlePending) {
+    auto keep = self();  // a listener may dispose the container, and this with it
+    bool futureReplaced = false;
+    std::shared_ptr<FutureStateBase> previousFuture;
+    if (next->isLoading() || (!settlePending && !pending_)) {
+        if (!pending_) {
+            pending_ = ops_.newCompleter();
+            previousFuture = std::exchange(future_, ops_.futureOf(pending_.get()));
+            futureReplaced = true;
+        }
+    } else if (settlePending) {
+        if (pending_) {
+            std::shared_ptr<void> completer = std::move(pending_);
+            pending_.reset();
+            ops_.settle(completer.get(), *next);
+        } else {
+            previousFuture = std::exchange(future_, ops_.settledFuture(*next));
+            futureReplaced = true;
+        }
+    }
+    std::shared_ptr<const AsyncValueBase> previous = std::move(state_);
+    const bool hadState = std::exchange(hasState_, true);
+    state_ = std::move(next);
+    std::exception_ptr error = state_->isLoading() ? nullptr : state_->error();
+    std::string stackText = error ? state_->stackText() : std::string();
+    if (futureReplaced) {
+        Event event;
+        event.kind = EventKind::future;
+        if (previousFuture) {
+            auto held = ops_.holdFuture(std::move(previousFuture));
+            event.previous = held.get();
+            event.holdPrevious = std::move(held);
+        }
+        auto current = ops_.holdFuture(future_);
+        event.next = current.get();
+        event.holdNext = std::move(current);
+        notify(std::move(event));
+    }
+    Event event;
+    if (hadState) event.previous = ops_.address(*previous);
+    event.next = ops_.address(*state_);
+    event.holdPrevious = std::move(previous);
+    event.holdNext = state_;
+    notify(std::move(event));
+    if (error) reportToObservers(error, stackText);
+}
+
+void AsyncElementBase::startBuild(CallRef<std::shared_ptr<FutureStateBase>> start,
+                                  const std::shared_ptr<void>& keepAlive) {
+    std::shared_ptr<FutureStateBase> future;
+    std::exception_ptr error;
+    std::string stackText;
+    try {
+        future = start();
+        if (!future) throw StateError(toString() + " built no future");
+    } catch (...) {
+        error = std::current_exception();
+        stackText = stackTextForCurrentException();
+    }
+    endBuilding();
+    if (error) {
+        failed(error, std::move(stackText));
+        return;
+    }
+    if (future->done()) {
+        settleBuild(future);
+        return;
+    }
+    // Taken before the loading state is told: a listener may start a newer build.
+    const auto generation = buildGeneration_;
+    // Disposal ends the build at its next await: nothing after it runs for a provider that is gone.
+    builds_.own(future);
+    // Per build: an overtaken build still runs to its end and needs what it was given.
+    const std::uint64_t keepToken = ++keepAliveToken_;
+    if (keepAlive) buildKeepAlives_.emplace_back(keepToken, keepAlive);
+    assignState(!hasState_ ? ops_.loading() : ops_.asLoading(*state_, rebuildForWatched()));
+    std::weak_ptr<RefTarget> weak = weak_from_this();
+    future->addWaiter([weak, generation, keepToken, future] {
+        auto target = weak.lock();
+        auto* self = target ? static_cast<AsyncElementBase*>(target->asElement()) : nullptr;
+        if (self) self->releaseKeepAlive(keepToken);
+        if (!self || !self->mounted() || self->buildGeneration_ != generation) {
+            // Overtaken by a newer build or disposed: the outcome no longer matters.
+            future->markErrorObserved();
+            return;
+        }
+        self->settleBuild(future);
+    });
+}
+
+void AsyncElementBase::onDisposed() {
+    // Closing the scope stops every build at its next await, so nothing needs what they were given.
+    builds_.close();
+    buildKeepAlives_.clear();
+    if (!pending_) return;
+    std::shared_ptr<void> completer = std::move(pending_);
+    pending_.reset();
+    ops_.fail(completer.get(), std::make_exception_ptr(ProviderDisposedError(
+                                   toString() + " was disposed before it finished loading")));
+}
+
+void AsyncElementBase::releaseKeepAlive(std::uint64_t token) {
+    for (auto it = buildKeepAlives_.begin(); it != buildKeepAlives_.end(); ++it) {
+        if (it->first == token) {
+            buildKeepAlives_.erase(it);
+            return;
+        }
+    }
+}
+
+void AsyncElementBase::settleBuild(const std::shared_ptr<FutureStateBase>& future) {
+    if (future->hasError()) {
+        failed(future->error(), future->stackText());
+    } else {
+        assignState(ops_.dataOf(*future));
+    }
+}
+
+void AsyncElementBase::failed(std::exception_ptr error, std::string stackText) {
+    const bool retrying = scheduleRetry(error);
+    assignState(ops_.errorAfter(error, std::move(stackText), *state_), !retrying);
 }
 
 // The common instantiations that headers declare extern.
