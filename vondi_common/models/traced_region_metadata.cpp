@@ -9,8 +9,16 @@ namespace vondi {
 
 namespace {
 
-std::optional<double> optionalNumber(const Json& map, const char* key) {
-    const Json& value = memberOrNull(map, key);
+// memberOrNull without a key text made for each look-up: the piece reader
+// looks up eight keys in every piece of every outline.
+const Json& pieceMember(const Json& map, std::string_view key) {
+    static const Json null = nullptr;
+    const Json* value = map.is_object() ? map.findMember(key) : nullptr;
+    return value ? *value : null;
+}
+
+std::optional<double> optionalNumber(const Json& map, std::string_view key) {
+    const Json& value = pieceMember(map, key);
     if (value.is_null()) return std::nullopt;
     if (!value.is_number()) throwWrongType(value, "num?", key);
     return value.get<double>();
@@ -112,21 +120,22 @@ std::optional<std::string> annotationGroupId(const Json& metadata) {
 }
 
 std::vector<AnnotationPiece> annotationPieces(const Json& metadata) {
-    const Json& list = memberOrNull(metadata, "pieces");
+    const Json& list = pieceMember(metadata, "pieces");
     if (!list.is_array()) return {};
     std::vector<AnnotationPiece> pieces;
+    pieces.reserve(list.size());
     for (const Json& element : list) {
         if (!element.is_object()) return {};
-        std::optional<MarkPoint> start = piecePoint(memberOrNull(element, "start"));
-        std::optional<MarkPoint> end = piecePoint(memberOrNull(element, "end"));
+        std::optional<MarkPoint> start = piecePoint(pieceMember(element, "start"));
+        std::optional<MarkPoint> end = piecePoint(pieceMember(element, "end"));
         if (!start || !end) return {};
         AnnotationPiece piece;
         piece.start = *start;
         piece.end = *end;
-        const Json& kind = memberOrNull(element, "kind");
+        const Json& kind = pieceMember(element, "kind");
         if (kind.is_string() && kind.get_ref<const std::string&>() == "arc") {
-            std::optional<MarkPoint> centre = piecePoint(memberOrNull(element, "centre"));
-            const Json& sweep = memberOrNull(element, "sweep_degrees");
+            std::optional<MarkPoint> centre = piecePoint(pieceMember(element, "centre"));
+            const Json& sweep = pieceMember(element, "sweep_degrees");
             if (!centre || !sweep.is_number()) return {};
             // A metadata value built in code can hold an infinite sweep, which no arc has.
             if (sweep.get<double>() == 0 || !std::isfinite(sweep.get<double>())) return {};
@@ -136,8 +145,8 @@ std::vector<AnnotationPiece> annotationPieces(const Json& metadata) {
             piece.radiusPts = optionalNumber(element, "radius_pts");
             piece.radiusEndpointErrorPts = optionalNumber(element, "radius_endpoint_error_pts");
         }
-        const Json& from = memberOrNull(element, "from");
-        if (from.is_string()) piece.from = from.get<std::string>();
+        const Json& from = pieceMember(element, "from");
+        if (from.is_string()) piece.from = from.stringRef();
         pieces.push_back(std::move(piece));
     }
     return pieces;
@@ -160,7 +169,7 @@ std::vector<AnnotationOpening> annotationOpenings(const Json& metadata) {
 }
 
 std::vector<std::vector<MarkPoint>> annotationHoles(const Json& metadata) {
-    const Json& list = memberOrNull(metadata, "holes");
+    const Json& list = pieceMember(metadata, "holes");
     if (!list.is_array()) return {};
     std::vector<std::vector<MarkPoint>> holes;
     for (const Json& ringValue : list) {
