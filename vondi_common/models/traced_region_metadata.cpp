@@ -9,8 +9,50 @@ namespace vondi {
 
 namespace {
 
-std::optional<double> optionalNumber(const Json& map, const char* key) {
-    const Json& value = memberOrNull(map, key);
+// The members a piece reader asks for, found in one pass over the piece
+// (the first of a repeated key, as a look-up finds it): every outline of a
+// page has its pieces read for each label.
+struct PieceMembers {
+    const Json* start = nullptr;
+    const Json* end = nullptr;
+    const Json* kind = nullptr;
+    const Json* centre = nullptr;
+    const Json* sweep = nullptr;
+    const Json* radius = nullptr;
+    const Json* radiusError = nullptr;
+    const Json* from = nullptr;
+};
+
+PieceMembers pieceMembers(const Json& piece) {
+    using namespace std::string_view_literals;
+    PieceMembers found;
+    for (const auto& [key, value] : piece.objectRef()) {
+        const Json** slot = nullptr;
+        if (key == "start"sv) slot = &found.start;
+        else if (key == "end"sv) slot = &found.end;
+        else if (key == "kind"sv) slot = &found.kind;
+        else if (key == "centre"sv) slot = &found.centre;
+        else if (key == "sweep_degrees"sv) slot = &found.sweep;
+        else if (key == "radius_pts"sv) slot = &found.radius;
+        else if (key == "radius_endpoint_error_pts"sv) slot = &found.radiusError;
+        else if (key == "from"sv) slot = &found.from;
+        if (slot && !*slot) *slot = &value;
+    }
+    return found;
+}
+
+const Json& pieceOrNull(const Json* value) {
+    static const Json null = nullptr;
+    return value ? *value : null;
+}
+
+// memberOrNull without a key text made for each look-up.
+const Json& pieceMember(const Json& map, std::string_view key) {
+    return pieceOrNull(map.is_object() ? map.findMember(key) : nullptr);
+}
+
+std::optional<double> optionalNumber(const Json* member, std::string_view key) {
+    const Json& value = pieceOrNull(member);
     if (value.is_null()) return std::nullopt;
     if (!value.is_number()) throwWrongType(value, "num?", key);
     return value.get<double>();
@@ -112,32 +154,34 @@ std::optional<std::string> annotationGroupId(const Json& metadata) {
 }
 
 std::vector<AnnotationPiece> annotationPieces(const Json& metadata) {
-    const Json& list = memberOrNull(metadata, "pieces");
+    const Json& list = pieceMember(metadata, "pieces");
     if (!list.is_array()) return {};
     std::vector<AnnotationPiece> pieces;
+    pieces.reserve(list.size());
     for (const Json& element : list) {
         if (!element.is_object()) return {};
-        std::optional<MarkPoint> start = piecePoint(memberOrNull(element, "start"));
-        std::optional<MarkPoint> end = piecePoint(memberOrNull(element, "end"));
+        const PieceMembers members = pieceMembers(element);
+        std::optional<MarkPoint> start = piecePoint(pieceOrNull(members.start));
+        std::optional<MarkPoint> end = piecePoint(pieceOrNull(members.end));
         if (!start || !end) return {};
         AnnotationPiece piece;
         piece.start = *start;
         piece.end = *end;
-        const Json& kind = memberOrNull(element, "kind");
+        const Json& kind = pieceOrNull(members.kind);
         if (kind.is_string() && kind.get_ref<const std::string&>() == "arc") {
-            std::optional<MarkPoint> centre = piecePoint(memberOrNull(element, "centre"));
-            const Json& sweep = memberOrNull(element, "sweep_degrees");
+            std::optional<MarkPoint> centre = piecePoint(pieceOrNull(members.centre));
+            const Json& sweep = pieceOrNull(members.sweep);
             if (!centre || !sweep.is_number()) return {};
             // A metadata value built in code can hold an infinite sweep, which no arc has.
             if (sweep.get<double>() == 0 || !std::isfinite(sweep.get<double>())) return {};
             piece.isArc = true;
             piece.centre = centre;
             piece.sweepDegrees = sweep.get<double>();
-            piece.radiusPts = optionalNumber(element, "radius_pts");
-            piece.radiusEndpointErrorPts = optionalNumber(element, "radius_endpoint_error_pts");
+            piece.radiusPts = optionalNumber(members.radius, "radius_pts");
+            piece.radiusEndpointErrorPts = optionalNumber(members.radiusError, "radius_endpoint_error_pts");
         }
-        const Json& from = memberOrNull(element, "from");
-        if (from.is_string()) piece.from = from.get<std::string>();
+        const Json& from = pieceOrNull(members.from);
+        if (from.is_string()) piece.from = from.stringRef();
         pieces.push_back(std::move(piece));
     }
     return pieces;
@@ -160,7 +204,7 @@ std::vector<AnnotationOpening> annotationOpenings(const Json& metadata) {
 }
 
 std::vector<std::vector<MarkPoint>> annotationHoles(const Json& metadata) {
-    const Json& list = memberOrNull(metadata, "holes");
+    const Json& list = pieceMember(metadata, "holes");
     if (!list.is_array()) return {};
     std::vector<std::vector<MarkPoint>> holes;
     for (const Json& ringValue : list) {

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <typeinfo>
 #include <unordered_map>
 
 namespace vondi {
@@ -23,7 +24,42 @@ std::string_view markKind(const Annotation& mark) {
     return {};
 }
 
-const FreeformAnnotation* asFreeform(const Annotation& mark) { return dynamic_cast<const FreeformAnnotation*>(&mark); }
+// The mark's shape class; `exact` when it is that class itself, whose points
+// are known without asking for them. A label of every mark asks: the exact
+// type is compared first, a cast is tried only for a class made from a shape.
+struct MarkShape {
+    const LinearAnnotation* line = nullptr;
+    const RectangleAnnotation* rectangle = nullptr;
+    const OvalAnnotation* oval = nullptr;
+    const FreeformAnnotation* freeform = nullptr;
+    bool exact = true;
+};
+
+MarkShape markShape(const Annotation& mark) {
+    MarkShape shape;
+    const std::type_info& type = typeid(mark);
+    if (type == typeid(FreeformAnnotation)) shape.freeform = static_cast<const FreeformAnnotation*>(&mark);
+    else if (type == typeid(RectangleAnnotation)) shape.rectangle = static_cast<const RectangleAnnotation*>(&mark);
+    else if (type == typeid(LinearAnnotation)) shape.line = static_cast<const LinearAnnotation*>(&mark);
+    else if (type == typeid(OvalAnnotation)) shape.oval = static_cast<const OvalAnnotation*>(&mark);
+    else {
+        shape.exact = false;
+        shape.freeform = dynamic_cast<const FreeformAnnotation*>(&mark);
+        shape.rectangle = dynamic_cast<const RectangleAnnotation*>(&mark);
+        shape.line = dynamic_cast<const LinearAnnotation*>(&mark);
+        shape.oval = dynamic_cast<const OvalAnnotation*>(&mark);
+    }
+    return shape;
+}
+
+const FreeformAnnotation* asFreeform(const Annotation& mark) { return markShape(mark).freeform; }
+
+// Most marks have no snap evidence: not worth the reader's call.
+std::optional<AnnotationSnapRecord> snapRecordOf(const Annotation& mark) {
+    const Json* snap = mark.metadata.is_object() ? mark.metadata.findMember("snap") : nullptr;
+    if (!snap || !snap->is_object()) return std::nullopt;
+    return readOrNothing([&] { return annotationSnapRecord(mark); });
+}
 
 bool usableScale(const std::optional<double>& scale) { return scale && std::isfinite(*scale) && *scale > 0; }
 
@@ -51,9 +87,9 @@ std::string numberWithUnit(double value, const std::string& unit) {
 }
 
 bool isAreaMark(const Annotation& mark) {
-    if (dynamic_cast<const RectangleAnnotation*>(&mark)) return true;
-    const FreeformAnnotation* freeform = asFreeform(mark);
-    return freeform && freeform->isClosed && markKind(mark) != "frameMember";
+    const MarkShape shape = markShape(mark);
+    if (shape.rectangle) return true;
+    return shape.freeform && shape.freeform->isClosed && markKind(mark) != "frameMember";
 }
 
 std::string withStatedFigures(const Annotation& mark, std::string text) {
@@ -145,10 +181,11 @@ bool carriesMeasurement(const Annotation& mark, const std::vector<MarkMeasuremen
 // The figure words after a computed figure.
 std::string computedSuffixes(const Annotation& mark, const AnnotationOverlayData& data,
                              const std::optional<AnnotationSnapRecord>& snap, std::string figure) {
-    const std::string preview = data.physicalPageSizeMM ? " · preview" : "";
-    if (data.cadDerivedIds.contains(mark.id)) return figure + " · CAD" + annotationAdjustedSuffix(mark);
-    if (snap && snap->hasAgreeingEdge()) return figure + " · sheet" + annotationAdjustedSuffix(mark) + preview;
-    return figure + annotationAdjustedSuffix(mark) + preview;
+    if (data.cadDerivedIds.contains(mark.id)) return (figure += " · CAD") += annotationAdjustedSuffix(mark);
+    if (snap && snap->hasAgreeingEdge()) figure += " · sheet";
+    figure += annotationAdjustedSuffix(mark);
+    if (data.physicalPageSizeMM) figure += " · preview";
+    return figure;
 }
 
 double multiplicity(const Annotation& mark) { return static_cast<double>(annotationMeasurementMultiplicity(mark)); }
@@ -255,42 +292,65 @@ std::optional<std::string> computedText(const Annotation& mark, std::string_view
     const double scale = *effective;
     const std::optional<MarkSize>& pageMM = page.pageMM();
     if (!pageMM) return std::nullopt;
-    const FreeformAnnotation* freeform = asFreeform(mark);
+    const MarkShape shape = markShape(mark);
+    const FreeformAnnotation* freeform = shape.freeform;
     const std::string_view kind = freeform ? markType : std::string_view();
     // Frame members and text marks need neither the points nor the snap record.
     if (kind == "text" || kind == "symbolCount") return std::nullopt;
     if (kind == "frameMember") return frameMemberText(mark, page, *pageMM, unitSystem);
-    if (dynamic_cast<const OvalAnnotation*>(&mark)) return std::nullopt;
-    const std::vector<MarkPoint> points = pointsInPaperMM(mark, *pageMM);
-    const std::optional<AnnotationSnapRecord> snap = readOrNothing([&] { return annotationSnapRecord(mark); });
+    if (shape.oval) return std::nullopt;
 
-    if (dynamic_cast<const LinearAnnotation*>(&mark)) {
-        if (points.size() < 2) return std::nullopt;
+    if (const LinearAnnotation* line = shape.line) {
+        MarkPoint start, end;
+        if (shape.exact) {
+            // What toAbsoluteCoordinates gives, without a list for two points.
+            start = {line->startPoint.x * pageMM->width, line->startPoint.y * pageMM->height};
+            end = {line->endPoint.x * pageMM->width, line->endPoint.y * pageMM->height};
+        } else {
+            const std::vector<MarkPoint> points = pointsInPaperMM(mark, *pageMM);
+            if (points.size() < 2) return std::nullopt;
+            start = points[0];
+            end = points[1];
+        }
+        const std::optional<AnnotationSnapRecord> snap = snapRecordOf(mark);
         std::optional<PrintedDimensionConfirmation> confirmation;
         if (snap) confirmation = snap->confirmationForEdgeFrom(0);
         std::string figure;
         if (confirmation && confirmation->agrees) {
             figure = formatStatedDimension(unitSystem, confirmation->printedMM);
         } else {
-            const double length = std::hypot(points[1].x - points[0].x, points[1].y - points[0].y);
+            const double length = std::hypot(end.x - start.x, end.y - start.y);
             figure = formatMeasurement(length * scale * multiplicity(mark), unitSystem);
         }
         return computedSuffixes(mark, data, snap, std::move(figure));
     }
-    if (dynamic_cast<const RectangleAnnotation*>(&mark)) {
-        if (points.size() < 4) return std::nullopt;
-        const double width = std::fabs(points[3].x - points[0].x) * scale;
-        const double height = std::fabs(points[3].y - points[0].y) * scale;
+    if (const RectangleAnnotation* rectangle = shape.rectangle) {
+        double across, down;
+        if (shape.exact) {
+            // The bottom-right corner less the top-left one, as toAbsoluteCoordinates lists them.
+            const MarkRect& r = rectangle->rectangle;
+            across = r.right * pageMM->width - r.left * pageMM->width;
+            down = r.bottom * pageMM->height - r.top * pageMM->height;
+        } else {
+            const std::vector<MarkPoint> points = pointsInPaperMM(mark, *pageMM);
+            if (points.size() < 4) return std::nullopt;
+            across = points[3].x - points[0].x;
+            down = points[3].y - points[0].y;
+        }
+        const double width = std::fabs(across) * scale;
+        const double height = std::fabs(down) * scale;
         const double area = width * height * multiplicity(mark);
-        return computedSuffixes(mark, data, snap, formatPitchedArea(pitchOf(mark), unitSystem, area));
+        return computedSuffixes(mark, data, snapRecordOf(mark), formatPitchedArea(pitchOf(mark), unitSystem, area));
     }
     if (!freeform) return std::nullopt;
+    const std::vector<MarkPoint>& points = freeform->points;
     if (!freeform->isClosed && kind != "polygon") {
         std::optional<double> length = annotationRunLengthMM(mark, *pageMM, scale);
         if (!length) {
+            const std::vector<MarkPoint> paperPoints = pointsInPaperMM(mark, *pageMM);
             double paper = 0;
-            for (std::size_t i = 1; i < points.size(); ++i) {
-                paper += std::hypot(points[i].x - points[i - 1].x, points[i].y - points[i - 1].y);
+            for (std::size_t i = 1; i < paperPoints.size(); ++i) {
+                paper += std::hypot(paperPoints[i].x - paperPoints[i - 1].x, paperPoints[i].y - paperPoints[i - 1].y);
             }
             length = paper * scale;
         }
@@ -298,7 +358,7 @@ std::optional<std::string> computedText(const Annotation& mark, std::string_view
     }
     if (points.size() < 3) return std::nullopt;
     const double area = annotationPlanAreaMM2(mark, *pageMM, scale) * multiplicity(mark);
-    return computedSuffixes(mark, data, snap, formatPitchedArea(pitchOf(mark), unitSystem, area));
+    return computedSuffixes(mark, data, snapRecordOf(mark), formatPitchedArea(pitchOf(mark), unitSystem, area));
 }
 
 }  // namespace

@@ -43,7 +43,33 @@ const PaperTable& paperTable() {
     return table;
 }
 
-bool isImperial(const std::optional<std::string>& unitSystem) { return isImperialUnitSystemName(unitSystem); }
+// isImperialUnitSystemName without lower-casing a copy: it is asked for every label.
+bool isImperial(const std::optional<std::string>& unitSystem) {
+    constexpr std::string_view imperial = "imperial";
+    if (!unitSystem || unitSystem->size() != imperial.size()) return false;
+    for (std::size_t i = 0; i < imperial.size(); ++i) {
+        const char c = (*unitSystem)[i];
+        if ((c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c) != imperial[i]) return false;
+    }
+    return true;
+}
+
+// The digits of value × 10^decimals rounded to an integer, when the double
+// product rounds the same way as the exact one: its error is at most half an
+// ulp, so only a product that close to a half may round apart (and a tie
+// needs the exact value's own tie rule). None then, or when the product is
+// too large for its fraction to be exact.
+std::optional<std::uint64_t> scaledDigits(double magnitude, int decimals) {
+    static constexpr double kPowers[] = {1, 10, 100, 1000, 10000};
+    if (decimals < 0 || decimals > 4) return std::nullopt;
+    const double product = magnitude * kPowers[decimals];
+    if (!(product < 0x1p52)) return std::nullopt;
+    const double whole = std::floor(product);
+    const double fraction = product - whole;
+    const double slack = product * 0x1p-50 + 0x1p-60;
+    if (std::fabs(fraction - 0.5) <= slack) return std::nullopt;
+    return static_cast<std::uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+}
 
 // Halves away from zero.
 double roundHalfAway(double value) { return std::round(value); }
@@ -127,9 +153,24 @@ std::optional<double> scaleDenominatorForKnownLength(const MarkSize& paperMM, do
 std::string fixedDecimals(double value, int decimals) {
     if (std::isnan(value)) return "NaN";
     if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
-    // Both write the exact decimal rounding of the double and ignore the
-    // locale; to_chars skips parsing a format on every label, and fmt takes
-    // the figures too long for the buffer.
+    // Every way here writes the exact decimal rounding of the double and
+    // ignores the locale. Most label figures take the integer way; to_chars
+    // (no format parsed) takes those near a half, and fmt the figures too
+    // long for the buffer.
+    if (const std::optional<std::uint64_t> digits = scaledDigits(std::fabs(value), decimals)) {
+        char buffer[32];
+        char* end = buffer + sizeof buffer;
+        char* at = end;
+        std::uint64_t rest = *digits;
+        for (int i = 0; i < decimals; ++i, rest /= 10) *--at = static_cast<char>('0' + rest % 10);
+        if (decimals > 0) *--at = '.';
+        do {
+            *--at = static_cast<char>('0' + rest % 10);
+            rest /= 10;
+        } while (rest);
+        if (std::signbit(value)) *--at = '-';
+        return std::string(at, end);
+    }
     char buffer[64];
     const std::to_chars_result written =
         std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
@@ -197,8 +238,8 @@ PitchedAreaFigures pitchedAreaFigures(std::optional<double> pitchDegrees, const 
 std::string formatPitchedArea(std::optional<double> pitchDegrees, const std::optional<std::string>& unitSystem,
                               double planAreaMM2) {
     PitchedAreaFigures figures = pitchedAreaFigures(pitchDegrees, unitSystem, planAreaMM2);
-    if (!figures.pitchedText) return figures.flatText;
-    return *figures.pitchedText + " · " + figures.flatText;
+    if (!figures.pitchedText) return std::move(figures.flatText);
+    return (std::move(*figures.pitchedText) += " · ") += figures.flatText;
 }
 
 std::string formatPitch(double pitchDegrees) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <numbers>
 
@@ -55,6 +57,43 @@ TEST(MeasurementTexts, Lengths) {
     const std::string huge = formatMeasurement(1e308);
     EXPECT_GT(huge.size(), 300u);
     EXPECT_TRUE(huge.ends_with(".00 m"));
+}
+
+TEST(MeasurementTexts, FixedDecimalsRoundTheExactValue) {
+    // Ties of the exact binary value go to even; values printed as ties whose
+    // double lies below or above them go that way.
+    const struct {
+        double value;
+        int decimals;
+        const char* text;
+    } cases[] = {
+        {0.125, 2, "0.12"},   {0.375, 2, "0.38"},       {2.675, 2, "2.67"},   {1.005, 2, "1.00"},
+        {0.5, 0, "0"},        {1.5, 0, "2"},            {2.5, 0, "2"},        {-0.001, 2, "-0.00"},
+        {-0.0, 0, "-0"},      {-2.5, 0, "-2"},          {0.0005, 3, "0.001"}, {999.995, 2, "1000.00"},
+        {1e15, 2, "1000000000000000.00"},               {4503599627370495.5, 0, "4503599627370496"},
+        {9007199254740993.0, 1, "9007199254740992.0"},  {12.5, 4, "12.5000"}, {1.23456789, 6, "1.234568"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(fixedDecimals(c.value, c.decimals), c.text) << c.value;
+
+    // Against the standard library's exact rounding over many magnitudes and
+    // near-halves, where a shortcut through a scaled double would go wrong.
+    std::uint64_t state = 0x9E3779B97F4A7C15u;
+    const auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    for (int i = 0; i < 200000; ++i) {
+        const int decimals = static_cast<int>(next() % 5);
+        const double mantissa = static_cast<double>(next() % 100000000) / 1e4;
+        double value = mantissa * std::pow(10.0, static_cast<int>(next() % 16) - 6);
+        if (i % 3 == 0) value = (std::floor(value * 1000) + 0.5) / 1000;  // near a half at three decimals
+        if (i % 2) value = -value;
+        char expected[400];
+        const auto written = std::to_chars(expected, expected + sizeof expected, value, std::chars_format::fixed, decimals);
+        ASSERT_EQ(fixedDecimals(value, decimals), std::string(expected, written.ptr)) << value << " " << decimals;
+    }
 }
 
 TEST(MeasurementTexts, Areas) {

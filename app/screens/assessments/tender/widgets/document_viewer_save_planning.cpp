@@ -49,12 +49,44 @@ bool finitePositive(const vondi::MarkSize& size) {
     return std::isfinite(size.width) && std::isfinite(size.height) && size.width > 0 && size.height > 0;
 }
 
-// The type, label and points that match a local mark with the server's copy.
+// The type, label and points that match a local mark with the server's copy,
+// as a key that two marks share exactly when the JSON texts of the three
+// would be the same: a text label by its bytes, another label by its JSON
+// text, a finite coordinate by its bits (0.0 and -0.0 stay apart, as their
+// texts do), every non-finite one alike (each is written null). Made for
+// every mark of a save reply, so no JSON tree is built for it.
 std::string adoptionSignature(const vondi::Annotation& mark, const Json& label) {
-    Json points = Json::array();
-    for (const vondi::MarkPoint& point : mark.getDefininingPoints()) points.push_back(Json::array({point.x, point.y}));
-    return Json::object({{"type", std::string(mark.type.wireText())}, {"label", label}, {"points", std::move(points)}})
-        .dump();
+    const auto appendSize = [](std::string& out, std::size_t size) {
+        out.append(reinterpret_cast<const char*>(&size), sizeof size);
+    };
+    std::string key;
+    const std::string_view type = mark.type.wireText();
+    appendSize(key, type.size());
+    key += type;
+    if (label.is_string()) {
+        key += 's';
+        appendSize(key, label.stringRef().size());
+        key += label.stringRef();
+    } else {
+        const std::string text = label.dump();
+        key += 'j';
+        appendSize(key, text.size());
+        key += text;
+    }
+    const std::vector<vondi::MarkPoint> points = mark.getDefininingPoints();
+    appendSize(key, points.size());
+    key.reserve(key.size() + points.size() * 18);
+    for (const vondi::MarkPoint& point : points) {
+        for (const double value : {point.x, point.y}) {
+            if (!std::isfinite(value)) {
+                key += 'n';
+                continue;
+            }
+            key += 'f';
+            key.append(reinterpret_cast<const char*>(&value), sizeof value);
+        }
+    }
+    return key;
 }
 
 }  // namespace

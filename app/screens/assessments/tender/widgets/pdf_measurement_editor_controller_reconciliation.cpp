@@ -188,16 +188,19 @@ std::vector<std::string> PdfMeasurementEditorController::adoptSavedAnnotations(
     for (const AnnotationPtr& mark : saved) {
         if (mark) savedById.insert_or_assign(mark->id, mark);
     }
-    std::unordered_map<std::string, std::string> sentDefinitions;
+    // A sent mark's definition is made only when the editor holds another
+    // object for it (an edit since the save began): the same object has the same one.
+    std::unordered_map<std::string, const Annotation*> sentById;
     for (const AnnotationPtr& mark : sent) {
-        if (mark) sentDefinitions.insert_or_assign(mark->id, adoptionDefinition_(*mark));
+        if (mark) sentById.insert_or_assign(mark->id, mark.get());
     }
     std::unordered_set<std::string> taken;
     for (AnnotationPtr& mark : annotations_) {
         const auto savedMark = savedById.find(mark->id);
         if (savedMark == savedById.end()) continue;
-        const auto definition = sentDefinitions.find(mark->id);
-        if (definition == sentDefinitions.end() || definition->second != adoptionDefinition_(*mark)) continue;
+        const auto sentMark = sentById.find(mark->id);
+        if (sentMark == sentById.end()) continue;
+        if (sentMark->second != mark.get() && adoptionDefinition_(*sentMark->second) != adoptionDefinition_(*mark)) continue;
         const std::string id = mark->id;
         mark = savedMark->second;
         hydrateDisagreement_(mark);

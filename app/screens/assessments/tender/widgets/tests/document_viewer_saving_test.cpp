@@ -248,6 +248,40 @@ TEST(MarkSaveAdoption, AServerIdGoesToOneMarkOnly) {
     EXPECT_EQ(snapshot[1]->id, "0xB");
 }
 
+TEST(MarkSaveAdoption, AServerCopyMatchesOnlyByTypeLabelAndPoints) {
+    const auto mark = [](const std::string& id, std::optional<std::string> label, double endX,
+                         vondi::AnnotationType type = vondi::AnnotationType::line) {
+        auto line = std::make_shared<vondi::LinearAnnotation>(id, vondi::AnnotationPaint{}, vondi::MarkPoint{0.1, 0.5},
+                                                              vondi::MarkPoint{endX, 0.5}, type);
+        line->label = std::move(label);
+        return line;
+    };
+    const MarkSaveContext context{kA1Points, std::string("A1"), 100.0, std::nullopt,
+                                  vondi::pdfPhysicalPageSizeMM(kA1Points)};
+    const struct {
+        vondi::AnnotationPtr returned;
+        bool taken;
+    } cases[] = {
+        {mark("0xA", "Wall", 0.4), true},
+        {mark("0xA", "Door", 0.4), false},
+        {mark("0xA", "Wall", std::nextafter(0.4, 1.0)), false},
+        {mark("0xA", "Wall", 0.4, vondi::AnnotationType::arrow), false},
+        {mark("0xA", std::nullopt, 0.4), false},
+    };
+    for (const auto& c : cases) {
+        std::vector<vondi::AnnotationPtr> snapshot{mark("annotation_1_0", "Wall", 0.4)};
+        const auto inputs = markSaveInputsOf(snapshot, {}, context);
+        const auto renamed = adoptServerAnnotationIds(snapshot, {c.returned}, inputs);
+        EXPECT_EQ(renamed.size(), c.taken ? 1u : 0u) << c.returned->label.value_or("(none)");
+    }
+    // An unlabelled mark is sent with its given name; the copy comes back under it.
+    std::vector<vondi::AnnotationPtr> snapshot{mark("annotation_1_0", std::nullopt, 0.4)};
+    const auto inputs = markSaveInputsOf(snapshot, {}, context);
+    const std::string given = inputs.at(0).payload.at("label").get<std::string>();
+    const auto renamed = adoptServerAnnotationIds(snapshot, {mark("0xB", given, 0.4)}, inputs);
+    EXPECT_EQ(renamed.size(), 1u);
+}
+
 TEST_F(DocumentViewerSavingTest, ScaleKeysOfTheSave) {
     EXPECT_EQ(scaleReferenceKeys(100).dump(),
               R"({"scaleReferenceDetected":true,"scaleReferenceValue":"1:100","scaleReferenceType":"drawing_scale"})");
