@@ -27,7 +27,7 @@ std::optional<std::string> resolveUnitSystem(const std::optional<std::string>& c
 }
 
 bool isImperialUnitSystemName(const std::optional<std::string>& name) {
-    return name && lowerAscii(*name) == "imperial";
+    return name && equalsIgnoringAsciiCase(*name, "imperial");
 }
 
 std::string defaultLineItemUnitForType(const std::optional<std::string>& type) {

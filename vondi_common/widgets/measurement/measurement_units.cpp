@@ -43,16 +43,7 @@ const PaperTable& paperTable() {
     return table;
 }
 
-// isImperialUnitSystemName without lower-casing a copy: it is asked for every label.
-bool isImperial(const std::optional<std::string>& unitSystem) {
-    constexpr std::string_view imperial = "imperial";
-    if (!unitSystem || unitSystem->size() != imperial.size()) return false;
-    for (std::size_t i = 0; i < imperial.size(); ++i) {
-        const char c = (*unitSystem)[i];
-        if ((c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c) != imperial[i]) return false;
-    }
-    return true;
-}
+bool isImperial(const std::optional<std::string>& unitSystem) { return isImperialUnitSystemName(unitSystem); }
 
 // The digits of value × 10^decimals rounded to an integer, when the double
 // product rounds the same way as the exact one: its error is at most half an
