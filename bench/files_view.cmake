@@ -8,7 +8,7 @@ if(TARGET vondi_widgets_files)
 endif()
 if(TARGET vondi_uploads AND TARGET quillory_testing)
   find_package(PkgConfig REQUIRED)
-  pkg_check_modules(FILES_DOWNLOAD_BENCH_ZIP REQUIRED IMPORTED_TARGET libzip)
+  quillory_pkg_modules(FILES_DOWNLOAD_BENCH_ZIP libzip)
   quillory_bench(files_download_bench
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/files_download_bench.cpp
     DEPS vondi_uploads quillory_testing PkgConfig::FILES_DOWNLOAD_BENCH_ZIP)

@@ -3,7 +3,7 @@
 # HTML sanitised and a 50-attachment message to its frame, each beside the
 # bare libraries in the same run. Run under xvfb-run -a.
 if(TARGET app_screens_assessments_tender_widgets_viewers AND TARGET quillory_testing)
-  pkg_check_modules(BENCH_MARKDOWN_VIEWERS REQUIRED IMPORTED_TARGET gumbo pangocairo)
+  quillory_pkg_modules(BENCH_MARKDOWN_VIEWERS gumbo pangocairo)
   quillory_bench(markdown_viewers_bench
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/markdown_viewers_bench.cpp
     DEPS app_screens_assessments_tender_widgets_viewers quillory_testing quillory_demo_session

@@ -1,7 +1,7 @@
 # Start-up: build/bundle/quillory against a bare GTK 3 window, started the same
 # way on the same X server (run it under xvfb-run -a). Built in CI, not run there.
 if(TARGET quillory)
-  pkg_check_modules(STARTUP_X11 REQUIRED IMPORTED_TARGET x11 xext xdamage)
+  quillory_pkg_modules(STARTUP_X11 x11 xext xdamage)
 
   add_executable(startup_bare_window ${CMAKE_CURRENT_LIST_DIR}/startup_window.c)
   target_link_libraries(startup_bare_window PRIVATE PkgConfig::GTK)

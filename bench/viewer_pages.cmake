@@ -2,7 +2,7 @@
 # them from disk, and the CAD page reading and drawing a generated 20 MB DXF
 # in WebKit (run under Xvfb), dxf-parser's parse and our drawing apart.
 if(TARGET app_widgets_viewer_host)
-  pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
+  quillory_pkg_modules(WEBKIT webkit2gtk-4.1)
   quillory_bench(viewer_pages_bench
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/viewer_pages_bench.cpp
     DEPS app_widgets_viewer_host PkgConfig::WEBKIT PkgConfig::GTK PkgConfig::SOUP)

@@ -3,7 +3,7 @@
 # the helpers are compiled for the target; the shared records come from
 # models.cmake.
 find_package(PkgConfig REQUIRED)
-pkg_check_modules(FUZZ_CHATREST_GLIB REQUIRED IMPORTED_TARGET glib-2.0)
+quillory_pkg_modules(FUZZ_CHATREST_GLIB glib-2.0)
 file(GLOB fuzz_chatrest_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/vondi_common/models/chat/*.cpp)
 list(APPEND fuzz_chatrest_sources
   ${CMAKE_SOURCE_DIR}/vondi_common/services/chat/text_units.cpp

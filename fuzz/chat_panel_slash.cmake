@@ -5,7 +5,7 @@ quillory_fuzz(chat_panel_slash_fuzz
 # The composer's ghost text in a text buffer under arbitrary edits (GTK's text
 # buffer needs no display).
 find_package(PkgConfig REQUIRED)
-pkg_check_modules(FUZZ_GHOST_GTK REQUIRED IMPORTED_TARGET gtk+-3.0)
+quillory_pkg_modules(FUZZ_GHOST_GTK gtk+-3.0)
 quillory_fuzz(chat_panel_ghost_fuzz
   SOURCES chat_panel_ghost_fuzz.cpp ${CMAKE_SOURCE_DIR}/vondi_common/widgets/chat/floating_chat_panel_ghost.cpp
   DEPS PkgConfig::FUZZ_GHOST_GTK)

@@ -1,7 +1,7 @@
 # The chat's markdown through the renderer's display-free stage and the
 # attachment data-URL decoder, on arbitrary bytes.
 find_package(PkgConfig REQUIRED)
-pkg_check_modules(FUZZ_CHAT_WIDGETS_PANGO REQUIRED IMPORTED_TARGET pango glib-2.0)
+quillory_pkg_modules(FUZZ_CHAT_WIDGETS_PANGO pango glib-2.0)
 quillory_fuzz(chat_widgets_fuzz
   SOURCES chat_widgets_fuzz.cpp
           ${CMAKE_SOURCE_DIR}/vondi_common/widgets/markdown/markdown_math.cpp

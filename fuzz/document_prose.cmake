@@ -2,7 +2,7 @@
 # the TeX parser and layout, without a display. Sources are compiled into the
 # target for the instrumentation.
 find_package(PkgConfig REQUIRED)
-pkg_check_modules(FUZZ_PROSE_PANGO REQUIRED IMPORTED_TARGET pangocairo glib-2.0)
+quillory_pkg_modules(FUZZ_PROSE_PANGO pangocairo glib-2.0)
 quillory_fuzz(document_prose_fuzz
   SOURCES document_prose_fuzz.cpp
           ${CMAKE_SOURCE_DIR}/vondi_common/widgets/markdown/markdown_math.cpp

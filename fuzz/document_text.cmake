@@ -2,7 +2,7 @@
 # spans and links built from them, against the plain rewrite. Sources are
 # compiled into the target for the instrumentation.
 find_package(PkgConfig REQUIRED)
-pkg_check_modules(FUZZ_DOC_GLIB REQUIRED IMPORTED_TARGET glib-2.0)
+quillory_pkg_modules(FUZZ_DOC_GLIB glib-2.0)
 quillory_fuzz(document_text_fuzz
   SOURCES document_text_fuzz.cpp
           ${CMAKE_SOURCE_DIR}/vondi_common/widgets/document/doc_text_spans.cpp

@@ -3,7 +3,7 @@
 # viewers' extensions and the temporary audio file name. The decoder, the
 # detection and the name builders are compiled in for the instrumentation.
 find_package(PkgConfig REQUIRED)
-pkg_check_modules(FUZZ_FILE_VIEWERS REQUIRED IMPORTED_TARGET gdk-pixbuf-2.0 glib-2.0 libsoup-3.0)
+quillory_pkg_modules(FUZZ_FILE_VIEWERS gdk-pixbuf-2.0 glib-2.0 libsoup-3.0)
 quillory_fuzz_objects(file_viewers_fuzz_sources
   SOURCES ${CMAKE_SOURCE_DIR}/engine/ui/image_loader.cpp
           ${CMAKE_SOURCE_DIR}/vondi_common/widgets/files/file_type_utils.cpp ${CMAKE_SOURCE_DIR}/vondi_common/widgets/files/files_enums.cpp

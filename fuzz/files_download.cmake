@@ -1,7 +1,7 @@
 # Download file names, archive names and archive entry names on arbitrary
 # input, compiled for the target so they carry the instrumentation.
 find_package(PkgConfig REQUIRED)
-pkg_check_modules(FUZZ_FILES_DOWNLOAD_ZIP REQUIRED IMPORTED_TARGET libzip)
+quillory_pkg_modules(FUZZ_FILES_DOWNLOAD_ZIP libzip)
 set(fuzz_files_download_deps vondi_models vondi_storage vondi_logging vondi_utils engine_async
     PkgConfig::FUZZ_FILES_DOWNLOAD_ZIP)
 quillory_fuzz_objects(files_download_fuzz_sources

@@ -3,7 +3,7 @@
 # tile's size, and through the drawing preview. The rules and the decoders are
 # compiled in for the instrumentation.
 find_package(PkgConfig REQUIRED)
-pkg_check_modules(FUZZ_IMAGE_DROP REQUIRED IMPORTED_TARGET gdk-pixbuf-2.0 glib-2.0 libsoup-3.0 librsvg-2.0)
+quillory_pkg_modules(FUZZ_IMAGE_DROP gdk-pixbuf-2.0 glib-2.0 libsoup-3.0 librsvg-2.0)
 quillory_fuzz_objects(image_drop_fuzz_sources
   SOURCES ${CMAKE_SOURCE_DIR}/app/screens/assessments/widgets/grouped_image_panel_drop_names.cpp
           ${CMAKE_SOURCE_DIR}/app/services/providers/tender_files_rules.cpp

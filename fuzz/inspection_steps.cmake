@@ -1,7 +1,7 @@
 # The suggestions step's rules on arbitrary suggestion replies (keys, what the
 # visit has, what is offered, ticked and chosen, the fields of a new section).
 find_package(PkgConfig REQUIRED)
-pkg_check_modules(FUZZ_INSPECTION_STEPS_ICU REQUIRED IMPORTED_TARGET icu-i18n icu-uc)
+quillory_pkg_modules(FUZZ_INSPECTION_STEPS_ICU icu-i18n icu-uc)
 set(fuzz_inspection_steps_deps vondi_models vondi_utils vondi_logging vondi_json engine_async
     PkgConfig::FUZZ_INSPECTION_STEPS_ICU)
 quillory_fuzz_objects(inspection_steps_fuzz_objects

@@ -4,7 +4,7 @@
 # sources are compiled into the target for the instrumentation; gdk-pixbuf and
 # libexif are the system's.
 find_package(PkgConfig REQUIRED)
-pkg_check_modules(FUZZ_KIT_IMAGES REQUIRED IMPORTED_TARGET gdk-pixbuf-2.0 libexif glib-2.0)
+quillory_pkg_modules(FUZZ_KIT_IMAGES gdk-pixbuf-2.0 libexif glib-2.0)
 quillory_fuzz_objects(kit_images_fuzz_sources
   SOURCES ${CMAKE_SOURCE_DIR}/vondi_common/kit_utils/image_codec.cpp
           ${CMAKE_SOURCE_DIR}/vondi_common/kit_utils/image_summary.cpp

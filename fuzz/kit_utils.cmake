@@ -1,7 +1,7 @@
 # Typed and agent-written texts through the money, percent, prose and TZ
 # readers. Their sources are compiled into the target for the instrumentation.
 find_package(PkgConfig REQUIRED)
-pkg_check_modules(FUZZ_KIT_GLIB REQUIRED IMPORTED_TARGET glib-2.0)
+quillory_pkg_modules(FUZZ_KIT_GLIB glib-2.0)
 quillory_fuzz(kit_utils_fuzz
   SOURCES kit_utils_fuzz.cpp
           ${CMAKE_SOURCE_DIR}/vondi_common/utils/money.cpp

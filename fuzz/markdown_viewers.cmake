@@ -4,7 +4,7 @@
 # document test, the photo uid, the attachment size and kind. Compiled in for
 # the instrumentation; no display.
 find_package(PkgConfig REQUIRED)
-pkg_check_modules(FUZZ_MARKDOWN_VIEWERS REQUIRED IMPORTED_TARGET gumbo glib-2.0 pangocairo)
+quillory_pkg_modules(FUZZ_MARKDOWN_VIEWERS gumbo glib-2.0 pangocairo)
 quillory_fuzz(markdown_viewers_fuzz
   SOURCES markdown_viewers_fuzz.cpp
           ${CMAKE_SOURCE_DIR}/app/screens/assessments/tender/widgets/viewers/viewer_texts.cpp

@@ -1,8 +1,8 @@
 # The PDF engine: arbitrary bytes opened and rendered, and the range reader
 # over arbitrary replies. poppler's own code is linked as it is.
-pkg_check_modules(FUZZ_PDF_POPPLER REQUIRED IMPORTED_TARGET poppler-glib)
-pkg_check_modules(FUZZ_PDF_SOUP REQUIRED IMPORTED_TARGET libsoup-3.0)
-pkg_check_modules(FUZZ_PDF_CAIRO REQUIRED IMPORTED_TARGET cairo)
+quillory_pkg_modules(FUZZ_PDF_POPPLER poppler-glib)
+quillory_pkg_modules(FUZZ_PDF_SOUP libsoup-3.0)
+quillory_pkg_modules(FUZZ_PDF_CAIRO cairo)
 # poppler is opened through the engine's loader library as the program opens
 # it; the loader is linked as it is (it only names the library to open).
 set(fuzz_pdf_deps engine_async engine_ui_pdf_poppler PkgConfig::FUZZ_PDF_POPPLER PkgConfig::FUZZ_PDF_SOUP

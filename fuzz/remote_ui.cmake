@@ -2,7 +2,7 @@
 # registration, and decoded libraries evaluated headless over arbitrary
 # data. The runtime and the codec are compiled into the target for the
 # instrumentation.
-pkg_check_modules(FUZZ_REMOTE_UI_GLIB REQUIRED IMPORTED_TARGET glib-2.0 gobject-2.0)
+quillory_pkg_modules(FUZZ_REMOTE_UI_GLIB glib-2.0 gobject-2.0)
 quillory_fuzz(remote_ui_fuzz
   SOURCES remote_ui_fuzz.cpp
           ${CMAKE_SOURCE_DIR}/vondi_common/remote_ui/remote_ui_value.cpp

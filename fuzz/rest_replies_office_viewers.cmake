@@ -4,7 +4,7 @@
 # and the builder are compiled for the target; the clients' objects come from
 # rest_replies.cmake.
 find_package(PkgConfig REQUIRED)
-pkg_check_modules(FUZZ_OFFICE REQUIRED IMPORTED_TARGET libzip freexl pugixml glib-2.0)
+quillory_pkg_modules(FUZZ_OFFICE libzip freexl pugixml glib-2.0)
 quillory_fuzz(office_viewers_fuzz
   SOURCES office_viewers_fuzz.cpp
           ${CMAKE_SOURCE_DIR}/vondi_common/widgets/files/office/office_readers.cpp
@@ -15,7 +15,7 @@ quillory_fuzz(office_viewers_fuzz
 
 # Arbitrary bytes and keys through the embedded-font de-obfuscation and the
 # font check of the DOCX font loader (registration is not reached).
-pkg_check_modules(FUZZ_DOCX_FONTS REQUIRED IMPORTED_TARGET fontconfig pangoft2 pangocairo freetype2)
+quillory_pkg_modules(FUZZ_DOCX_FONTS fontconfig pangoft2 pangocairo freetype2)
 quillory_fuzz(docx_fonts_fuzz
   SOURCES docx_fonts_fuzz.cpp ${CMAKE_SOURCE_DIR}/vondi_common/widgets/files/office/docx_font_loader.cpp
   DEPS PkgConfig::FUZZ_DOCX_FONTS PkgConfig::FUZZ_OFFICE)

@@ -1,7 +1,7 @@
 # The rich-text editor's markdown codec on arbitrary input: import, export and
 # import again keep the text, and a second export writes the same markdown.
 find_package(PkgConfig REQUIRED)
-pkg_check_modules(FUZZ_RICH_MARKDOWN REQUIRED IMPORTED_TARGET glib-2.0)
+quillory_pkg_modules(FUZZ_RICH_MARKDOWN glib-2.0)
 quillory_fuzz(rich_markdown_fuzz
   SOURCES rich_markdown_fuzz.cpp
           ${CMAKE_SOURCE_DIR}/vondi_common/widgets/markdown/rich_markdown_codec.cpp

@@ -1,7 +1,7 @@
 # Arbitrary text through the HTML sanitiser and the summary page; the output is
 # parsed again to prove that no script and no event attribute came through.
 find_package(PkgConfig REQUIRED)
-pkg_check_modules(FUZZ_SUMMARY_GUMBO REQUIRED IMPORTED_TARGET gumbo glib-2.0)
+quillory_pkg_modules(FUZZ_SUMMARY_GUMBO gumbo glib-2.0)
 quillory_fuzz(summary_html_fuzz
   SOURCES summary_html_fuzz.cpp
           ${CMAKE_SOURCE_DIR}/vondi_common/utils/html_sanitizer.cpp

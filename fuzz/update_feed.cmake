@@ -2,7 +2,7 @@
 # and the version order over two texts cut from the input. The reader is
 # compiled into the target so it carries the instrumentation.
 find_package(PkgConfig REQUIRED)
-pkg_check_modules(FUZZ_UPDATE_FEED_GLIB REQUIRED IMPORTED_TARGET glib-2.0)
+quillory_pkg_modules(FUZZ_UPDATE_FEED_GLIB glib-2.0)
 quillory_fuzz(update_feed_fuzz
   SOURCES update_feed_fuzz.cpp ${CMAKE_SOURCE_DIR}/app/core/updates/update_metadata.cpp
   DEPS vondi_config vondi_utils engine_async PkgConfig::FUZZ_UPDATE_FEED_GLIB)

@@ -35,4 +35,4 @@ add_custom_command(OUTPUT ${material_icons_outputs}
 add_custom_target(material_icons_font DEPENDS ${material_icon_table} ${material_icons_bundled})
 
 # Adding the bundled font to the process's fontconfig and telling Pango about it.
-pkg_check_modules(MATERIAL_ICONS_FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig pangoft2)
+quillory_pkg_modules(MATERIAL_ICONS_FONTCONFIG fontconfig pangoft2)
