@@ -6,6 +6,7 @@
 #include "vondi_common/utils/errors.h"
 
 #include <cmath>
+#include <string_view>
 #include <unordered_set>
 
 namespace vondi {
@@ -168,21 +169,40 @@ UserPtr LineItem::lastModifiedByUser() const {
     return modifiedBy.back()->user;
 }
 
-std::vector<AssessmentMeasurement> LineItem::anchoredMeasurements() const {
-    std::vector<AssessmentMeasurement> result;
-    std::unordered_set<std::string> taken;
+namespace {
+
+// The measurements anchoredMeasurements lists, in its order, read in place:
+// each measurement's chain (pre-order, an id once within it), an id once in all.
+template <typename F>
+void forEachAnchoredMeasurement(const std::vector<AssessmentMeasurement>& measurements, F&& onMeasurement) {
+    std::unordered_set<std::string_view> taken;
+    std::unordered_set<std::string_view> seen;
+    std::vector<const AssessmentMeasurement*> pending;
     for (const AssessmentMeasurement& measurement : measurements) {
-        for (AssessmentMeasurement& linked : measurement.chain()) {
-            if (!linked.id.empty() && !taken.insert(linked.id).second) continue;
-            result.push_back(std::move(linked));
+        seen.clear();
+        pending.assign(1, &measurement);
+        while (!pending.empty()) {
+            const AssessmentMeasurement* m = pending.back();
+            pending.pop_back();
+            if (!m->id.empty() && !seen.insert(m->id).second) continue;
+            for (auto it = m->derivedFrom.rbegin(); it != m->derivedFrom.rend(); ++it) pending.push_back(&*it);
+            if (!m->id.empty() && !taken.insert(m->id).second) continue;
+            onMeasurement(*m);
         }
     }
+}
+
+}  // namespace
+
+std::vector<AssessmentMeasurement> LineItem::anchoredMeasurements() const {
+    std::vector<AssessmentMeasurement> result;
+    forEachAnchoredMeasurement(measurements, [&](const AssessmentMeasurement& m) { result.push_back(m); });
     return result;
 }
 
 std::vector<MeasurementRef> LineItem::sourceMeasurementRefs() const {
     std::vector<MeasurementRef> refs;
-    for (const AssessmentMeasurement& measurement : anchoredMeasurements()) {
+    forEachAnchoredMeasurement(measurements, [&refs](const AssessmentMeasurement& measurement) {
         for (const SourceAnchor& anchor : measurement.sourceAnchors) {
             MeasurementRef ref(anchor.annotationId.value_or(anchor.id));
             ref.label = measurement.label;
@@ -200,7 +220,7 @@ std::vector<MeasurementRef> LineItem::sourceMeasurementRefs() const {
             ref.origin = anchor.origin;
             refs.push_back(std::move(ref));
         }
-    }
+    });
     return refs;
 }
 

@@ -65,6 +65,8 @@ std::optional<LineItemGroundingSummary> groundingFromFields(const vondi::LineIte
 // between them, letters in either case.
 std::optional<LineItemGroundingAxis> firstAxis(std::string_view line, std::string_view word) {
     for (std::size_t at = 0; at + word.size() <= line.size(); ++at) {
+        // The first letter in either case before the whole word: most places hold neither.
+        if ((line[at] | 0x20) != word[0]) continue;
         if (!wordAt(line, at, word) || (at > 0 && isAsciiWordChar(line[at - 1]))) continue;
         std::size_t pos = at + word.size();
         std::size_t space = spaceAt(line, pos);

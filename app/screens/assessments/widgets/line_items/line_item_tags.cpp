@@ -9,7 +9,7 @@
 #include <glib.h>
 
 #include <cstdint>
-#include <unordered_set>
+#include <unordered_map>
 
 namespace quillory {
 
@@ -68,33 +68,73 @@ std::string normalizeTag(std::string_view text) {
     return tag.substr(begin, tag.find_last_not_of('-') - begin + 1);
 }
 
+namespace {
+
+// What one raw piece reads as: a tree's items repeat a handful of tags, and the
+// case mapping, category look-up and label make a piece cost a few thousand
+// instructions. Pieces are memoised per thread; the memo starts again when full.
+struct PieceReading {
+    std::string normalized;
+    std::string key;  // empty: the piece is no tag
+    std::string label;
+    const vondi::WorkCategory* category = nullptr;
+};
+
+const PieceReading& readPiece(std::string_view raw) {
+    thread_local std::unordered_map<std::string, PieceReading> memo;
+    if (auto it = memo.find(std::string(raw)); it != memo.end()) return it->second;
+    if (memo.size() >= 4096) memo.clear();
+    PieceReading reading;
+    reading.normalized = normalizeTag(raw);
+    const std::string& piece = reading.normalized;
+    if (!piece.empty()) {
+        reading.category = vondi::WorkCategory::lookup(piece);
+        reading.key = reading.category ? std::string(reading.category->slug) : piece;
+        reading.label = reading.category ? std::string(reading.category->label) : labelFromPiece(piece);
+    }
+    return memo.emplace(std::string(raw), std::move(reading)).first->second;
+}
+
+}  // namespace
+
 std::vector<LineItemTag> parseLineItemTags(const std::optional<std::string>& text) {
     std::vector<LineItemTag> tags;
     if (!text || vondi::trimWhitespace(*text).empty()) return tags;
-    std::unordered_set<std::string> keys;
-    forEachPiece(validUtf8(*text), [&](std::string_view raw) {
-        const std::string piece = normalizeTag(raw);
-        if (piece.empty()) return;
-        const vondi::WorkCategory* category = vondi::WorkCategory::lookup(piece);
-        std::string key = category ? std::string(category->slug) : piece;
-        if (!keys.insert(key).second) return;
-        tags.push_back({std::move(key), category ? std::string(category->label) : labelFromPiece(piece), category});
-    });
+    const auto take = [&tags](std::string_view raw) {
+        const PieceReading& reading = readPiece(raw);
+        if (reading.key.empty()) return;
+        // An item holds a few tags: a scan beats a hash set.
+        for (const LineItemTag& tag : tags) {
+            if (tag.key == reading.key) return;
+        }
+        tags.push_back({reading.key, reading.label, reading.category});
+    };
+    if (g_utf8_validate(text->data(), static_cast<gssize>(text->size()), nullptr)) {
+        forEachPiece(*text, take);
+    } else {
+        forEachPiece(validUtf8(*text), take);
+    }
     return tags;
 }
 
 std::vector<LineItemTag> lineItemTags(const vondi::LineItem& item) { return parseLineItemTags(item.tags); }
 
 std::vector<LineItemTag> lineItemTagsForDisplay(const vondi::LineItem& item) {
-    const std::string ownType = normalizeTag(item.lineItemType.value_or(""));
-    std::vector<LineItemTag> soq, categorised, plain;
-    for (LineItemTag& tag : lineItemTags(item)) {
-        if (tag.key == ownType) continue;
-        (tag.key == "soq" ? soq : tag.category ? categorised : plain).push_back(std::move(tag));
+    std::vector<LineItemTag> tags = lineItemTags(item);
+    if (tags.empty()) return tags;
+    const std::string ownType = item.lineItemType ? readPiece(*item.lineItemType).normalized : std::string();
+    // "soq" first, then categorised, then plain tags, each in text order; the item's own type left out.
+    std::vector<int> ranks;
+    ranks.reserve(tags.size());
+    for (const LineItemTag& tag : tags) ranks.push_back(tag.key == ownType ? -1 : tag.key == "soq" ? 0 : tag.category ? 1 : 2);
+    std::vector<LineItemTag> shown;
+    shown.reserve(tags.size());
+    for (int wanted = 0; wanted < 3; ++wanted) {
+        for (std::size_t i = 0; i < tags.size(); ++i) {
+            if (ranks[i] == wanted) shown.push_back(std::move(tags[i]));
+        }
     }
-    soq.insert(soq.end(), std::make_move_iterator(categorised.begin()), std::make_move_iterator(categorised.end()));
-    soq.insert(soq.end(), std::make_move_iterator(plain.begin()), std::make_move_iterator(plain.end()));
-    return soq;
+    return shown;
 }
 
 vondi::Argb lineItemTagColor(bool dark, std::string_view key) {

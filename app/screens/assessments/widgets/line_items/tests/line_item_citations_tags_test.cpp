@@ -176,6 +176,13 @@ TEST(LineItemTags, ParsedNormalisedMatchedAndOrderedForDisplay) {
     labour->tags = "labour urgent";
     EXPECT_EQ(keysOf(lineItemTags(*labour)), (std::vector<std::string>{"labour", "urgent"}));
     EXPECT_EQ(keysOf(lineItemTagsForDisplay(*labour)), (std::vector<std::string>{"urgent"}));
+
+    // The own type is compared as written, not as the category it names; read twice, the same.
+    auto demo = item("li3", "Demo");
+    demo->tags = "demo soq, Demo";
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(keysOf(lineItemTagsForDisplay(*demo)), (std::vector<std::string>{"soq", "demolition"}));
+    }
 }
 
 TEST(LineItemTags, NormalisingAndColours) {
