@@ -86,6 +86,9 @@ void BM_ScheduleToFirstFrame(benchmark::State& state) {
     for (auto _ : state) {
         auto* panel = host.open();
         testing_support::pumpUntil([&] { return panel->schedule().has_value(); });
+        // To the frame that shows the rows, which the list builds once it has its size.
+        testing_support::pumpUntil(
+            [&] { return testing_support::findByName(host.window, "takeoff_schedule_layer_Layer 0") != nullptr; });
         host.nextFrame();
         state.PauseTiming();
         host.box->remove(*panel);
@@ -103,6 +106,9 @@ void BM_FoldOrOpenALayer(benchmark::State& state) {
     auto* panel = host.open();
     testing_support::pumpUntil([&] { return panel->schedule().has_value(); });
     host.nextFrame();
+    // The list builds its rows once a frame has given it its size.
+    testing_support::pumpUntil(
+        [&] { return testing_support::findByName(host.window, "takeoff_schedule_layer_fold_Layer 0") != nullptr; });
     for (auto _ : state) {
         Gtk::Widget* header = testing_support::findByName(host.window, "takeoff_schedule_layer_fold_Layer 0");
         if (!header) return state.SkipWithError("no fold of Layer 0");
