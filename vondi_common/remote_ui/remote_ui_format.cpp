@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 namespace vondi {
@@ -126,7 +127,14 @@ private:
         case kInt32: return static_cast<std::int64_t>(scalar<std::int32_t>());
         case kInt64: return scalar<std::int64_t>();
         case kFloat64: align(8); return scalar<double>();
-        case kString: return std::string(text());
+        case kString: {
+            // A library repeats its words ("widget", "data", a filler text) thousands of times:
+            // equal texts share one value, as any copy of a value does.
+            const std::string_view t = text();
+            auto [at, added] = texts_.try_emplace(t);
+            if (added) at->second = RemoteUiValue(std::string(t));
+            return at->second;
+        }
         case kUint8List:
         case kInt32List:
         case kInt64List:
@@ -149,6 +157,8 @@ private:
     const std::uint8_t* data_;
     std::size_t size_;
     std::size_t pos_ = 0;
+    // Keyed by the bytes they were read from, which outlive the reading.
+    std::unordered_map<std::string_view, RemoteUiValue> texts_;
 };
 
 }  // namespace
