@@ -89,6 +89,8 @@ private:
     // UTF-8 where NUL is a character, as the codec has it.
     static bool validUtf8(const char* p, std::size_t n) {
         const char* end = p + n;
+        // Keys and words are ASCII: those bytes need no decoder.
+        while (p < end && static_cast<unsigned char>(*p) < 0x80) ++p;
         while (p < end) {
             const gchar* stop = nullptr;
             if (g_utf8_validate_len(p, static_cast<gssize>(end - p), &stop)) return true;
