@@ -532,13 +532,25 @@ void TakeoffSchedulePanel::refoldLayers_(const std::string&) {
 
 bool TakeoffSchedulePanel::isFolded_(const TakeoffScheduleLayer& layer) const {
     if (auto it = foldOverrides_.find(layer.name); it != foldOverrides_.end()) return it->second;
-    return layer.takeoffs().size() > 6;
+    return takeoffCount_(layer) > 6;
+}
+
+std::size_t TakeoffSchedulePanel::takeoffCount_(const TakeoffScheduleLayer& layer) const {
+    // The shown schedule's layers have their takeoffs grouped once per render.
+    if (schedule_ && takeoffs_.size() == schedule_->layers.size() && !schedule_->layers.empty()) {
+        const TakeoffScheduleLayer* first = schedule_->layers.data();
+        const std::less<const TakeoffScheduleLayer*> before;
+        if (!before(&layer, first) && before(&layer, first + schedule_->layers.size())) {
+            return takeoffs_[static_cast<std::size_t>(&layer - first)].size();
+        }
+    }
+    return layer.takeoffs().size();
 }
 
 Gtk::Widget* TakeoffSchedulePanel::layer_(const TakeoffScheduleLayer& layer, const std::set<std::string>& selection) {
     const bool hidden = inputs_.hiddenLayers.contains(layer.name);
     const bool folded = isFolded_(layer);
-    const auto takeoffs = layer.takeoffs();
+    const std::size_t takeoffs = takeoffCount_(layer);
     auto* card = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
     card->set_name("takeoff_schedule_layer_" + layer.name);
     card->set_margin_start(8);
@@ -561,7 +573,7 @@ Gtk::Widget* TakeoffSchedulePanel::layer_(const TakeoffScheduleLayer& layer, con
     auto* name = plainText(layer.name, "takeoff_schedule_layer_name_" + layer.name);
     if (hidden) name->get_style_context()->add_class("dim-label");
     header->pack_start(*name, false, false);
-    header->pack_start(*plainText(std::to_string(takeoffs.size())), false, false);
+    header->pack_start(*plainText(std::to_string(takeoffs)), false, false);
     auto* totals = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4));
     for (std::size_t i = 0; i < layer.totals.size(); ++i) {
         const auto& total = layer.totals[i];

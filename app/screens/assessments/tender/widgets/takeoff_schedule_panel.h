@@ -68,6 +68,7 @@ private:
     Gtk::Widget* markRow_(const TakeoffScheduleMark& mark, bool layerHidden, bool inSelection, bool showQuantity);
     Gtk::Widget* details_(const TakeoffScheduleMark& mark);
     bool isFolded_(const TakeoffScheduleLayer& layer) const;
+    std::size_t takeoffCount_(const TakeoffScheduleLayer& layer) const;
     void refoldLayers_(const std::string& name);
     std::set<std::string> pieceIds_(const std::vector<const TakeoffScheduleMark*>& marks) const;
     void editProperties_(std::vector<TakeoffScheduleMark> marks);
