@@ -1,9 +1,11 @@
 // The schedule panel over a 5,000-mark, 40-layer schedule served from a
 // loopback backend, under xvfb-run -a: from the panel's start to its first
 // drawn frame (reply, decode and build; goal under 100 ms), and one fold or
-// open of a layer to its next frame (goal under 16 ms).
+// open of a layer to its next frame, the wait for the frame clock's tick left
+// out (goal under 16 ms).
 #include "app/screens/assessments/tender/widgets/takeoff_schedule_panel.h"
 #include "bench/bench_goal.h"
+#include "bench/frame_timing.h"
 #include "engine/ui/view.h"
 #include "testing/demo_session.h"
 #include "testing/fake_backend.h"
@@ -84,6 +86,9 @@ void BM_ScheduleToFirstFrame(benchmark::State& state) {
     for (auto _ : state) {
         auto* panel = host.open();
         testing_support::pumpUntil([&] { return panel->schedule().has_value(); });
+        // To the frame that shows the rows, which the list builds once it has its size.
+        testing_support::pumpUntil(
+            [&] { return testing_support::findByName(host.window, "takeoff_schedule_layer_Layer 0") != nullptr; });
         host.nextFrame();
         state.PauseTiming();
         host.box->remove(*panel);
@@ -101,14 +106,17 @@ void BM_FoldOrOpenALayer(benchmark::State& state) {
     auto* panel = host.open();
     testing_support::pumpUntil([&] { return panel->schedule().has_value(); });
     host.nextFrame();
+    // The list builds its rows once a frame has given it its size.
+    testing_support::pumpUntil(
+        [&] { return testing_support::findByName(host.window, "takeoff_schedule_layer_fold_Layer 0") != nullptr; });
     for (auto _ : state) {
-        if (auto* header = testing_support::findByName(host.window, "takeoff_schedule_layer_fold_Layer 0")) {
-            testing_support::tap(*header);
-        }
-        host.nextFrame();
+        Gtk::Widget* header = testing_support::findByName(host.window, "takeoff_schedule_layer_fold_Layer 0");
+        if (!header) return state.SkipWithError("no fold of Layer 0");
+        // The tap and its frame's work; the wait for the frame clock's next tick is not the fold's.
+        state.SetIterationTime(quillory::bench::workSeconds(host.window, [&] { testing_support::tap(*header); }));
     }
 }
-BENCHMARK(BM_FoldOrOpenALayer)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FoldOrOpenALayer)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

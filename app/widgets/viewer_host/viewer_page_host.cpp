@@ -103,19 +103,28 @@ std::string viewerAssetContentType(std::string_view fileName) {
     return "text/html; charset=utf-8";
 }
 
-std::optional<std::string> readViewerAsset(std::string_view folder, std::string_view requestPath) {
+namespace {
+
+// The checked file's bytes, g_malloc'd for the caller to own; null when refused or unreadable.
+gchar* takeViewerAsset(std::string_view folder, std::string_view requestPath, gsize* length) {
     const auto file = viewerAssetFile(folder, requestPath);
-    if (!file) return std::nullopt;
+    if (!file) return nullptr;
     const auto root = realPath(vondi::assetPath(folder));
     const auto resolved = realPath(*file);
-    if (!root || !resolved || resolved->compare(0, root->size() + 1, *root + "/") != 0) return std::nullopt;
-    if (!g_file_test(resolved->c_str(), G_FILE_TEST_IS_REGULAR)) return std::nullopt;
+    if (!root || !resolved || resolved->compare(0, root->size() + 1, *root + "/") != 0) return nullptr;
+    if (!g_file_test(resolved->c_str(), G_FILE_TEST_IS_REGULAR)) return nullptr;
     gchar* bytes = nullptr;
+    if (!g_file_get_contents(resolved->c_str(), &bytes, length, nullptr)) return nullptr;
+    return bytes;
+}
+
+}  // namespace
+
+std::optional<std::string> readViewerAsset(std::string_view folder, std::string_view requestPath) {
     gsize length = 0;
-    if (!g_file_get_contents(resolved->c_str(), &bytes, &length, nullptr)) return std::nullopt;
-    std::string out(bytes, length);
-    g_free(bytes);
-    return out;
+    g_autofree gchar* bytes = takeViewerAsset(folder, requestPath, &length);
+    if (!bytes) return std::nullopt;
+    return std::string(bytes, length);
 }
 
 struct ViewerPageHost::Server {
@@ -139,14 +148,16 @@ struct ViewerPageHost::Server {
             soup_server_message_set_status(message, SOUP_STATUS_METHOD_NOT_ALLOWED, nullptr);
             return;
         }
-        auto bytes = readViewerAsset(server.folder, path ? path : "");
+        gsize length = 0;
+        gchar* bytes = takeViewerAsset(server.folder, path ? path : "", &length);
         if (!bytes) {
             soup_server_message_set_status(message, SOUP_STATUS_NOT_FOUND, nullptr);
             return;
         }
         const std::string type = viewerAssetContentType(*viewerAssetFile(server.folder, path));
         soup_server_message_set_status(message, SOUP_STATUS_OK, nullptr);
-        soup_server_message_set_response(message, type.c_str(), SOUP_MEMORY_COPY, bytes->data(), bytes->size());
+        // The body takes the bytes as read: no copy of the file for the reply.
+        soup_server_message_set_response(message, type.c_str(), SOUP_MEMORY_TAKE, bytes, length);
     }
 
     std::string folder;

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -159,6 +160,13 @@ TEST_F(RemoteUiDocumentViewTest, LibrariesThatDecodeRenderAndEveryOtherShowsTheE
         {"20,001 instances", compiled(loopOver(R"({"$": "widget", "name": "Text", "args": {"text": "t"}})")), 20001},
         {"a loop over 100,001 elements", compiled(loopOver("0")), 100001},
         {"a 9 MiB blob", compiled(okLibrary(R"(, "big": ")" + std::string(9u << 20, 'a') + "\""))},
+        {"a text that is not UTF-8", [] {
+             // "ok" made a lead byte followed by an ASCII letter.
+             std::vector<std::uint8_t> b = compiled(okLibrary());
+             const std::string ok = "ok";
+             b[std::search(b.begin(), b.end(), ok.begin(), ok.end()) - b.begin()] = 0xC3;
+             return b;
+         }()},
         {"a typed list in the value", [] {
              // An empty text (type 7, size 0) made an empty uint8 list (type 8).
              std::vector<std::uint8_t> b = compiled(R"({"imports": [], "components": {"root": ""}})");

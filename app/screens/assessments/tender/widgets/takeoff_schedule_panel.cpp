@@ -9,6 +9,7 @@
 #include "app/services/providers/line_item_view_state.h"
 #include "app/services/providers/measurement_signals.h"
 #include "app/services/providers/tender_assessment_provider.h"
+#include "engine/ui/virtual_list.h"
 #include "engine/ui/widget_signals.h"
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/models/assessment_file.h"
@@ -35,6 +36,18 @@
 #include <cstdio>
 
 namespace quillory {
+
+struct TakeoffSchedulePanel::Row {
+    enum class Kind { summary, selectedItem, sectionPicks, layer, takeoff, mark };
+    Kind kind = Kind::summary;
+    std::size_t layer = 0;
+    std::size_t takeoff = 0;
+    // A mark row's mark: a takeoff of one mark, or one mark of an open takeoff.
+    const TakeoffScheduleMark* mark = nullptr;
+    bool separated = false;
+    bool last = false;
+    engine::ui::RowKey key;
+};
 
 namespace {
 
@@ -262,13 +275,60 @@ std::set<std::string> TakeoffSchedulePanel::pieceIds_(const std::vector<const Ta
     return ids;
 }
 
+namespace {
+
+constexpr const char* kRowKeyData = "takeoff-schedule-row-key";
+
+void tagRow(Gtk::Widget& widget, const std::string& key) {
+    g_object_set_data_full(G_OBJECT(widget.gobj()), kRowKeyData, g_strdup(key.c_str()), g_free);
+}
+
+bool rowTagged(Gtk::Widget& widget, const std::string& key) {
+    const auto* tag = static_cast<const char*>(g_object_get_data(G_OBJECT(widget.gobj()), kRowKeyData));
+    return tag && key == tag;
+}
+
+}  // namespace
+
 void TakeoffSchedulePanel::render_() {
-    list_ = nullptr;
-    layerCards_.clear();
-    if (content_) {
-        remove(*content_);
-        engine::ui::destroyOnIdle(*content_);
-        content_ = nullptr;
+    ++generation_;
+    const bool listed = !loading_ && !error_ && schedule_ && schedule_->marks != 0;
+    if (!listed || !list_) {
+        if (list_) list_->setRows(std::vector<engine::ui::RowKey>{});
+        list_ = nullptr;
+        rows_.clear();
+        takeoffs_.clear();
+        if (content_) {
+            remove(*content_);
+            engine::ui::destroyOnIdle(*content_);
+            content_ = nullptr;
+        }
+    }
+    if (listed) {
+        selected_ = selectedLineItemId_ ? schedule_->marksForLineItem(*selectedLineItemId_)
+                                        : std::vector<const TakeoffScheduleMark*>{};
+        selection_.clear();
+        for (const auto* mark : selected_) selection_.insert(mark->id);
+        takeoffs_.clear();
+        for (const TakeoffScheduleLayer& layer : schedule_->layers) takeoffs_.push_back(layer.takeoffs());
+        if (!list_) {
+            // Rows kept by key come back as they were when a fold or a scroll brings them in again.
+            list_ = Gtk::manage(new engine::ui::VirtualList(ref(), [this](std::size_t index) { return buildRow_(index); },
+                                                            {.estimatedRowHeight = 36, .margin = 300, .keptRows = 120}));
+            list_->setRecycler([this](Gtk::Widget& widget, std::size_t index) {
+                return index < rows_.size() && rowTagged(widget, rows_[index].key);
+            });
+            auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
+            scroller->set_name("takeoff_schedule_list");
+            scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+            scroller->set_vexpand(true);
+            scroller->add(*list_);
+            content_ = scroller;
+            pack_start(*scroller, true, true);
+            scroller->show_all();
+        }
+        layoutRows_();
+        return;
     }
     Gtk::Widget* body = nullptr;
     if (loading_) {
@@ -284,36 +344,112 @@ void TakeoffSchedulePanel::render_() {
         retry->signal_clicked().connect([this] { load_(); });
         box->pack_start(*retry, false, false);
         body = centred(box);
-    } else if (!schedule_ || schedule_->marks == 0) {
-        body = centred(plainText("Nothing has been measured on this drawing yet.", "takeoff_schedule_empty"));
     } else {
-        std::vector<const TakeoffScheduleMark*> selected;
-        if (selectedLineItemId_) selected = schedule_->marksForLineItem(*selectedLineItemId_);
-        std::set<std::string> selection;
-        for (const auto* mark : selected) selection.insert(mark->id);
-        auto* list = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
-        list_ = list;
-        selection_ = selection;
-        layerCards_.clear();
-        list->set_border_width(8);
-        list->pack_start(*summary_(), false, false);
-        if (selectedLineItemId_) list->pack_start(*selectedItem_(selected), false, false, 4);
-        if (!sectionPicks_.empty()) list->pack_start(*sectionPickBar_(), false, false, 4);
-        for (const TakeoffScheduleLayer& layer : schedule_->layers) {
-            Gtk::Widget* card = layer_(layer, selection);
-            layerCards_.push_back(card);
-            list->pack_start(*card, false, false, 4);
-        }
-        auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
-        scroller->set_name("takeoff_schedule_list");
-        scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-        scroller->set_vexpand(true);
-        scroller->add(*list);
-        body = scroller;
+        body = centred(plainText("Nothing has been measured on this drawing yet.", "takeoff_schedule_empty"));
     }
     content_ = body;
     pack_start(*body, true, true);
     show_all();
+}
+
+void TakeoffSchedulePanel::layoutRows_() {
+    rows_.clear();
+    const std::string gen = std::to_string(generation_) + ":";
+    const auto add = [this](Row row) { rows_.push_back(std::move(row)); };
+    add({.kind = Row::Kind::summary, .key = gen + "summary"});
+    if (selectedLineItemId_) add({.kind = Row::Kind::selectedItem, .key = gen + "selected"});
+    if (!sectionPicks_.empty()) add({.kind = Row::Kind::sectionPicks, .key = gen + "picks"});
+    for (std::size_t l = 0; l < schedule_->layers.size(); ++l) {
+        const TakeoffScheduleLayer& layer = schedule_->layers[l];
+        const bool folded = isFolded_(layer);
+        // Only the folded or open header changes with a fold; the other layers' rows keep their keys.
+        const std::string prefix = gen + "L" + std::to_string(l);
+        add({.kind = Row::Kind::layer, .layer = l, .key = prefix + (folded ? ":folded" : ":open")});
+        if (folded) continue;
+        const std::size_t firstBody = rows_.size();
+        const auto& takeoffs = takeoffs_[l];
+        for (std::size_t t = 0; t < takeoffs.size(); ++t) {
+            const auto& takeoff = takeoffs[t];
+            const std::string key = prefix + ":T" + std::to_string(t);
+            if (takeoff.size() == 1) {
+                add({.kind = Row::Kind::mark, .layer = l, .takeoff = t, .mark = takeoff[0], .separated = t > 0,
+                     .key = key});
+                continue;
+            }
+            add({.kind = Row::Kind::takeoff, .layer = l, .takeoff = t, .separated = t > 0, .key = key});
+            if (!expandedTakeoffs_.count(takeoff.front()->takeoffKey())) continue;
+            for (std::size_t m = 0; m < takeoff.size(); ++m) {
+                add({.kind = Row::Kind::mark, .layer = l, .takeoff = t, .mark = takeoff[m],
+                     .key = key + ":M" + std::to_string(m)});
+            }
+        }
+        if (rows_.size() > firstBody) rows_.back().last = true;
+    }
+    std::vector<engine::ui::RowKey> keys;
+    keys.reserve(rows_.size());
+    for (const Row& row : rows_) keys.push_back(row.key);
+    list_->setRows(std::move(keys));
+}
+
+Gtk::Widget* TakeoffSchedulePanel::buildRow_(std::size_t index) {
+    const Row& row = rows_.at(index);
+    Gtk::Widget* widget = nullptr;
+    switch (row.kind) {
+    case Row::Kind::summary:
+        widget = summary_();
+        widget->set_margin_top(12);
+        widget->set_margin_bottom(4);
+        break;
+    case Row::Kind::selectedItem: widget = selectedItem_(selected_); break;
+    case Row::Kind::sectionPicks: widget = sectionPickBar_(); break;
+    case Row::Kind::layer: {
+        const TakeoffScheduleLayer& layer = schedule_->layers[row.layer];
+        widget = layer_(layer, selection_);
+        // Cards stand apart; a folded card is all of its layer.
+        widget->set_margin_top(4);
+        if (isFolded_(layer) || takeoffs_[row.layer].empty()) widget->set_margin_bottom(4);
+        break;
+    }
+    case Row::Kind::takeoff: {
+        const TakeoffScheduleLayer& layer = schedule_->layers[row.layer];
+        widget = inLayer_(takeoffRow_(takeoffs_[row.layer][row.takeoff], inputs_.hiddenLayers.contains(layer.name),
+                                      selection_),
+                          layer, row.separated, row.last);
+        break;
+    }
+    case Row::Kind::mark: {
+        const TakeoffScheduleLayer& layer = schedule_->layers[row.layer];
+        const bool lone = takeoffs_[row.layer][row.takeoff].size() == 1;
+        Gtk::Widget* mark = markRow_(*row.mark, inputs_.hiddenLayers.contains(layer.name),
+                                     selection_.count(row.mark->id) > 0, lone);
+        if (!lone) mark->set_margin_start(24);
+        widget = inLayer_(mark, layer, row.separated, row.last);
+        break;
+    }
+    }
+    if (row.kind != Row::Kind::layer && row.kind != Row::Kind::takeoff && row.kind != Row::Kind::mark) {
+        widget->set_margin_start(8);
+        widget->set_margin_end(8);
+        if (row.kind != Row::Kind::summary) {
+            widget->set_margin_top(4);
+            widget->set_margin_bottom(4);
+        }
+    }
+    tagRow(*widget, row.key);
+    return widget;
+}
+
+Gtk::Widget* TakeoffSchedulePanel::inLayer_(Gtk::Widget* row, const TakeoffScheduleLayer& layer, bool separated,
+                                            bool last) {
+    auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
+    box->set_margin_start(8);
+    box->set_margin_end(8);
+    if (last) box->set_margin_bottom(4);
+    const vondi::Argb colour = scheduleSwatchColour(layer.colour).value_or(schemeOf(*this).outline);
+    styleOnly(*box, "box { border-left: 3px solid " + cssColour(colour, 1) + "; }");
+    if (separated) box->pack_start(*Gtk::manage(new Gtk::Separator()), false, false);
+    box->pack_start(*row, false, false);
+    return box;
 }
 
 Gtk::Widget* TakeoffSchedulePanel::summary_() {
@@ -388,38 +524,37 @@ Gtk::Widget* TakeoffSchedulePanel::sectionPickBar_() {
     return banner;
 }
 
-// A fold changes the cards of that name alone: the rest of a long schedule stays as built.
-void TakeoffSchedulePanel::refoldLayers_(const std::string& name) {
-    if (!list_ || !schedule_ || layerCards_.size() != schedule_->layers.size()) return render_();
-    for (std::size_t i = 0; i < layerCards_.size(); ++i) {
-        if (schedule_->layers[i].name != name) continue;
-        Gtk::Widget* old = layerCards_[i];
-        Gtk::Widget* card = layer_(schedule_->layers[i], selection_);
-        list_->pack_start(*card, false, false, 4);
-        int position = 0;
-        const auto children = list_->get_children();
-        for (std::size_t c = 0; c < children.size(); ++c) {
-            if (children[c] == old) position = static_cast<int>(c);
-        }
-        list_->reorder_child(*card, position);
-        list_->remove(*old);
-        engine::ui::destroyOnIdle(*old);
-        layerCards_[i] = card;
-        card->show_all();
-    }
+// A fold changes the rows of the layers of that name alone: the rest of a long schedule stays as built.
+void TakeoffSchedulePanel::refoldLayers_(const std::string&) {
+    if (!list_ || !schedule_) return render_();
+    layoutRows_();
 }
 
 bool TakeoffSchedulePanel::isFolded_(const TakeoffScheduleLayer& layer) const {
     if (auto it = foldOverrides_.find(layer.name); it != foldOverrides_.end()) return it->second;
-    return layer.takeoffs().size() > 6;
+    return takeoffCount_(layer) > 6;
+}
+
+std::size_t TakeoffSchedulePanel::takeoffCount_(const TakeoffScheduleLayer& layer) const {
+    // The shown schedule's layers have their takeoffs grouped once per render.
+    if (schedule_ && takeoffs_.size() == schedule_->layers.size() && !schedule_->layers.empty()) {
+        const TakeoffScheduleLayer* first = schedule_->layers.data();
+        const std::less<const TakeoffScheduleLayer*> before;
+        if (!before(&layer, first) && before(&layer, first + schedule_->layers.size())) {
+            return takeoffs_[static_cast<std::size_t>(&layer - first)].size();
+        }
+    }
+    return layer.takeoffs().size();
 }
 
 Gtk::Widget* TakeoffSchedulePanel::layer_(const TakeoffScheduleLayer& layer, const std::set<std::string>& selection) {
     const bool hidden = inputs_.hiddenLayers.contains(layer.name);
     const bool folded = isFolded_(layer);
-    const auto takeoffs = layer.takeoffs();
+    const std::size_t takeoffs = takeoffCount_(layer);
     auto* card = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
     card->set_name("takeoff_schedule_layer_" + layer.name);
+    card->set_margin_start(8);
+    card->set_margin_end(8);
     card->get_style_context()->add_class("takeoff-layer-card");
     const bool highlighted =
         folded && std::any_of(layer.marks.begin(), layer.marks.end(),
@@ -438,7 +573,7 @@ Gtk::Widget* TakeoffSchedulePanel::layer_(const TakeoffScheduleLayer& layer, con
     auto* name = plainText(layer.name, "takeoff_schedule_layer_name_" + layer.name);
     if (hidden) name->get_style_context()->add_class("dim-label");
     header->pack_start(*name, false, false);
-    header->pack_start(*plainText(std::to_string(takeoffs.size())), false, false);
+    header->pack_start(*plainText(std::to_string(takeoffs)), false, false);
     auto* totals = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4));
     for (std::size_t i = 0; i < layer.totals.size(); ++i) {
         const auto& total = layer.totals[i];
@@ -461,20 +596,6 @@ Gtk::Widget* TakeoffSchedulePanel::layer_(const TakeoffScheduleLayer& layer, con
     });
     top->pack_start(*eye, false, false);
     card->pack_start(*top, false, false);
-
-    if (!folded) {
-        bool first = true;
-        for (const auto& takeoff : takeoffs) {
-            if (!first) card->pack_start(*Gtk::manage(new Gtk::Separator()), false, false);
-            first = false;
-            if (takeoff.size() == 1) {
-                card->pack_start(*markRow_(*takeoff[0], hidden, selection.count(takeoff[0]->id) > 0, true), false,
-                                 false);
-            } else {
-                card->pack_start(*takeoffRow_(takeoff, hidden, selection), false, false);
-            }
-        }
-    }
     return card;
 }
 
@@ -544,13 +665,6 @@ Gtk::Widget* TakeoffSchedulePanel::takeoffRow_(const std::vector<const TakeoffSc
     });
     if (inSelection) tintSelected(*tap);
     outer->pack_start(*tap, false, false);
-    if (open) {
-        for (const auto* mark : marks) {
-            auto* child = markRow_(*mark, layerHidden, selection.count(mark->id) > 0, false);
-            child->set_margin_start(24);
-            outer->pack_start(*child, false, false);
-        }
-    }
     return outer;
 }
 

@@ -15,6 +15,9 @@
 namespace vondi {
 class DocThemeFollow;
 }
+namespace engine::ui {
+class VirtualList;
+}
 
 #include <cstdint>
 #include <functional>
@@ -51,15 +54,21 @@ private:
     void load_();
     engine::Future<void> loadOnce_(std::uint64_t generation);
     void render_();
+    // The rows of the shown schedule, and the list told of them; kept keys keep their widgets.
+    void layoutRows_();
+    Gtk::Widget* buildRow_(std::size_t index);
     Gtk::Widget* summary_();
     Gtk::Widget* selectedItem_(const std::vector<const TakeoffScheduleMark*>& marks);
     Gtk::Widget* sectionPickBar_();
     Gtk::Widget* layer_(const TakeoffScheduleLayer& layer, const std::set<std::string>& selection);
     Gtk::Widget* takeoffRow_(const std::vector<const TakeoffScheduleMark*>& marks, bool layerHidden,
                              const std::set<std::string>& selection);
+    // A row of a layer's body, in the layer's colour, below a separator unless it opens a takeoff group.
+    Gtk::Widget* inLayer_(Gtk::Widget* row, const TakeoffScheduleLayer& layer, bool separated, bool last);
     Gtk::Widget* markRow_(const TakeoffScheduleMark& mark, bool layerHidden, bool inSelection, bool showQuantity);
     Gtk::Widget* details_(const TakeoffScheduleMark& mark);
     bool isFolded_(const TakeoffScheduleLayer& layer) const;
+    std::size_t takeoffCount_(const TakeoffScheduleLayer& layer) const;
     void refoldLayers_(const std::string& name);
     std::set<std::string> pieceIds_(const std::vector<const TakeoffScheduleMark*>& marks) const;
     void editProperties_(std::vector<TakeoffScheduleMark> marks);
@@ -77,9 +86,15 @@ private:
     std::uint64_t loadGeneration_ = 0;
     std::optional<std::string> selectedLineItemId_;
     Gtk::Widget* content_ = nullptr;
-    // The list of layer cards while a schedule is shown, one card per layer in order.
-    Gtk::Box* list_ = nullptr;
-    std::vector<Gtk::Widget*> layerCards_;
+    // The rows while a schedule is shown: the summary and banners, then each layer's header
+    // followed, when open, by its takeoffs and the marks of open takeoffs.
+    struct Row;
+    engine::ui::VirtualList* list_ = nullptr;
+    std::vector<Row> rows_;
+    std::vector<std::vector<std::vector<const TakeoffScheduleMark*>>> takeoffs_;
+    // Bumped by every change but a fold, so the rows built before it are built again.
+    std::uint64_t generation_ = 0;
+    std::vector<const TakeoffScheduleMark*> selected_;
     std::set<std::string> selection_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::unique_ptr<vondi::DocThemeFollow> themeFollow_;

@@ -154,6 +154,9 @@ protected:
         panel = Gtk::manage(new TakeoffSchedulePanel(root->ref(), std::move(in)));
         panel->set_size_request(900, 760);
         place(panel);
+        // The list builds its rows once a frame has given it its size.
+        layout();
+        testing_support::letFramesPass(*window);
         settle();
     }
     void open() { open(inputs()); }
@@ -426,6 +429,26 @@ TEST_F(TakeoffSchedulePanelTest, TwoLayersOfOneNameFoldTogether) {
     tap("takeoff_schedule_layer_fold_Walls");
     EXPECT_EQ(find("takeoff_schedule_mark_Walls0"), nullptr);
     EXPECT_EQ(testing_support::findAllByName(*window, "takeoff_schedule_layer_Walls").size(), 2u);
+}
+
+// A fold builds the rows of its own layer alone, and only those in view.
+TEST_F(TakeoffSchedulePanelTest, AFoldKeepsTheOtherLayersRowWidgetsAndBuildsOnlyTheRowsInView) {
+    backend.on("GET", schedulePath,
+               Reply::json(200, scheduleJson(Json::array({layerJson("Doors", 3), layerJson("Long", 300)}), 303)));
+    start();
+    open();
+    Gtk::Widget* header = find("takeoff_schedule_layer_Doors");
+    Gtk::Widget* door = find("takeoff_schedule_mark_Doors2");
+    ASSERT_NE(door, nullptr);
+    for (int fold = 0; fold < 2; ++fold) {
+        SCOPED_TRACE(fold == 0 ? "opened" : "folded again");
+        tap("takeoff_schedule_layer_fold_Long");
+        settle();
+        EXPECT_EQ(find("takeoff_schedule_mark_Long0") != nullptr, fold == 0);
+        EXPECT_EQ(find("takeoff_schedule_mark_Long299"), nullptr);
+        EXPECT_EQ(find("takeoff_schedule_layer_Doors"), header);
+        EXPECT_EQ(find("takeoff_schedule_mark_Doors2"), door);
+    }
 }
 
 TEST_F(TakeoffSchedulePanelTest, DrawThisWarnsForALoneTopLevelItem) {
