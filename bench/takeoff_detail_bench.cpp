@@ -1,10 +1,13 @@
-// The take-off detail panel with a ladder of 5 measurements of 40 steps each,
-// in groups of four. Goals on one core: the panel built and laid out under
-// 16 ms; a step selected and the panel rebuilt under 8 ms.
+// The take-off detail panel with a ladder of 5 measurements of 10 groups of
+// four steps each. Goals: the panel built, laid out and painted under 16 ms; a
+// step selected and its frame painted under 8 ms. Each iteration counts its own
+// work up to the painted frame, not the wait for the frame clock's tick, and
+// none of it is left for the next iteration.
 //   xvfb-run -a build/bench/takeoff_detail_bench
 
 #include "app/screens/assessments/widgets/takeoff_detail/line_item_takeoff_detail.h"
 #include "bench/bench_goal.h"
+#include "bench/frame_timing.h"
 #include "engine/state/container.h"
 #include "engine/state/scopes.h"
 #include "vondi_common/theme/app_theme.h"
@@ -76,18 +79,18 @@ void BM_LadderBuilt(benchmark::State& state) {
     Setting setting;
     const auto inputs = ladderInputs();
     for (auto _ : state) {
-        auto* panel = Gtk::manage(new LineItemTakeoffDetail(setting.scope->ref(), inputs));
-        setting.window.add(*panel);
-        panel->show();
-        settle();
-        state.PauseTiming();
+        LineItemTakeoffDetail* panel = nullptr;
+        state.SetIterationTime(quillory::bench::workSeconds(setting.window, [&] {
+            panel = Gtk::manage(new LineItemTakeoffDetail(setting.scope->ref(), inputs));
+            setting.window.add(*panel);
+            panel->show();
+        }));
         setting.window.remove();
         delete panel;
         settle();
-        state.ResumeTiming();
     }
 }
-BENCHMARK(BM_LadderBuilt)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_LadderBuilt)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void BM_StepSelected(benchmark::State& state) {
     quillory::bench::goalMs(state, 8);
@@ -97,16 +100,17 @@ void BM_StepSelected(benchmark::State& state) {
     panel->show();
     settle();
     int i = 0;
+    quillory::bench::painted(setting.window);
     for (auto _ : state) {
-        panel->selectStep("q" + std::to_string(i % 5) + "_" + std::to_string(i % 10));
-        settle();
+        const std::string key = "q" + std::to_string(i % 5) + "_" + std::to_string(i % 10);
+        state.SetIterationTime(quillory::bench::workSeconds(setting.window, [&] { panel->selectStep(key); }));
         ++i;
     }
     setting.window.remove();
     delete panel;
     settle();
 }
-BENCHMARK(BM_StepSelected)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_StepSelected)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
 
