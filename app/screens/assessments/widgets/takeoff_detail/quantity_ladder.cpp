@@ -19,10 +19,12 @@
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/label.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <numbers>
 #include <set>
+#include <utility>
 
 namespace quillory {
 namespace {
@@ -103,10 +105,18 @@ bool ownsStep(const std::string& unitKey, const std::optional<std::string>& key)
                                        (*key)[unitKey.size()] == '_'));
 }
 
-// One top-level step with its sub-steps: a new selection refills only the
-// units that held it or now hold it.
+// One top-level step with its sub-steps: a new selection builds again only
+// the lines that held it or now hold it, and moves the source panel.
 class StepUnit : public Gtk::Box {
 public:
+    // One line of the unit, in order.
+    struct Line {
+        std::string key;
+        const vondi::QuantityStep* step;
+        int depth;
+        Gtk::Widget* widget = nullptr;
+    };
+
     StepUnit(std::shared_ptr<LadderData> data, const vondi::AssessmentMeasurement& m, std::string key)
         : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), data_(std::move(data)), m_(m), key_(std::move(key)) {}
 
@@ -119,6 +129,9 @@ public:
     std::size_t index = 0;
     // What the unit's lines show as selected.
     std::optional<std::string> shown;
+    std::vector<Line> lines;
+    // The selected line's source panel, when it has one.
+    Gtk::Widget* source = nullptr;
 
 private:
     std::shared_ptr<LadderData> data_;
@@ -173,11 +186,41 @@ public:
 
     // The unit's lines for the selection of the ladder's data.
     void fill(StepUnit& unit) {
-        // The tapped line may be among them: they go at the idle turn.
-        engine::ui::destroyChildrenOnIdle(unit);
         unit.shown = unit.selectionInside(in_.selectedStep);
-        stepLines(unit, unit.measurement(), unit.measurement().steps[unit.index], unit.key(), 0);
+        collect(unit, unit.measurement().steps[unit.index], unit.key(), 0);
+        for (StepUnit::Line& line : unit.lines) {
+            line.widget = lineWidget(unit.measurement(), line);
+            unit.pack_start(*line.widget, Gtk::PACK_SHRINK);
+            if (in_.selectedStep == line.key) placeSource(unit, line);
+        }
         unit.show_all();
+    }
+
+    // Moves the unit's selection to the ladder's: the line that held it and
+    // the line that takes it are built again, the others stay as they are.
+    void reselect(StepUnit& unit) {
+        const std::optional<std::string> now = unit.selectionInside(in_.selectedStep);
+        if (now == unit.shown) return;
+        const std::optional<std::string> before = std::exchange(unit.shown, now);
+        if (unit.source) {
+            unit.remove(*unit.source);
+            engine::ui::destroyOnIdle(*unit.source);
+            unit.source = nullptr;
+        }
+        for (StepUnit::Line& line : unit.lines) {
+            if (line.key != before && line.key != now) continue;
+            Gtk::Widget* old = line.widget;
+            const auto children = unit.get_children();
+            const int at = static_cast<int>(std::find(children.begin(), children.end(), old) - children.begin());
+            line.widget = lineWidget(unit.measurement(), line);
+            unit.pack_start(*line.widget, Gtk::PACK_SHRINK);
+            unit.reorder_child(*line.widget, at);
+            line.widget->show_all();
+            // The tapped line may be this one: it goes at the idle turn.
+            unit.remove(*old);
+            engine::ui::destroyOnIdle(*old);
+            if (line.key == now) placeSource(unit, line);
+        }
     }
 
     // `shared` owns `m` and the inputs for the step lines built when the fold opens.
@@ -229,8 +272,26 @@ public:
     }
 
 private:
-    void stepLines(Gtk::Box& into, const vondi::AssessmentMeasurement& m, const vondi::QuantityStep& step,
-                   const std::string& key, int depth) {
+    void collect(StepUnit& unit, const vondi::QuantityStep& step, const std::string& key, int depth) {
+        unit.lines.push_back({key, &step, depth});
+        if (step.kind != "group") return;
+        for (std::size_t i = 0; i < step.steps.size(); ++i)
+            collect(unit, step.steps[i], key + "_" + std::to_string(i), depth + 1);
+    }
+
+    // The source panel of the selected line, straight after it.
+    void placeSource(StepUnit& unit, const StepUnit::Line& line) {
+        unit.source = sourcePanel(unit.measurement(), *line.step, line.depth);
+        if (!unit.source) return;
+        const auto children = unit.get_children();
+        const int at = static_cast<int>(std::find(children.begin(), children.end(), line.widget) - children.begin());
+        unit.pack_start(*unit.source, Gtk::PACK_SHRINK);
+        unit.reorder_child(*unit.source, at + 1);
+    }
+
+    Gtk::Widget* lineWidget(const vondi::AssessmentMeasurement& m, const StepUnit::Line& at) {
+        const vondi::QuantityStep& step = *at.step;
+        const std::string& key = at.key;
         const bool function = step.kind == "function";
         const bool group = step.kind == "group";
         const bool selected = in_.selectedStep == key;
@@ -248,7 +309,7 @@ private:
                                         .label = quantityStepLabel(step),
                                         .amount = number ? in_.format.quantityWithUnit(*number, unit) : "—",
                                         .tags = std::move(tags),
-                                        .depth = depth,
+                                        .depth = at.depth,
                                         .shaded = selected};
         if (!function && in_.onSelect) {
             line.onTap = [select = in_.onSelect, key, selected] {
@@ -257,14 +318,7 @@ private:
         }
         auto* ledger = Gtk::manage(new vondi::DocLedgerLine(std::move(line)));
         ledger->set_name("takeoff_detail_step_" + key);
-        into.pack_start(*ledger, Gtk::PACK_SHRINK);
-        if (selected) {
-            if (Gtk::Widget* source = sourcePanel(m, step, depth)) into.pack_start(*source, Gtk::PACK_SHRINK);
-        }
-        if (group) {
-            for (std::size_t i = 0; i < step.steps.size(); ++i)
-                stepLines(into, m, step.steps[i], key + "_" + std::to_string(i), depth + 1);
-        }
+        return ledger;
     }
 
     Gtk::Widget* sourcePanel(const vondi::AssessmentMeasurement& m, const vondi::QuantityStep& step, int depth) {
@@ -454,7 +508,7 @@ void selectLadderStep(Gtk::Widget& root, const std::optional<std::string>& key) 
     for (LadderData* data : ladders) data->inputs.selectedStep = key;
     for (StepUnit* unit : units) {
         if (unit->shown == unit->selectionInside(key)) continue;
-        LadderBuilder(unit->data()->inputs, vondi::appThemeOf(*unit)).fill(*unit);
+        LadderBuilder(unit->data()->inputs, vondi::appThemeOf(*unit)).reselect(*unit);
         engine::ui::queueResizeAfterChildChange(*unit);
     }
 }

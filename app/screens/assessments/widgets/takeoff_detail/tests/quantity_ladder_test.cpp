@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+
 namespace {
 
 using namespace quillory;
@@ -290,6 +293,64 @@ TEST_F(QuantityLadderTest, ATapSelectsALineAndShowsWhereItComesFrom) {
     tapStep(panel, "takeoff_detail_step_q2_0");
     EXPECT_EQ(panel.state().selectedStep, std::nullopt);
     EXPECT_TRUE(sourceTexts().empty());
+}
+
+TEST_F(QuantityLadderTest, ASelectionBuildsAgainOnlyTheLinesItMovesBetween) {
+    auto& panel = build(richInputs());
+    settle();
+    const std::vector<std::string> keys = {"q0", "q1", "q2", "q2_0", "q2_1", "q3", "q4"};
+    const auto lines = [&] {
+        std::map<std::string, Gtk::Widget*> out;
+        for (const auto& key : keys) out[key] = &named(panel, "takeoff_detail_step_" + key);
+        return out;
+    };
+    const auto rebuilt = [&](const std::map<std::string, Gtk::Widget*>& before) {
+        std::vector<std::string> out;
+        for (const auto& [key, widget] : lines()) {
+            if (before.at(key) != widget) out.push_back(key);
+        }
+        return out;
+    };
+    // The source panel sits straight after the selected line, above a group's sub-steps.
+    const auto afterSource = [&] {
+        auto& source = named(panel, "takeoff_detail_step_source");
+        const auto siblings = dynamic_cast<Gtk::Container*>(source.get_parent())->get_children();
+        const auto at = std::find(siblings.begin(), siblings.end(), &source);
+        return std::make_pair(std::string((*(at - 1))->get_name()),
+                              at + 1 == siblings.end() ? std::string() : std::string((*(at + 1))->get_name()));
+    };
+
+    auto before = lines();
+    tapStep(panel, "takeoff_detail_step_q2");
+    EXPECT_EQ(rebuilt(before), (std::vector<std::string>{"q2"}));
+    EXPECT_EQ(afterSource(), std::make_pair(std::string("takeoff_detail_step_q2"), std::string("takeoff_detail_step_q2_0")));
+    EXPECT_TRUE(dynamic_cast<vondi::DocLedgerLine&>(named(panel, "takeoff_detail_step_q2")).surface().look().fill != 0);
+
+    before = lines();
+    tapStep(panel, "takeoff_detail_step_q2_0");
+    EXPECT_EQ(rebuilt(before), (std::vector<std::string>{"q2", "q2_0"}));
+    EXPECT_EQ(afterSource(), std::make_pair(std::string("takeoff_detail_step_q2_0"), std::string("takeoff_detail_step_q2_1")));
+    EXPECT_EQ(findAllByName(panel, "takeoff_detail_step_source").size(), 1u);
+    EXPECT_EQ(dynamic_cast<vondi::DocLedgerLine&>(named(panel, "takeoff_detail_step_q2")).surface().look().fill, 0u);
+
+    before = lines();
+    tapStep(panel, "takeoff_detail_step_q0");
+    EXPECT_EQ(rebuilt(before), (std::vector<std::string>{"q0", "q2_0"}));
+    EXPECT_EQ(afterSource(), std::make_pair(std::string("takeoff_detail_step_q0"), std::string()));
+
+    // Tapped again, the line lets the selection go and the panel with it.
+    before = lines();
+    tapStep(panel, "takeoff_detail_step_q0");
+    EXPECT_EQ(rebuilt(before), (std::vector<std::string>{"q0"}));
+    EXPECT_FALSE(has(panel, "takeoff_detail_step_source"));
+    // The lines built again are in their places, and shown.
+    std::vector<std::string> order;
+    for (Gtk::Widget* widget : testing_support::widgetTree(panel)) {
+        const std::string name = widget->get_name();
+        if (name.rfind("takeoff_detail_step_q", 0) == 0) order.push_back(name.substr(std::string("takeoff_detail_step_").size()));
+    }
+    EXPECT_EQ(order, keys);
+    for (const auto& key : keys) EXPECT_TRUE(seen(named(panel, "takeoff_detail_step_" + key))) << key;
 }
 
 TEST_F(QuantityLadderTest, SeveralMeasurementsAreHeadedAndTotalled) {
