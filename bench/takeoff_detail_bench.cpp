@@ -1,5 +1,6 @@
 // The take-off detail panel with a ladder of 5 measurements of 10 groups of
-// four steps each. Goals: the panel built, laid out and painted under 16 ms; a
+// four steps each, in a 640 × 800 window that scrolls it as the details view
+// does. Goals: the panel built, laid out and painted under 16 ms; a
 // step selected and its frame painted under 8 ms. Each iteration counts its own
 // work up to the painted frame, not the wait for the frame clock's tick, and
 // none of it is left for the next iteration.
@@ -62,11 +63,16 @@ struct Setting {
     std::shared_ptr<engine::ProviderContainer> container = std::make_shared<engine::ProviderContainer>();
     std::unique_ptr<engine::ListenerScope> scope = std::make_unique<engine::ListenerScope>(*container);
     Gtk::Window window;
+    Gtk::ScrolledWindow scroller;
+    Gtk::Viewport viewport{Glib::RefPtr<Gtk::Adjustment>(), Glib::RefPtr<Gtk::Adjustment>()};
     Setting() {
         vondi::provideAppTheme(window, vondi::AppTheme::build(std::nullopt, vondi::Brightness::light,
                                                               vondi::AppStyle::material, 1.0));
         window.set_default_size(640, 800);
-        window.show();
+        scroller.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+        scroller.add(viewport);
+        window.add(scroller);
+        window.show_all();
     }
     ~Setting() {
         scope.reset();
@@ -78,14 +84,22 @@ void BM_LadderBuilt(benchmark::State& state) {
     quillory::bench::goalMs(state, 16);
     Setting setting;
     const auto inputs = ladderInputs();
+    // Once untimed: the fonts, glyphs and style sheets a first panel loads are the program's, not each panel's.
+    auto* first = Gtk::manage(new LineItemTakeoffDetail(setting.scope->ref(), inputs));
+    setting.viewport.add(*first);
+    first->show();
+    quillory::bench::painted(setting.window);
+    setting.viewport.remove();
+    delete first;
+    settle();
     for (auto _ : state) {
         LineItemTakeoffDetail* panel = nullptr;
         state.SetIterationTime(quillory::bench::workSeconds(setting.window, [&] {
             panel = Gtk::manage(new LineItemTakeoffDetail(setting.scope->ref(), inputs));
-            setting.window.add(*panel);
+            setting.viewport.add(*panel);
             panel->show();
         }));
-        setting.window.remove();
+        setting.viewport.remove();
         delete panel;
         settle();
     }
@@ -96,7 +110,7 @@ void BM_StepSelected(benchmark::State& state) {
     quillory::bench::goalMs(state, 8);
     Setting setting;
     auto* panel = Gtk::manage(new LineItemTakeoffDetail(setting.scope->ref(), ladderInputs()));
-    setting.window.add(*panel);
+    setting.viewport.add(*panel);
     panel->show();
     settle();
     int i = 0;
@@ -106,7 +120,7 @@ void BM_StepSelected(benchmark::State& state) {
         state.SetIterationTime(quillory::bench::workSeconds(setting.window, [&] { panel->selectStep(key); }));
         ++i;
     }
-    setting.window.remove();
+    setting.viewport.remove();
     delete panel;
     settle();
 }
