@@ -17,10 +17,12 @@
 
 #include <gtkmm/button.h>
 #include <gtkmm/drawingarea.h>
+#include <glibmm/main.h>
 #include <gtkmm/label.h>
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <functional>
 #include <numbers>
 #include <set>
@@ -32,6 +34,10 @@ namespace {
 constexpr double kSameQuantity = 0.000001;
 constexpr int kStepPreview = 10;
 constexpr int kLadderPreview = 4;
+// Lines built with the panel's first frame, about a screenful; the others
+// follow in idle turns of this many lines each, so no frame waits on them all.
+constexpr int kFirstFrameLines = 24;
+constexpr int kIdleLines = 30;
 
 std::string trimmed(const std::string& text) { return std::string(vondi::trimWhitespace(text)); }
 std::string trimmed(const vondi::OptionalBox<std::string>& text) { return text ? trimmed(*text) : std::string(); }
@@ -94,10 +100,36 @@ const vondi::MeasurementRef* refFor(const std::vector<vondi::MeasurementRef>* re
 
 // What the step lines built later read: copies, since a fold may open long
 // after the panel's own copies are gone. The selection changes in place.
+class StepUnit;
+
 struct LadderData {
     std::vector<vondi::AssessmentMeasurement> basis;
     std::vector<vondi::MeasurementRef> references;
     QuantityLadderInputs inputs;
+    // Lines the build under way may still make at once, and whether one is under way.
+    int budget = 0;
+    bool building = false;
+    // Units whose lines wait for an idle turn, in order.
+    std::deque<StepUnit*> pending;
+    sigc::connection filling;
+    ~LadderData() { filling.disconnect(); }
+    void fillPending();
+};
+
+// Marks a build of lines: the outermost one starts with a fresh budget when asked to.
+class LadderPass {
+public:
+    LadderPass(LadderData& data, bool fresh) : data_(data), outer_(!data.building) {
+        if (outer_ && fresh) data_.budget = kFirstFrameLines;
+        data_.building = true;
+    }
+    ~LadderPass() {
+        if (outer_) data_.building = false;
+    }
+
+private:
+    LadderData& data_;
+    bool outer_;
 };
 
 bool ownsStep(const std::string& unitKey, const std::optional<std::string>& key) {
@@ -119,6 +151,7 @@ public:
 
     StepUnit(std::shared_ptr<LadderData> data, const vondi::AssessmentMeasurement& m, std::string key)
         : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), data_(std::move(data)), m_(m), key_(std::move(key)) {}
+    ~StepUnit() override { std::erase(data_->pending, this); }
 
     std::optional<std::string> selectionInside(const std::optional<std::string>& key) const {
         return ownsStep(key_, key) ? key : std::nullopt;
@@ -130,6 +163,8 @@ public:
     // What the unit's lines show as selected.
     std::optional<std::string> shown;
     std::vector<Line> lines;
+    // Its lines are built (else it waits in the ladder's pending units).
+    bool filled = false;
     // The selected line's source panel, when it has one.
     Gtk::Widget* source = nullptr;
 
@@ -180,12 +215,25 @@ public:
         const std::string key = single ? "q" + std::to_string(i) : "q" + std::to_string(index) + "_" + std::to_string(i);
         auto* unit = Gtk::manage(new StepUnit(data, m, key));
         unit->index = i;
-        fill(*unit);
+        if (data->budget > 0) {
+            fill(*unit);
+            data->budget -= static_cast<int>(unit->lines.size());
+        } else {
+            data->pending.push_back(unit);
+            if (!data->filling.connected()) {
+                LadderData* raw = data.get();
+                data->filling = Glib::signal_idle().connect([raw] {
+                    raw->fillPending();
+                    return !raw->pending.empty();
+                });
+            }
+        }
         return unit;
     }
 
     // The unit's lines for the selection of the ladder's data.
     void fill(StepUnit& unit) {
+        unit.filled = true;
         unit.shown = unit.selectionInside(in_.selectedStep);
         collect(unit, unit.measurement().steps[unit.index], unit.key(), 0);
         for (StepUnit::Line& line : unit.lines) {
@@ -231,6 +279,8 @@ public:
             children.push_back(keptFoldColumn(
                 theme_, static_cast<int>(m.steps.size()), kStepPreview, 0, in_.openFolds, "steps_" + std::to_string(index),
                 [shared, &m, index, single](int i, const vondi::AppThemeData& theme) {
+                    // The steps built again on their own (their fold opened) start a build of their own.
+                    const LadderPass pass(*shared, i == 0);
                     return LadderBuilder(shared->inputs, theme)
                         .stepUnit(shared, m, index, single, static_cast<std::size_t>(i));
                 }));
@@ -375,6 +425,19 @@ private:
     vondi::Argb muted_;
 };
 
+void LadderData::fillPending() {
+    int lines = 0;
+    while (!pending.empty() && lines < kIdleLines) {
+        StepUnit* unit = pending.front();
+        pending.pop_front();
+        // Taken out of its window (a panel built again), it waits to be destroyed, not filled.
+        if (!unit->get_toplevel()->get_is_toplevel()) continue;
+        LadderBuilder(inputs, vondi::appThemeOf(*unit)).fill(*unit);
+        engine::ui::queueResizeAfterChildChange(*unit);
+        lines += static_cast<int>(unit->lines.size());
+    }
+}
+
 void countTerms(const std::vector<vondi::QuantityStep>& steps, HowSolidCounts& counts) {
     for (const auto& step : steps) {
         if (step.kind == "group") {
@@ -475,6 +538,7 @@ std::vector<Gtk::Widget*> howManyChildren(const QuantityLadderInputs& inputs, co
     std::vector<Gtk::Widget*> out{keptFoldColumn(
         theme, static_cast<int>(basis.size()), kLadderPreview, 16, inputs.openFolds, "ladders",
         [data, single](int m, const vondi::AppThemeData& theme) {
+            const LadderPass pass(*data, m == 0);
             return LadderBuilder(data->inputs, theme).ladder(data, data->basis[m], m, single);
         })};
     if (!single && !basis.empty()) {
@@ -507,7 +571,8 @@ void selectLadderStep(Gtk::Widget& root, const std::optional<std::string>& key) 
     // Lines a fold builds later show the new selection too.
     for (LadderData* data : ladders) data->inputs.selectedStep = key;
     for (StepUnit* unit : units) {
-        if (unit->shown == unit->selectionInside(key)) continue;
+        // A unit still waiting reads the selection when its lines are built.
+        if (!unit->filled || unit->shown == unit->selectionInside(key)) continue;
         LadderBuilder(unit->data()->inputs, vondi::appThemeOf(*unit)).reselect(*unit);
         engine::ui::queueResizeAfterChildChange(*unit);
     }

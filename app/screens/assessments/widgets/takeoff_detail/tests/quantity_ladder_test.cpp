@@ -353,6 +353,53 @@ TEST_F(QuantityLadderTest, ASelectionBuildsAgainOnlyTheLinesItMovesBetween) {
     for (const auto& key : keys) EXPECT_TRUE(seen(named(panel, "takeoff_detail_step_" + key))) << key;
 }
 
+TEST_F(QuantityLadderTest, LinesPastAScreenfulFollowInIdleTurnsWithTheSelectionMadeMeanwhile) {
+    AssessmentMeasurement m("a", "A", 10, "m");
+    m.clause = "Clause 1";
+    for (int g = 0; g < 10; ++g) {
+        QuantityStep group("group");
+        group.op = "+";
+        group.label = "Bay " + std::to_string(g);
+        for (int s = 0; s < 4; ++s) group.steps.push_back(step("number", 1, "measured", "+", "Term", "m"));
+        m.steps.push_back(group);
+    }
+    auto& panel = build(inputs({m}));
+    settle();
+    const auto lineKeys = [&] {
+        std::vector<std::string> out;
+        for (Gtk::Widget* widget : testing_support::widgetTree(panel)) {
+            const std::string name = widget->get_name();
+            if (name.rfind("takeoff_detail_step_q", 0) == 0) out.push_back(name.substr(20));
+        }
+        return out;
+    };
+    std::vector<std::string> all;
+    for (int g = 0; g < 10; ++g) {
+        all.push_back("q" + std::to_string(g));
+        for (int s = 0; s < 4; ++s) all.push_back("q" + std::to_string(g) + "_" + std::to_string(s));
+    }
+    EXPECT_EQ(lineKeys(), all);
+
+    // Built again: the first screenful comes at once, the rest waits.
+    panel.setInputs(inputs({m}));
+    const auto first = lineKeys();
+    EXPECT_FALSE(first.empty());
+    EXPECT_LT(first.size(), all.size());
+    EXPECT_EQ(first, std::vector<std::string>(all.begin(), all.begin() + static_cast<long>(first.size())));
+    panel.selectStep("q9_2");
+    // A panel built again before the wait ends drops the units it was to fill.
+    panel.setInputs(inputs({m}));
+    panel.selectStep("q9_2");
+    settle();
+    EXPECT_EQ(lineKeys(), all);
+    for (const auto& key : all) EXPECT_TRUE(seen(named(panel, "takeoff_detail_step_" + key))) << key;
+    EXPECT_NE(dynamic_cast<vondi::DocLedgerLine&>(named(panel, "takeoff_detail_step_q9_2")).surface().look().fill, 0u);
+    EXPECT_EQ(findAllByName(panel, "takeoff_detail_step_source").size(), 1u);
+    tapStep(panel, "takeoff_detail_step_q9_2");
+    EXPECT_EQ(panel.state().selectedStep, std::nullopt);
+    EXPECT_FALSE(has(panel, "takeoff_detail_step_source"));
+}
+
 TEST_F(QuantityLadderTest, SeveralMeasurementsAreHeadedAndTotalled) {
     auto a = measured("a", 5);
     auto b = measured("b", 5.05);
