@@ -3,12 +3,14 @@
 // does. Goals: the panel built, laid out and painted under 16 ms; a
 // step selected and its frame painted under 8 ms. Each iteration counts its own
 // work up to the painted frame, not the wait for the frame clock's tick, and
-// none of it is left for the next iteration.
+// none of it is left for the next iteration; the lines that follow the first
+// frame hold no main-loop turn beyond 50 ms.
 //   xvfb-run -a build/bench/takeoff_detail_bench
 
 #include "app/screens/assessments/widgets/takeoff_detail/line_item_takeoff_detail.h"
 #include "bench/bench_goal.h"
 #include "bench/frame_timing.h"
+#include "bench/stall_watch.h"
 #include "engine/state/container.h"
 #include "engine/state/scopes.h"
 #include "vondi_common/theme/app_theme.h"
@@ -17,6 +19,7 @@
 #include <benchmark/benchmark.h>
 #include <gtkmm.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -92,6 +95,7 @@ void BM_LadderBuilt(benchmark::State& state) {
     setting.viewport.remove();
     delete first;
     settle();
+    double longestStall = 0;
     for (auto _ : state) {
         LineItemTakeoffDetail* panel = nullptr;
         state.SetIterationTime(quillory::bench::workSeconds(setting.window, [&] {
@@ -99,10 +103,19 @@ void BM_LadderBuilt(benchmark::State& state) {
             setting.viewport.add(*panel);
             panel->show();
         }));
+        {
+            // The lines past the first frame follow in idle turns: none of them may hold up a frame long.
+            quillory::bench::StallWatch watch;
+            settle();
+            quillory::bench::painted(setting.window);
+            longestStall = std::max(longestStall, watch.longest);
+        }
         setting.viewport.remove();
         delete panel;
         settle();
     }
+    state.counters["fill_stall_ms"] = longestStall;
+    quillory::bench::goalAtMost(state, "fill_stall_ms", 50);
 }
 BENCHMARK(BM_LadderBuilt)->Unit(benchmark::kMillisecond)->UseManualTime();
 

@@ -37,7 +37,7 @@ constexpr int kLadderPreview = 4;
 // Lines built with the panel's first frame, about a screenful; the others
 // follow in idle turns of this many lines each, so no frame waits on them all.
 constexpr int kFirstFrameLines = 24;
-constexpr int kIdleLines = 30;
+constexpr int kIdleLines = 20;
 
 std::string trimmed(const std::string& text) { return std::string(vondi::trimWhitespace(text)); }
 std::string trimmed(const vondi::OptionalBox<std::string>& text) { return text ? trimmed(*text) : std::string(); }
