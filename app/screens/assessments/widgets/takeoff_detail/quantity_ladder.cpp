@@ -98,10 +98,10 @@ const vondi::MeasurementRef* refFor(const std::vector<vondi::MeasurementRef>* re
     return nullptr;
 }
 
-// What the step lines built later read: copies, since a fold may open long
-// after the panel's own copies are gone. The selection changes in place.
 class StepUnit;
 
+// What the step lines built later read: copies, since a fold may open long
+// after the panel's own copies are gone. The selection changes in place.
 struct LadderData {
     std::vector<vondi::AssessmentMeasurement> basis;
     std::vector<vondi::MeasurementRef> references;
