@@ -430,8 +430,6 @@ void LadderData::fillPending() {
     while (!pending.empty() && lines < kIdleLines) {
         StepUnit* unit = pending.front();
         pending.pop_front();
-        // Taken out of its window (a panel built again), it waits to be destroyed, not filled.
-        if (!unit->get_toplevel()->get_is_toplevel()) continue;
         LadderBuilder(inputs, vondi::appThemeOf(*unit)).fill(*unit);
         engine::ui::queueResizeAfterChildChange(*unit);
         lines += static_cast<int>(unit->lines.size());

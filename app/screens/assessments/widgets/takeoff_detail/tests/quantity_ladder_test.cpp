@@ -398,6 +398,17 @@ TEST_F(QuantityLadderTest, LinesPastAScreenfulFollowInIdleTurnsWithTheSelectionM
     tapStep(panel, "takeoff_detail_step_q9_2");
     EXPECT_EQ(panel.state().selectedStep, std::nullopt);
     EXPECT_FALSE(has(panel, "takeoff_detail_step_source"));
+
+    // Out of its window while the rest waits (a tab moved to another pane), it comes back whole.
+    panel.setInputs(inputs({m}));
+    Gtk::Widget* host = panel.get_parent();
+    host->reference();
+    window().remove();
+    settle();
+    window().add(*host);
+    host->unreference();
+    settle();
+    EXPECT_EQ(lineKeys(), all);
 }
 
 TEST_F(QuantityLadderTest, SeveralMeasurementsAreHeadedAndTotalled) {
