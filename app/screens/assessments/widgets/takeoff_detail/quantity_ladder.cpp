@@ -17,12 +17,16 @@
 
 #include <gtkmm/button.h>
 #include <gtkmm/drawingarea.h>
+#include <glibmm/main.h>
 #include <gtkmm/label.h>
 
+#include <algorithm>
 #include <cmath>
+#include <deque>
 #include <functional>
 #include <numbers>
 #include <set>
+#include <utility>
 
 namespace quillory {
 namespace {
@@ -30,6 +34,10 @@ namespace {
 constexpr double kSameQuantity = 0.000001;
 constexpr int kStepPreview = 10;
 constexpr int kLadderPreview = 4;
+// Lines built with the panel's first frame, about a screenful; the others
+// follow in idle turns of this many lines each, so no frame waits on them all.
+constexpr int kFirstFrameLines = 24;
+constexpr int kIdleLines = 20;
 
 std::string trimmed(const std::string& text) { return std::string(vondi::trimWhitespace(text)); }
 std::string trimmed(const vondi::OptionalBox<std::string>& text) { return text ? trimmed(*text) : std::string(); }
@@ -90,12 +98,38 @@ const vondi::MeasurementRef* refFor(const std::vector<vondi::MeasurementRef>* re
     return nullptr;
 }
 
+class StepUnit;
+
 // What the step lines built later read: copies, since a fold may open long
 // after the panel's own copies are gone. The selection changes in place.
 struct LadderData {
     std::vector<vondi::AssessmentMeasurement> basis;
     std::vector<vondi::MeasurementRef> references;
     QuantityLadderInputs inputs;
+    // Lines the build under way may still make at once, and whether one is under way.
+    int budget = 0;
+    bool building = false;
+    // Units whose lines wait for an idle turn, in order.
+    std::deque<StepUnit*> pending;
+    sigc::connection filling;
+    ~LadderData() { filling.disconnect(); }
+    void fillPending();
+};
+
+// Marks a build of lines: the outermost one starts with a fresh budget when asked to.
+class LadderPass {
+public:
+    LadderPass(LadderData& data, bool fresh) : data_(data), outer_(!data.building) {
+        if (outer_ && fresh) data_.budget = kFirstFrameLines;
+        data_.building = true;
+    }
+    ~LadderPass() {
+        if (outer_) data_.building = false;
+    }
+
+private:
+    LadderData& data_;
+    bool outer_;
 };
 
 bool ownsStep(const std::string& unitKey, const std::optional<std::string>& key) {
@@ -103,12 +137,21 @@ bool ownsStep(const std::string& unitKey, const std::optional<std::string>& key)
                                        (*key)[unitKey.size()] == '_'));
 }
 
-// One top-level step with its sub-steps: a new selection refills only the
-// units that held it or now hold it.
+// One top-level step with its sub-steps: a new selection builds again only
+// the lines that held it or now hold it, and moves the source panel.
 class StepUnit : public Gtk::Box {
 public:
+    // One line of the unit, in order.
+    struct Line {
+        std::string key;
+        const vondi::QuantityStep* step;
+        int depth;
+        Gtk::Widget* widget = nullptr;
+    };
+
     StepUnit(std::shared_ptr<LadderData> data, const vondi::AssessmentMeasurement& m, std::string key)
         : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), data_(std::move(data)), m_(m), key_(std::move(key)) {}
+    ~StepUnit() override { std::erase(data_->pending, this); }
 
     std::optional<std::string> selectionInside(const std::optional<std::string>& key) const {
         return ownsStep(key_, key) ? key : std::nullopt;
@@ -119,6 +162,11 @@ public:
     std::size_t index = 0;
     // What the unit's lines show as selected.
     std::optional<std::string> shown;
+    std::vector<Line> lines;
+    // Its lines are built (else it waits in the ladder's pending units).
+    bool filled = false;
+    // The selected line's source panel, when it has one.
+    Gtk::Widget* source = nullptr;
 
 private:
     std::shared_ptr<LadderData> data_;
@@ -167,17 +215,60 @@ public:
         const std::string key = single ? "q" + std::to_string(i) : "q" + std::to_string(index) + "_" + std::to_string(i);
         auto* unit = Gtk::manage(new StepUnit(data, m, key));
         unit->index = i;
-        fill(*unit);
+        if (data->budget > 0) {
+            fill(*unit);
+            data->budget -= static_cast<int>(unit->lines.size());
+        } else {
+            data->pending.push_back(unit);
+            if (!data->filling.connected()) {
+                LadderData* raw = data.get();
+                data->filling = Glib::signal_idle().connect([raw] {
+                    raw->fillPending();
+                    return !raw->pending.empty();
+                });
+            }
+        }
         return unit;
     }
 
     // The unit's lines for the selection of the ladder's data.
     void fill(StepUnit& unit) {
-        // The tapped line may be among them: they go at the idle turn.
-        engine::ui::destroyChildrenOnIdle(unit);
+        unit.filled = true;
         unit.shown = unit.selectionInside(in_.selectedStep);
-        stepLines(unit, unit.measurement(), unit.measurement().steps[unit.index], unit.key(), 0);
+        collect(unit, unit.measurement().steps[unit.index], unit.key(), 0);
+        for (StepUnit::Line& line : unit.lines) {
+            line.widget = lineWidget(unit.measurement(), line);
+            unit.pack_start(*line.widget, Gtk::PACK_SHRINK);
+            if (in_.selectedStep == line.key) placeSource(unit, line);
+        }
         unit.show_all();
+    }
+
+    // Moves the unit's selection to the ladder's: the line that held it and
+    // the line that takes it are built again, the others stay as they are.
+    void reselect(StepUnit& unit) {
+        const std::optional<std::string> now = unit.selectionInside(in_.selectedStep);
+        if (now == unit.shown) return;
+        const std::optional<std::string> before = std::exchange(unit.shown, now);
+        if (unit.source) {
+            unit.remove(*unit.source);
+            engine::ui::destroyOnIdle(*unit.source);
+            unit.source = nullptr;
+        }
+        for (StepUnit::Line& line : unit.lines) {
+            if (line.key != before && line.key != now) continue;
+            Gtk::Widget* old = line.widget;
+            const auto children = unit.get_children();
+            const int at = static_cast<int>(std::find(children.begin(), children.end(), old) - children.begin());
+            line.widget = lineWidget(unit.measurement(), line);
+            unit.pack_start(*line.widget, Gtk::PACK_SHRINK);
+            unit.reorder_child(*line.widget, at);
+            line.widget->show_all();
+            // The tapped line may be this one: it goes at the idle turn.
+            unit.remove(*old);
+            engine::ui::destroyOnIdle(*old);
+            if (line.key == now) placeSource(unit, line);
+        }
     }
 
     // `shared` owns `m` and the inputs for the step lines built when the fold opens.
@@ -188,6 +279,8 @@ public:
             children.push_back(keptFoldColumn(
                 theme_, static_cast<int>(m.steps.size()), kStepPreview, 0, in_.openFolds, "steps_" + std::to_string(index),
                 [shared, &m, index, single](int i, const vondi::AppThemeData& theme) {
+                    // The steps built again on their own (their fold opened) start a build of their own.
+                    const LadderPass pass(*shared, i == 0);
                     return LadderBuilder(shared->inputs, theme)
                         .stepUnit(shared, m, index, single, static_cast<std::size_t>(i));
                 }));
@@ -229,8 +322,26 @@ public:
     }
 
 private:
-    void stepLines(Gtk::Box& into, const vondi::AssessmentMeasurement& m, const vondi::QuantityStep& step,
-                   const std::string& key, int depth) {
+    void collect(StepUnit& unit, const vondi::QuantityStep& step, const std::string& key, int depth) {
+        unit.lines.push_back({key, &step, depth});
+        if (step.kind != "group") return;
+        for (std::size_t i = 0; i < step.steps.size(); ++i)
+            collect(unit, step.steps[i], key + "_" + std::to_string(i), depth + 1);
+    }
+
+    // The source panel of the selected line, straight after it.
+    void placeSource(StepUnit& unit, const StepUnit::Line& line) {
+        unit.source = sourcePanel(unit.measurement(), *line.step, line.depth);
+        if (!unit.source) return;
+        const auto children = unit.get_children();
+        const int at = static_cast<int>(std::find(children.begin(), children.end(), line.widget) - children.begin());
+        unit.pack_start(*unit.source, Gtk::PACK_SHRINK);
+        unit.reorder_child(*unit.source, at + 1);
+    }
+
+    Gtk::Widget* lineWidget(const vondi::AssessmentMeasurement& m, const StepUnit::Line& at) {
+        const vondi::QuantityStep& step = *at.step;
+        const std::string& key = at.key;
         const bool function = step.kind == "function";
         const bool group = step.kind == "group";
         const bool selected = in_.selectedStep == key;
@@ -248,7 +359,7 @@ private:
                                         .label = quantityStepLabel(step),
                                         .amount = number ? in_.format.quantityWithUnit(*number, unit) : "—",
                                         .tags = std::move(tags),
-                                        .depth = depth,
+                                        .depth = at.depth,
                                         .shaded = selected};
         if (!function && in_.onSelect) {
             line.onTap = [select = in_.onSelect, key, selected] {
@@ -257,14 +368,7 @@ private:
         }
         auto* ledger = Gtk::manage(new vondi::DocLedgerLine(std::move(line)));
         ledger->set_name("takeoff_detail_step_" + key);
-        into.pack_start(*ledger, Gtk::PACK_SHRINK);
-        if (selected) {
-            if (Gtk::Widget* source = sourcePanel(m, step, depth)) into.pack_start(*source, Gtk::PACK_SHRINK);
-        }
-        if (group) {
-            for (std::size_t i = 0; i < step.steps.size(); ++i)
-                stepLines(into, m, step.steps[i], key + "_" + std::to_string(i), depth + 1);
-        }
+        return ledger;
     }
 
     Gtk::Widget* sourcePanel(const vondi::AssessmentMeasurement& m, const vondi::QuantityStep& step, int depth) {
@@ -320,6 +424,17 @@ private:
     const vondi::AppThemeData& theme_;
     vondi::Argb muted_;
 };
+
+void LadderData::fillPending() {
+    int lines = 0;
+    while (!pending.empty() && lines < kIdleLines) {
+        StepUnit* unit = pending.front();
+        pending.pop_front();
+        LadderBuilder(inputs, vondi::appThemeOf(*unit)).fill(*unit);
+        engine::ui::queueResizeAfterChildChange(*unit);
+        lines += static_cast<int>(unit->lines.size());
+    }
+}
 
 void countTerms(const std::vector<vondi::QuantityStep>& steps, HowSolidCounts& counts) {
     for (const auto& step : steps) {
@@ -421,6 +536,7 @@ std::vector<Gtk::Widget*> howManyChildren(const QuantityLadderInputs& inputs, co
     std::vector<Gtk::Widget*> out{keptFoldColumn(
         theme, static_cast<int>(basis.size()), kLadderPreview, 16, inputs.openFolds, "ladders",
         [data, single](int m, const vondi::AppThemeData& theme) {
+            const LadderPass pass(*data, m == 0);
             return LadderBuilder(data->inputs, theme).ladder(data, data->basis[m], m, single);
         })};
     if (!single && !basis.empty()) {
@@ -453,8 +569,9 @@ void selectLadderStep(Gtk::Widget& root, const std::optional<std::string>& key) 
     // Lines a fold builds later show the new selection too.
     for (LadderData* data : ladders) data->inputs.selectedStep = key;
     for (StepUnit* unit : units) {
-        if (unit->shown == unit->selectionInside(key)) continue;
-        LadderBuilder(unit->data()->inputs, vondi::appThemeOf(*unit)).fill(*unit);
+        // A unit still waiting reads the selection when its lines are built.
+        if (!unit->filled || unit->shown == unit->selectionInside(key)) continue;
+        LadderBuilder(unit->data()->inputs, vondi::appThemeOf(*unit)).reselect(*unit);
         engine::ui::queueResizeAfterChildChange(*unit);
     }
 }

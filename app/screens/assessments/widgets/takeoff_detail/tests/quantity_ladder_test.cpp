@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+
 namespace {
 
 using namespace quillory;
@@ -290,6 +293,122 @@ TEST_F(QuantityLadderTest, ATapSelectsALineAndShowsWhereItComesFrom) {
     tapStep(panel, "takeoff_detail_step_q2_0");
     EXPECT_EQ(panel.state().selectedStep, std::nullopt);
     EXPECT_TRUE(sourceTexts().empty());
+}
+
+TEST_F(QuantityLadderTest, ASelectionBuildsAgainOnlyTheLinesItMovesBetween) {
+    auto& panel = build(richInputs());
+    settle();
+    const std::vector<std::string> keys = {"q0", "q1", "q2", "q2_0", "q2_1", "q3", "q4"};
+    const auto lines = [&] {
+        std::map<std::string, Gtk::Widget*> out;
+        for (const auto& key : keys) out[key] = &named(panel, "takeoff_detail_step_" + key);
+        return out;
+    };
+    const auto rebuilt = [&](const std::map<std::string, Gtk::Widget*>& before) {
+        std::vector<std::string> out;
+        for (const auto& [key, widget] : lines()) {
+            if (before.at(key) != widget) out.push_back(key);
+        }
+        return out;
+    };
+    // The source panel sits straight after the selected line, above a group's sub-steps.
+    const auto afterSource = [&] {
+        auto& source = named(panel, "takeoff_detail_step_source");
+        const auto siblings = dynamic_cast<Gtk::Container*>(source.get_parent())->get_children();
+        const auto at = std::find(siblings.begin(), siblings.end(), &source);
+        return std::make_pair(std::string((*(at - 1))->get_name()),
+                              at + 1 == siblings.end() ? std::string() : std::string((*(at + 1))->get_name()));
+    };
+
+    auto before = lines();
+    tapStep(panel, "takeoff_detail_step_q2");
+    EXPECT_EQ(rebuilt(before), (std::vector<std::string>{"q2"}));
+    EXPECT_EQ(afterSource(), std::make_pair(std::string("takeoff_detail_step_q2"), std::string("takeoff_detail_step_q2_0")));
+    EXPECT_TRUE(dynamic_cast<vondi::DocLedgerLine&>(named(panel, "takeoff_detail_step_q2")).surface().look().fill != 0);
+
+    before = lines();
+    tapStep(panel, "takeoff_detail_step_q2_0");
+    EXPECT_EQ(rebuilt(before), (std::vector<std::string>{"q2", "q2_0"}));
+    EXPECT_EQ(afterSource(), std::make_pair(std::string("takeoff_detail_step_q2_0"), std::string("takeoff_detail_step_q2_1")));
+    EXPECT_EQ(findAllByName(panel, "takeoff_detail_step_source").size(), 1u);
+    EXPECT_EQ(dynamic_cast<vondi::DocLedgerLine&>(named(panel, "takeoff_detail_step_q2")).surface().look().fill, 0u);
+
+    before = lines();
+    tapStep(panel, "takeoff_detail_step_q0");
+    EXPECT_EQ(rebuilt(before), (std::vector<std::string>{"q0", "q2_0"}));
+    EXPECT_EQ(afterSource(), std::make_pair(std::string("takeoff_detail_step_q0"), std::string()));
+
+    // Tapped again, the line lets the selection go and the panel with it.
+    before = lines();
+    tapStep(panel, "takeoff_detail_step_q0");
+    EXPECT_EQ(rebuilt(before), (std::vector<std::string>{"q0"}));
+    EXPECT_FALSE(has(panel, "takeoff_detail_step_source"));
+    // The lines built again are in their places, and shown.
+    std::vector<std::string> order;
+    for (Gtk::Widget* widget : testing_support::widgetTree(panel)) {
+        const std::string name = widget->get_name();
+        if (name.rfind("takeoff_detail_step_q", 0) == 0) order.push_back(name.substr(std::string("takeoff_detail_step_").size()));
+    }
+    EXPECT_EQ(order, keys);
+    for (const auto& key : keys) EXPECT_TRUE(seen(named(panel, "takeoff_detail_step_" + key))) << key;
+}
+
+TEST_F(QuantityLadderTest, LinesPastAScreenfulFollowInIdleTurnsWithTheSelectionMadeMeanwhile) {
+    AssessmentMeasurement m("a", "A", 10, "m");
+    m.clause = "Clause 1";
+    for (int g = 0; g < 10; ++g) {
+        QuantityStep group("group");
+        group.op = "+";
+        group.label = "Bay " + std::to_string(g);
+        for (int s = 0; s < 4; ++s) group.steps.push_back(step("number", 1, "measured", "+", "Term", "m"));
+        m.steps.push_back(group);
+    }
+    auto& panel = build(inputs({m}));
+    settle();
+    const auto lineKeys = [&] {
+        std::vector<std::string> out;
+        for (Gtk::Widget* widget : testing_support::widgetTree(panel)) {
+            const std::string name = widget->get_name();
+            if (name.rfind("takeoff_detail_step_q", 0) == 0) out.push_back(name.substr(20));
+        }
+        return out;
+    };
+    std::vector<std::string> all;
+    for (int g = 0; g < 10; ++g) {
+        all.push_back("q" + std::to_string(g));
+        for (int s = 0; s < 4; ++s) all.push_back("q" + std::to_string(g) + "_" + std::to_string(s));
+    }
+    EXPECT_EQ(lineKeys(), all);
+
+    // Built again: the first screenful comes at once, the rest waits.
+    panel.setInputs(inputs({m}));
+    const auto first = lineKeys();
+    EXPECT_FALSE(first.empty());
+    EXPECT_LT(first.size(), all.size());
+    EXPECT_EQ(first, std::vector<std::string>(all.begin(), all.begin() + static_cast<long>(first.size())));
+    panel.selectStep("q9_2");
+    // A panel built again before the wait ends drops the units it was to fill.
+    panel.setInputs(inputs({m}));
+    panel.selectStep("q9_2");
+    settle();
+    EXPECT_EQ(lineKeys(), all);
+    for (const auto& key : all) EXPECT_TRUE(seen(named(panel, "takeoff_detail_step_" + key))) << key;
+    EXPECT_NE(dynamic_cast<vondi::DocLedgerLine&>(named(panel, "takeoff_detail_step_q9_2")).surface().look().fill, 0u);
+    EXPECT_EQ(findAllByName(panel, "takeoff_detail_step_source").size(), 1u);
+    tapStep(panel, "takeoff_detail_step_q9_2");
+    EXPECT_EQ(panel.state().selectedStep, std::nullopt);
+    EXPECT_FALSE(has(panel, "takeoff_detail_step_source"));
+
+    // Out of its window while the rest waits (a tab moved to another pane), it comes back whole.
+    panel.setInputs(inputs({m}));
+    Gtk::Widget* host = panel.get_parent();
+    host->reference();
+    window().remove();
+    settle();
+    window().add(*host);
+    host->unreference();
+    settle();
+    EXPECT_EQ(lineKeys(), all);
 }
 
 TEST_F(QuantityLadderTest, SeveralMeasurementsAreHeadedAndTotalled) {
