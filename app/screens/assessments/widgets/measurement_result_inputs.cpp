@@ -6,6 +6,7 @@
 #include "vondi_common/models/traced_region_metadata.h"
 #include "vondi_common/utils/errors.h"
 #include "vondi_common/utils/es_space.h"
+#include "vondi_common/utils/json_text_writer.h"
 #include "vondi_common/utils/units.h"
 #include "vondi_common/widgets/measurement/mark_measurement_text.h"
 #include "vondi_common/widgets/measurement/measurement_units.h"
@@ -16,6 +17,7 @@
 #include <charconv>
 #include <cmath>
 #include <exception>
+#include <typeinfo>
 #include <unordered_set>
 #include <utility>
 
@@ -385,6 +387,107 @@ std::string fingerprintText(const Json& payload, const std::string& metadataWith
     return out;
 }
 
+void writeMarkPoint(JsonTextWriter& writer, const MarkPoint& point) {
+    writer.beginObject();
+    writer.member("x", point.x);
+    writer.member("y", point.y);
+    writer.endObject();
+}
+
+void writeMarkRect(JsonTextWriter& writer, JsonName key, const MarkRect& rect) {
+    writer.key(key);
+    writer.beginObject();
+    writer.member("left", rect.left);
+    writer.member("top", rect.top);
+    writer.member("right", rect.right);
+    writer.member("bottom", rect.bottom);
+    writer.endObject();
+}
+
+void writeNumberOrNull(JsonTextWriter& writer, JsonName key, const std::optional<double>& number) {
+    writer.key(key);
+    if (number) writer.value(*number);
+    else writer.null();
+}
+
+void writeTextOrNull(JsonTextWriter& writer, JsonName key, const std::optional<std::string>& text) {
+    if (text) return writer.textMember(key, *text);
+    writer.key(key);
+    writer.null();
+}
+
+// The text mark.toJson().dump() gives, written straight for the four shapes
+// (keep it alike with their toJson); `idEnd` is where the leading "id"
+// member ends. False for any other class, which only its toJson knows.
+bool writeMarkForm(const Annotation& mark, std::string& out, std::size_t& idEnd) {
+    const std::type_info& kind = typeid(mark);
+    const auto* linear = kind == typeid(LinearAnnotation) ? static_cast<const LinearAnnotation*>(&mark) : nullptr;
+    const auto* rectangle =
+        kind == typeid(RectangleAnnotation) ? static_cast<const RectangleAnnotation*>(&mark) : nullptr;
+    const auto* oval = kind == typeid(OvalAnnotation) ? static_cast<const OvalAnnotation*>(&mark) : nullptr;
+    const auto* freeform = kind == typeid(FreeformAnnotation) ? static_cast<const FreeformAnnotation*>(&mark) : nullptr;
+    if (!linear && !rectangle && !oval && !freeform) return false;
+    // The value's writer refuses ill-formed UTF-8 where this one would mend it: such texts go its way.
+    const auto valid = [](std::string_view text) {
+        return g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr);
+    };
+    if (!valid(mark.id) || (mark.label && !valid(*mark.label)) || (mark.unit && !valid(*mark.unit))) return false;
+    JsonTextWriter writer(out);
+    writer.beginObject();
+    writer.textMember("id", mark.id);
+    idEnd = out.size();
+    writer.textMember("type", mark.type.wireText());
+    if (linear) {
+        writer.key("startPoint");
+        writeMarkPoint(writer, linear->startPoint);
+        writer.key("endPoint");
+        writeMarkPoint(writer, linear->endPoint);
+        writeNumberOrNull(writer, "expectedLength", linear->expectedLength);
+    } else if (rectangle) {
+        writeMarkRect(writer, "rectangle", rectangle->rectangle);
+        writeNumberOrNull(writer, "expectedWidth", rectangle->expectedWidth);
+        writeNumberOrNull(writer, "expectedHeight", rectangle->expectedHeight);
+    } else if (oval) {
+        writeMarkRect(writer, "boundingRect", oval->boundingRect);
+        writeNumberOrNull(writer, "expectedRadius", oval->expectedRadius);
+    } else {
+        writer.key("points");
+        writer.beginArray();
+        for (const MarkPoint& point : freeform->points) writeMarkPoint(writer, point);
+        writer.endArray();
+        writer.member("isClosed", freeform->isClosed);
+        writeNumberOrNull(writer, "expectedPerimeter", freeform->expectedPerimeter);
+        writeNumberOrNull(writer, "expectedArea", freeform->expectedArea);
+    }
+    writeTextOrNull(writer, "unit", mark.unit);
+    writer.key("referenceSize");
+    if (mark.referenceSize) {
+        writer.beginObject();
+        writer.member("width", mark.referenceSize->width);
+        writer.member("height", mark.referenceSize->height);
+        writer.endObject();
+    } else {
+        writer.null();
+    }
+    writeTextOrNull(writer, "label", mark.label);
+    writer.key("metadata");
+    // Strict, as the value's text is: ill-formed UTF-8 in the map fails the same way.
+    out += mark.metadata.dump();
+    out += ',';
+    JsonTextWriter tail(out);
+    tail.key("paint");
+    tail.beginObject();
+    tail.member("color", mark.paint.color);
+    tail.member("strokeWidth", static_cast<double>(mark.paint.strokeWidth));
+    tail.textMember("style", mark.paint.style == PaintingStyle::fill ? "fill" : "stroke");
+    tail.endObject();
+    if (mark.createdAt) tail.textMember("createdAt", *SkeletonModel::formatDateTime(mark.createdAt));
+    if (mark.updatedAt) tail.textMember("updatedAt", *SkeletonModel::formatDateTime(mark.updatedAt));
+    if (mark.deletedAt) tail.textMember("deletedAt", *SkeletonModel::formatDateTime(mark.deletedAt));
+    tail.endObject();
+    return true;
+}
+
 // The text of the form without its leading "id" member, cut from the form's
 // own text (the writer writes each member on its own), else written anew.
 std::string withoutLeadingId(const Json& form, const std::string& text) {
@@ -628,9 +731,19 @@ std::vector<MarkSaveInput> buildMarkSaveInputs(const std::vector<AnnotationPtr>&
     std::vector<MarkSaveInput> inputs;
     inputs.reserve(marks.size());
     for (const AnnotationPtr& mark : marks) {
-        const Json form = mark->toJson();
-        std::string text = form.dump();
-        std::string metadataWithoutId = withoutLeadingId(form, text);
+        std::string text;
+        std::string metadataWithoutId;
+        std::size_t idEnd = 0;
+        if (writeMarkForm(*mark, text, idEnd)) {
+            // What follows the id member, from past its comma.
+            metadataWithoutId.reserve(text.size() - idEnd);
+            metadataWithoutId += '{';
+            metadataWithoutId.append(text, idEnd + 1);
+        } else {
+            const Json form = mark->toJson();
+            text = form.dump();
+            metadataWithoutId = withoutLeadingId(form, text);
+        }
         Json payload = payloadOf(*mark, autoNames, figures, std::move(text));
         std::string fingerprint = fingerprintText(payload, metadataWithoutId);
         inputs.push_back({mark->id, std::move(payload), std::move(fingerprint)});
