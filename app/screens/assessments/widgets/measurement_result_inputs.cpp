@@ -173,13 +173,19 @@ private:
             ++leftOut_;
             return;
         }
+        // Members appended in order: each key is new.
         Json record = Json::object();
-        record["label"] = name;
-        if (count) record["value"] = static_cast<std::int64_t>(value);
-        else record["value"] = value;
-        record["unit"] = unit;
-        if (pieces) record["pieces"] = *pieces;
-        if (marks.size() >= 2) record["measurementId"] = sharedFigureId(marks, name, unit, setKey);
+        Json::object_t& members = record.get_ref<Json::object_t&>();
+        members.reserve(5);
+        members.emplace_back("label", Json(name));
+        members.emplace_back("value", count ? Json(static_cast<std::int64_t>(value)) : Json(value));
+        members.emplace_back("unit", Json(unit));
+        if (pieces) members.emplace_back("pieces", Json(*pieces));
+        if (marks.size() >= 2) members.emplace_back("measurementId", Json(sharedFigureId(marks, name, unit, setKey)));
+        if (marks.size() == 1) {
+            figures_[marks.front()->id].push_back(std::move(record));
+            return;
+        }
         for (const Annotation* mark : marks) figures_[mark->id].push_back(record);
     }
 
@@ -335,7 +341,13 @@ bool forEachFigureId(const Json& payload, F&& visit) {
 // A key as JSON text: plain keys as they are, others escaped by the writer.
 void appendKey(std::string& out, std::string_view key) {
     const bool plain = std::all_of(key.begin(), key.end(), [](char c) { return g_ascii_isalnum(c) || c == '_'; });
-    out += plain ? "\"" + std::string(key) + "\"" : Json(key).dump();
+    if (plain) {
+        out += '"';
+        out += key;
+        out += '"';
+    } else {
+        out += Json(key).dump();
+    }
     out += ':';
 }
 
@@ -506,19 +518,22 @@ std::string withoutLeadingId(const Json& form, const std::string& text) {
 // Takes the mark's figures out of `figures`.
 Json payloadOf(const Annotation& mark, const std::unordered_map<std::string, std::string>& autoNames,
                MarkFigures& figures, std::string metadataText) {
+    // Members appended in order: each key is new.
     Json payload = Json::object();
-    if (isServerId(mark.id)) payload["id"] = mark.id;
-    payload["type"] = std::string(mark.type.wireText());
+    Json::object_t& members = payload.get_ref<Json::object_t&>();
+    members.reserve(5);
+    if (isServerId(mark.id)) members.emplace_back("id", Json(mark.id));
+    members.emplace_back("type", Json(mark.type.wireText()));
     if (mark.label && !mark.label->empty()) {
-        payload["label"] = *mark.label;
+        members.emplace_back("label", Json(*mark.label));
     } else if (const auto name = autoNames.find(mark.id); name != autoNames.end()) {
-        payload["label"] = name->second;
+        members.emplace_back("label", Json(name->second));
     } else {
-        payload["label"] = nullptr;
+        members.emplace_back("label", Json());
     }
-    payload["metadata"] = std::move(metadataText);
+    members.emplace_back("metadata", Json(std::move(metadataText)));
     if (const auto found = figures.find(mark.id); found != figures.end() && !found->second.empty()) {
-        payload["figures"] = Json(std::move(found->second));
+        members.emplace_back("figures", Json(std::move(found->second)));
         figures.erase(found);
     }
     return payload;
