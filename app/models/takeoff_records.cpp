@@ -26,7 +26,7 @@ using vondi::requiredText;
 
 namespace {
 
-// A 1024-bit sketch of a set of piece keys, by length and last eight bytes:
+// A 1024-bit sketch of a set of piece keys, by length and up to eight bytes:
 // most marks of other pieces are turned away before their key is hashed.
 class PieceKeySketch {
 public:
@@ -38,15 +38,64 @@ public:
     bool holdsSlot(std::size_t at) const { return (bits_[at >> 6] >> (at & 63)) & 1; }
 
     static std::size_t slot(std::string_view key) {
+        // Loads of fixed sizes only: a copy of a varying length is a call.
+        const char* p = key.data();
+        const std::size_t n = key.size();
         std::uint64_t tail = 0;
-        const std::size_t n = std::min<std::size_t>(key.size(), sizeof tail);
-        std::memcpy(&tail, key.data() + key.size() - n, n);
-        return static_cast<std::size_t>(((tail ^ key.size()) * 0x9E3779B97F4A7C15ull) >> 54);
+        if (n >= 8) {
+            std::memcpy(&tail, p + n - 8, 8);
+        } else if (n >= 4) {
+            std::uint32_t first = 0;
+            std::uint32_t last = 0;
+            std::memcpy(&first, p, 4);
+            std::memcpy(&last, p + n - 4, 4);
+            tail = first | static_cast<std::uint64_t>(last) << 32;
+        } else if (n > 0) {
+            const auto byte = [p](std::size_t i) { return static_cast<std::uint64_t>(static_cast<unsigned char>(p[i])); };
+            tail = byte(0) | byte(n / 2) << 8 | byte(n - 1) << 16;
+        }
+        return static_cast<std::size_t>(((tail ^ n) * 0x9E3779B97F4A7C15ull) >> 54);
     }
 
 private:
 
     std::array<std::uint64_t, 16> bits_{};
+};
+
+// The slot of a mark of no piece.
+constexpr std::uint16_t kNoPieceSlot = 0xFFFF;
+
+// A set of piece keys by sketch slot: whether a key is among them is told by
+// comparing it with the few keys of its slot, without hashing it.
+class PieceKeyTable {
+public:
+    void add(std::string_view key) {
+        const std::size_t slot = PieceKeySketch::slot(key);
+        if (holds(key, slot)) return;
+        entries_.push_back({key, heads_[slot]});
+        heads_[slot] = static_cast<std::uint32_t>(entries_.size());
+    }
+    bool empty() const { return entries_.empty(); }
+    std::optional<std::string_view> only() const {
+        return entries_.size() == 1 ? std::optional<std::string_view>(entries_.front().key) : std::nullopt;
+    }
+    bool holdsSlot(std::size_t slot) const { return heads_[slot] != 0; }
+    bool holds(std::string_view key, std::size_t slot) const {
+        for (std::uint32_t at = heads_[slot]; at != 0; at = entries_[at - 1].next) {
+            if (entries_[at - 1].key == key) return true;
+        }
+        return false;
+    }
+
+private:
+    struct Entry {
+        std::string_view key;
+        // The entry before it in its slot, + 1; 0 ends the chain.
+        std::uint32_t next;
+    };
+    // Per slot the last entry added, + 1; 0 when none.
+    std::array<std::uint32_t, 1024> heads_{};
+    std::vector<Entry> entries_;
 };
 
 }  // namespace
@@ -521,35 +570,46 @@ const TakeoffScheduleMark* TakeoffSchedule::markById(std::string_view id) const 
 }
 
 std::vector<const TakeoffScheduleMark*> TakeoffSchedule::widened_(std::vector<const TakeoffScheduleMark*> given,
-                                                                   const std::vector<PieceRef_>* pieces) const {
+                                                                   const std::vector<std::uint16_t>* slots) const {
     std::unordered_set<std::string_view> ids;
-    std::unordered_set<std::string_view> keys;
-    PieceKeySketch sketch;
+    PieceKeySketch idSketch;
+    PieceKeyTable keys;
     for (const TakeoffScheduleMark* mark : given) {
         ids.insert(mark->id);
-        if (mark->pieceKey().empty()) continue;
-        keys.insert(mark->pieceKey());
-        sketch.add(mark->pieceKey());
+        idSketch.add(mark->id);
+        if (!mark->pieceKey().empty()) keys.add(mark->pieceKey());
     }
     if (keys.empty()) return given;
-    auto visit = [&](const TakeoffScheduleMark& mark) {
-        if (keys.contains(mark.pieceKey()) && !ids.contains(mark.id)) given.push_back(&mark);
+    // Most marks of a piece are not among the given ones: their ids are turned away unhashed.
+    auto visit = [&](const TakeoffScheduleMark& mark, std::size_t slot) {
+        if (keys.holds(mark.pieceKey(), slot) && !(idSketch.mayHold(mark.id) && ids.contains(mark.id))) {
+            given.push_back(&mark);
+        }
     };
-    if (pieces) {
+    if (slots) {
         // The slots were taken in the caller's pass: most marks are turned
         // away here without touching them again.
-        for (const PieceRef_& piece : *pieces) {
-            if (sketch.holdsSlot(piece.slot)) visit(*piece.mark);
+        std::size_t at = 0;
+        for (const TakeoffScheduleLayer& layer : layers) {
+            for (const TakeoffScheduleMark& mark : layer.marks) {
+                const std::uint16_t slot = (*slots)[at++];
+                if (slot != kNoPieceSlot && keys.holdsSlot(slot)) visit(mark, slot);
+            }
         }
         return given;
     }
     // One piece (the common case) is a plain comparison per mark.
-    const std::optional<std::string_view> only =
-        keys.size() == 1 ? std::optional<std::string_view>(*keys.begin()) : std::nullopt;
+    const std::optional<std::string_view> only = keys.only();
     for (const TakeoffScheduleLayer& layer : layers) {
         for (const TakeoffScheduleMark& mark : layer.marks) {
             const std::string& key = mark.pieceKey();
-            if (only ? key == *only : !key.empty() && sketch.mayHold(key)) visit(mark);
+            if (only) {
+                if (key == *only && !(idSketch.mayHold(mark.id) && ids.contains(mark.id))) given.push_back(&mark);
+                continue;
+            }
+            if (key.empty()) continue;
+            const std::size_t slot = PieceKeySketch::slot(key);
+            if (keys.holdsSlot(slot)) visit(mark, slot);
         }
     }
     return given;
@@ -577,19 +637,20 @@ std::vector<std::string> TakeoffSchedule::lineItemIdsForMark(std::string_view id
 
 std::vector<const TakeoffScheduleMark*> TakeoffSchedule::marksForLineItem(std::string_view lineItemId) const {
     std::vector<const TakeoffScheduleMark*> feeding;
-    std::vector<PieceRef_> pieces;
+    std::vector<std::uint16_t> slots;
     std::size_t count = 0;
     for (const TakeoffScheduleLayer& layer : layers) count += layer.marks.size();
-    pieces.reserve(count);
+    slots.reserve(count);
     for (const TakeoffScheduleLayer& layer : layers) {
         for (const TakeoffScheduleMark& mark : layer.marks) {
             if (std::find(mark.lineItemIds.begin(), mark.lineItemIds.end(), lineItemId) != mark.lineItemIds.end()) {
                 feeding.push_back(&mark);
             }
-            if (!mark.pieceKey().empty()) pieces.push_back({&mark, PieceKeySketch::slot(mark.pieceKey())});
+            const std::string& key = mark.pieceKey();
+            slots.push_back(key.empty() ? kNoPieceSlot : static_cast<std::uint16_t>(PieceKeySketch::slot(key)));
         }
     }
-    return widened_(std::move(feeding), &pieces);
+    return widened_(std::move(feeding), &slots);
 }
 
 TakeoffType TakeoffType::fromJson(const Json& json) {

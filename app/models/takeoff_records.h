@@ -253,16 +253,12 @@ struct TakeoffSchedule {
     bool operator==(const TakeoffSchedule&) const = default;
 
 private:
-    // A mark of some piece with the sketch slot of its key.
-    struct PieceRef_ {
-        const TakeoffScheduleMark* mark;
-        std::size_t slot;
-    };
     // The given marks as given (twice stays twice), then every other mark
-    // whose id is not among theirs and whose piece key is: the marks of
-    // pieces (in all-marks order) when given, else all marks.
+    // whose id is not among theirs and whose piece key is, in all-marks
+    // order. `slots`, when given, holds the sketch slot of every mark's key
+    // in that order (0xFFFF for none), taken in the caller's own pass.
     std::vector<const TakeoffScheduleMark*> widened_(std::vector<const TakeoffScheduleMark*> given,
-                                                     const std::vector<PieceRef_>* pieces = nullptr) const;
+                                                     const std::vector<std::uint16_t>* slots = nullptr) const;
 };
 
 struct TakeoffType {
