@@ -17,6 +17,7 @@
 #include <charconv>
 #include <cmath>
 #include <exception>
+#include <string_view>
 #include <typeinfo>
 #include <unordered_set>
 #include <utility>
@@ -352,11 +353,11 @@ void appendKey(std::string& out, std::string_view key) {
 }
 
 // The fingerprint text of a payload, given the text of its metadata object
-// without "id". Written member by member: the same text as the writer gives
-// for the changed copy, without building it.
-std::string fingerprintText(const Json& payload, const std::string& metadataWithoutId) {
+// without "id" in two pieces (head + rest). Written member by member: the
+// same text as the writer gives for the changed copy, without building it.
+std::string fingerprintText(const Json& payload, std::string_view metadataHead, std::string_view metadataRest = {}) {
     std::string out = "{";
-    out.reserve(metadataWithoutId.size() + 256);
+    out.reserve(metadataHead.size() + metadataRest.size() + 256);
     bool hasId = false;
     for (auto it = payload.begin(); it != payload.end(); ++it) {
         const std::string& key = it.key();
@@ -366,7 +367,8 @@ std::string fingerprintText(const Json& payload, const std::string& metadataWith
             hasId = true;
             out += "null";
         } else if (key == "metadata") {
-            out += metadataWithoutId;
+            out += metadataHead;
+            out += metadataRest;
         } else if (key == "figures" && it->is_array()) {
             out += '[';
             bool firstFigure = true;
@@ -749,18 +751,21 @@ std::vector<MarkSaveInput> buildMarkSaveInputs(const std::vector<AnnotationPtr>&
         std::string text;
         std::string metadataWithoutId;
         std::size_t idEnd = 0;
-        if (writeMarkForm(*mark, text, idEnd)) {
-            // What follows the id member, from past its comma.
-            metadataWithoutId.reserve(text.size() - idEnd);
-            metadataWithoutId += '{';
-            metadataWithoutId.append(text, idEnd + 1);
-        } else {
+        const bool straight = writeMarkForm(*mark, text, idEnd);
+        if (!straight) {
             const Json form = mark->toJson();
             text = form.dump();
             metadataWithoutId = withoutLeadingId(form, text);
         }
         Json payload = payloadOf(*mark, autoNames, figures, std::move(text));
-        std::string fingerprint = fingerprintText(payload, metadataWithoutId);
+        std::string fingerprint;
+        if (straight) {
+            // The form without its id member is "{" and what follows the member's comma.
+            const std::string_view stored = payload.findMember("metadata")->stringRef();
+            fingerprint = fingerprintText(payload, "{", stored.substr(idEnd + 1));
+        } else {
+            fingerprint = fingerprintText(payload, metadataWithoutId);
+        }
         inputs.push_back({mark->id, std::move(payload), std::move(fingerprint)});
     }
     return inputs;
