@@ -637,17 +637,20 @@ std::vector<std::string> TakeoffSchedule::lineItemIdsForMark(std::string_view id
 
 std::vector<const TakeoffScheduleMark*> TakeoffSchedule::marksForLineItem(std::string_view lineItemId) const {
     std::vector<const TakeoffScheduleMark*> feeding;
-    std::vector<std::uint16_t> slots;
     std::size_t count = 0;
     for (const TakeoffScheduleLayer& layer : layers) count += layer.marks.size();
-    slots.reserve(count);
+    std::vector<std::uint16_t> slots(count);
+    std::uint16_t* slot = slots.data();
     for (const TakeoffScheduleLayer& layer : layers) {
         for (const TakeoffScheduleMark& mark : layer.marks) {
-            if (std::find(mark.lineItemIds.begin(), mark.lineItemIds.end(), lineItemId) != mark.lineItemIds.end()) {
-                feeding.push_back(&mark);
+            for (const std::string& id : mark.lineItemIds) {
+                if (id == lineItemId) {
+                    feeding.push_back(&mark);
+                    break;
+                }
             }
             const std::string& key = mark.pieceKey();
-            slots.push_back(key.empty() ? kNoPieceSlot : static_cast<std::uint16_t>(PieceKeySketch::slot(key)));
+            *slot++ = key.empty() ? kNoPieceSlot : static_cast<std::uint16_t>(PieceKeySketch::slot(key));
         }
     }
     return widened_(std::move(feeding), &slots);
