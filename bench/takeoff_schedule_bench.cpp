@@ -2,8 +2,8 @@
 // with a drawn ring of 20 points, component facts (section with a build-up
 // layer, placement, nature, frame) and two derived quantities.
 // Goal: decoding under 50 ms on one core. BM_DecodeTakeoffScheduleText starts
-// from the reply's body text (parse and read), BM_DecodeTakeoffSchedule from
-// the parsed value (the readers alone).
+// from the reply's body text (read as the parser goes by, no value tree of the
+// layers), BM_DecodeTakeoffSchedule from the parsed value (the readers alone).
 // The queries: marksForLineItem and lineItemIdsForMark within 2x of one pass
 // comparing every mark's lineItemIds (BM_PassOverLineItemIds); takeoffs of
 // one 10,000-mark layer within 2x of one pass computing the keys
@@ -125,7 +125,7 @@ void BM_DecodeTakeoffScheduleText(benchmark::State& state) {
     const std::string body = schedule().dump();
     std::size_t count = 0;
     for (auto _ : state) {
-        const auto read = quillory::TakeoffSchedule::fromJson(Json::parse(body));
+        const auto read = quillory::TakeoffSchedule::fromText(body);
         count = markCount(read);
         benchmark::DoNotOptimize(read.layers.data());
     }

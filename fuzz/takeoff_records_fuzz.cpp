@@ -2,6 +2,7 @@
 // reply readers and the traced outline pieces. A reader may reject its input
 // only with the failure kinds of the records; anything else, a crash or a
 // sanitizer report is a finding. Pieces written back must read as they were.
+// The raw text is read as a schedule both ways too, which must agree.
 #include "app/models/drawing_tool_replies.h"
 #include "app/models/takeoff_records.h"
 #include "app/models/traced_region.h"
@@ -11,6 +12,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <typeinfo>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -167,6 +173,25 @@ void curves(const Json& metadata) {
     }
 }
 
+// The schedule read from the text as the parser goes by must be the one read
+// from the parsed value, or fail with the same kind and words.
+void textAgainstValue(std::string_view text) {
+    const auto outcome = [](auto read) -> std::pair<std::optional<quillory::TakeoffSchedule>, std::string> {
+        try {
+            return {read(), {}};
+        } catch (const std::exception& e) {
+            return {std::nullopt, std::string(typeid(e).name()) + ": " + e.what()};
+        }
+    };
+    const auto viaValue = outcome([&] { return quillory::TakeoffSchedule::fromJson(Json::parse(text)); });
+    const auto viaText = outcome([&] { return quillory::TakeoffSchedule::fromText(text); });
+    if (viaValue != viaText) {
+        std::fprintf(stderr, "the schedule's text read otherwise than its value: \"%s\" against \"%s\"\n",
+                     viaText.second.c_str(), viaValue.second.c_str());
+        std::abort();
+    }
+}
+
 void everything(const Json& json) {
     records(json);
     pieces(json);
@@ -176,6 +201,7 @@ void everything(const Json& json) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    textAgainstValue(std::string_view(reinterpret_cast<const char*>(data), size));
     Json json;
     try {
         json = Json::parse(data, data + size);

@@ -3,7 +3,8 @@
 // reply of a scale save. The save reply then goes through the id adoption,
 // the editor's adoption of saved marks, the disagreement flags and the new
 // fingerprints of a 50-mark session. Readers may refuse with the records'
-// failures; nothing after them may throw.
+// failures; nothing after them may throw. The returned marks' save inputs
+// must be the same written straight as made through their values.
 
 #include "app/screens/assessments/tender/widgets/document_viewer_saving.h"
 #include "app/screens/assessments/tender/widgets/pdf_measurement_editor_controller.h"
@@ -15,8 +16,11 @@
 #include "vondi_common/widgets/measurement/measurement_units.h"
 
 #include <cstdint>
+#include <cstdlib>
+#include <string>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 using namespace vondi;
 using namespace quillory;
@@ -57,6 +61,39 @@ Json parsed(std::string_view text) {
     }
 }
 
+// The marks' save inputs, with each mark's wire form written straight, must be
+// those made through the marks' values, or fail with the same words.
+void sameInputsBothWays(const std::vector<AnnotationPtr>& returned) {
+    std::vector<AnnotationPtr> marks;
+    for (const AnnotationPtr& mark : returned) {
+        if (mark) marks.push_back(mark);
+    }
+    const MarkSize page{2384, 1684};
+    std::vector<MarkSaveInput> inputs;
+    std::vector<Json> payloads;
+    std::string straight;
+    std::string byValue;
+    try {
+        inputs = buildMarkSaveInputs(marks, {}, page, std::string("A1"), 100.0, std::nullopt);
+    } catch (const std::exception& e) {
+        straight = e.what();
+    }
+    try {
+        const MarkFigures figures = buildFiguresInput(marks, customNamesFromLabels(marks), {}, page, std::string("A1"),
+                                                      std::nullopt, 100.0, std::nullopt);
+        payloads = buildAnnotationsInput(marks, figures);
+    } catch (const std::exception& e) {
+        byValue = e.what();
+    }
+    if (straight != byValue) std::abort();
+    if (!straight.empty()) return;
+    for (std::size_t i = 0; i < marks.size(); ++i) {
+        if (inputs[i].payload.dump() != payloads[i].dump() || inputs[i].fingerprint != markFingerprint(payloads[i])) {
+            std::abort();
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
@@ -75,6 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         mutation = AnnotationMutationResult::fromJson(reply);
     });
     fuzzing::guarded("scale reply", [&] { (void)scaleSaveOutcomeOf(scaleReply); });
+    if (result) sameInputsBothWays(result->annotations);
 
     fuzzing::mustNotThrow("mark save", [&] {
         (void)mutation.summary();

@@ -2,13 +2,16 @@
 
 #include "app/models/drawing_tool_replies.h"
 #include "app/models/record_read.h"
+#include "vondi_common/models/json_members.h"
 #include "vondi_common/models/json_read.h"
+#include "vondi_common/models/tape_read.h"
 #include "vondi_common/utils/errors.h"
 #include "vondi_common/utils/text.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <exception>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -23,7 +26,7 @@ using vondi::requiredText;
 
 namespace {
 
-// A 1024-bit sketch of a set of piece keys, by length and last eight bytes:
+// A 1024-bit sketch of a set of piece keys, by length and up to eight bytes:
 // most marks of other pieces are turned away before their key is hashed.
 class PieceKeySketch {
 public:
@@ -35,10 +38,23 @@ public:
     bool holdsSlot(std::size_t at) const { return (bits_[at >> 6] >> (at & 63)) & 1; }
 
     static std::size_t slot(std::string_view key) {
+        // Loads of fixed sizes only: a copy of a varying length is a call.
+        const char* p = key.data();
+        const std::size_t n = key.size();
         std::uint64_t tail = 0;
-        const std::size_t n = std::min<std::size_t>(key.size(), sizeof tail);
-        std::memcpy(&tail, key.data() + key.size() - n, n);
-        return static_cast<std::size_t>(((tail ^ key.size()) * 0x9E3779B97F4A7C15ull) >> 54);
+        if (n >= 8) {
+            std::memcpy(&tail, p + n - 8, 8);
+        } else if (n >= 4) {
+            std::uint32_t first = 0;
+            std::uint32_t last = 0;
+            std::memcpy(&first, p, 4);
+            std::memcpy(&last, p + n - 4, 4);
+            tail = first | static_cast<std::uint64_t>(last) << 32;
+        } else if (n > 0) {
+            const auto byte = [p](std::size_t i) { return static_cast<std::uint64_t>(static_cast<unsigned char>(p[i])); };
+            tail = byte(0) | byte(n / 2) << 8 | byte(n - 1) << 16;
+        }
+        return static_cast<std::size_t>(((tail ^ n) * 0x9E3779B97F4A7C15ull) >> 54);
     }
 
 private:
@@ -46,13 +62,448 @@ private:
     std::array<std::uint64_t, 16> bits_{};
 };
 
+// The slot of a mark of no piece.
+constexpr std::uint16_t kNoPieceSlot = 0xFFFF;
+
+// A set of piece keys by sketch slot: whether a key is among them is told by
+// comparing it with the few keys of its slot, without hashing it.
+class PieceKeyTable {
+public:
+    void add(std::string_view key) {
+        const std::size_t slot = PieceKeySketch::slot(key);
+        if (holds(key, slot)) return;
+        entries_.push_back({key, heads_[slot]});
+        heads_[slot] = static_cast<std::uint32_t>(entries_.size());
+    }
+    bool empty() const { return entries_.empty(); }
+    std::optional<std::string_view> only() const {
+        return entries_.size() == 1 ? std::optional<std::string_view>(entries_.front().key) : std::nullopt;
+    }
+    bool holdsSlot(std::size_t slot) const { return heads_[slot] != 0; }
+    bool holds(std::string_view key, std::size_t slot) const {
+        for (std::uint32_t at = heads_[slot]; at != 0; at = entries_[at - 1].next) {
+            if (entries_[at - 1].key == key) return true;
+        }
+        return false;
+    }
+
+private:
+    struct Entry {
+        std::string_view key;
+        // The entry before it in its slot, + 1; 0 ends the chain.
+        std::uint32_t next;
+    };
+    // Per slot the last entry added, + 1; 0 when none.
+    std::array<std::uint32_t, 1024> heads_{};
+    std::vector<Entry> entries_;
+};
+
 }  // namespace
 
-TakeoffSectionLayer TakeoffSectionLayer::fromJson(const Json& json) {
+// ---- Readers ----
+//
+// Each reader is one template over its source: a value, or an element of the
+// reply as the parser left it on a tape (fromText). Both take the same steps
+// in the same order, so they give the same records and the same first error.
+
+namespace takeoff_read {
+
+using vondi::JsonTapeValue;
+using vondi::MemberRef;
+using vondi::TapeMemberRef;
+
+std::string text(const MemberRef& member) { return vondi::optionalText(member).value_or(std::string()); }
+std::string text(const TapeMemberRef& member) {
+    std::string out;
+    vondi::readText(out, member);
+    return out;
+}
+template <typename M>
+double number(const M& member) {
+    return vondi::optionalDouble(member).value_or(0.0);
+}
+template <typename M>
+std::int64_t whole(const M& member) {
+    return vondi::optionalTruncatedInt(member).value_or(0);
+}
+
+// Members kept for their type alone: the usual form passes without a copy.
+void checkText(const MemberRef& member) { (void)vondi::optionalText(member); }
+void checkText(const TapeMemberRef& member) {
+    if (!member.value || !member.value.isString()) (void)vondi::optionalText(member);
+}
+template <typename M>
+void checkNumber(const M& member) {
+    (void)vondi::optionalDouble(member);
+}
+template <typename M>
+void checkBool(const M& member) {
+    (void)vondi::optionalBool(member);
+}
+
+// The non-empty text elements of a list; a member that is not a list is a TypeError.
+std::vector<std::string> nonEmptyTexts(const MemberRef& member) {
+    std::vector<std::string> out;
+    const Json* list = vondi::presentMember(member);
+    if (!list) return out;
+    if (!list->is_array()) vondi::throwWrongType(*list, "List<dynamic>?", member.key);
+    for (const Json& element : *list) {
+        if (element.is_string() && !element.stringRef().empty()) out.push_back(element.stringRef());
+    }
+    return out;
+}
+std::vector<std::string> nonEmptyTexts(const TapeMemberRef& member) {
+    std::vector<std::string> out;
+    if (!vondi::presentOnTape(member)) return out;
+    if (!member.value.isArray()) vondi::tape_read_detail::wrongType(member.value, "List<dynamic>?", member.key);
+    member.value.forEachElement([&](const JsonTapeValue& element) {
+        if (element.isString() && !element.text().empty()) out.emplace_back(element.text());
+    });
+    return out;
+}
+// The same check, nothing kept.
+void checkTexts(const MemberRef& member) {
+    const Json* list = vondi::presentMember(member);
+    if (list && !list->is_array()) vondi::throwWrongType(*list, "List<dynamic>?", member.key);
+}
+void checkTexts(const TapeMemberRef& member) {
+    if (vondi::presentOnTape(member) && !member.value.isArray()) {
+        vondi::tape_read_detail::wrongType(member.value, "List<dynamic>?", member.key);
+    }
+}
+
+// Elements that are lists of two entries or more give (first, second), both
+// numbers or TypeError; other elements are skipped. Fewer than three points
+// give the empty ring; a non-list fails.
+TakeoffRing ring(const MemberRef& member) {
+    TakeoffRing out;
+    const Json* value = vondi::presentMember(member);
+    if (!value) return out;
+    if (!value->is_array()) vondi::throwWrongType(*value, "List<dynamic>?", member.key);
+    out.reserve(value->size());
+    for (const Json& point : *value) {
+        if (point.is_array() && point.size() >= 2) out.push_back(pagePointOf(point));
+    }
+    if (out.size() < 3) out.clear();
+    return out;
+}
+TakeoffRing ring(const TapeMemberRef& member) {
+    TakeoffRing out;
+    if (!vondi::presentOnTape(member)) return out;
+    if (!member.value.isArray()) vondi::tape_read_detail::wrongType(member.value, "List<dynamic>?", member.key);
+    out.reserve(member.value.size());
+    member.value.forEachElement([&](const JsonTapeValue& point) {
+        if (!point.isArray() || point.size() < 2) return;
+        const JsonTapeValue x(point.tape(), point.index() + 1);
+        const JsonTapeValue y(point.tape(), x.end());
+        if (x.isPlainNumber() && y.isPlainNumber()) {
+            out.push_back({x.number(), y.number()});
+        } else {
+            out.push_back(pagePointOf(point.toJson()));
+        }
+    });
+    if (out.size() < 3) out.clear();
+    return out;
+}
+
+// Empty rings are kept: they hold their place in the list.
+std::vector<TakeoffRing> holes(const MemberRef& member) {
+    std::vector<TakeoffRing> out;
+    const Json* list = vondi::presentMember(member);
+    if (!list) return out;
+    if (!list->is_array()) vondi::throwWrongType(*list, "List<dynamic>?", member.key);
+    out.reserve(list->size());
+    for (const Json& hole : *list) out.push_back(ring(MemberRef{&hole, member.key}));
+    return out;
+}
+std::vector<TakeoffRing> holes(const TapeMemberRef& member) {
+    std::vector<TakeoffRing> out;
+    if (!vondi::presentOnTape(member)) return out;
+    if (!member.value.isArray()) vondi::tape_read_detail::wrongType(member.value, "List<dynamic>?", member.key);
+    out.reserve(member.value.size());
+    member.value.forEachElement(
+        [&](const JsonTapeValue& hole) { out.push_back(ring(TapeMemberRef{hole, member.key})); });
+    return out;
+}
+
+constexpr auto kSectionLayerKeys =
+    vondi::memberKeys({"material", "thickness_mm", "basis", "witness", "reason", "clause_key", "citation"});
+constexpr auto kNatureKeys = vondi::memberKeys({"element", "side", "from", "to"});
+constexpr auto kFrameKeys = vondi::memberKeys(
+    {"width_mm", "height_mm", "depth_mm", "panels", "frame_layer", "basis", "witness", "reason"});
+constexpr auto kSectionKeys = vondi::memberKeys({"width_mm", "depth_mm", "diameter_mm", "basis", "witness", "reason",
+                                                 "layers", "traced_layer", "reference_line", "override"});
+constexpr auto kZKeys = vondi::memberKeys({"base_mm", "height_mm", "basis", "witness", "reason"});
+constexpr auto kFactsKeys = vondi::memberKeys({"kind", "mark", "section", "z", "nature", "frame"});
+constexpr auto kRepeatKeys = vondi::memberKeys({"id", "name", "layer"});
+constexpr auto kDerivedKeys =
+    vondi::memberKeys({"id", "item", "value", "unit", "tier", "clause", "contextFact", "basis", "gap", "formula",
+                       "componentId", "knowledgeUnitId", "derivedFrom", "lineItemIds"});
+constexpr auto kMarkKeys = vondi::memberKeys(
+    {"id", "page", "name", "quantity", "value", "unit", "disputed", "disputeReason", "takeoff", "drawingRing",
+     "drawingHoles", "drawingAreaM2", "componentId", "componentUID", "lineItemIds", "measurementIds", "derived",
+     "repeats", "component"});
+constexpr auto kTotalKeys = vondi::memberKeys({"unit", "value", "marks"});
+constexpr auto kLayerKeys = vondi::memberKeys({"name", "colour", "marks", "totals"});
+
+template <typename J>
+TakeoffSectionLayer sectionLayer(const J& json) {
+    vondi::requireObject(json);
+    const auto in = vondi::recordMembers<kSectionLayerKeys>(json);
+    TakeoffSectionLayer out;
+    out.material = text(in["material"]);
+    out.thicknessMm = number(in["thickness_mm"]);
+    out.basis = text(in["basis"]);
+    out.witness = text(in["witness"]);
+    out.reason = text(in["reason"]);
+    out.clauseKey = text(in["clause_key"]);
+    out.citation = text(in["citation"]);
+    return out;
+}
+
+template <typename J>
+TakeoffComponentNature nature(const J& json) {
+    vondi::requireObject(json);
+    const auto in = vondi::recordMembers<kNatureKeys>(json);
+    TakeoffComponentNature out;
+    out.element = text(in["element"]);
+    out.side = text(in["side"]);
+    out.from = text(in["from"]);
+    out.to = text(in["to"]);
+    return out;
+}
+
+template <typename J>
+TakeoffComponentFrame frame(const J& json) {
+    vondi::requireObject(json);
+    const auto in = vondi::recordMembers<kFrameKeys>(json);
+    TakeoffComponentFrame out;
+    out.widthMm = number(in["width_mm"]);
+    out.heightMm = number(in["height_mm"]);
+    out.depthMm = number(in["depth_mm"]);
+    out.panels = whole(in["panels"]);
+    out.frameLayer = text(in["frame_layer"]);
+    out.basis = text(in["basis"]);
+    out.witness = text(in["witness"]);
+    out.reason = text(in["reason"]);
+    return out;
+}
+
+template <typename J>
+TakeoffComponentSection section(const J& json) {
+    vondi::requireObject(json);
+    const auto in = vondi::recordMembers<kSectionKeys>(json);
+    TakeoffComponentSection out;
+    out.widthMm = number(in["width_mm"]);
+    out.depthMm = number(in["depth_mm"]);
+    out.diameterMm = number(in["diameter_mm"]);
+    out.basis = text(in["basis"]);
+    out.witness = text(in["witness"]);
+    out.reason = text(in["reason"]);
+    out.layers = vondi::readObjectListSkipping(in["layers"], [](const auto& layer) { return sectionLayer(layer); });
+    checkText(in["traced_layer"]);
+    checkText(in["reference_line"]);
+    checkBool(in["override"]);
+    return out;
+}
+
+template <typename J>
+TakeoffComponentZ placement(const J& json) {
+    vondi::requireObject(json);
+    const auto in = vondi::recordMembers<kZKeys>(json);
+    TakeoffComponentZ out;
+    out.baseMm = number(in["base_mm"]);
+    out.heightMm = number(in["height_mm"]);
+    out.basis = text(in["basis"]);
+    out.witness = text(in["witness"]);
+    out.reason = text(in["reason"]);
+    return out;
+}
+
+template <typename J>
+TakeoffComponentFacts facts(const J& json) {
+    vondi::requireObject(json);
+    const auto in = vondi::recordMembers<kFactsKeys>(json);
+    TakeoffComponentFacts out;
+    out.kind = text(in["kind"]);
+    out.mark = text(in["mark"]);
+    out.section = vondi::readIfObject(in["section"], [](const auto& j) { return section(j); });
+    out.z = vondi::readIfObject(in["z"], [](const auto& j) { return placement(j); });
+    out.nature = vondi::readIfObject(in["nature"], [](const auto& j) { return nature(j); });
+    out.frame = vondi::readIfObject(in["frame"], [](const auto& j) { return frame(j); });
+    return out;
+}
+
+template <typename J>
+TakeoffRepeat repeat(const J& json) {
+    vondi::requireObject(json);
+    const auto in = vondi::recordMembers<kRepeatKeys>(json);
+    TakeoffRepeat out;
+    out.id = text(in["id"]);
+    out.name = text(in["name"]);
+    out.layer = text(in["layer"]);
+    return out;
+}
+
+template <typename J>
+TakeoffDerivedQuantity derived(const J& json) {
+    vondi::requireObject(json);
+    const auto in = vondi::recordMembers<kDerivedKeys>(json);
+    TakeoffDerivedQuantity out;
+    out.id = text(in["id"]);
+    out.item = text(in["item"]);
+    out.value = number(in["value"]);
+    out.unit = text(in["unit"]);
+    out.tier = text(in["tier"]);
+    out.clause = text(in["clause"]);
+    out.contextFact = text(in["contextFact"]);
+    out.basis = text(in["basis"]);
+    out.gap = text(in["gap"]);
+    out.formula = text(in["formula"]);
+    checkText(in["componentId"]);
+    checkNumber(in["knowledgeUnitId"]);
+    checkTexts(in["derivedFrom"]);
+    checkTexts(in["lineItemIds"]);
+    return out;
+}
+
+template <typename J>
+TakeoffScheduleMark mark(const J& json) {
+    vondi::requireObject(json);
+    const auto in = vondi::recordMembers<kMarkKeys>(json);
+    TakeoffScheduleMark out;
+    out.id = text(in["id"]);
+    out.page = whole(in["page"]);
+    out.name = text(in["name"]);
+    out.quantity = text(in["quantity"]);
+    out.value = number(in["value"]);
+    out.unit = text(in["unit"]);
+    out.disputed = vondi::optionalBool(in["disputed"]).value_or(false);
+    out.disputeReason = text(in["disputeReason"]);
+    out.takeoff = text(in["takeoff"]);
+    out.drawingRing = ring(in["drawingRing"]);
+    out.drawingHoles = holes(in["drawingHoles"]);
+    out.drawingAreaM2 = number(in["drawingAreaM2"]);
+    out.componentId = text(in["componentId"]);
+    out.componentUID = text(in["componentUID"]);
+    out.lineItemIds = nonEmptyTexts(in["lineItemIds"]);
+    checkTexts(in["measurementIds"]);
+    out.derived = vondi::readObjectList(in["derived"], [](const auto& j) { return derived(j); });
+    out.repeats = vondi::readObjectList(in["repeats"], [](const auto& j) { return repeat(j); });
+    out.component = vondi::readIfObject(in["component"], [](const auto& j) { return facts(j); });
+    return out;
+}
+
+template <typename J>
+TakeoffScheduleTotal total(const J& json) {
+    vondi::requireObject(json);
+    const auto in = vondi::recordMembers<kTotalKeys>(json);
+    TakeoffScheduleTotal out;
+    out.unit = text(in["unit"]);
+    out.value = number(in["value"]);
+    checkNumber(in["marks"]);
+    return out;
+}
+
+template <typename J>
+TakeoffScheduleLayer layer(const J& json) {
+    vondi::requireObject(json);
+    const auto in = vondi::recordMembers<kLayerKeys>(json);
+    TakeoffScheduleLayer out;
+    out.name = text(in["name"]);
+    out.colour = text(in["colour"]);
+    out.marks = vondi::readObjectList(in["marks"], [](const auto& j) { return mark(j); });
+    out.totals = vondi::readObjectList(in["totals"], [](const auto& j) { return total(j); });
+    return out;
+}
+
+// The schedule from its value, its layers read already when `layers` is given.
+TakeoffSchedule schedule(const Json& json, std::vector<TakeoffScheduleLayer>* layers) {
     requireObject(json);
-    return {textOrEmpty(json, "material"), numberOrZero(json, "thickness_mm"), textOrEmpty(json, "basis"),
-            textOrEmpty(json, "witness"),  textOrEmpty(json, "reason"),        textOrEmpty(json, "clause_key"),
-            textOrEmpty(json, "citation")};
+    TakeoffSchedule out;
+    if (layers) {
+        out.layers = std::move(*layers);
+    } else {
+        out.layers = readObjectList(json, "layers", [](const Json& j) { return layer(j); });
+    }
+    if (const Json* pages = vondi::presentMember(json, "pages")) {
+        if (!pages->is_array()) vondi::throwWrongType(*pages, "List<dynamic>?", "pages");
+        out.pages.reserve(pages->size());
+        for (const Json& page : *pages) {
+            // A null element is no number either; the truncation refuses numbers past the 64-bit range.
+            if (!page.is_number()) vondi::throwWrongType(page, "num", "pages");
+            out.pages.push_back(*optionalTruncatedInt(vondi::MemberRef{&page, "pages"}));
+        }
+    }
+    out.marks = wholeOrZero(json, "marks");
+    out.disputed = wholeOrZero(json, "disputed");
+    out.repeated = wholeOrZero(json, "repeated");
+    return out;
+}
+
+// The layers as the parser hands them over. What a layer's reader throws
+// waits until the whole text is read, so that text that is not JSON fails as
+// such, as it does when parsed first; a later "layers" starts afresh.
+class LayerSink final : public vondi::JsonElementSink {
+public:
+    void element(const JsonTapeValue& element) override {
+        guarded([&] {
+            if (!element.isObject()) vondi::tape_read_detail::wrongType(element, "Map<String, dynamic>", "layers");
+            layers.push_back(layer(element));
+        });
+    }
+    void element(Json& element) override {
+        guarded([&] {
+            if (!element.is_object()) vondi::throwWrongType(element, "Map<String, dynamic>", "layers");
+            layers.push_back(layer(static_cast<const Json&>(element)));
+        });
+    }
+    void restart() override {
+        layers.clear();
+        failed_ = nullptr;
+    }
+    void rethrow() const {
+        if (failed_) std::rethrow_exception(failed_);
+    }
+
+    std::vector<TakeoffScheduleLayer> layers;
+
+private:
+    template <typename F>
+    void guarded(F&& read) {
+        if (failed_) return;
+        try {
+            read();
+        } catch (...) {
+            failed_ = std::current_exception();
+        }
+    }
+
+    std::exception_ptr failed_;
+};
+
+}  // namespace takeoff_read
+
+TakeoffSectionLayer TakeoffSectionLayer::fromJson(const Json& json) { return takeoff_read::sectionLayer(json); }
+TakeoffComponentNature TakeoffComponentNature::fromJson(const Json& json) { return takeoff_read::nature(json); }
+TakeoffComponentFrame TakeoffComponentFrame::fromJson(const Json& json) { return takeoff_read::frame(json); }
+TakeoffComponentSection TakeoffComponentSection::fromJson(const Json& json) { return takeoff_read::section(json); }
+TakeoffComponentZ TakeoffComponentZ::fromJson(const Json& json) { return takeoff_read::placement(json); }
+TakeoffComponentFacts TakeoffComponentFacts::fromJson(const Json& json) { return takeoff_read::facts(json); }
+TakeoffRepeat TakeoffRepeat::fromJson(const Json& json) { return takeoff_read::repeat(json); }
+TakeoffDerivedQuantity TakeoffDerivedQuantity::fromJson(const Json& json) { return takeoff_read::derived(json); }
+TakeoffScheduleMark TakeoffScheduleMark::fromJson(const Json& json) { return takeoff_read::mark(json); }
+TakeoffScheduleTotal TakeoffScheduleTotal::fromJson(const Json& json) { return takeoff_read::total(json); }
+TakeoffScheduleLayer TakeoffScheduleLayer::fromJson(const Json& json) { return takeoff_read::layer(json); }
+TakeoffSchedule TakeoffSchedule::fromJson(const Json& json) { return takeoff_read::schedule(json, nullptr); }
+
+TakeoffSchedule TakeoffSchedule::fromText(std::string_view text, const vondi::JsonLimits& limits) {
+    takeoff_read::LayerSink sink;
+    bool listRead = false;
+    const Json root = vondi::readWithListMember(text, limits, "layers", sink, listRead);
+    if (!listRead) return fromJson(root);
+    sink.rethrow();
+    return takeoff_read::schedule(root, &sink.layers);
 }
 
 Json TakeoffSectionLayer::toJson() const {
@@ -64,85 +515,8 @@ Json TakeoffSectionLayer::toJson() const {
     return out;
 }
 
-TakeoffComponentNature TakeoffComponentNature::fromJson(const Json& json) {
-    requireObject(json);
-    return {textOrEmpty(json, "element"), textOrEmpty(json, "side"), textOrEmpty(json, "from"), textOrEmpty(json, "to")};
-}
-
 Json TakeoffComponentNature::toJson() const {
     return Json::object({{"element", element}, {"side", side}, {"from", from}, {"to", to}});
-}
-
-TakeoffComponentFrame TakeoffComponentFrame::fromJson(const Json& json) {
-    requireObject(json);
-    TakeoffComponentFrame out;
-    out.widthMm = numberOrZero(json, "width_mm");
-    out.heightMm = numberOrZero(json, "height_mm");
-    out.depthMm = numberOrZero(json, "depth_mm");
-    out.panels = wholeOrZero(json, "panels");
-    out.frameLayer = textOrEmpty(json, "frame_layer");
-    out.basis = textOrEmpty(json, "basis");
-    out.witness = textOrEmpty(json, "witness");
-    out.reason = textOrEmpty(json, "reason");
-    return out;
-}
-
-TakeoffComponentSection TakeoffComponentSection::fromJson(const Json& json) {
-    requireObject(json);
-    TakeoffComponentSection out;
-    out.widthMm = numberOrZero(json, "width_mm");
-    out.depthMm = numberOrZero(json, "depth_mm");
-    out.diameterMm = numberOrZero(json, "diameter_mm");
-    out.basis = textOrEmpty(json, "basis");
-    out.witness = textOrEmpty(json, "witness");
-    out.reason = textOrEmpty(json, "reason");
-    out.layers = vondi::readObjectListSkipping(json, "layers", TakeoffSectionLayer::fromJson);
-    checkTexts(json, {"traced_layer", "reference_line"});
-    checkBools(json, {"override"});
-    return out;
-}
-
-TakeoffComponentZ TakeoffComponentZ::fromJson(const Json& json) {
-    requireObject(json);
-    return {numberOrZero(json, "base_mm"), numberOrZero(json, "height_mm"), textOrEmpty(json, "basis"),
-            textOrEmpty(json, "witness"), textOrEmpty(json, "reason")};
-}
-
-TakeoffComponentFacts TakeoffComponentFacts::fromJson(const Json& json) {
-    requireObject(json);
-    TakeoffComponentFacts out;
-    out.kind = textOrEmpty(json, "kind");
-    out.mark = textOrEmpty(json, "mark");
-    out.section = vondi::readIfObject(json, "section", TakeoffComponentSection::fromJson);
-    out.z = vondi::readIfObject(json, "z", TakeoffComponentZ::fromJson);
-    out.nature = vondi::readIfObject(json, "nature", TakeoffComponentNature::fromJson);
-    out.frame = vondi::readIfObject(json, "frame", TakeoffComponentFrame::fromJson);
-    return out;
-}
-
-TakeoffRepeat TakeoffRepeat::fromJson(const Json& json) {
-    requireObject(json);
-    return {textOrEmpty(json, "id"), textOrEmpty(json, "name"), textOrEmpty(json, "layer")};
-}
-
-TakeoffDerivedQuantity TakeoffDerivedQuantity::fromJson(const Json& json) {
-    requireObject(json);
-    TakeoffDerivedQuantity out;
-    out.id = textOrEmpty(json, "id");
-    out.item = textOrEmpty(json, "item");
-    out.value = numberOrZero(json, "value");
-    out.unit = textOrEmpty(json, "unit");
-    out.tier = textOrEmpty(json, "tier");
-    out.clause = textOrEmpty(json, "clause");
-    out.contextFact = textOrEmpty(json, "contextFact");
-    out.basis = textOrEmpty(json, "basis");
-    out.gap = textOrEmpty(json, "gap");
-    out.formula = textOrEmpty(json, "formula");
-    checkTexts(json, {"componentId"});
-    checkNumbers(json, {"knowledgeUnitId"});
-    nonEmptyTextElements(json, "derivedFrom");
-    nonEmptyTextElements(json, "lineItemIds");
-    return out;
 }
 
 std::string TakeoffDerivedQuantity::provenance() const {
@@ -167,64 +541,6 @@ std::string TakeoffScheduleMark::takeoffKey() const {
     key.push_back('\0');
     key += name;
     return key;
-}
-
-TakeoffRing TakeoffScheduleMark::ring_(const Json* value, std::string_view key) {
-    TakeoffRing out;
-    if (!value || value->is_null()) return out;
-    if (!value->is_array()) vondi::throwWrongType(*value, "List<dynamic>?", key);
-    out.reserve(value->size());
-    for (const Json& point : *value) {
-        if (point.is_array() && point.size() >= 2) out.push_back(pagePointOf(point));
-    }
-    if (out.size() < 3) out.clear();
-    return out;
-}
-
-TakeoffScheduleMark TakeoffScheduleMark::fromJson(const Json& json) {
-    requireObject(json);
-    TakeoffScheduleMark out;
-    out.id = textOrEmpty(json, "id");
-    out.page = wholeOrZero(json, "page");
-    out.name = textOrEmpty(json, "name");
-    out.quantity = textOrEmpty(json, "quantity");
-    out.value = numberOrZero(json, "value");
-    out.unit = textOrEmpty(json, "unit");
-    out.disputed = vondi::optionalBool(json, "disputed").value_or(false);
-    out.disputeReason = textOrEmpty(json, "disputeReason");
-    out.takeoff = textOrEmpty(json, "takeoff");
-    out.drawingRing = ring_(json.findMember("drawingRing"), "drawingRing");
-    if (const Json* holes = vondi::presentMember(json, "drawingHoles")) {
-        if (!holes->is_array()) vondi::throwWrongType(*holes, "List<dynamic>?", "drawingHoles");
-        out.drawingHoles.reserve(holes->size());
-        for (const Json& hole : *holes) out.drawingHoles.push_back(ring_(&hole, "drawingHoles"));
-    }
-    out.drawingAreaM2 = numberOrZero(json, "drawingAreaM2");
-    out.componentId = textOrEmpty(json, "componentId");
-    out.componentUID = textOrEmpty(json, "componentUID");
-    out.lineItemIds = nonEmptyTextElements(json, "lineItemIds");
-    nonEmptyTextElements(json, "measurementIds");
-    out.derived = readObjectList(json, "derived", TakeoffDerivedQuantity::fromJson);
-    out.repeats = readObjectList(json, "repeats", TakeoffRepeat::fromJson);
-    out.component = vondi::readIfObject(json, "component", TakeoffComponentFacts::fromJson);
-    return out;
-}
-
-TakeoffScheduleTotal TakeoffScheduleTotal::fromJson(const Json& json) {
-    requireObject(json);
-    TakeoffScheduleTotal out{textOrEmpty(json, "unit"), numberOrZero(json, "value")};
-    checkNumbers(json, {"marks"});
-    return out;
-}
-
-TakeoffScheduleLayer TakeoffScheduleLayer::fromJson(const Json& json) {
-    requireObject(json);
-    TakeoffScheduleLayer out;
-    out.name = textOrEmpty(json, "name");
-    out.colour = textOrEmpty(json, "colour");
-    out.marks = readObjectList(json, "marks", TakeoffScheduleMark::fromJson);
-    out.totals = readObjectList(json, "totals", TakeoffScheduleTotal::fromJson);
-    return out;
 }
 
 std::vector<std::vector<const TakeoffScheduleMark*>> TakeoffScheduleLayer::takeoffs() const {
@@ -254,35 +570,46 @@ const TakeoffScheduleMark* TakeoffSchedule::markById(std::string_view id) const 
 }
 
 std::vector<const TakeoffScheduleMark*> TakeoffSchedule::widened_(std::vector<const TakeoffScheduleMark*> given,
-                                                                   const std::vector<PieceRef_>* pieces) const {
+                                                                   const std::vector<std::uint16_t>* slots) const {
     std::unordered_set<std::string_view> ids;
-    std::unordered_set<std::string_view> keys;
-    PieceKeySketch sketch;
+    PieceKeySketch idSketch;
+    PieceKeyTable keys;
     for (const TakeoffScheduleMark* mark : given) {
         ids.insert(mark->id);
-        if (mark->pieceKey().empty()) continue;
-        keys.insert(mark->pieceKey());
-        sketch.add(mark->pieceKey());
+        idSketch.add(mark->id);
+        if (!mark->pieceKey().empty()) keys.add(mark->pieceKey());
     }
     if (keys.empty()) return given;
-    auto visit = [&](const TakeoffScheduleMark& mark) {
-        if (keys.contains(mark.pieceKey()) && !ids.contains(mark.id)) given.push_back(&mark);
+    // Most marks of a piece are not among the given ones: their ids are turned away unhashed.
+    auto visit = [&](const TakeoffScheduleMark& mark, std::size_t slot) {
+        if (keys.holds(mark.pieceKey(), slot) && !(idSketch.mayHold(mark.id) && ids.contains(mark.id))) {
+            given.push_back(&mark);
+        }
     };
-    if (pieces) {
+    if (slots) {
         // The slots were taken in the caller's pass: most marks are turned
         // away here without touching them again.
-        for (const PieceRef_& piece : *pieces) {
-            if (sketch.holdsSlot(piece.slot)) visit(*piece.mark);
+        std::size_t at = 0;
+        for (const TakeoffScheduleLayer& layer : layers) {
+            for (const TakeoffScheduleMark& mark : layer.marks) {
+                const std::uint16_t slot = (*slots)[at++];
+                if (slot != kNoPieceSlot && keys.holdsSlot(slot)) visit(mark, slot);
+            }
         }
         return given;
     }
     // One piece (the common case) is a plain comparison per mark.
-    const std::optional<std::string_view> only =
-        keys.size() == 1 ? std::optional<std::string_view>(*keys.begin()) : std::nullopt;
+    const std::optional<std::string_view> only = keys.only();
     for (const TakeoffScheduleLayer& layer : layers) {
         for (const TakeoffScheduleMark& mark : layer.marks) {
             const std::string& key = mark.pieceKey();
-            if (only ? key == *only : !key.empty() && sketch.mayHold(key)) visit(mark);
+            if (only) {
+                if (key == *only && !(idSketch.mayHold(mark.id) && ids.contains(mark.id))) given.push_back(&mark);
+                continue;
+            }
+            if (key.empty()) continue;
+            const std::size_t slot = PieceKeySketch::slot(key);
+            if (keys.holdsSlot(slot)) visit(mark, slot);
         }
     }
     return given;
@@ -310,38 +637,23 @@ std::vector<std::string> TakeoffSchedule::lineItemIdsForMark(std::string_view id
 
 std::vector<const TakeoffScheduleMark*> TakeoffSchedule::marksForLineItem(std::string_view lineItemId) const {
     std::vector<const TakeoffScheduleMark*> feeding;
-    std::vector<PieceRef_> pieces;
     std::size_t count = 0;
     for (const TakeoffScheduleLayer& layer : layers) count += layer.marks.size();
-    pieces.reserve(count);
+    std::vector<std::uint16_t> slots(count);
+    std::uint16_t* slot = slots.data();
     for (const TakeoffScheduleLayer& layer : layers) {
         for (const TakeoffScheduleMark& mark : layer.marks) {
-            if (std::find(mark.lineItemIds.begin(), mark.lineItemIds.end(), lineItemId) != mark.lineItemIds.end()) {
-                feeding.push_back(&mark);
+            for (const std::string& id : mark.lineItemIds) {
+                if (id == lineItemId) {
+                    feeding.push_back(&mark);
+                    break;
+                }
             }
-            if (!mark.pieceKey().empty()) pieces.push_back({&mark, PieceKeySketch::slot(mark.pieceKey())});
+            const std::string& key = mark.pieceKey();
+            *slot++ = key.empty() ? kNoPieceSlot : static_cast<std::uint16_t>(PieceKeySketch::slot(key));
         }
     }
-    return widened_(std::move(feeding), &pieces);
-}
-
-TakeoffSchedule TakeoffSchedule::fromJson(const Json& json) {
-    requireObject(json);
-    TakeoffSchedule out;
-    out.layers = readObjectList(json, "layers", TakeoffScheduleLayer::fromJson);
-    if (const Json* pages = vondi::presentMember(json, "pages")) {
-        if (!pages->is_array()) vondi::throwWrongType(*pages, "List<dynamic>?", "pages");
-        out.pages.reserve(pages->size());
-        for (const Json& page : *pages) {
-            // A null element is no number either; the truncation refuses numbers past the 64-bit range.
-            if (!page.is_number()) vondi::throwWrongType(page, "num", "pages");
-            out.pages.push_back(*optionalTruncatedInt(vondi::MemberRef{&page, "pages"}));
-        }
-    }
-    out.marks = wholeOrZero(json, "marks");
-    out.disputed = wholeOrZero(json, "disputed");
-    out.repeated = wholeOrZero(json, "repeated");
-    return out;
+    return widened_(std::move(feeding), &slots);
 }
 
 TakeoffType TakeoffType::fromJson(const Json& json) {

@@ -166,7 +166,9 @@ struct TakeoffScheduleMark {
     // The marks of one page with the same take-off name form one take-off.
     std::string takeoff;
     // The outline the drawing itself shows for the mark, coordinates as sent;
-    // empty unless it has three points or more.
+    // empty unless it has three points or more. Elements that are lists of two
+    // entries or more give (first, second), both numbers or TypeError; other
+    // elements are skipped; a non-list fails.
     TakeoffRing drawingRing;
     // Empty rings are kept: they hold their place in the list.
     std::vector<TakeoffRing> drawingHoles;
@@ -190,12 +192,6 @@ struct TakeoffScheduleMark {
     bool hasRivalOutline() const { return !drawingRing.empty(); }
 
     bool operator==(const TakeoffScheduleMark&) const = default;
-
-private:
-    // Elements that are lists of two entries or more give (first, second),
-    // both numbers or TypeError; other elements are skipped. Fewer than three
-    // points give the empty ring; a non-list fails.
-    static TakeoffRing ring_(const vondi::Json* value, std::string_view key);
 };
 
 // One total of a layer: the summed value of one unit.
@@ -235,6 +231,10 @@ struct TakeoffSchedule {
     // The count alone decides, not the layers.
     bool isEmpty() const { return marks == 0; }
     static TakeoffSchedule fromJson(const vondi::Json& json);
+    // fromJson(Json::parse(text, limits)) without a value tree of the layers:
+    // they are read as the parser goes by. The same record, and the same
+    // failure (a parse error first, then the readers' errors in their order).
+    static TakeoffSchedule fromText(std::string_view text, const vondi::JsonLimits& limits = {});
 
     // The queries walk all marks: layer by layer, each layer's marks in order.
     // Marks come back as pointers into this schedule (or to the mark given),
@@ -253,16 +253,12 @@ struct TakeoffSchedule {
     bool operator==(const TakeoffSchedule&) const = default;
 
 private:
-    // A mark of some piece with the sketch slot of its key.
-    struct PieceRef_ {
-        const TakeoffScheduleMark* mark;
-        std::size_t slot;
-    };
     // The given marks as given (twice stays twice), then every other mark
-    // whose id is not among theirs and whose piece key is: the marks of
-    // pieces (in all-marks order) when given, else all marks.
+    // whose id is not among theirs and whose piece key is, in all-marks
+    // order. `slots`, when given, holds the sketch slot of every mark's key
+    // in that order (0xFFFF for none), taken in the caller's own pass.
     std::vector<const TakeoffScheduleMark*> widened_(std::vector<const TakeoffScheduleMark*> given,
-                                                     const std::vector<PieceRef_>* pieces = nullptr) const;
+                                                     const std::vector<std::uint16_t>* slots = nullptr) const;
 };
 
 struct TakeoffType {

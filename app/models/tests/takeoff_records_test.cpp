@@ -4,6 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 using namespace quillory;
 using namespace quillory::model_testing;
@@ -14,6 +19,66 @@ namespace {
 
 const TakeoffRing kTriangle{{0, 0}, {1, 0}, {1, 1}};
 
+// What a read gave: the schedule, or the failure's kind and words.
+struct TextOutcome {
+    std::optional<TakeoffSchedule> schedule;
+    std::string failure;
+
+    bool operator==(const TextOutcome&) const = default;
+};
+
+template <typename Read>
+TextOutcome outcomeOf(Read read) {
+    try {
+        return {read(), {}};
+    } catch (const vondi::TypeError& e) {
+        return {std::nullopt, std::string("TypeError: ") + e.what()};
+    } catch (const vondi::FormatException& e) {
+        return {std::nullopt, std::string("FormatException: ") + e.what()};
+    } catch (const Json::exception& e) {
+        return {std::nullopt, std::string("Json: ") + e.what()};
+    }
+}
+
+// The schedule read from its text as the parser goes by must be the one read
+// from the parsed value, or fail the same way.
+void expectTextReadsAsValue(const std::string& text, const vondi::JsonLimits& limits = {}) {
+    const TextOutcome fromValue = outcomeOf([&] { return TakeoffSchedule::fromJson(Json::parse(text, limits)); });
+    const TextOutcome fromText = outcomeOf([&] { return TakeoffSchedule::fromText(text, limits); });
+    EXPECT_EQ(fromText.failure, fromValue.failure) << text;
+    EXPECT_TRUE(fromText.schedule == fromValue.schedule) << text << " read otherwise";
+}
+
+// Where a record of each kind sits in a schedule's text.
+template <typename R>
+std::pair<std::string, std::string> placeInSchedule() {
+    const auto inMark = [](std::string before, std::string after) {
+        return std::pair{R"({"layers":[{"marks":[)" + before, after + "]}]}"};
+    };
+    if constexpr (std::is_same_v<R, TakeoffSchedule>) return {"", ""};
+    if constexpr (std::is_same_v<R, TakeoffScheduleLayer>) return {R"({"layers":[)", "]}"};
+    if constexpr (std::is_same_v<R, TakeoffScheduleTotal>) return {R"({"layers":[{"totals":[)", "]}]}"};
+    if constexpr (std::is_same_v<R, TakeoffScheduleMark>) return inMark("", "");
+    if constexpr (std::is_same_v<R, TakeoffDerivedQuantity>) return inMark(R"({"derived":[)", "]}");
+    if constexpr (std::is_same_v<R, TakeoffRepeat>) return inMark(R"({"repeats":[)", "]}");
+    if constexpr (std::is_same_v<R, TakeoffComponentFacts>) return inMark(R"({"component":)", "}");
+    if constexpr (std::is_same_v<R, TakeoffComponentSection>) return inMark(R"({"component":{"section":)", "}}");
+    if constexpr (std::is_same_v<R, TakeoffComponentZ>) return inMark(R"({"component":{"z":)", "}}");
+    if constexpr (std::is_same_v<R, TakeoffComponentNature>) return inMark(R"({"component":{"nature":)", "}}");
+    if constexpr (std::is_same_v<R, TakeoffComponentFrame>) return inMark(R"({"component":{"frame":)", "}}");
+    if constexpr (std::is_same_v<R, TakeoffSectionLayer>) {
+        return inMark(R"({"component":{"section":{"layers":[)", "]}}}");
+    }
+}
+
+// The rows through R::fromJson, and each inside a schedule through both of its readers.
+template <typename R>
+void expectScheduleReadings(const std::vector<ReadRow<R>>& rows) {
+    expectReadings<R>(rows);
+    const auto [before, after] = placeInSchedule<R>();
+    for (const ReadRow<R>& row : rows) expectTextReadsAsValue(before + row.json + after);
+}
+
 TEST(TakeoffSchedule, ReadsCountsPagesAndLayers) {
     TakeoffSchedule counted;
     counted.layers = {TakeoffScheduleLayer{.name = "Walls"}};
@@ -21,7 +86,7 @@ TEST(TakeoffSchedule, ReadsCountsPagesAndLayers) {
     counted.marks = 2;
     counted.disputed = 1;
     counted.repeated = 0;
-    expectReadings<TakeoffSchedule>({
+    expectScheduleReadings<TakeoffSchedule>({
         {R"({})", TakeoffSchedule{}},
         {R"({"layers":null,"pages":null,"marks":null,"disputed":null,"repeated":null})", TakeoffSchedule{}},
         {R"({"layers":[{"name":"Walls"}],"pages":[1,2.5,-3.9],"marks":2.7,"disputed":1,"repeated":0})", counted},
@@ -38,6 +103,60 @@ TEST(TakeoffSchedule, ReadsCountsPagesAndLayers) {
     });
 }
 
+TEST(TakeoffSchedule, TextReadsAsTheParsedValueDoes) {
+    std::string full = R"({"marks":2,"disputed":1,"repeated":1,"pages":[1,2],"layers":[
+        {"name":"Walls","colour":"#3a7bd5","totals":[{"unit":"m","value":12.5,"marks":2}],"marks":[
+          {"id":"m1","page":1,"name":"Wall \"A\" \u00e9","quantity":"3.5 m","value":3.5,"unit":"m","disputed":true,
+           "disputeReason":"door","takeoff":"Walls 1","drawingRing":[[0.1,0.2],[1e-3,2E2],[1,1,5],[7],{"x":1}],
+           "drawingHoles":[null,[],[[0,0],[1,0],[1,1]]],"drawingAreaM2":12.25,"componentId":"c1",
+           "componentUID":"cu1","lineItemIds":["li-1","",3],"measurementIds":["me"],
+           "derived":[{"id":"d1","item":"Studs","value":14,"unit":"no","derivedFrom":["m1"],"knowledgeUnitId":7}],
+           "repeats":[{"id":"m2","name":"Copy","layer":"L"}],
+           "component":{"kind":"wall","mark":"W1","section":{"width_mm":90,"layers":[1,{"material":"Gib"}],
+             "override":false},"z":{"base_mm":0,"height_mm":2400},"nature":{"element":"partition"},
+             "frame":{"panels":2.9,"frame_layer":"F"}}})";
+    // Then a mark whose page is past the whole numbers.
+    const std::string fine = full + "]}]}";
+    full += R"(,{"id":"m2","page":18446744073709551615}]}]})";
+    std::string deep = R"({"layers":[{"name":"Deep","marks":[{"id":"m1","extra":)";
+    for (int i = 0; i < 450; ++i) deep += '[';
+    for (int i = 0; i < 450; ++i) deep += ']';
+    deep += "}]}]}";
+    for (const std::string& text : {
+             full, fine,
+             std::string(R"({})"), std::string(R"({"layers":null})"), std::string(R"({"layers":[]})"),
+             // Numbers beyond the plain forms go through the value reader.
+             std::string(R"({"layers":[{"marks":[{"page":12345678901234567890123,"value":-0.0,
+                 "drawingRing":[[12345678901234567890123,0.1],[0,1],[1,1]]}]}]})"),
+             // The first failure in reading order, wherever the text puts it.
+             std::string(R"({"layers":[{"name":3}],"pages":"x"})"),
+             std::string(R"({"pages":"x","layers":[{"name":"A"},{"marks":[{"drawingRing":[[0,"y"]]}]},{"name":4}]})"),
+             std::string(R"({"layers":[1]})"), std::string(R"({"layers":[null]})"),
+             std::string(R"({"layers":{"name":"A"}})"),
+             // Text that is not JSON fails as such, whatever a layer before it held.
+             std::string(R"({"layers":[{"name":3}],"pages":[1,)"), std::string(R"({"layers":[{"name":3}]} x)"),
+             std::string(""), std::string("[]"), std::string("3"), std::string("null"),
+             // A later key replaces an earlier one, in the schedule as in a mark.
+             std::string(R"({"layers":[{"name":3}],"layers":[{"name":"B"}]})"),
+             std::string(R"({"layers":[{"name":"A"}],"layers":null})"),
+             std::string(R"({"layers":[{"name":"A"}],"layers":5})"),
+             std::string(R"({"layers":[{"marks":[{"id":"a","id":"b","page":"1","page":2}]}]})"),
+             // Nested past what the parser reads on its own stack.
+             deep,
+             std::string("\xEF\xBB\xBF{\"marks\":1}"),
+         }) {
+        expectTextReadsAsValue(text);
+    }
+    // The limits hold inside a layer too.
+    expectTextReadsAsValue(R"({"layers":[{"name":"A","colour":"c","marks":[],"totals":[]}]})", {.maxKeys = 3});
+    expectTextReadsAsValue(R"({"layers":[{"marks":[{"component":{"z":{}}}]}]})", {.maxDepth = 5});
+    expectTextReadsAsValue(R"({"layers":[{"marks":[{"component":{"z":{}}}]}]})", {.maxDepth = 6});
+    const TakeoffScheduleMark read = TakeoffSchedule::fromText(fine).layers.at(0).marks.at(0);
+    EXPECT_EQ(read.drawingHoles.size(), 3u);
+    EXPECT_EQ(read.name, "Wall \"A\" \u00e9");
+    EXPECT_EQ(read.component->section->layers.size(), 1u);
+}
+
 TEST(TakeoffSchedule, IsEmptyLooksAtTheCountAlone) {
     const auto read = [](const char* text) { return TakeoffSchedule::fromJson(Json::parse(text)); };
     EXPECT_TRUE(read(R"({"marks":0,"layers":[{"marks":[{"id":"m1"}]}]})").isEmpty());
@@ -49,7 +168,7 @@ TEST(TakeoffScheduleLayer, ReadsMarksAndTotals) {
     TakeoffScheduleLayer full{.name = "Walls", .colour = "#ff8800"};
     full.marks = {TakeoffScheduleMark{.id = "m1"}};
     full.totals = {TakeoffScheduleTotal{"m", 12.5}, TakeoffScheduleTotal{"m2", 3}};
-    expectReadings<TakeoffScheduleLayer>({
+    expectScheduleReadings<TakeoffScheduleLayer>({
         {R"({"name":"Walls","colour":"#ff8800","marks":[{"id":"m1"}],
              "totals":[{"unit":"m","value":12.5,"marks":4},{"unit":"m2","value":3}]})",
          full},
@@ -61,7 +180,7 @@ TEST(TakeoffScheduleLayer, ReadsMarksAndTotals) {
 }
 
 TEST(TakeoffScheduleTotal, ChecksTheDiscardedCount) {
-    expectReadings<TakeoffScheduleTotal>({
+    expectScheduleReadings<TakeoffScheduleTotal>({
         {R"({"unit":"m","value":2,"marks":3.5})", TakeoffScheduleTotal{"m", 2}},
         {R"({"unit":null,"value":null,"marks":null})", TakeoffScheduleTotal{}},
         {R"({"marks":"3"})", typeError},
@@ -89,7 +208,7 @@ TEST(TakeoffScheduleMark, ReadsEveryKey) {
     full.derived = {TakeoffDerivedQuantity{.id = "d1", .value = 3}};
     full.repeats = {TakeoffRepeat{"m2", "South wall", "Walls"}};
     full.component = TakeoffComponentFacts{.kind = "wall"};
-    expectReadings<TakeoffScheduleMark>({
+    expectScheduleReadings<TakeoffScheduleMark>({
         {R"({"id":"m1","page":2.9,"name":"North wall","quantity":"12.5 m","value":12.5,"unit":"m",
              "disputed":true,"disputeReason":"drawing shows a door","takeoff":"Walls",
              "drawingRing":[[0,0],[1,0],[1,1]],"drawingHoles":[null,[[0,0],[1,0],[1,1]]],"drawingAreaM2":4.25,
@@ -117,7 +236,7 @@ TEST(TakeoffScheduleMark, ReadsRingsPointByPoint) {
         mark.drawingHoles = std::move(holes);
         return mark;
     };
-    expectReadings<TakeoffScheduleMark>({
+    expectScheduleReadings<TakeoffScheduleMark>({
         {R"({"drawingRing":[[0,0],[1,0]]})", withRing({})},
         {R"({"drawingRing":[[0,0],[1,0],[1,1]]})", withRing(kTriangle)},
         // Short and non-list points are skipped before the count is taken.
@@ -143,7 +262,7 @@ TEST(TakeoffScheduleMark, RefusesWrongTypesEvenWhereDiscarded) {
     TakeoffScheduleMark noComponent;
     TakeoffScheduleMark emptyComponent;
     emptyComponent.component = TakeoffComponentFacts{};
-    expectReadings<TakeoffScheduleMark>({
+    expectScheduleReadings<TakeoffScheduleMark>({
         {R"({"page":2.9})", page2},
         {R"({"page":-2.9})", pageMinus2},
         {R"({"page":1e300})", formatError},
@@ -171,7 +290,7 @@ TEST(TakeoffComponentFacts, ReadsSubRecordsOnlyFromObjects) {
     full.z = TakeoffComponentZ{.baseMm = 0, .heightMm = 2400};
     full.nature = TakeoffComponentNature{"partition", "inner", "A", "B"};
     full.frame = TakeoffComponentFrame{.panels = 3};
-    expectReadings<TakeoffComponentFacts>({
+    expectScheduleReadings<TakeoffComponentFacts>({
         {R"({"kind":"wall","mark":"W1","section":{"width_mm":90},"z":{"height_mm":2400},
              "nature":{"element":"partition","side":"inner","from":"A","to":"B"},"frame":{"panels":3}})",
          full},
@@ -190,7 +309,7 @@ TEST(TakeoffComponentSection, SkipsNonObjectLayersAndChecksDiscardedKeys) {
     full.layers = {TakeoffSectionLayer{"Gib", 10, "person", "w", "r", "B1", "NZS 3604"}};
     TakeoffComponentSection oneLayer;
     oneLayer.layers = {TakeoffSectionLayer{.material = "Gib"}};
-    expectReadings<TakeoffComponentSection>({
+    expectScheduleReadings<TakeoffComponentSection>({
         {R"({"width_mm":90,"depth_mm":2400,"diameter_mm":100,"basis":"person","witness":"plan note",
              "reason":"as drawn","layers":[{"material":"Gib","thickness_mm":10,"basis":"person","witness":"w",
              "reason":"r","clause_key":"B1","citation":"NZS 3604"}],"traced_layer":"A-WALL",
@@ -210,17 +329,17 @@ TEST(TakeoffComponentSection, SkipsNonObjectLayersAndChecksDiscardedKeys) {
 }
 
 TEST(TakeoffComponentSubRecords, ReadPlacementNatureAndFrame) {
-    expectReadings<TakeoffComponentZ>({
+    expectScheduleReadings<TakeoffComponentZ>({
         {R"({"base_mm":-150,"height_mm":2400.5,"basis":"b","witness":"w","reason":"r"})",
          TakeoffComponentZ{-150, 2400.5, "b", "w", "r"}},
         {R"({"base_mm":null})", TakeoffComponentZ{}},
         {R"({"height_mm":"2400"})", typeError},
     });
-    expectReadings<TakeoffComponentNature>({
+    expectScheduleReadings<TakeoffComponentNature>({
         {R"({"element":"lining","side":"outer","from":"A","to":"B"})", TakeoffComponentNature{"lining", "outer", "A", "B"}},
         {R"({"to":1})", typeError},
     });
-    expectReadings<TakeoffComponentFrame>({
+    expectScheduleReadings<TakeoffComponentFrame>({
         {R"({"width_mm":900,"height_mm":2100,"depth_mm":90,"panels":2.7,"frame_layer":"A-DOOR","basis":"b",
              "witness":"w","reason":"r"})",
          TakeoffComponentFrame{900, 2100, 90, 2, "A-DOOR", "b", "w", "r"}},
@@ -231,12 +350,12 @@ TEST(TakeoffComponentSubRecords, ReadPlacementNatureAndFrame) {
 }
 
 TEST(TakeoffRepeatsAndDerivedQuantities, ReadAndCheckTheirKeys) {
-    expectReadings<TakeoffRepeat>({
+    expectScheduleReadings<TakeoffRepeat>({
         {R"({"id":"m2","name":"South wall","layer":"Walls"})", TakeoffRepeat{"m2", "South wall", "Walls"}},
         {R"({"id":null})", TakeoffRepeat{}},
         {R"({"layer":3})", typeError},
     });
-    expectReadings<TakeoffDerivedQuantity>({
+    expectScheduleReadings<TakeoffDerivedQuantity>({
         {R"({"id":"d1","item":"Studs","value":14,"unit":"no","tier":"derived","clause":"8.5","contextFact":"600 crs",
              "basis":"rule","gap":"no height","formula":"L / 0.6 + 1","componentId":"c1","knowledgeUnitId":7,
              "derivedFrom":["m1",2],"lineItemIds":["li"]})",

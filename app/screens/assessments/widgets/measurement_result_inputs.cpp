@@ -6,6 +6,7 @@
 #include "vondi_common/models/traced_region_metadata.h"
 #include "vondi_common/utils/errors.h"
 #include "vondi_common/utils/es_space.h"
+#include "vondi_common/utils/json_text_writer.h"
 #include "vondi_common/utils/units.h"
 #include "vondi_common/widgets/measurement/mark_measurement_text.h"
 #include "vondi_common/widgets/measurement/measurement_units.h"
@@ -16,6 +17,8 @@
 #include <charconv>
 #include <cmath>
 #include <exception>
+#include <string_view>
+#include <typeinfo>
 #include <unordered_set>
 #include <utility>
 
@@ -171,13 +174,19 @@ private:
             ++leftOut_;
             return;
         }
+        // Members appended in order: each key is new.
         Json record = Json::object();
-        record["label"] = name;
-        if (count) record["value"] = static_cast<std::int64_t>(value);
-        else record["value"] = value;
-        record["unit"] = unit;
-        if (pieces) record["pieces"] = *pieces;
-        if (marks.size() >= 2) record["measurementId"] = sharedFigureId(marks, name, unit, setKey);
+        Json::object_t& members = record.get_ref<Json::object_t&>();
+        members.reserve(5);
+        members.emplace_back("label", Json(name));
+        members.emplace_back("value", count ? Json(static_cast<std::int64_t>(value)) : Json(value));
+        members.emplace_back("unit", Json(unit));
+        if (pieces) members.emplace_back("pieces", Json(*pieces));
+        if (marks.size() >= 2) members.emplace_back("measurementId", Json(sharedFigureId(marks, name, unit, setKey)));
+        if (marks.size() == 1) {
+            figures_[marks.front()->id].push_back(std::move(record));
+            return;
+        }
         for (const Annotation* mark : marks) figures_[mark->id].push_back(record);
     }
 
@@ -333,16 +342,22 @@ bool forEachFigureId(const Json& payload, F&& visit) {
 // A key as JSON text: plain keys as they are, others escaped by the writer.
 void appendKey(std::string& out, std::string_view key) {
     const bool plain = std::all_of(key.begin(), key.end(), [](char c) { return g_ascii_isalnum(c) || c == '_'; });
-    out += plain ? "\"" + std::string(key) + "\"" : Json(key).dump();
+    if (plain) {
+        out += '"';
+        out += key;
+        out += '"';
+    } else {
+        out += Json(key).dump();
+    }
     out += ':';
 }
 
 // The fingerprint text of a payload, given the text of its metadata object
-// without "id". Written member by member: the same text as the writer gives
-// for the changed copy, without building it.
-std::string fingerprintText(const Json& payload, const std::string& metadataWithoutId) {
+// without "id" in two pieces (head + rest). Written member by member: the
+// same text as the writer gives for the changed copy, without building it.
+std::string fingerprintText(const Json& payload, std::string_view metadataHead, std::string_view metadataRest = {}) {
     std::string out = "{";
-    out.reserve(metadataWithoutId.size() + 256);
+    out.reserve(metadataHead.size() + metadataRest.size() + 256);
     bool hasId = false;
     for (auto it = payload.begin(); it != payload.end(); ++it) {
         const std::string& key = it.key();
@@ -352,7 +367,8 @@ std::string fingerprintText(const Json& payload, const std::string& metadataWith
             hasId = true;
             out += "null";
         } else if (key == "metadata") {
-            out += metadataWithoutId;
+            out += metadataHead;
+            out += metadataRest;
         } else if (key == "figures" && it->is_array()) {
             out += '[';
             bool firstFigure = true;
@@ -385,6 +401,107 @@ std::string fingerprintText(const Json& payload, const std::string& metadataWith
     return out;
 }
 
+void writeMarkPoint(JsonTextWriter& writer, const MarkPoint& point) {
+    writer.beginObject();
+    writer.member("x", point.x);
+    writer.member("y", point.y);
+    writer.endObject();
+}
+
+void writeMarkRect(JsonTextWriter& writer, JsonName key, const MarkRect& rect) {
+    writer.key(key);
+    writer.beginObject();
+    writer.member("left", rect.left);
+    writer.member("top", rect.top);
+    writer.member("right", rect.right);
+    writer.member("bottom", rect.bottom);
+    writer.endObject();
+}
+
+void writeNumberOrNull(JsonTextWriter& writer, JsonName key, const std::optional<double>& number) {
+    writer.key(key);
+    if (number) writer.value(*number);
+    else writer.null();
+}
+
+void writeTextOrNull(JsonTextWriter& writer, JsonName key, const std::optional<std::string>& text) {
+    if (text) return writer.textMember(key, *text);
+    writer.key(key);
+    writer.null();
+}
+
+// The text mark.toJson().dump() gives, written straight for the four shapes
+// (keep it alike with their toJson); `idEnd` is where the leading "id"
+// member ends. False for any other class, which only its toJson knows.
+bool writeMarkForm(const Annotation& mark, std::string& out, std::size_t& idEnd) {
+    const std::type_info& kind = typeid(mark);
+    const auto* linear = kind == typeid(LinearAnnotation) ? static_cast<const LinearAnnotation*>(&mark) : nullptr;
+    const auto* rectangle =
+        kind == typeid(RectangleAnnotation) ? static_cast<const RectangleAnnotation*>(&mark) : nullptr;
+    const auto* oval = kind == typeid(OvalAnnotation) ? static_cast<const OvalAnnotation*>(&mark) : nullptr;
+    const auto* freeform = kind == typeid(FreeformAnnotation) ? static_cast<const FreeformAnnotation*>(&mark) : nullptr;
+    if (!linear && !rectangle && !oval && !freeform) return false;
+    // The value's writer refuses ill-formed UTF-8 where this one would mend it: such texts go its way.
+    const auto valid = [](std::string_view text) {
+        return g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr);
+    };
+    if (!valid(mark.id) || (mark.label && !valid(*mark.label)) || (mark.unit && !valid(*mark.unit))) return false;
+    JsonTextWriter writer(out);
+    writer.beginObject();
+    writer.textMember("id", mark.id);
+    idEnd = out.size();
+    writer.textMember("type", mark.type.wireText());
+    if (linear) {
+        writer.key("startPoint");
+        writeMarkPoint(writer, linear->startPoint);
+        writer.key("endPoint");
+        writeMarkPoint(writer, linear->endPoint);
+        writeNumberOrNull(writer, "expectedLength", linear->expectedLength);
+    } else if (rectangle) {
+        writeMarkRect(writer, "rectangle", rectangle->rectangle);
+        writeNumberOrNull(writer, "expectedWidth", rectangle->expectedWidth);
+        writeNumberOrNull(writer, "expectedHeight", rectangle->expectedHeight);
+    } else if (oval) {
+        writeMarkRect(writer, "boundingRect", oval->boundingRect);
+        writeNumberOrNull(writer, "expectedRadius", oval->expectedRadius);
+    } else {
+        writer.key("points");
+        writer.beginArray();
+        for (const MarkPoint& point : freeform->points) writeMarkPoint(writer, point);
+        writer.endArray();
+        writer.member("isClosed", freeform->isClosed);
+        writeNumberOrNull(writer, "expectedPerimeter", freeform->expectedPerimeter);
+        writeNumberOrNull(writer, "expectedArea", freeform->expectedArea);
+    }
+    writeTextOrNull(writer, "unit", mark.unit);
+    writer.key("referenceSize");
+    if (mark.referenceSize) {
+        writer.beginObject();
+        writer.member("width", mark.referenceSize->width);
+        writer.member("height", mark.referenceSize->height);
+        writer.endObject();
+    } else {
+        writer.null();
+    }
+    writeTextOrNull(writer, "label", mark.label);
+    writer.key("metadata");
+    // Strict, as the value's text is: ill-formed UTF-8 in the map fails the same way.
+    out += mark.metadata.dump();
+    out += ',';
+    JsonTextWriter tail(out);
+    tail.key("paint");
+    tail.beginObject();
+    tail.member("color", mark.paint.color);
+    tail.member("strokeWidth", static_cast<double>(mark.paint.strokeWidth));
+    tail.textMember("style", mark.paint.style == PaintingStyle::fill ? "fill" : "stroke");
+    tail.endObject();
+    if (mark.createdAt) tail.textMember("createdAt", *SkeletonModel::formatDateTime(mark.createdAt));
+    if (mark.updatedAt) tail.textMember("updatedAt", *SkeletonModel::formatDateTime(mark.updatedAt));
+    if (mark.deletedAt) tail.textMember("deletedAt", *SkeletonModel::formatDateTime(mark.deletedAt));
+    tail.endObject();
+    return true;
+}
+
 // The text of the form without its leading "id" member, cut from the form's
 // own text (the writer writes each member on its own), else written anew.
 std::string withoutLeadingId(const Json& form, const std::string& text) {
@@ -403,19 +520,22 @@ std::string withoutLeadingId(const Json& form, const std::string& text) {
 // Takes the mark's figures out of `figures`.
 Json payloadOf(const Annotation& mark, const std::unordered_map<std::string, std::string>& autoNames,
                MarkFigures& figures, std::string metadataText) {
+    // Members appended in order: each key is new.
     Json payload = Json::object();
-    if (isServerId(mark.id)) payload["id"] = mark.id;
-    payload["type"] = std::string(mark.type.wireText());
+    Json::object_t& members = payload.get_ref<Json::object_t&>();
+    members.reserve(5);
+    if (isServerId(mark.id)) members.emplace_back("id", Json(mark.id));
+    members.emplace_back("type", Json(mark.type.wireText()));
     if (mark.label && !mark.label->empty()) {
-        payload["label"] = *mark.label;
+        members.emplace_back("label", Json(*mark.label));
     } else if (const auto name = autoNames.find(mark.id); name != autoNames.end()) {
-        payload["label"] = name->second;
+        members.emplace_back("label", Json(name->second));
     } else {
-        payload["label"] = nullptr;
+        members.emplace_back("label", Json());
     }
-    payload["metadata"] = std::move(metadataText);
+    members.emplace_back("metadata", Json(std::move(metadataText)));
     if (const auto found = figures.find(mark.id); found != figures.end() && !found->second.empty()) {
-        payload["figures"] = Json(std::move(found->second));
+        members.emplace_back("figures", Json(std::move(found->second)));
         figures.erase(found);
     }
     return payload;
@@ -628,11 +748,24 @@ std::vector<MarkSaveInput> buildMarkSaveInputs(const std::vector<AnnotationPtr>&
     std::vector<MarkSaveInput> inputs;
     inputs.reserve(marks.size());
     for (const AnnotationPtr& mark : marks) {
-        const Json form = mark->toJson();
-        std::string text = form.dump();
-        std::string metadataWithoutId = withoutLeadingId(form, text);
+        std::string text;
+        std::string metadataWithoutId;
+        std::size_t idEnd = 0;
+        const bool straight = writeMarkForm(*mark, text, idEnd);
+        if (!straight) {
+            const Json form = mark->toJson();
+            text = form.dump();
+            metadataWithoutId = withoutLeadingId(form, text);
+        }
         Json payload = payloadOf(*mark, autoNames, figures, std::move(text));
-        std::string fingerprint = fingerprintText(payload, metadataWithoutId);
+        std::string fingerprint;
+        if (straight) {
+            // The form without its id member is "{" and what follows the member's comma.
+            const std::string_view stored = payload.findMember("metadata")->stringRef();
+            fingerprint = fingerprintText(payload, "{", stored.substr(idEnd + 1));
+        } else {
+            fingerprint = fingerprintText(payload, metadataWithoutId);
+        }
         inputs.push_back({mark->id, std::move(payload), std::move(fingerprint)});
     }
     return inputs;

@@ -1,10 +1,16 @@
 #include "app/screens/assessments/widgets/measurement_result_inputs.h"
 #include "app/screens/assessments/widgets/tests/photo_mark_fixtures.h"
+#include "vondi_common/utils/date_time.h"
 #include "vondi_common/utils/errors.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -157,6 +163,76 @@ TEST(MarkSavePlanning, FingerprintsIgnoreIdsAndMeasurementIdsOnly) {
     Json notText = input.payload;
     notText["metadata"] = Json::object();
     EXPECT_THROW((void)markFingerprint(notText), TypeError);
+}
+
+// A shape this code base does not know: only its own toJson writes it.
+class TaggedLine final : public LinearAnnotation {
+public:
+    using LinearAnnotation::LinearAnnotation;
+    Json toJson() const override {
+        Json json = LinearAnnotation::toJson();
+        json["tag"] = "extra";
+        return json;
+    }
+};
+
+TEST(MarkSavePlanning, PayloadsCarryEachMarksWireFormAndFingerprintsFollowIt) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<AnnotationPtr> marks;
+    marks.push_back(lineMark("l1", {0.1, 0.2}, {0.5, 0.25}));
+    auto everything = std::static_pointer_cast<LinearAnnotation>(
+        lineMark("0x\"q\"\u00e9", {-0.0, 1e-320}, {1e300, 0.123456789012345678},
+                 Json::parse(R"({"id":"meta","group":"G","nested":{"list":[1,2.5,"t\n",null,true]},"e":"\u2028"})"),
+                 AnnotationType::doubleArrow));
+    everything->expectedLength = 12.5;
+    everything->unit = "m";
+    everything->referenceSize = MarkSize{2384, 1684.5};
+    everything->label = "Wall \"A\"\t\u00e9";
+    everything->paint = {0x80FF00AAu, 0.1f, PaintingStyle::fill};
+    everything->createdAt = DateTime::utc(2026, 1, 2, 3, 4, 5);
+    everything->updatedAt = DateTime::fromMicrosecondsSinceEpoch(1767323045123456, true);
+    everything->deletedAt = DateTime::local(2025, 12, 31);
+    marks.push_back(everything);
+    auto rectangle = std::static_pointer_cast<RectangleAnnotation>(rectMark("0xr", {0.1, 0.1, 0.3, 0.2}));
+    rectangle->expectedWidth = nan;
+    rectangle->expectedHeight = inf;
+    marks.push_back(rectangle);
+    marks.push_back(rectMark("r2", {0.5, 0.5, 0.6, 0.6}, Json::parse(R"({"group":"G"})")));
+    auto oval = std::static_pointer_cast<OvalAnnotation>(ovalMark("o1", {0.2, 0.2, 0.4, 0.3}));
+    oval->expectedRadius = -3;
+    marks.push_back(oval);
+    marks.push_back(freeformMark("f0", {}, false));
+    marks.push_back(freeformMark("0xf1", {{0, 0}, {0.2, 0}, {0.2, 0.2}}, true, Json::parse(R"({"type":"polygon"})")));
+    auto run = std::static_pointer_cast<FreeformAnnotation>(
+        freeformMark("f2", {{0.1, 0.1}, {0.4, 0.1}, {0.4, 0.5}}, false, Json::object(), std::string("Run")));
+    run->expectedPerimeter = 4;
+    run->expectedArea = -inf;
+    marks.push_back(run);
+    marks.push_back(std::make_shared<TaggedLine>("0xt", kRedPaint, MarkPoint{0, 0}, MarkPoint{1, 1},
+                                                 AnnotationType::line));
+    marks.push_back(lineMark("", {0.3, 0.3}, {0.3, 0.3}));
+
+    for (const auto& [scale, units] : {std::pair<std::optional<double>, std::optional<std::string>>{100.0, "metric"},
+                                       {std::nullopt, std::nullopt}}) {
+        const std::vector<MarkSaveInput> inputs = buildMarkSaveInputs(marks, {}, kPhoto, "A4", scale, units);
+        const MarkFigures figures =
+            buildFiguresInput(marks, customNamesFromLabels(marks), {}, kPhoto, "A4", std::nullopt, scale, units);
+        const std::vector<Json> payloads = buildAnnotationsInput(marks, figures);
+        ASSERT_EQ(inputs.size(), marks.size());
+        for (std::size_t i = 0; i < marks.size(); ++i) {
+            EXPECT_EQ(inputs[i].annotationId, marks[i]->id);
+            EXPECT_EQ(inputs[i].payload.at("metadata").get<std::string>(), marks[i]->toJson().dump()) << i;
+            EXPECT_EQ(inputs[i].payload.dump(), payloads[i].dump()) << i;
+            EXPECT_EQ(inputs[i].fingerprint, markFingerprint(payloads[i])) << i;
+        }
+    }
+    // Ill-formed UTF-8 fails the inputs as it fails the wire form.
+    for (AnnotationPtr bad : {labelled(lineMark("l", {0, 0}, {1, 1}), "\xff"),
+                              lineMark("l", {0, 0}, {1, 1}, Json::object({{"note", std::string("\xc3")}}))}) {
+        EXPECT_THROW((void)bad->toJson().dump(), Json::exception);
+        EXPECT_THROW((void)buildMarkSaveInputs({bad}, {}, kPhoto, "A4", 100, std::nullopt), Json::exception);
+    }
 }
 
 TEST(MarkSavePlanning, AutomaticNamesCountPerKindInMarkOrder) {
