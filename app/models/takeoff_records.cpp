@@ -497,13 +497,29 @@ TakeoffScheduleTotal TakeoffScheduleTotal::fromJson(const Json& json) { return t
 TakeoffScheduleLayer TakeoffScheduleLayer::fromJson(const Json& json) { return takeoff_read::layer(json); }
 TakeoffSchedule TakeoffSchedule::fromJson(const Json& json) { return takeoff_read::schedule(json, nullptr); }
 
-TakeoffSchedule TakeoffSchedule::fromText(std::string_view text, const vondi::JsonLimits& limits) {
+namespace {
+
+template <typename Parse>
+TakeoffSchedule scheduleFromText(std::string_view text, Parse&& parse) {
     takeoff_read::LayerSink sink;
     bool listRead = false;
-    const Json root = vondi::readWithListMember(text, limits, "layers", sink, listRead);
-    if (!listRead) return fromJson(root);
+    const Json root = parse(text, "layers", sink, listRead);
+    if (!listRead) return TakeoffSchedule::fromJson(root);
     sink.rethrow();
     return takeoff_read::schedule(root, &sink.layers);
+}
+
+}  // namespace
+
+TakeoffSchedule TakeoffSchedule::fromText(std::string_view text, const vondi::JsonLimits& limits) {
+    return scheduleFromText(text, [&limits](std::string_view t, std::string_view key, vondi::JsonElementSink& sink,
+                                            bool& listRead) {
+        return vondi::readWithListMember(t, limits, key, sink, listRead);
+    });
+}
+
+TakeoffSchedule TakeoffSchedule::fromText(std::string_view text, ParseWithList parse) {
+    return scheduleFromText(text, parse);
 }
 
 Json TakeoffSectionLayer::toJson() const {

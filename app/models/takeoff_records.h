@@ -14,6 +14,10 @@
 #include <string_view>
 #include <vector>
 
+namespace vondi {
+class JsonElementSink;
+}  // namespace vondi
+
 namespace quillory {
 
 // Every reader here is strict about types and lenient about absence: a
@@ -235,6 +239,11 @@ struct TakeoffSchedule {
     // they are read as the parser goes by. The same record, and the same
     // failure (a parse error first, then the readers' errors in their order).
     static TakeoffSchedule fromText(std::string_view text, const vondi::JsonLimits& limits = {});
+    // fromText with the text parsed by `parse` (as HttpResponse::parseJsonWithList), so a
+    // reply keeps the limits and the failure text every reply's JSON has.
+    using ParseWithList = vondi::Json (*)(std::string_view text, std::string_view key, vondi::JsonElementSink& sink,
+                                          bool& listRead);
+    static TakeoffSchedule fromText(std::string_view text, ParseWithList parse);
 
     // The queries walk all marks: layer by layer, each layer's marks in order.
     // Marks come back as pointers into this schedule (or to the mark given),

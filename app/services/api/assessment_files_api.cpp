@@ -4,6 +4,7 @@
 #include "app/services/api/api_reply.h"
 #include "vondi_common/api/api_url.h"
 #include "vondi_common/api/http_client_wrapper.h"
+#include "vondi_common/api/http_response.h"
 #include "vondi_common/models/assessment_file.h"
 #include "vondi_common/models/assessment_image.h"
 #include "vondi_common/models/json_read.h"
@@ -202,7 +203,8 @@ engine::Future<TakeoffSchedule> AssessmentFilesApi::fetchTakeoffSchedule(std::st
     if (page) query.emplace_back("page", std::to_string(*page));
     auto reply = co_await http->get(apiUrl({"assessments", assessmentId, "files", fileId, "takeoff"}, query),
                                     {.operationName = "fetchTakeoffSchedule"});
-    co_return TakeoffSchedule::fromJson(replyObject(reply));
+    // A drawing set's schedule is megabytes: its layers are read as the text is parsed.
+    co_return TakeoffSchedule::fromText(reply.body, &vondi::HttpResponse::parseJsonWithList);
 }
 
 engine::Future<vondi::S3Object> AssessmentFilesApi::ensureCadPreview(std::string fileId) const {

@@ -60,6 +60,17 @@ TEST_F(TakeoffToolReplies, TheScheduleArrivesWhole) {
 
     answerAll(jsonText(R"({"layers":[{"marks":[{"drawingRing":[["0",0]]}]}]})"));
     EXPECT_THROW(runUntilComplete(AssessmentFilesApi(http).fetchTakeoffSchedule("a", "f")), vondi::TypeError);
+
+    // Read as the text is parsed, it still fails as every reply does: a broken text, then a list.
+    answerAll(jsonText(R"({"layers":[{"marks":[]}],"pages":[)"));
+    try {
+        runUntilComplete(AssessmentFilesApi(http).fetchTakeoffSchedule("a", "f"));
+        ADD_FAILURE() << "a broken reply was read";
+    } catch (const vondi::FormatException& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("Invalid JSON reply: ", 0), 0u) << e.what();
+    }
+    answerAll(jsonText("[]"));
+    EXPECT_THROW(runUntilComplete(AssessmentFilesApi(http).fetchTakeoffSchedule("a", "f")), vondi::TypeError);
 }
 
 TEST_F(TakeoffToolReplies, TheFrameToolsRunsArriveWhole) {
