@@ -92,7 +92,9 @@ void EntryClipList::setTheme(const vondi::AppThemeData& theme) {
 void EntryClipList::setRetryEnabled(bool enabled) {
     if (retryEnabled_ == enabled) return;
     retryEnabled_ = enabled;
-    if (!usable(focus_.focused())) focus_.placeFocus(-1);
+    // A retry that can no longer be pressed hands its focus ring to its clip, just above it.
+    const int focused = focus_.focused();
+    if (focused >= 0 && !usable(focused)) focus_.placeFocus(focused - 1);
     focus_.announce();
     // The look only: the list stays sensitive (its rows still play), so nothing restyles.
     queue_draw();

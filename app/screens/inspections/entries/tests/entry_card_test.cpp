@@ -484,6 +484,47 @@ TEST_F(EntryCardTest, EachPaintedButtonAndPhotoIsReachedNamedAndRunOnItsOwn) {
     EXPECT_FALSE(photos.is_focus());
 }
 
+// The clips: a stop per row and per retry, a retry that a busy visit disables out of the steps.
+TEST_F(EntryCardTest, EachClipAndRetryIsAStopAndABusyVisitStepsOverTheRetries) {
+    mount();
+    EntryClipList& list = clips("e-spoken");
+    auto input = testing_support::InputDriver::of(list);
+    const auto name = [&] { return std::string(list.get_accessible()->get_name()); };
+    ASSERT_TRUE(list.child_focus(Gtk::DIR_TAB_FORWARD));
+    EXPECT_EQ(list.get_accessible()->get_role(), Atk::ROLE_PUSH_BUTTON);
+    struct Step {
+        unsigned key;
+        const char* focused;
+        const char* accessible;
+    };
+    const std::vector<Step> steps = {{0, "entry-clip-clip-ok", "hall.m4a"},
+                                     {GDK_KEY_Tab, "entry-clip-clip-failed", "Voice clip"},
+                                     {GDK_KEY_Right, "entry-clip-retry-clip-failed", "Retry transcript"}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.accessible);
+        if (step.key) input.key(step.key);
+        EXPECT_TRUE(list.is_focus());
+        EXPECT_EQ(list.focusedButton(), std::optional<std::string>(step.focused));
+        EXPECT_EQ(name(), step.accessible);
+    }
+    mark = backend.requests().size();
+    input.key(GDK_KEY_Return);
+    idle();
+    EXPECT_EQ(since("POST", "/go-api/records/summarize").size(), 1u) << "Enter runs the focused retry";
+
+    auto held = holdBusy();
+    EXPECT_EQ(list.focusedButton(), std::optional<std::string>("entry-clip-clip-failed")) << "the ring goes to its clip";
+    input.key(GDK_KEY_Tab);
+    EXPECT_EQ(list.focusedButton(), std::optional<std::string>("entry-clip-clip-gone"));
+    input.key(GDK_KEY_Tab);
+    EXPECT_EQ(list.focusedButton(), std::optional<std::string>("entry-clip-clip-garbled"));
+    // A press on a disabled retry runs nothing.
+    mark = backend.requests().size();
+    press("e-spoken", "entry-clip-retry-clip-gone");
+    EXPECT_TRUE(since("POST", "/go-api/records/summarize").empty());
+    EXPECT_FALSE(state().error.has_value());
+}
+
 // A press taken off the row before its release clicks nothing, and the keyboard runs the focused
 // button straight after (a click left waiting by that release would swallow the next Enter).
 TEST_F(EntryCardTest, APressDraggedOffTheRowRunsNothingAndTheNextEnterRunsTheFocusedButton) {
