@@ -525,6 +525,18 @@ TEST_F(EntryCardTest, EachClipAndRetryIsAStopAndABusyVisitStepsOverTheRetries) {
     EXPECT_FALSE(state().error.has_value());
 }
 
+// A write that disables every card's buttons only repaints them: the window is not laid out again.
+TEST_F(EntryCardTest, ABusyVisitDisablesTheButtonsWithoutLayingTheWindowOutAgain) {
+    mount();
+    int laidOut = 0;
+    window->signal_size_allocate().connect([&](Gtk::Allocation&) { ++laidOut; });
+    auto held = holdBusy();
+    settle();
+    EXPECT_FALSE(enabled("e-open", "entry-capture-photo"));
+    EXPECT_FALSE(enabled("e-spoken", "entry-clip-retry-clip-failed"));
+    EXPECT_EQ(laidOut, 0);
+}
+
 // A press taken off the row before its release clicks nothing, and the keyboard runs the focused
 // button straight after (a click left waiting by that release would swallow the next Enter).
 TEST_F(EntryCardTest, APressDraggedOffTheRowRunsNothingAndTheNextEnterRunsTheFocusedButton) {
