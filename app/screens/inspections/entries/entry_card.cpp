@@ -42,6 +42,9 @@ constexpr int kPanelBottom = 8;
 constexpr std::size_t kMoveButton = 0;
 constexpr std::size_t kFirstCapture = 1;
 constexpr std::size_t kMoreButton = 4;
+// The content's room: the rail and a gap on the left, the panel's own insets, and the gap under it.
+constexpr const char* kCardCss = "box.entry-card { padding: 10px 14px 18px 62px; }\n";
+static_assert(kRail + 14 == 62 && 10 + kPanelBottom == 18, "the card's padding follows its rail and panel");
 
 Gtk::Widget* cardIcon(const std::string& name, int size) {
     return Gtk::manage(Glib::wrap(vondi::materialIcon(name, size)));
@@ -92,33 +95,29 @@ struct EntryCard::Shown {
 };
 
 EntryCard::EntryCard(engine::Ref ref, EntryCardInputs inputs)
-    : View(std::move(ref), Gtk::ORIENTATION_VERTICAL, 0), inputs_(std::move(inputs)), shown_(std::make_unique<Shown>()) {
+    : View(std::move(ref), Gtk::ORIENTATION_VERTICAL, 6), inputs_(std::move(inputs)), shown_(std::make_unique<Shown>()) {
     set_name("entry-card-" + inputs_.entry.id);
     // The rail's badge and the start of its connector.
     set_size_request(-1, kBadge + 12);
-    content_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 6);
-    content_->set_name("entry-panel");
-    content_->set_margin_start(kRail + 14);
-    content_->set_margin_end(14);
-    content_->set_margin_top(10);
-    content_->set_margin_bottom(10 + kPanelBottom);
-    pack_start(*content_, true, true);
+    // The room around the panel's content, as the card's own padding: a box of its own inside
+    // each card cost its styling and layout.
+    get_style_context()->add_class("entry-card");
+    vondi::setSharedStylesheet(*this, "entry-card", kCardCss);
     // A child laid out again (a new title, a button's new emphasis) redraws itself, not the
     // whole card; the card paints again when its own size changes (on_size_allocate).
     set_redraw_on_allocate(false);
-    content_->set_redraw_on_allocate(false);
 
     face_ = Gtk::make_managed<InspectionDrawnText>();
     face_->set_name("entry-face");
-    content_->pack_start(*face_, false, false);
+    pack_start(*face_, false, false);
     photos_ = Gtk::make_managed<EntryPhotoStrip>(kThumb);
     photos_->set_name("entry-photos");
     photos_->set_no_show_all(true);
-    content_->pack_start(*photos_, false, false);
+    pack_start(*photos_, false, false);
     clips_ = Gtk::make_managed<EntryClipList>();
     clips_->set_name("entry-clips");
     clips_->set_no_show_all(true);
-    content_->pack_start(*clips_, false, false);
+    pack_start(*clips_, false, false);
 
     actions_ = Gtk::make_managed<EntryActionRow>();
     actions_->set_name("entry-actions");
@@ -141,7 +140,7 @@ EntryCard::EntryCard(engine::Ref ref, EntryCardInputs inputs)
                    .face = {.icon = "more_vert"},
                    .tooltip = "More actions",
                    .run = [this] { openMenu(); }});
-    content_->pack_start(*actions_, false, false);
+    pack_start(*actions_, false, false);
 
     try {
         const InspectionSession& session = read(inspectionProvider(inputs_.target));
@@ -455,7 +454,7 @@ void EntryCard::setNotDoneOpen(bool open) {
         notDone_->show_all();
         // Shown and hidden by the card alone, whatever shows its parents.
         notDone_->set_no_show_all(true);
-        content_->pack_start(*notDone_, false, false);
+        pack_start(*notDone_, false, false);
     }
     if (!notDone_) return;
     notDone_->reset();

@@ -98,7 +98,6 @@ private:
     std::unique_ptr<Shown> shown_;
     const vondi::AppThemeData* theme_ = nullptr;
 
-    Gtk::Box* content_ = nullptr;
     InspectionDrawnText* face_ = nullptr;
     EntryPhotoStrip* photos_ = nullptr;
     // Each clip's row and its "Retry transcript", painted in one widget.
