@@ -298,7 +298,7 @@ bool EntryActionRow::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
         if (!face.icon.empty()) {
             cr->save();
             cr->translate(x, item.y + std::floor((h - iconSize) / 2));
-            vondi::paintIconGlyph(GTK_WIDGET(gobj()), cr->cobj(),
+            paintGlyph(GTK_WIDGET(gobj()), cr->cobj(),
                                   vondi::IconGlyph{vondi::kMaterialIconsFamily, face.icon, "MaterialIcons",
                                                    vondi::materialIconCodepoint(face.icon), iconSize, "material-icon"},
                                   iconSize, iconSize);

@@ -243,7 +243,7 @@ bool EntryCard::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
             setSource(cr, tint.ink);
             const std::string icon = entryCardIconName(shown_->badge ? shown_->badge->first : entryCardIcon(inputs_.entry));
             cr->save();
-            vondi::paintIconGlyph(GTK_WIDGET(gobj()), cr->cobj(),
+            paintGlyph(GTK_WIDGET(gobj()), cr->cobj(),
                                   vondi::IconGlyph{vondi::kMaterialIconsFamily, icon, "MaterialIcons",
                                                    vondi::materialIconCodepoint(icon), kBadge / 2, "material-icon"},
                                   kBadge, kBadge);

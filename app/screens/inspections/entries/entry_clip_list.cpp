@@ -321,7 +321,7 @@ bool EntryClipList::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
         vondi::setSourceArgb(cr->cobj(), s.primary);
         cr->save();
         cr->translate(stop.x + kListPadX, stop.y + kListPadY + std::max(0, (inner - kListIcon) / 2));
-        vondi::paintIconGlyph(GTK_WIDGET(gobj()), cr->cobj(),
+        paintGlyph(GTK_WIDGET(gobj()), cr->cobj(),
                               vondi::IconGlyph{vondi::kMaterialIconsFamily, "play_arrow", "MaterialIcons",
                                                vondi::materialIconCodepoint("play_arrow"), kListIcon, "material-icon"},
                               kListIcon, kListIcon);
