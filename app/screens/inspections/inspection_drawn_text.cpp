@@ -1,8 +1,10 @@
 #include "app/screens/inspections/inspection_drawn_text.h"
 #include "vondi_common/theme/appearance/gradient_paint.h"
 
+#include "app/screens/inspections/entries/painted_shapes.h"
 #include "vondi_common/theme/icons/icon_glyph.h"
 #include "vondi_common/theme/icons/material_icons.h"
+#include "vondi_common/theme/shaped_text.h"
 #include "vondi_common/widgets/document/doc_style.h"
 
 #include <gtkmm/label.h>
@@ -40,6 +42,47 @@ void paintGlyph(Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr, co
 }
 
 void setSource(const Cairo::RefPtr<Cairo::Context>& cr, vondi::Argb c) { vondi::setSourceArgb(cr->cobj(), c); }
+
+// A font's approximate character width on the context's font map, resolution, options and
+// language, measured once: the measure shapes a sample text, which cost a card more than its pill.
+int charWidthOf(PangoContext* context, const PangoFontDescription* font) {
+    struct Measured {
+        PangoFontMap* fontMap;
+        PangoFontDescription* font;
+        double resolution;
+        cairo_font_options_t* options;
+        PangoLanguage* language;
+        int width;
+    };
+    // Never freed: a few fonts a run.
+    static auto* measured = new std::vector<Measured>();
+    PangoFontMap* fontMap = pango_context_get_font_map(context);
+    const double resolution = pango_cairo_context_get_resolution(context);
+    const cairo_font_options_t* options = pango_cairo_context_get_font_options(context);
+    PangoLanguage* language = pango_context_get_language(context);
+    for (const Measured& m : *measured) {
+        const bool sameOptions = m.options && options ? cairo_font_options_equal(m.options, options) != 0
+                                                      : !m.options && !options;
+        if (m.fontMap == fontMap && m.resolution == resolution && m.language == language && sameOptions &&
+            pango_font_description_equal(m.font, font)) {
+            return m.width;
+        }
+    }
+    PangoFontMetrics* metrics = pango_context_get_metrics(context, font, nullptr);
+    const int width = std::max(1, PANGO_PIXELS(pango_font_metrics_get_approximate_char_width(metrics)));
+    pango_font_metrics_unref(metrics);
+    // Settings that change during a run leave their entries behind: the oldest go past a bound.
+    if (measured->size() >= 16) {
+        Measured& oldest = measured->front();
+        g_object_unref(oldest.fontMap);
+        pango_font_description_free(oldest.font);
+        if (oldest.options) cairo_font_options_destroy(oldest.options);
+        measured->erase(measured->begin());
+    }
+    measured->push_back({PANGO_FONT_MAP(g_object_ref(fontMap)), pango_font_description_copy(font), resolution,
+                         options ? cairo_font_options_copy(options) : nullptr, language, width});
+    return width;
+}
 
 void setCssSource(Gtk::Widget& widget, const Cairo::RefPtr<Cairo::Context>& cr) {
     GtkStyleContext* style = gtk_widget_get_style_context(GTK_WIDGET(widget.gobj()));
@@ -141,7 +184,10 @@ struct InspectionDrawnText::Laid {
     };
     // The shown lines, in order.
     std::vector<Line> lines;
+    // The pill as drawn: whole (shared, never changed), or a copy of it cut to its room.
     Glib::RefPtr<Pango::Layout> pill;
+    Glib::RefPtr<Pango::Layout> pillWhole;
+    Glib::RefPtr<Pango::Layout> pillCut;
     int pillNatural = 0;
     int pillHeight = 0;
     int pillCap = 0;
@@ -309,24 +355,29 @@ void InspectionDrawnText::shapePill() const {
     auto kept = std::find_if(laid.keptPills.begin(), laid.keptPills.end(),
                              [&](const Laid::KeptPill& k) { return k.text == pill.text; });
     if (kept == laid.keptPills.end()) {
-        Laid::KeptPill made{.text = pill.text, .layout = self->create_pango_layout(pill.text)};
-        applyStyle(made.layout, pill.style, false);
+        // From the shared cache: the status chips ("To do", "Dismissed") are the same on many cards.
+        PangoAttrList* attributes = pango_attr_list_new();
+        vondi::TextStyle shape = pill.style;
+        shape.color.reset();
+        vondi::insertTextStyle(attributes, shape, std::nullopt);
+        Laid::KeptPill made{.text = pill.text,
+                            .layout = Glib::wrap(vondi::sharedShapedText(GTK_WIDGET(self->gobj()), pill.text, nullptr, attributes), true)};
+        pango_attr_list_unref(attributes);
         made.layout->get_pixel_size(made.natural, made.height);
-        made.layout->set_ellipsize(Pango::ELLIPSIZE_END);
         // A few texts a pill: the status chips of one card.
         if (laid.keptPills.size() >= 4) laid.keptPills.erase(laid.keptPills.begin());
         laid.keptPills.push_back(std::move(made));
         kept = std::prev(laid.keptPills.end());
     }
-    laid.pill = kept->layout;
+    laid.pill = laid.pillWhole = kept->layout;
+    laid.pillCut.reset();
     laid.pillNatural = kept->natural;
     laid.pillHeight = kept->height;
     const double size = pill.style.fontSize.value_or(0);
     if (laid.charWidthAt != size) {
         Pango::FontDescription font = laid.font;
         if (pill.style.fontSize) font.set_absolute_size(*pill.style.fontSize * PANGO_SCALE);
-        const Pango::FontMetrics metrics = self->get_pango_context()->get_metrics(font);
-        laid.charWidth = std::max(1, PANGO_PIXELS(metrics.get_approximate_char_width()));
+        laid.charWidth = charWidthOf(self->get_pango_context()->gobj(), font.gobj());
         laid.charWidthAt = size;
     }
     laid.pillCap = laid.charWidth * pill.maxChars;
@@ -363,6 +414,8 @@ void InspectionDrawnText::keepShaped(const DrawnTextContent& before) {
     }
     if (!content_.pill) {
         laid.pill.reset();
+        laid.pillWhole.reset();
+        laid.pillCut.reset();
     } else if (!laid.pill || !before.pill || !samePillShape(*before.pill, *content_.pill)) {
         shapePill();
     }
@@ -393,7 +446,16 @@ InspectionDrawnText::Laid& InspectionDrawnText::laidAt(int width) const {
         // The pill gives way only past half the row; the first line wraps first.
         const int text = std::min({laid.pillNatural, laid.pillCap, std::max(laid.charWidth, textWidth / 2 - 2 * kPillInsetX)});
         // Cut only when it does not fit: a whole pill keeps its shaping.
-        laid.pill->set_width(text < laid.pillNatural ? text * PANGO_SCALE : -1);
+        if (text < laid.pillNatural) {
+            if (!laid.pillCut) {
+                laid.pillCut = laid.pillWhole->copy();
+                laid.pillCut->set_ellipsize(Pango::ELLIPSIZE_END);
+            }
+            laid.pillCut->set_width(text * PANGO_SCALE);
+            laid.pill = laid.pillCut;
+        } else {
+            laid.pill = laid.pillWhole;
+        }
         laid.pillWidth = text + 2 * kPillInsetX;
         laid.pillX = textX + std::max(0, textWidth - laid.pillWidth);
         pillBox = laid.pillWidth + kPillGap;
@@ -508,12 +570,8 @@ bool InspectionDrawnText::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
         const double x = laid.pillX;
         const double y = laid.pillY;
         const double w = laid.pillWidth;
-        cr->begin_new_sub_path();
-        cr->arc(x + w - r, y + r, r, -M_PI / 2, M_PI / 2);
-        cr->arc(x + r, y + r, r, M_PI / 2, 3 * M_PI / 2);
-        cr->close_path();
         setSource(cr, content_.pill->fill);
-        cr->fill();
+        fillRoundedBox(cr->cobj(), x, y, w, h, r);
         setSource(cr, content_.pill->ink);
         cr->move_to(x + kPillInsetX, y + kPillInsetY);
         pango_cairo_show_layout(cr->cobj(), laid.pill->gobj());

@@ -9,6 +9,7 @@
 // visit signed off.
 #include "app/screens/inspections/entries/entry_action_row.h"
 #include "app/screens/inspections/entries/entry_card.h"
+#include "app/screens/inspections/entries/entry_clip_list.h"
 
 #include "app/screens/records/audio_player_bar.h"
 #include "app/services/providers/inspection_provider.h"
@@ -181,11 +182,14 @@ int main(int argc, char** argv) {
     window.show_all();
 
     auto step = [&overlay](const std::string& input) { testing_support::runInputStep(input, *overlay); };
-    // A button the card paints in its action row, pressed as Enter on it would.
+    // A button the card paints in its action row or its clips, pressed as Enter on it would.
     auto press = [&overlay](const std::string& card, const char* button) {
         Gtk::Widget* found = testing_support::findByName(*overlay, card);
         if (auto* row = found ? dynamic_cast<quillory::EntryActionRow*>(testing_support::findByName(*found, "entry-actions")) : nullptr) {
-            row->activateButton(button);
+            if (row->activateButton(button)) return;
+        }
+        if (auto* clips = found ? dynamic_cast<quillory::EntryClipList*>(testing_support::findByName(*found, "entry-clips")) : nullptr) {
+            clips->activateButton(button);
         }
     };
     std::vector<std::function<void()>> steps;
@@ -208,7 +212,7 @@ int main(int argc, char** argv) {
         steps.push_back([&] { step("entry-move-new-section"); });
         steps.push_back([&] { step("entry-move-new-field=Garage"); });
     }
-    if (state == "clip") steps.push_back([&] { step("entry-card-ent-note/entry-clip-clip-done"); });
+    if (state == "clip") steps.push_back([&] { press("entry-card-ent-note", "entry-clip-clip-done"); });
     steps.push_back([] {});
     steps.push_back([&window] {
         demo::hideTooltips();

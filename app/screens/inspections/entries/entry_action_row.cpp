@@ -29,12 +29,14 @@ constexpr int kRowLeastHeight = 28;
 constexpr int kRowGap = 6;
 
 // The widget's own CSS box takes no room and draws nothing: the buttons are painted. Given to each
-// row (one parsed sheet for all), so the first card restyles nothing else on the screen.
+// row (one parsed sheet for all), so the first card restyles nothing else on the screen. Its colour
+// stays the same when a write disables the row: one that follows the disabled state makes GTK lay
+// the whole window out again.
 constexpr const char* kRowCss =
     "button.entry-action-row, button.entry-action-row:hover, button.entry-action-row:active, "
     "button.entry-action-row:focus, button.entry-action-row:disabled { background-color: transparent; "
     "background-image: none; box-shadow: none; border-width: 0; padding: 0; min-height: 0; min-width: 0; "
-    "outline-width: 0; }\n";
+    "outline-width: 0; color: inherit; }\n";
 
 struct RowInk {
     std::optional<vondi::Argb> fill;
@@ -296,7 +298,7 @@ bool EntryActionRow::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
         if (!face.icon.empty()) {
             cr->save();
             cr->translate(x, item.y + std::floor((h - iconSize) / 2));
-            vondi::paintIconGlyph(GTK_WIDGET(gobj()), cr->cobj(),
+            paintGlyph(GTK_WIDGET(gobj()), cr->cobj(),
                                   vondi::IconGlyph{vondi::kMaterialIconsFamily, face.icon, "MaterialIcons",
                                                    vondi::materialIconCodepoint(face.icon), iconSize, "material-icon"},
                                   iconSize, iconSize);

@@ -2,7 +2,7 @@
 #include "vondi_common/theme/appearance/gradient_paint.h"
 
 #include "app/screens/inspections/entries/entry_action_row.h"
-#include "app/screens/inspections/entries/entry_card_buttons.h"
+#include "app/screens/inspections/entries/entry_clip_list.h"
 #include "app/screens/inspections/entries/entry_photo_strip.h"
 #include "app/screens/inspections/entries/entry_actions.h"
 #include "app/screens/inspections/entries/entry_card_rules.h"
@@ -42,18 +42,9 @@ constexpr int kPanelBottom = 8;
 constexpr std::size_t kMoveButton = 0;
 constexpr std::size_t kFirstCapture = 1;
 constexpr std::size_t kMoreButton = 4;
-
-// The tonal fill is the theme's secondary container role; the sheet below only takes the
-// elevated button's shadow and border away, and makes buttons compact. Given to each button
-// that takes it (one parsed sheet for all): a screen-wide sheet restyled the whole window the
-// first time a card was built.
-constexpr const char* kCardCss = "button.entry-compact { padding: 2px 12px; min-height: 28px; }\n"
-                                 "button.entry-tonal { box-shadow: none; border-color: transparent; background-image: none; }\n";
-
-void makeCompact(Gtk::Button& button) {
-    button.get_style_context()->add_class("entry-compact");
-    vondi::setSharedStylesheet(button, "entry-card", kCardCss);
-}
+// The content's room: the rail and a gap on the left, the panel's own insets, and the gap under it.
+constexpr const char* kCardCss = "box.entry-card { padding: 10px 14px 18px 62px; }\n";
+static_assert(kRail + 14 == 62 && 10 + kPanelBottom == 18, "the card's padding follows its rail and panel");
 
 Gtk::Widget* cardIcon(const std::string& name, int size) {
     return Gtk::manage(Glib::wrap(vondi::materialIcon(name, size)));
@@ -104,33 +95,29 @@ struct EntryCard::Shown {
 };
 
 EntryCard::EntryCard(engine::Ref ref, EntryCardInputs inputs)
-    : View(std::move(ref), Gtk::ORIENTATION_VERTICAL, 0), inputs_(std::move(inputs)), shown_(std::make_unique<Shown>()) {
+    : View(std::move(ref), Gtk::ORIENTATION_VERTICAL, 6), inputs_(std::move(inputs)), shown_(std::make_unique<Shown>()) {
     set_name("entry-card-" + inputs_.entry.id);
     // The rail's badge and the start of its connector.
     set_size_request(-1, kBadge + 12);
-    content_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 6);
-    content_->set_name("entry-panel");
-    content_->set_margin_start(kRail + 14);
-    content_->set_margin_end(14);
-    content_->set_margin_top(10);
-    content_->set_margin_bottom(10 + kPanelBottom);
-    pack_start(*content_, true, true);
+    // The room around the panel's content, as the card's own padding: a box of its own inside
+    // each card cost its styling and layout.
+    get_style_context()->add_class("entry-card");
+    vondi::setSharedStylesheet(*this, "entry-card", kCardCss);
     // A child laid out again (a new title, a button's new emphasis) redraws itself, not the
     // whole card; the card paints again when its own size changes (on_size_allocate).
     set_redraw_on_allocate(false);
-    content_->set_redraw_on_allocate(false);
 
     face_ = Gtk::make_managed<InspectionDrawnText>();
     face_->set_name("entry-face");
-    content_->pack_start(*face_, false, false);
+    pack_start(*face_, false, false);
     photos_ = Gtk::make_managed<EntryPhotoStrip>(kThumb);
     photos_->set_name("entry-photos");
     photos_->set_no_show_all(true);
-    content_->pack_start(*photos_, false, false);
-    clips_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
+    pack_start(*photos_, false, false);
+    clips_ = Gtk::make_managed<EntryClipList>();
     clips_->set_name("entry-clips");
     clips_->set_no_show_all(true);
-    content_->pack_start(*clips_, false, false);
+    pack_start(*clips_, false, false);
 
     actions_ = Gtk::make_managed<EntryActionRow>();
     actions_->set_name("entry-actions");
@@ -153,12 +140,7 @@ EntryCard::EntryCard(engine::Ref ref, EntryCardInputs inputs)
                    .face = {.icon = "more_vert"},
                    .tooltip = "More actions",
                    .run = [this] { openMenu(); }});
-    content_->pack_start(*actions_, false, false);
-
-    notDoneSlot_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
-    notDoneSlot_->set_name("entry-not-done-slot");
-    notDoneSlot_->set_no_show_all(true);
-    content_->pack_start(*notDoneSlot_, false, false);
+    pack_start(*actions_, false, false);
 
     try {
         const InspectionSession& session = read(inspectionProvider(inputs_.target));
@@ -192,7 +174,7 @@ void EntryCard::onMount() {
                signedOff_ = signedOff;
                // Only the buttons follow the session: what the card shows of its entry stays.
                renderActions();
-               for (Gtk::Button* retry : retryButtons_) retry->set_sensitive(!busy_);
+               clips_->setRetryEnabled(!busy_);
            },
            {.fireImmediately = true});
 }
@@ -219,7 +201,7 @@ void EntryCard::restyle(const vondi::AppThemeData& theme) {
     theme_ = &theme;
     if (!face_) return;
     renderBody();
-    for (ClipButton* clip : clipRows_) clip->setTheme(theme);
+    clips_->setTheme(theme);
     queue_draw();
 }
 
@@ -261,7 +243,7 @@ bool EntryCard::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
             setSource(cr, tint.ink);
             const std::string icon = entryCardIconName(shown_->badge ? shown_->badge->first : entryCardIcon(inputs_.entry));
             cr->save();
-            vondi::paintIconGlyph(GTK_WIDGET(gobj()), cr->cobj(),
+            paintGlyph(GTK_WIDGET(gobj()), cr->cobj(),
                                   vondi::IconGlyph{vondi::kMaterialIconsFamily, icon, "MaterialIcons",
                                                    vondi::materialIconCodepoint(icon), kBadge / 2, "material-icon"},
                                   kBadge, kBadge);
@@ -371,45 +353,32 @@ void EntryCard::renderClips() {
     }
     if (shown_->clips != key) {
         shown_->clips = key;
-        retryButtons_.clear();
-        clipRows_.clear();
-        for (Gtk::Widget* child : clips_->get_children()) delete child;
-        const vondi::AppThemeData* theme = theme_;
+        std::vector<EntryClip> clips;
         for (const auto& clip : entry.audio) {
             if (!clip) continue;
-            auto* play = Gtk::make_managed<ClipButton>(clipTitle(*clip), clipSubtitle(*clip));
-            play->set_name("entry-clip-" + clip->id);
-            if (theme) play->setTheme(*theme);
-            clipRows_.push_back(play);
             const vondi::AssessmentFile file = *clip;
-            play->signal_clicked().connect([this, file] { spawn(playEntryClip(*this, controller(), file)); });
-            clips_->pack_start(*play, false, false);
-            play->show_all();
+            EntryClip row{.name = "entry-clip-" + clip->id,
+                          .title = clipTitle(*clip),
+                          .subtitle = clipSubtitle(*clip),
+                          .play = [this, file] { spawn(playEntryClip(*this, controller(), file)); }};
             if (clipRetryable(*clip)) {
                 // On a line of its own under the clip: the row itself plays.
-                // Painted, as the capture buttons are: a label child cost most of building the card's clips.
-                auto* retry = Gtk::make_managed<CaptureButton>();
-                retry->setFace("", "Retry transcript", CaptureButtonLook::text);
-                retry->set_name("entry-clip-retry-" + clip->id);
-                retry->set_halign(Gtk::ALIGN_START);
-                retry->set_margin_start(40);
-                makeCompact(*retry);
-                const std::string entryId = entry.id;
-                retry->signal_clicked().connect(
-                    [this, file, entryId] { spawn(retryEntryTranscript(ref(), controller(), entryId, file)); });
-                clips_->pack_start(*retry, false, false);
-                retry->show_all();
-                retryButtons_.push_back(retry);
+                row.retryName = "entry-clip-retry-" + clip->id;
+                row.retry = [this, file, entryId = entry.id] {
+                    spawn(retryEntryTranscript(ref(), controller(), entryId, file));
+                };
             }
+            clips.push_back(std::move(row));
         }
+        clips_->setClips(std::move(clips));
     }
     clips_->set_visible(!key.empty());
-    for (Gtk::Button* retry : retryButtons_) retry->set_sensitive(!busy_);
+    clips_->setRetryEnabled(!busy_);
 }
 
 void EntryCard::renderActions() {
     actions_->set_visible(!signedOff_);
-    notDoneSlot_->set_visible(!signedOff_ && notDoneOpen_);
+    if (notDone_) notDone_->set_visible(!signedOff_ && notDoneOpen_);
     if (signedOff_) return;
     const EntryCaptureActions& capture = inputs_.captureActions;
     const EntryCardActions actions = entryCardActions(
@@ -482,14 +451,15 @@ void EntryCard::setNotDoneOpen(bool open) {
                 spawn(markNotDone(inputs_.entry, std::move(reason)));
             },
             !busy_);
-        notDoneSlot_->pack_start(*notDone_, false, false);
-    }
-    if (notDone_) {
-        notDone_->reset();
-        notDone_->setEnabled(!busy_);
         notDone_->show_all();
+        // Shown and hidden by the card alone, whatever shows its parents.
+        notDone_->set_no_show_all(true);
+        pack_start(*notDone_, false, false);
     }
-    notDoneSlot_->set_visible(!signedOff_ && notDoneOpen_);
+    if (!notDone_) return;
+    notDone_->reset();
+    notDone_->setEnabled(!busy_);
+    notDone_->set_visible(!signedOff_ && notDoneOpen_);
 }
 
 engine::Future<void> EntryCard::patchDismissed(RecordEntry entry) {

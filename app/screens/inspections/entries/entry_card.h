@@ -35,10 +35,9 @@ struct AppThemeData;
 namespace quillory {
 
 class InspectionDrawnText;
-class CaptureButton;
 class EntryActionRow;
+class EntryClipList;
 class EntryPhotoStrip;
-class ClipButton;
 class NotDoneReasons;
 enum class EntryMenu;
 
@@ -99,18 +98,15 @@ private:
     std::unique_ptr<Shown> shown_;
     const vondi::AppThemeData* theme_ = nullptr;
 
-    Gtk::Box* content_ = nullptr;
     InspectionDrawnText* face_ = nullptr;
     EntryPhotoStrip* photos_ = nullptr;
-    Gtk::Box* clips_ = nullptr;
+    // Each clip's row and its "Retry transcript", painted in one widget.
+    EntryClipList* clips_ = nullptr;
     // "Move to section", photo, voice, type and "More actions", painted in one widget.
     EntryActionRow* actions_ = nullptr;
     Gtk::Menu* menu_ = nullptr;
-    Gtk::Box* notDoneSlot_ = nullptr;
+    // Made the first time it opens, and kept.
     NotDoneReasons* notDone_ = nullptr;
-    std::vector<Gtk::Button*> retryButtons_;
-    // Each clip's row: its name and subtitle, inked by the theme.
-    std::vector<ClipButton*> clipRows_;
     std::unique_ptr<vondi::DocThemeFollow> follow_;
     // Thumbnails waiting for their picture, and the frame they wait for.
     std::vector<vondi::AssessmentImage> thumbsWaiting_;

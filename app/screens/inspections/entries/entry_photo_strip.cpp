@@ -1,5 +1,7 @@
 #include "app/screens/inspections/entries/entry_photo_strip.h"
 
+#include "app/screens/inspections/entries/painted_shapes.h"
+
 #include "vondi_common/theme/app_theme.h"
 #include "vondi_common/theme/appearance/gradient_paint.h"
 #include "vondi_common/theme/icons/icon_glyph.h"
@@ -167,7 +169,7 @@ bool EntryPhotoStrip::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
             vondi::setSourceArgb(cr->cobj(), s.onSurfaceVariant);
             cr->save();
             cr->translate(square.get_x() + (side_ - kStripIcon) / 2, square.get_y() + (side_ - kStripIcon) / 2);
-            vondi::paintIconGlyph(GTK_WIDGET(gobj()), cr->cobj(),
+            paintGlyph(GTK_WIDGET(gobj()), cr->cobj(),
                                   vondi::IconGlyph{vondi::kMaterialIconsFamily, "photo", "MaterialIcons",
                                                    vondi::materialIconCodepoint("photo"), kStripIcon, "material-icon"},
                                   kStripIcon, kStripIcon);

@@ -1,8 +1,13 @@
 #include "app/screens/inspections/entries/painted_shapes.h"
 
 #include "vondi_common/theme/appearance/gradient_paint.h"
+#include "vondi_common/theme/icons/icon_glyph.h"
 
 #include <cairo.h>
+#include <gtk/gtk.h>
+#include <pango/pangocairo.h>
+
+#include <string>
 
 #include <algorithm>
 #include <cmath>
@@ -111,6 +116,79 @@ void fillRoundedBox(cairo_t* cr, double x, double y, double width, double height
         cairo_mask_surface(cr, disc, corner[2], corner[3]);
         cairo_restore(cr);
     }
+}
+
+namespace {
+
+struct GlyphMask {
+    cairo_device_t* device = nullptr;
+    cairo_surface_type_t type{};
+    PangoFontMap* fontMap = nullptr;
+    double resolution = 0;
+    cairo_font_options_t* options = nullptr;
+    std::string family;
+    char32_t codepoint = 0;
+    int size = 0, width = 0, height = 0;
+    cairo_surface_t* surface = nullptr;
+};
+
+cairo_surface_t* glyphMask(GtkWidget* widget, cairo_t* cr, const vondi::IconGlyph& icon, int width, int height) {
+    static std::vector<GlyphMask> masks;
+    PangoContext* context = gtk_widget_get_pango_context(widget);
+    const cairo_font_options_t* options = pango_cairo_context_get_font_options(context);
+    // Coverage in one alpha channel cannot hold subpixel antialiasing.
+    if (options && cairo_font_options_get_antialias(options) == CAIRO_ANTIALIAS_SUBPIXEL) return nullptr;
+    cairo_surface_t* target = cairo_get_group_target(cr);
+    double scaleX = 1, scaleY = 1;
+    cairo_surface_get_device_scale(target, &scaleX, &scaleY);
+    if (scaleX != 1 || scaleY != 1) return nullptr;
+    cairo_device_t* device = cairo_surface_get_device(target);
+    const cairo_surface_type_t type = cairo_surface_get_type(target);
+    PangoFontMap* fontMap = pango_context_get_font_map(context);
+    const double resolution = pango_cairo_context_get_resolution(context);
+    const char32_t codepoint = icon.codepoint.value_or(0);
+    for (const GlyphMask& mask : masks) {
+        if (mask.device == device && mask.type == type && mask.fontMap == fontMap && mask.resolution == resolution &&
+            (mask.options && options ? cairo_font_options_equal(mask.options, options) != 0 : !mask.options && !options) &&
+            mask.codepoint == codepoint && mask.size == icon.size && mask.width == width &&
+            mask.height == height && mask.family == icon.family) {
+            return mask.surface;
+        }
+    }
+    cairo_surface_t* surface = cairo_surface_create_similar(target, CAIRO_CONTENT_ALPHA, width, height);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    cairo_t* paint = cairo_create(surface);
+    vondi::paintIconGlyph(widget, paint, icon, width, height);
+    cairo_destroy(paint);
+    // The icons of a card's rows and badge are in use; the oldest goes first past them.
+    if (masks.size() >= 64) {
+        GlyphMask& oldest = masks.front();
+        cairo_surface_destroy(oldest.surface);
+        if (oldest.device) cairo_device_destroy(oldest.device);
+        g_object_unref(oldest.fontMap);
+        if (oldest.options) cairo_font_options_destroy(oldest.options);
+        masks.erase(masks.begin());
+    }
+    if (device) cairo_device_reference(device);
+    masks.push_back({.device = device, .type = type, .fontMap = PANGO_FONT_MAP(g_object_ref(fontMap)),
+                     .resolution = resolution, .options = options ? cairo_font_options_copy(options) : nullptr, .family = icon.family, .codepoint = codepoint,
+                     .size = icon.size, .width = width, .height = height, .surface = surface});
+    return surface;
+}
+
+}  // namespace
+
+void paintGlyph(GtkWidget* widget, cairo_t* cr, const vondi::IconGlyph& icon, int width, int height) {
+    // Without a code point the glyph warns once and draws its square: left as it is.
+    cairo_surface_t* mask = icon.codepoint && wholePixelSpace(cr) ? glyphMask(widget, cr, icon, width, height) : nullptr;
+    if (!mask) {
+        vondi::paintIconGlyph(widget, cr, icon, width, height);
+        return;
+    }
+    cairo_mask_surface(cr, mask, 0, 0);
 }
 
 }  // namespace quillory

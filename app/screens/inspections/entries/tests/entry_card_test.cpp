@@ -4,7 +4,7 @@
 // and an update that keeps the card's widgets.
 #include "app/screens/inspections/entries/entry_card.h"
 #include "app/screens/inspections/entries/entry_action_row.h"
-#include "app/screens/inspections/entries/entry_card_buttons.h"
+#include "app/screens/inspections/entries/entry_clip_list.h"
 #include "app/screens/inspections/entries/entry_photo_strip.h"
 
 #include "app/screens/inspections/entries/entry_actions.h"
@@ -210,9 +210,10 @@ public:
         Gtk::Widget* widget = findByName(card(id), inner);
         return widget && shown(*widget);
     }
-    // The card's painted row of buttons and its photo strip.
+    // The card's painted row of buttons, its photo strip and its clips.
     EntryActionRow& row(const std::string& id) { return dynamic_cast<EntryActionRow&>(under(id, "entry-actions")); }
     EntryPhotoStrip& strip(const std::string& id) { return dynamic_cast<EntryPhotoStrip&>(under(id, "entry-photos")); }
+    EntryClipList& clips(const std::string& id) { return dynamic_cast<EntryClipList&>(under(id, "entry-clips")); }
     const EntryRowFace& face(const std::string& id, std::string_view inner) {
         const EntryRowFace* found = row(id).face(inner);
         if (!found) throw std::logic_error("no button " + std::string(inner) + " in " + id);
@@ -221,6 +222,9 @@ public:
     // A painted button can be pressed, or a widget of its own is sensitive.
     bool enabled(const std::string& id, std::string_view inner) {
         if (const EntryRowFace* found = row(id).face(inner)) return found->enabled && found->shown && row(id).is_sensitive();
+        if (auto* list = dynamic_cast<EntryClipList*>(findByName(card(id), "entry-clips")); list && list->buttonArea(inner)) {
+            return list->buttonEnabled(inner) && list->is_sensitive();
+        }
         return button(id, inner).get_sensitive();
     }
     // A pointer's click in the middle of where a painted button or photo is, else on the widget.
@@ -233,6 +237,9 @@ public:
         } else if (auto* photos = dynamic_cast<EntryPhotoStrip*>(findByName(card(id), "entry-photos")); photos && photos->photoArea(inner)) {
             area = photos->photoArea(inner);
             painted = photos;
+        } else if (auto* list = dynamic_cast<EntryClipList*>(findByName(card(id), "entry-clips")); list && list->buttonArea(inner)) {
+            area = list->buttonArea(inner);
+            painted = list;
         }
         if (painted) {
             if (!area) throw std::logic_error(std::string(inner) + " is not shown in " + id);
@@ -250,8 +257,8 @@ public:
             if (auto* text = dynamic_cast<InspectionDrawnText*>(widget)) {
                 if (auto shown = text->shownText(inner)) return *shown;
             }
-            if (auto* row = dynamic_cast<ClipButton*>(widget)) {
-                if (auto shown = row->shownText(inner)) return *shown;
+            if (auto* list = dynamic_cast<EntryClipList*>(widget)) {
+                if (auto shown = list->shownText(inner)) return *shown;
             }
         }
         throw std::logic_error("no text " + std::string(inner) + " in " + id);
@@ -477,6 +484,59 @@ TEST_F(EntryCardTest, EachPaintedButtonAndPhotoIsReachedNamedAndRunOnItsOwn) {
     EXPECT_FALSE(photos.is_focus());
 }
 
+// The clips: a stop per row and per retry, a retry that a busy visit disables out of the steps.
+TEST_F(EntryCardTest, EachClipAndRetryIsAStopAndABusyVisitStepsOverTheRetries) {
+    mount();
+    EntryClipList& list = clips("e-spoken");
+    auto input = testing_support::InputDriver::of(list);
+    const auto name = [&] { return std::string(list.get_accessible()->get_name()); };
+    ASSERT_TRUE(list.child_focus(Gtk::DIR_TAB_FORWARD));
+    EXPECT_EQ(list.get_accessible()->get_role(), Atk::ROLE_PUSH_BUTTON);
+    struct Step {
+        unsigned key;
+        const char* focused;
+        const char* accessible;
+    };
+    const std::vector<Step> steps = {{0, "entry-clip-clip-ok", "hall.m4a"},
+                                     {GDK_KEY_Tab, "entry-clip-clip-failed", "Voice clip"},
+                                     {GDK_KEY_Right, "entry-clip-retry-clip-failed", "Retry transcript"}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.accessible);
+        if (step.key) input.key(step.key);
+        EXPECT_TRUE(list.is_focus());
+        EXPECT_EQ(list.focusedButton(), std::optional<std::string>(step.focused));
+        EXPECT_EQ(name(), step.accessible);
+    }
+    mark = backend.requests().size();
+    input.key(GDK_KEY_Return);
+    idle();
+    EXPECT_EQ(since("POST", "/go-api/records/summarize").size(), 1u) << "Enter runs the focused retry";
+
+    auto held = holdBusy();
+    EXPECT_EQ(list.focusedButton(), std::optional<std::string>("entry-clip-clip-failed")) << "the ring goes to its clip";
+    input.key(GDK_KEY_Tab);
+    EXPECT_EQ(list.focusedButton(), std::optional<std::string>("entry-clip-clip-gone"));
+    input.key(GDK_KEY_Tab);
+    EXPECT_EQ(list.focusedButton(), std::optional<std::string>("entry-clip-clip-garbled"));
+    // A press on a disabled retry runs nothing.
+    mark = backend.requests().size();
+    press("e-spoken", "entry-clip-retry-clip-gone");
+    EXPECT_TRUE(since("POST", "/go-api/records/summarize").empty());
+    EXPECT_FALSE(state().error.has_value());
+}
+
+// A write that disables every card's buttons only repaints them: the window is not laid out again.
+TEST_F(EntryCardTest, ABusyVisitDisablesTheButtonsWithoutLayingTheWindowOutAgain) {
+    mount();
+    int laidOut = 0;
+    window->signal_size_allocate().connect([&](Gtk::Allocation&) { ++laidOut; });
+    auto held = holdBusy();
+    settle();
+    EXPECT_FALSE(enabled("e-open", "entry-capture-photo"));
+    EXPECT_FALSE(enabled("e-spoken", "entry-clip-retry-clip-failed"));
+    EXPECT_EQ(laidOut, 0);
+}
+
 // A press taken off the row before its release clicks nothing, and the keyboard runs the focused
 // button straight after (a click left waiting by that release would swallow the next Enter).
 TEST_F(EntryCardTest, APressDraggedOffTheRowRunsNothingAndTheNextEnterRunsTheFocusedButton) {
@@ -521,7 +581,7 @@ TEST_F(EntryCardTest, VoiceCaptureIntoAnotherEntryLocksTheCardAndTheRecordingCar
     EXPECT_EQ(calls, (std::vector<Call>{{"voice", "e-spoken"}}));
     auto held = holdBusy();
     EXPECT_FALSE(enabled("e-spoken", "entry-capture-voice"));
-    EXPECT_FALSE(button("e-spoken", "entry-clip-retry-clip-failed").get_sensitive());
+    EXPECT_FALSE(enabled("e-spoken", "entry-clip-retry-clip-failed"));
 }
 
 TEST_F(EntryCardTest, OtherReasonIsTrimmedAndBlankDoesNothing) {
@@ -728,7 +788,7 @@ TEST_F(EntryCardTest, AnUpdateKeepsTheCardsWidgetsAndTheConnectorEndsAtTheLastCa
     EXPECT_EQ(textOf("e-open", "entry-chip-label"), "To do");
     ASSERT_TRUE(waitFor([&] { return strip("e-loose").picture("entry-thumb-img-1") != nullptr; }));
     Gtk::Widget* photo = strip("e-loose").picture("entry-thumb-img-1");
-    Gtk::Widget* clip = &under("e-spoken", "entry-clip-clip-ok");
+    Gtk::Widget* clip = &clips("e-spoken");
     Gtk::Widget* actions = &row("e-open");
     vondi::RecordEntry loose = current("e-loose");
     loose.label = "Front of house";
@@ -741,7 +801,7 @@ TEST_F(EntryCardTest, AnUpdateKeepsTheCardsWidgetsAndTheConnectorEndsAtTheLastCa
     card("e-open").update({.target = target, .entry = open, .captureActions = recorder()});
     settle();
     EXPECT_EQ(strip("e-loose").picture("entry-thumb-img-1"), photo);
-    EXPECT_EQ(&under("e-spoken", "entry-clip-clip-ok"), clip);
+    EXPECT_EQ(&clips("e-spoken"), clip);
     EXPECT_EQ(&row("e-open"), actions);
     EXPECT_EQ(textOf("e-loose", "entry-title"), "Front of house");
     EXPECT_EQ(textOf("e-spoken", "entry-text"), "Floor dry now.");

@@ -1,9 +1,12 @@
 #include "app/screens/inspections/entries/painted_shapes.h"
 
 #include "vondi_common/theme/appearance/gradient_paint.h"
+#include "vondi_common/theme/icons/icon_glyph.h"
+#include "vondi_common/theme/icons/material_icons.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>
+#include <gtkmm/drawingarea.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -74,6 +77,44 @@ TEST(PaintedShapes, ARoundedBoxPaintsAsTheSamePathFilled) {
         EXPECT_LE(largestDifference(pieces, path), 2);
         cairo_surface_destroy(pieces);
         cairo_surface_destroy(path);
+    }
+}
+
+// A glyph painted through the mask kept for it is the glyph drawn: in place, in the source's
+// colour, at each icon and box size, and again once the mask is kept.
+TEST(PaintedShapes, AGlyphPaintsAsTheGlyphDrawn) {
+    if (!gdk_display_get_default()) GTEST_SKIP() << "needs a display";
+    ASSERT_TRUE(vondi::registerIconFonts(ICON_FONTS_DIR));
+    Gtk::DrawingArea widget;
+    struct Glyph {
+        const char* name;
+        int size, width, height;
+        double x, y;
+    };
+    const Glyph glyphs[] = {{"play_arrow", 22, 22, 22, 12, 8}, {"more_vert", 20, 28, 28, 60, 30},
+                            {"photo", 28, 72, 72, 40, 10}, {"drive_file_move", 18, 18, 18, 100, 60}};
+    for (const Glyph& glyph : glyphs) {
+        SCOPED_TRACE(glyph.name);
+        const vondi::IconGlyph icon{vondi::kMaterialIconsFamily, glyph.name, "MaterialIcons",
+                                    vondi::materialIconCodepoint(glyph.name), glyph.size, "material-icon"};
+        const Box box{glyph.name, glyph.x, glyph.y, double(glyph.width), double(glyph.height), 0};
+        const auto at = [&](const std::function<void(cairo_t*)>& paint) {
+            return painted(box, [&](cairo_t* cr) {
+                cairo_translate(cr, glyph.x, glyph.y);
+                paint(cr);
+            });
+        };
+        cairo_surface_t* drawn = at([&](cairo_t* cr) { vondi::paintIconGlyph(GTK_WIDGET(widget.gobj()), cr, icon, glyph.width, glyph.height); });
+        for (int time = 0; time < 2; ++time) {
+            cairo_surface_t* masked = at([&](cairo_t* cr) { paintGlyph(GTK_WIDGET(widget.gobj()), cr, icon, glyph.width, glyph.height); });
+            EXPECT_LE(largestDifference(masked, drawn), 2) << "paint " << time;
+            cairo_surface_destroy(masked);
+        }
+        // Something was drawn: a missing glyph would compare a blank with a blank.
+        cairo_surface_t* blank = painted(box, [](cairo_t*) {});
+        EXPECT_GT(largestDifference(drawn, blank), 100);
+        cairo_surface_destroy(blank);
+        cairo_surface_destroy(drawn);
     }
 }
 
