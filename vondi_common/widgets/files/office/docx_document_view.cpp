@@ -556,7 +556,7 @@ private:
     }
 
     void stopMotion() {
-        if (tick_) gtk_widget_remove_tick_callback(widget(), tick_);
+        if (tick_ && gobj()) gtk_widget_remove_tick_callback(widget(), tick_);
         tick_ = 0;
         motion_.reset();
     }

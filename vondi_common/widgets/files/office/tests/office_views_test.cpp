@@ -756,6 +756,9 @@ TEST_F(OfficeViews, DocxPagesScrollByWheelTouchpadScrollBarAndKeys) {
     ASSERT_TRUE(pumpUntil([&] { return view.verticalBar() != nullptr; })) << "made after the first frame";
     auto* bar = view.verticalBar();
     EXPECT_TRUE(bar->get_child_visible());
+    auto* across = find("docx_page_column_hbar");
+    ASSERT_TRUE(across);
+    EXPECT_FALSE(across->get_child_visible()) << "the page fits the width: nothing to scroll sideways";
     EXPECT_EQ(bar->get_adjustment(), vertical);
     bar->get_adjustment()->set_value(view.pageTop(30) + 10);
     testing_support::pumpUntilIdle();
