@@ -414,6 +414,10 @@ protected:
 
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
         place();
+        // The pages' clips, wider than the view, widen the column's own (they share its window): a
+        // frame drawn without the window's clip, as into a picture, would paint them past the edge.
+        cr->rectangle(0, 0, get_allocated_width(), get_allocated_height());
+        cr->clip();
         double x1 = 0, top = 0, x2 = 0, bottom = 0;
         cr->get_clip_extents(x1, top, x2, bottom);
         const double x = pageX() - horizontal_->get_value();

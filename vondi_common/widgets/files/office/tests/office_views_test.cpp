@@ -790,6 +790,35 @@ TEST_F(OfficeViews, DocxPagesScrollByWheelTouchpadScrollBarAndKeys) {
     EXPECT_TRUE(followsTheScroll(99));
 }
 
+// In a view narrower than the page the page is cut at the view's edge, also when the frame is drawn
+// into a picture, where no window clips it: nothing of it lands on what stands beside the view.
+TEST_F(OfficeViews, APageWiderThanTheViewIsCutAtItsEdge) {
+    Gtk::OffscreenWindow window;
+    window.set_default_size(400, 600);
+    auto* view = Gtk::manage(new DocxDocumentView(
+        ref(), std::make_shared<const Bytes>(bytesOf(testing_support::sampleDocx(1)))));
+    window.add(*view);
+    window.show_all();
+    ASSERT_TRUE(pumpUntil([&] { return !view->parsing() && view->verticalBar() != nullptr; }));
+    testing_support::pumpUntilIdle();
+    auto* column = findByName(*view, "docx_page_column");
+    ASSERT_TRUE(column);
+    ASSERT_EQ(column->get_allocated_width(), 400);
+    ASSERT_GT(view->horizontalScroll()->get_upper(), 800) << "the page is wider than the view";
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 900, 600);
+    cairo_t* cr = cairo_create(surface);
+    gtk_widget_draw(column->gobj(), cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    const auto alpha = [&](int x, int y) {
+        const unsigned char* row = cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface);
+        return row[4 * x + 3];
+    };
+    EXPECT_EQ(alpha(100, 100), 255) << "the paper inside the view";
+    EXPECT_EQ(alpha(600, 100), 0) << "nothing past the view's edge";
+    cairo_surface_destroy(surface);
+}
+
 // The page's text is selected with the pointer across its paragraphs and
 // copied with Ctrl+C; a selection in another run of text clears the first.
 TEST_F(OfficeViews, DocxTextIsSelectedAndCopied) {
