@@ -807,6 +807,8 @@ TEST_F(OfficeViews, APageWiderThanTheViewIsCutAtItsEdge) {
     ASSERT_GT(view->horizontalScroll()->get_upper(), 800) << "the page is wider than the view";
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 900, 600);
     cairo_t* cr = cairo_create(surface);
+    // The layout a frame runs before it draws.
+    gtk_container_check_resize(GTK_CONTAINER(window.gobj()));
     gtk_widget_draw(column->gobj(), cr);
     cairo_destroy(cr);
     cairo_surface_flush(surface);
