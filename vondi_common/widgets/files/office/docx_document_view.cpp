@@ -488,7 +488,8 @@ protected:
         const double page = vertical_->get_page_increment(), step = vertical_->get_step_increment();
         const double hstep = horizontal_->get_step_increment();
         const double end = vertical_->get_upper() - vertical_->get_page_size();
-        const double at = motion_ ? motion_->to : vertical_->get_value();
+        // Keys pressed during an ease go on from where it is going.
+        const double at = motion_ && motion_->ease ? motion_->to : vertical_->get_value();
         switch (event->keyval) {
             case GDK_KEY_Page_Down: case GDK_KEY_KP_Page_Down: easeTo(at + page); return true;
             case GDK_KEY_Page_Up: case GDK_KEY_KP_Page_Up: easeTo(at - page); return true;
