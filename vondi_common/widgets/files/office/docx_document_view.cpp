@@ -360,11 +360,9 @@ protected:
 
     Gtk::SizeRequestMode get_request_mode_vfunc() const override { return Gtk::SIZE_REQUEST_CONSTANT_SIZE; }
 
-    // It scrolls what does not fit: any size will do, a page's width if it can have it.
-    void get_preferred_width_vfunc(int& minimum, int& natural) const override {
-        minimum = 1;
-        natural = kPageWidth + 2 * kEdge;
-    }
+    // It scrolls what does not fit: any size will do. It asks for no more than it needs, as the
+    // scrolled window it replaces did, so the panes around it share the room as before.
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override { minimum = natural = 1; }
     void get_preferred_height_vfunc(int& minimum, int& natural) const override { minimum = natural = 1; }
     void get_preferred_width_for_height_vfunc(int, int& minimum, int& natural) const override {
         get_preferred_width_vfunc(minimum, natural);
