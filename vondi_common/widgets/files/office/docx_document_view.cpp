@@ -15,13 +15,18 @@
 #include <gtkmm/adjustment.h>
 #include <gtkmm/container.h>
 #include <gtkmm/label.h>
-#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/gesturedrag.h>
+#include <gtkmm/gestureswipe.h>
+#include <gtkmm/scrollbar.h>
+#include <gtkmm/settings.h>
 #include <gtkmm/spinner.h>
-#include <gtkmm/scrollable.h>
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <algorithm>
+#include <cmath>
+#include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string_view>
@@ -209,29 +214,87 @@ private:
 
 // The pages one under another, 24 apart and 16 from the edges: each page's paper and shadow painted
 // here, and only the pages made are widgets, so a long document's pages not yet reached cost nothing
-// to make, lay out or draw. It scrolls itself in the scrolled window (one window of its own, where a
-// viewport would add two and a widget of its own): the adjustments count in the column's coordinates,
-// and a scroll moves the pages made and paints the view again.
-// The interface comes first: it must be known before the column's GObject is made.
-class DocxPageColumn : public Gtk::Scrollable, public Gtk::Container {
+// to make, lay out or draw. The column scrolls itself, in one window of its own: a scrolled window
+// around it would cost more to make and realize (its scroll bars, their indicator windows and style
+// nodes) than the first page's text does to lay out. Its adjustments count in the column's
+// coordinates; a scroll moves the pages made and paints the view again. The wheel, the touchpad
+// (gliding on once the fingers lift), a touch drag and the keys move it; its scroll bars come once
+// the first frame is painted, over the pages' edge as overlay indicators.
+class DocxPageColumn : public Gtk::Container {
 public:
     DocxPageColumn(std::size_t pages, const char* paper)
-        : Glib::ObjectBase("QuilloryDocxPageColumn"), slots_(pages), paper_(paper) {
+        : Glib::ObjectBase("QuilloryDocxPageColumn"),
+          slots_(pages),
+          paper_(paper),
+          horizontal_(Gtk::Adjustment::create(0, 0, 0)),
+          vertical_(Gtk::Adjustment::create(0, 0, 0)) {
         set_has_window(true);
         set_name("docx_page_column");
-        property_hadjustment().signal_changed().connect([this] { adopt(horizontal_); });
-        property_vadjustment().signal_changed().connect([this] { adopt(vertical_); });
+        for (auto* adjustment : {&horizontal_, &vertical_}) {
+            const bool down = adjustment == &vertical_;
+            moved_.push_back((*adjustment)->signal_value_changed().connect([this, down] {
+                placePages();
+                queue_draw();
+                if (down && onScrolled) onScrolled();
+            }));
+        }
+        // A touch drags the pages and a fling glides on, as in a scrolled window.
+        drag_ = Gtk::GestureDrag::create(*this);
+        drag_->set_touch_only(true);
+        drag_->signal_drag_begin().connect([this](double, double) {
+            stopMotion();
+            dragFrom_ = {horizontal_->get_value(), vertical_->get_value()};
+        });
+        drag_->signal_drag_update().connect([this](double dx, double dy) {
+            moveTo(horizontal_, dragFrom_.first - dx);
+            moveTo(vertical_, dragFrom_.second - dy);
+        });
+        swipe_ = Gtk::GestureSwipe::create(*this);
+        swipe_->set_touch_only(true);
+        swipe_->signal_swipe().connect([this](double vx, double vy) { glide(-vx, -vy); });
     }
-    // The adjustments may outlive the column (the scrolled window's own).
+    // Someone may still hold an adjustment (a test, a scroll bar being destroyed).
     ~DocxPageColumn() override {
-        horizontal_.moved.disconnect();
-        vertical_.moved.disconnect();
+        stopMotion();
+        for (auto& connection : moved_) connection.disconnect();
+    }
+
+    // Called when the view scrolls down or up; never once the column is gone.
+    std::function<void()> onScrolled;
+
+    const Glib::RefPtr<Gtk::Adjustment>& horizontal() const { return horizontal_; }
+    const Glib::RefPtr<Gtk::Adjustment>& vertical() const { return vertical_; }
+    Gtk::Scrollbar* verticalBar() const { return bars_[1]; }
+
+    // The scroll bars, made once the first frame is out: until then nothing could be dragged anyway.
+    void addScrollBars() {
+        if (bars_[0]) return;
+        for (int i = 0; i < 2; ++i) {
+            auto* bar = Gtk::manage(new Gtk::Scrollbar(i ? vertical_ : horizontal_,
+                                                       i ? Gtk::ORIENTATION_VERTICAL : Gtk::ORIENTATION_HORIZONTAL));
+            bar->set_name(i ? "docx_page_column_vbar" : "docx_page_column_hbar");
+            // Thin over the pages until the pointer comes to it, as a scrolled window's indicator.
+            bar->get_style_context()->add_class("overlay-indicator");
+            bar->signal_enter_notify_event().connect([bar](GdkEventCrossing*) {
+                bar->get_style_context()->add_class("hovering");
+                return false;
+            });
+            bar->signal_leave_notify_event().connect([bar](GdkEventCrossing*) {
+                bar->get_style_context()->remove_class("hovering");
+                return false;
+            });
+            bar->set_parent(*this);
+            bar->show();
+            bars_[i] = bar;
+        }
+        queue_resize();
     }
 
     // The page's widget, laid out at the page's width.
     void setPage(std::size_t index, Gtk::Widget& page) {
         slots_.at(index).widget = &page;
         page.set_parent(*this);
+        stale_ = true;
         queue_resize();
     }
 
@@ -241,6 +304,7 @@ public:
     void addPages(std::size_t count) {
         if (count <= slots_.size()) return;
         slots_.resize(count);
+        stale_ = true;
         queue_resize();
     }
 
@@ -264,20 +328,31 @@ protected:
     void on_add(Gtk::Widget*) override {}
 
     void on_remove(Gtk::Widget* widget) override {
+        for (auto*& bar : bars_) {
+            if (bar != widget) continue;
+            widget->unparent();
+            bar = nullptr;
+            return;
+        }
         for (auto& slot : slots_) {
             if (slot.widget != widget) continue;
             const bool visible = widget->get_visible();
             widget->unparent();
             slot.widget = nullptr;
+            stale_ = true;
             if (visible) queue_resize();
             return;
         }
     }
 
     void forall_vfunc(gboolean, GtkCallback callback, gpointer data) override {
-        // A callback may remove the page it is given (destruction does).
+        // A callback may remove the page it is given (destruction does). The bars come last, so they
+        // are drawn over the pages.
         for (std::size_t i = 0; i < slots_.size(); ++i) {
             if (Gtk::Widget* widget = slots_[i].widget) callback(widget->gobj(), data);
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (Gtk::Widget* bar = bars_[i]) callback(bar->gobj(), data);
         }
     }
 
@@ -285,14 +360,10 @@ protected:
 
     Gtk::SizeRequestMode get_request_mode_vfunc() const override { return Gtk::SIZE_REQUEST_CONSTANT_SIZE; }
 
-    void get_preferred_width_vfunc(int& minimum, int& natural) const override {
-        minimum = natural = kPageWidth + 2 * kEdge;
-    }
-    void get_preferred_height_vfunc(int& minimum, int& natural) const override {
-        stale_ = true;
-        place();
-        minimum = natural = height_;
-    }
+    // It scrolls what does not fit: any size will do. It asks for no more than it needs, as the
+    // scrolled window it replaces did, so the panes around it share the room as before.
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override { minimum = natural = 1; }
+    void get_preferred_height_vfunc(int& minimum, int& natural) const override { minimum = natural = 1; }
     void get_preferred_width_for_height_vfunc(int, int& minimum, int& natural) const override {
         get_preferred_width_vfunc(minimum, natural);
     }
@@ -311,7 +382,6 @@ protected:
         attributes.width = allocation.get_width();
         attributes.height = allocation.get_height();
         attributes.visual = gtk_widget_get_visual(widget());
-        // As a viewport's: wheel, touchpad and touch reach the scrolled window through it.
         attributes.event_mask = gtk_widget_get_events(widget()) | GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK |
                                 GDK_TOUCH_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
                                 GDK_POINTER_MOTION_MASK;
@@ -321,24 +391,35 @@ protected:
         gtk_widget_register_window(widget(), window);
     }
 
+    void on_unrealize() override {
+        stopMotion();
+        Gtk::Container::on_unrealize();
+    }
+
     void on_size_allocate(Gtk::Allocation& allocation) override {
         set_allocation(allocation);
-        allocated_ = true;
         if (get_realized()) {
             gdk_window_move_resize(gtk_widget_get_window(widget()), allocation.get_x(), allocation.get_y(),
                                    allocation.get_width(), allocation.get_height());
         }
+        // A page made or changed asks for a new allocation: its height is measured again.
+        stale_ = true;
         place();
         configure();
         placePages();
+        placeBars();
     }
 
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
         place();
+        // The pages' clips, wider than the view, widen the column's own (they share its window): a
+        // frame drawn without the window's clip, as into a picture, would paint them past the edge.
+        cr->rectangle(0, 0, get_allocated_width(), get_allocated_height());
+        cr->clip();
         double x1 = 0, top = 0, x2 = 0, bottom = 0;
         cr->get_clip_extents(x1, top, x2, bottom);
-        const double x = pageX() - offset(horizontal_);
-        const double scrolled = offset(vertical_);
+        const double x = pageX() - horizontal_->get_value();
+        const double scrolled = vertical_->get_value();
         Gdk::RGBA colour(paper_);
         for (const auto& slot : slots_) {
             const double y = slot.top - scrolled;
@@ -361,60 +442,205 @@ protected:
         return Gtk::Container::on_draw(cr);
     }
 
+    // The wheel and the touchpad over the pages: a step grows with the view, by its 2/3 power, as in
+    // a scrolled window; shift turns the wheel sideways.
+    bool on_scroll_event(GdkEventScroll* event) override {
+        double dx = 0, dy = 0;
+        switch (event->direction) {
+            case GDK_SCROLL_UP: dy = -1; break;
+            case GDK_SCROLL_DOWN: dy = 1; break;
+            case GDK_SCROLL_LEFT: dx = -1; break;
+            case GDK_SCROLL_RIGHT: dx = 1; break;
+            case GDK_SCROLL_SMOOTH: dx = event->delta_x; dy = event->delta_y; break;
+        }
+        if ((event->state & GDK_SHIFT_MASK) && dx == 0) std::swap(dx, dy);
+        stopMotion();
+        const bool smooth = event->direction == GDK_SCROLL_SMOOTH;
+        if (smooth && gdk_event_is_scroll_stop_event(reinterpret_cast<GdkEvent*>(event))) {
+            // The fingers lifted: glide on at the speed of the last moments.
+            double sumX = 0, sumY = 0;
+            guint32 first = event->time;
+            for (const auto& step : history_) {
+                if (event->time - step.time > 150) continue;
+                sumX += step.dx;
+                sumY += step.dy;
+                first = std::min(first, step.time);
+            }
+            history_.clear();
+            if (event->time > first) glide(sumX * 1000 / (event->time - first), sumY * 1000 / (event->time - first));
+            return true;
+        }
+        const double stepX = dx * unit(horizontal_), stepY = dy * unit(vertical_);
+        if (smooth) {
+            while (!history_.empty() && event->time - history_.front().time > 150) history_.pop_front();
+            history_.push_back({event->time, stepX, stepY});
+        }
+        moveTo(horizontal_, horizontal_->get_value() + stepX);
+        moveTo(vertical_, vertical_->get_value() + stepY);
+        return true;
+    }
+
+    // Keys the focused page leaves: Page Up and Down, Home and End, Control with the arrows.
+    bool on_key_press_event(GdkEventKey* event) override {
+        const bool control = event->state & GDK_CONTROL_MASK;
+        const double page = vertical_->get_page_increment(), step = vertical_->get_step_increment();
+        const double hstep = horizontal_->get_step_increment();
+        const double end = vertical_->get_upper() - vertical_->get_page_size();
+        // Keys pressed during an ease go on from where it is going.
+        const double at = motion_ && motion_->ease ? motion_->to : vertical_->get_value();
+        switch (event->keyval) {
+            case GDK_KEY_Page_Down: case GDK_KEY_KP_Page_Down: easeTo(at + page); return true;
+            case GDK_KEY_Page_Up: case GDK_KEY_KP_Page_Up: easeTo(at - page); return true;
+            case GDK_KEY_Home: case GDK_KEY_KP_Home: easeTo(0); return true;
+            case GDK_KEY_End: case GDK_KEY_KP_End: easeTo(end); return true;
+            case GDK_KEY_Down: if (control) { easeTo(at + step); return true; } break;
+            case GDK_KEY_Up: if (control) { easeTo(at - step); return true; } break;
+            case GDK_KEY_Right: if (control) { moveTo(horizontal_, horizontal_->get_value() + hstep); return true; } break;
+            case GDK_KEY_Left: if (control) { moveTo(horizontal_, horizontal_->get_value() - hstep); return true; } break;
+            default: break;
+        }
+        return Gtk::Container::on_key_press_event(event);
+    }
+
 private:
     struct Slot {
         Gtk::Widget* widget = nullptr;
         mutable int top = 0;
         mutable int height = kPlaceholderHeight;
     };
-
-    struct Axis {
-        Glib::RefPtr<Gtk::Adjustment> adjustment;
-        sigc::connection moved;
-        bool vertical = false;
+    struct ScrollStep {
+        guint32 time = 0;
+        double dx = 0;
+        double dy = 0;
     };
+    // A glide after a fling (speed in pixels a second, slowing as a scrolled window's does), or a
+    // short ease to where a key sends the view.
+    struct Motion {
+        gint64 start = 0;
+        double fromX = 0, fromY = 0;
+        double speedX = 0, speedY = 0;
+        // The ease's end on the vertical axis.
+        double to = 0;
+        bool ease = false;
+    };
+    static constexpr double kFriction = 4;
+    static constexpr double kEaseSeconds = 0.2;
+
+    static double unit(const Glib::RefPtr<Gtk::Adjustment>& adjustment) {
+        return std::pow(std::max(1.0, adjustment->get_page_size()), 2.0 / 3.0);
+    }
+
+    static void moveTo(const Glib::RefPtr<Gtk::Adjustment>& adjustment, double value) {
+        adjustment->set_value(
+            std::clamp(value, 0.0, std::max(0.0, adjustment->get_upper() - adjustment->get_page_size())));
+    }
+
+    void easeTo(double value) {
+        stopMotion();
+        const double end = std::max(0.0, vertical_->get_upper() - vertical_->get_page_size());
+        value = std::clamp(value, 0.0, end);
+        if (!get_mapped() || !Gtk::Settings::get_default()->property_gtk_enable_animations().get_value()) {
+            vertical_->set_value(value);
+            return;
+        }
+        startMotion({.fromX = horizontal_->get_value(), .fromY = vertical_->get_value(), .to = value, .ease = true});
+    }
+
+    void glide(double speedX, double speedY) {
+        stopMotion();
+        if (!get_mapped() || (std::abs(speedX) < 1 && std::abs(speedY) < 1)) return;
+        startMotion({.fromX = horizontal_->get_value(), .fromY = vertical_->get_value(), .speedX = speedX, .speedY = speedY});
+    }
+
+    void startMotion(Motion motion) {
+        motion_ = motion;
+        motion_->start = 0;
+        tick_ = gtk_widget_add_tick_callback(widget(), &DocxPageColumn::onTick, this, nullptr);
+    }
+
+    void stopMotion() {
+        if (tick_ && gobj()) gtk_widget_remove_tick_callback(widget(), tick_);
+        tick_ = 0;
+        motion_.reset();
+    }
+
+    static gboolean onTick(GtkWidget*, GdkFrameClock* clock, gpointer data) {
+        auto& self = *static_cast<DocxPageColumn*>(data);
+        auto& motion = *self.motion_;
+        const gint64 now = gdk_frame_clock_get_frame_time(clock);
+        if (motion.start == 0) motion.start = now;
+        const double t = (now - motion.start) / 1e6;
+        bool done = false;
+        if (motion.ease) {
+            const double p = std::min(1.0, t / kEaseSeconds);
+            const double eased = 1 - (1 - p) * (1 - p) * (1 - p);
+            self.vertical_->set_value(motion.fromY + (motion.to - motion.fromY) * eased);
+            done = p >= 1;
+        } else {
+            const double decay = std::exp(-kFriction * t);
+            const double travelled = (1 - decay) / kFriction;
+            const double x = motion.fromX + motion.speedX * travelled, y = motion.fromY + motion.speedY * travelled;
+            moveTo(self.horizontal_, x);
+            moveTo(self.vertical_, y);
+            // Stopped at the ends of the axes it was moving along.
+            const bool stuck = (motion.speedX == 0 || self.horizontal_->get_value() != x) &&
+                               (motion.speedY == 0 || self.vertical_->get_value() != y);
+            done = stuck || std::max(std::abs(motion.speedX), std::abs(motion.speedY)) * decay < 1;
+        }
+        if (!done) return G_SOURCE_CONTINUE;
+        self.tick_ = 0;
+        self.motion_.reset();
+        return G_SOURCE_REMOVE;
+    }
 
     // The page's left in the column: centred in a wide view, 16 from the edge in a narrow one.
     int pageX() const { return std::max(kEdge, (get_allocated_width() - kPageWidth) / 2); }
 
-    static double offset(const Axis& axis) { return axis.adjustment ? axis.adjustment->get_value() : 0; }
-
-    // The scrolled window hands its adjustments over (and may hand others later).
-    void adopt(Axis& axis) {
-        axis.moved.disconnect();
-        axis.adjustment = &axis == &vertical_ ? property_vadjustment().get_value() : property_hadjustment().get_value();
-        axis.vertical = &axis == &vertical_;
-        if (!axis.adjustment) return;
-        axis.moved = axis.adjustment->signal_value_changed().connect([this] {
-            placePages();
-            queue_draw();
-        });
-        configure();
-    }
-
-    // The adjustments' range and steps for the view's size and the pages' extent; before the first
-    // allocation there is no size to give them, and that allocation configures them.
+    // The adjustments' range and steps for the view's size and the pages' extent.
     void configure() {
-        if (!allocated_) return;
-        place();
-        for (Axis* axis : {&horizontal_, &vertical_}) {
-            if (!axis->adjustment) continue;
-            const double shown = axis->vertical ? get_allocated_height() : get_allocated_width();
-            const double extent = axis->vertical ? height_ : kPageWidth + 2 * kEdge;
+        for (int i = 0; i < 2; ++i) {
+            const auto& adjustment = i ? vertical_ : horizontal_;
+            const double shown = i ? get_allocated_height() : get_allocated_width();
+            const double extent = i ? height_ : kPageWidth + 2 * kEdge;
             const double upper = std::max(extent, shown);
-            axis->adjustment->configure(std::clamp(axis->adjustment->get_value(), 0.0, upper - shown), 0, upper,
-                                        shown * 0.1, shown * 0.9, shown);
+            adjustment->configure(std::clamp(adjustment->get_value(), 0.0, upper - shown), 0, upper, shown * 0.1,
+                                  shown * 0.9, shown);
         }
     }
 
     // The pages made, where the scroll puts them.
     void placePages() {
-        const int x = pageX() - static_cast<int>(offset(horizontal_));
-        const int scrolled = static_cast<int>(offset(vertical_));
+        const int x = pageX() - static_cast<int>(horizontal_->get_value());
+        const int scrolled = static_cast<int>(vertical_->get_value());
         for (const auto& slot : slots_) {
             if (!slot.widget || !slot.widget->get_visible()) continue;
             Gtk::Allocation area(x, slot.top - scrolled, kPageWidth, slot.height);
             slot.widget->size_allocate(area);
+        }
+    }
+
+    // Each bar along its edge, shown only while there is something to scroll that way.
+    void placeBars() {
+        if (!bars_[0]) return;
+        const int width = get_allocated_width(), height = get_allocated_height();
+        int thick[2] = {0, 0};
+        bool needed[2];
+        for (int i = 0; i < 2; ++i) {
+            const auto& adjustment = i ? vertical_ : horizontal_;
+            needed[i] = adjustment->get_upper() > adjustment->get_page_size();
+            int minimum = 0, natural = 0;
+            if (i) bars_[i]->get_preferred_width(minimum, natural);
+            else bars_[i]->get_preferred_height(minimum, natural);
+            thick[i] = natural;
+        }
+        const Gtk::Allocation areas[2] = {
+            {0, height - thick[0], width - (needed[1] ? thick[1] : 0), thick[0]},
+            {width - thick[1], 0, thick[1], height - (needed[0] ? thick[0] : 0)},
+        };
+        for (int i = 0; i < 2; ++i) {
+            bars_[i]->set_child_visible(needed[i]);
+            Gtk::Allocation area = areas[i];
+            bars_[i]->size_allocate(area);
         }
     }
 
@@ -439,9 +665,16 @@ private:
 
     std::vector<Slot> slots_;
     Gdk::RGBA paper_;
-    Axis horizontal_;
-    Axis vertical_;
-    bool allocated_ = false;
+    Glib::RefPtr<Gtk::Adjustment> horizontal_;
+    Glib::RefPtr<Gtk::Adjustment> vertical_;
+    std::vector<sigc::connection> moved_;
+    Gtk::Scrollbar* bars_[2] = {nullptr, nullptr};
+    Glib::RefPtr<Gtk::GestureDrag> drag_;
+    Glib::RefPtr<Gtk::GestureSwipe> swipe_;
+    std::pair<double, double> dragFrom_;
+    std::deque<ScrollStep> history_;
+    std::optional<Motion> motion_;
+    guint tick_ = 0;
     mutable bool stale_ = true;
     mutable std::size_t placedCount_ = 0;
     mutable int height_ = 0;
@@ -476,8 +709,6 @@ void DocxDocumentView::showSpinner() {
     firstPaint_ = {};
     painted_ = false;
     restRead_.reset();
-    scroller_ = nullptr;
-    preparedScroller_ = nullptr;
     column_ = nullptr;
     pages_.clear();
     pageBlocks_.clear();
@@ -527,8 +758,6 @@ engine::Future<void> DocxDocumentView::parse(std::uint64_t generation) {
             if (reading->reader.complete()) reading.reset();
             return std::pair{std::move(reading), std::move(document)};
         });
-        // While the worker reads, the scrolled window the pages go in is made here.
-        prepareScroller();
         std::tie(reading, document) = co_await first;
     } catch (...) {
         logError("Failed to render DOCX document: " + errorText(std::current_exception()));
@@ -566,7 +795,6 @@ engine::Future<void> DocxDocumentView::parse(std::uint64_t generation) {
         document_.reset();
         pendingBuild_ = {};
         buildPending_ = false;
-        scroller_ = nullptr;
         column_ = nullptr;
         pages_.clear();
         pageBlocks_.clear();
@@ -584,6 +812,7 @@ engine::Future<void> DocxDocumentView::parse(std::uint64_t generation) {
 void DocxDocumentView::firstPainted() {
     painted_ = true;
     if (!pages_.empty() && pages_[0].flow) pages_[0].flow->shapeAll();
+    if (column_) column_->addScrollBars();
     if (auto rest = std::exchange(restRead_, nullptr)) addRestOfDocument(std::move(*rest));
 }
 
@@ -610,8 +839,6 @@ void DocxDocumentView::addRestOfDocument(std::vector<DocxBlock> blocks) {
 
 void DocxDocumentView::showDocument() {
     for (auto* child : get_children()) {
-        if (child == preparedScroller_ && !failed_) continue;
-        if (child == preparedScroller_) preparedScroller_ = nullptr;
         remove(*child);
         delete child;
     }
@@ -630,9 +857,6 @@ void DocxDocumentView::showDocument() {
     }
     dark_ = appThemeOf(*this).brightness == Brightness::dark;
     const DocumentLook& look = dark_ ? kDark : kLight;
-    prepareScroller();
-    scroller_ = std::exchange(preparedScroller_, nullptr);
-    scroller_->set_no_show_all(false);
     pages_.clear();
     pageBlocks_.clear();
     auto pages = document_->pages();
@@ -643,16 +867,14 @@ void DocxDocumentView::showDocument() {
         pages_.push_back({});
         pageBlocks_.emplace_back(blocks.begin(), blocks.end());
     }
-    // The column scrolls itself: no viewport between it and the scrolled window.
-    scroller_->add(*column_);
-    scrolled_ = false;
-    scroller_->get_vadjustment()->signal_value_changed().connect([this] {
+    pack_start(*column_, true, true);
+    column_->onScrolled = [this] {
         scrolled_ = true;
         buildVisiblePages();
-    });
-    // A page added while the scroller is being allocated would wait for a layout that never comes
+    };
+    // A page added while the column is being allocated would wait for a layout that never comes
     // down to it: pages a new size brings into view are made once that frame is drawn.
-    scroller_->signal_size_allocate().connect([this](Gtk::Allocation&) {
+    column_->signal_size_allocate().connect([this](Gtk::Allocation&) {
         if (buildPending_) return;
         buildPending_ = true;
         pendingBuild_ = afterFrame([this] {
@@ -673,28 +895,27 @@ void DocxDocumentView::showDocument() {
     show_all();
 }
 
-void DocxDocumentView::prepareScroller() {
-    if (preparedScroller_) return;
-    preparedScroller_ = Gtk::manage(new Gtk::ScrolledWindow());
-    preparedScroller_->set_name("docx_document_scroller");
-    preparedScroller_->set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
-    // Hidden beside the spinner, and given its windows now, so showing the pages only maps it.
-    preparedScroller_->set_no_show_all(true);
-    pack_start(*preparedScroller_, true, true);
-    if (get_realized()) gtk_widget_realize(GTK_WIDGET(preparedScroller_->gobj()));
-}
-
 int DocxDocumentView::pageTop(std::size_t index) const { return column_ ? column_->pageTop(index) : 0; }
 
 bool DocxDocumentView::pageBuilt(std::size_t index) const { return index < pages_.size() && pages_[index].built; }
+
+Glib::RefPtr<Gtk::Adjustment> DocxDocumentView::verticalScroll() const {
+    return column_ ? column_->vertical() : Glib::RefPtr<Gtk::Adjustment>();
+}
+
+Glib::RefPtr<Gtk::Adjustment> DocxDocumentView::horizontalScroll() const {
+    return column_ ? column_->horizontal() : Glib::RefPtr<Gtk::Adjustment>();
+}
+
+Gtk::Scrollbar* DocxDocumentView::verticalBar() const { return column_ ? column_->verticalBar() : nullptr; }
 
 ParagraphFlow* DocxDocumentView::pageFlow(std::size_t index) const {
     return index < pages_.size() ? pages_[index].flow : nullptr;
 }
 
 void DocxDocumentView::buildVisiblePages() {
-    if (!scroller_ || !column_) return;
-    auto adjustment = scroller_->get_vadjustment();
+    if (!column_) return;
+    const auto& adjustment = column_->vertical();
     const double top = adjustment->get_value();
     const double bottom = top + adjustment->get_page_size() + (scrolled_ ? kPlaceholderHeight : 0);
     for (std::size_t i = 0; i < pages_.size(); ++i) {

@@ -10,6 +10,7 @@
 #include "engine/ui/view.h"
 #include "vondi_common/api/http_response.h"
 
+#include <glibmm/refptr.h>
 #include <gtkmm/box.h>
 
 #include <cstdint>
@@ -19,7 +20,8 @@
 #include <vector>
 
 namespace Gtk {
-class ScrolledWindow;
+class Adjustment;
+class Scrollbar;
 }
 
 namespace vondi {
@@ -65,6 +67,11 @@ public:
     int pageTop(std::size_t index) const;
     bool pageBuilt(std::size_t index) const;
     ParagraphFlow* pageFlow(std::size_t index) const;
+    // The page column's scroll, in its coordinates (none while there are no pages), and its scroll
+    // bar, made once the first frame is painted.
+    Glib::RefPtr<Gtk::Adjustment> verticalScroll() const;
+    Glib::RefPtr<Gtk::Adjustment> horizontalScroll() const;
+    Gtk::Scrollbar* verticalBar() const;
     // Pages whose pictures are being decoded.
     int pictureDecodesRunning() const { return decodesRunning_; }
 
@@ -75,7 +82,6 @@ private:
     void firstPainted();
     void showSpinner();
     void showDocument();
-    void prepareScroller();
     void buildVisiblePages();
     void buildPage(std::size_t index);
     engine::Future<void> decodePictures(std::uint64_t generation, std::size_t page, std::vector<PendingPicture> pictures);
@@ -106,9 +112,6 @@ private:
     int decodesRunning_ = 0;
     std::uint64_t generation_ = 0;
     std::vector<std::string> families_;
-    Gtk::ScrolledWindow* scroller_ = nullptr;
-    // Made while the worker reads, packed hidden until the pages show.
-    Gtk::ScrolledWindow* preparedScroller_ = nullptr;
     DocxPageColumn* column_ = nullptr;
     std::vector<Page> pages_;
     std::vector<std::vector<const void*>> pageBlocks_;

@@ -511,9 +511,10 @@ TEST_F(OfficeViews, DocxMakesPagesAsTheyComeNear) {
     auto& view = place(new DocxDocumentView(
         ref(), std::make_shared<const Bytes>(bytesOf(testing_support::sampleDocx(100)))));
     ASSERT_TRUE(pumpUntil([&] { return !view.parsing(); }));
-    auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(find("docx_document_scroller"));
-    ASSERT_TRUE(scroller);
-    ASSERT_TRUE(pumpUntil([&] { return scroller->get_vadjustment()->get_upper() > 10 * 1056; }));
+    auto* column = find("docx_page_column");
+    ASSERT_TRUE(column);
+    const auto scroll = view.verticalScroll();
+    ASSERT_TRUE(pumpUntil([&] { return scroll->get_upper() > 10 * 1056; }));
     testing_support::pumpUntilIdle();
     ASSERT_EQ(view.pageCount(), 100u);
     EXPECT_EQ(view.builtPages(), 1u) << "the second page starts below the view";
@@ -524,17 +525,16 @@ TEST_F(OfficeViews, DocxMakesPagesAsTheyComeNear) {
     };
     // The page made stands where its placeholder stood, in the scroll's coordinates.
     int x = 0, y = 0;
-    auto* column = scroller->get_child();
     ASSERT_TRUE(view.pageFlow(0)->get_parent()->translate_coordinates(*column, 0, 0, x, y));
     EXPECT_EQ(y, pageTop(0));
     EXPECT_EQ(pageTop(1), pageTop(0) + view.pageFlow(0)->get_parent()->get_allocated_height() + 24);
     // A small scroll: the next page is made ahead of the reader.
-    scroller->get_vadjustment()->set_value(100);
+    scroll->set_value(100);
     testing_support::pumpUntilIdle();
     EXPECT_TRUE(built(1));
     EXPECT_FALSE(built(3));
     // A jump to the middle makes what it lands on; the pages between stay unmade.
-    scroller->get_vadjustment()->set_value(pageTop(50));
+    scroll->set_value(pageTop(50));
     testing_support::pumpUntilIdle();
     EXPECT_TRUE(built(50));
     EXPECT_FALSE(built(20));
@@ -645,19 +645,19 @@ TEST_F(OfficeViews, DocxFirstPageShowsWhileTheRestIsRead) {
     first->selectAll();
     const std::string selected = first->selectedText();
     EXPECT_NE(selected.find("Door set"), std::string::npos);
-    auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(find("docx_document_scroller"));
-    ASSERT_TRUE(scroller);
+    const auto scroll = view.verticalScroll();
+    ASSERT_TRUE(scroll);
     const int top = view.pageTop(0);
     // Scrolled a little into the one page while the rest is still being read, if it still is.
     double scrolled = -1;
-    pumpUntil([&] { return !view.readingRest() || scroller->get_vadjustment()->get_upper() > 900; });
+    pumpUntil([&] { return !view.readingRest() || scroll->get_upper() > 900; });
     if (view.readingRest()) {
-        scroller->get_vadjustment()->set_value(60);
-        scrolled = scroller->get_vadjustment()->get_value();
+        scroll->set_value(60);
+        scrolled = scroll->get_value();
     }
 
     ASSERT_TRUE(pumpUntil([&] { return !view.readingRest(); }));
-    ASSERT_TRUE(pumpUntil([&] { return scroller->get_vadjustment()->get_upper() > 10 * 1056; }));
+    ASSERT_TRUE(pumpUntil([&] { return scroll->get_upper() > 10 * 1056; }));
     testing_support::pumpUntilIdle();
     ASSERT_FALSE(view.failed());
     EXPECT_EQ(view.pageCount(), 100u);
@@ -665,10 +665,10 @@ TEST_F(OfficeViews, DocxFirstPageShowsWhileTheRestIsRead) {
     EXPECT_EQ(view.pageTop(0), top);
     EXPECT_EQ(first->selectedText(), selected);
     EXPECT_EQ(view.pageTop(1), top + first->get_parent()->get_allocated_height() + 24);
-    if (scrolled >= 0) EXPECT_EQ(scroller->get_vadjustment()->get_value(), scrolled);
+    if (scrolled >= 0) EXPECT_EQ(scroll->get_value(), scrolled);
     EXPECT_LE(view.builtPages(), 2u);
     EXPECT_EQ(view.document()->pages().size(), 100u);
-    scroller->get_vadjustment()->set_value(view.pageTop(40));
+    scroll->set_value(view.pageTop(40));
     testing_support::pumpUntilIdle();
     ASSERT_TRUE(view.pageFlow(40));
     EXPECT_EQ(view.pageFlow(40)->blockText(0), "Section 41");
@@ -691,7 +691,7 @@ TEST_F(OfficeViews, DocxFirstPageShowsWhileTheRestIsRead) {
     ASSERT_TRUE(pumpUntil([&] { return !damaged.parsing() && !damaged.readingRest(); }));
     EXPECT_TRUE(damaged.failed());
     EXPECT_EQ(text("docx_document_failed"), "This document could not be rendered.");
-    EXPECT_FALSE(find("docx_document_scroller"));
+    EXPECT_FALSE(find("docx_page_column"));
     EXPECT_TRUE(log_.mentions("Failed to render DOCX document: "));
 }
 
@@ -717,28 +717,27 @@ void touchpadFling(Gtk::Widget& widget, double dy, int steps) {
     }
 }
 
-// The page column scrolls itself in the scrolled window, with no viewport between: the wheel, the
-// touchpad and its glide once the fingers lift, the scroll bar and the keys all move the pages,
-// and the pages they bring into view are made.
+// The page column scrolls itself, with no scrolled window around it: the wheel, the touchpad and
+// its glide once the fingers lift, the scroll bar and the keys all move the pages, and the pages
+// they bring into view are made.
 TEST_F(OfficeViews, DocxPagesScrollByWheelTouchpadScrollBarAndKeys) {
     auto& view = place(new DocxDocumentView(
         ref(), std::make_shared<const Bytes>(bytesOf(testing_support::sampleDocx(100)))));
     ASSERT_TRUE(pumpUntil([&] { return !view.parsing(); }));
-    auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(find("docx_document_scroller"));
-    ASSERT_TRUE(scroller);
-    ASSERT_TRUE(pumpUntil([&] { return !view.readingRest() && scroller->get_vadjustment()->get_upper() > 10 * 1056; }));
+    Gtk::Widget* column = find("docx_page_column");
+    ASSERT_TRUE(column);
+    EXPECT_EQ(column->get_parent(), &view) << "no scrolled window or viewport around the pages";
+    const auto vertical = view.verticalScroll();
+    const auto horizontal = view.horizontalScroll();
+    ASSERT_TRUE(pumpUntil([&] { return !view.readingRest() && vertical->get_upper() > 10 * 1056; }));
     testing_support::pumpUntilIdle();
-    Gtk::Widget* column = scroller->get_child();
-    ASSERT_EQ(column, find("docx_page_column")) << "the column is the scrolled window's own child";
-    const auto vertical = scroller->get_vadjustment();
-    const auto horizontal = scroller->get_hadjustment();
     EXPECT_EQ(vertical->get_page_size(), column->get_allocated_height());
     EXPECT_GE(vertical->get_upper(), view.pageTop(99) + 1056);
     EXPECT_EQ(horizontal->get_upper(), std::max(816 + 2 * 16, column->get_allocated_width()));
     // Where a page shows in the scrolled window: its top in the column less the scroll.
     const auto shownTop = [&](std::size_t page) {
         int x = 0, y = 0;
-        view.pageFlow(page)->get_parent()->translate_coordinates(*scroller, 0, 0, x, y);
+        view.pageFlow(page)->get_parent()->translate_coordinates(*column, 0, 0, x, y);
         return y;
     };
     const auto followsTheScroll = [&](std::size_t page) {
@@ -754,8 +753,12 @@ TEST_F(OfficeViews, DocxPagesScrollByWheelTouchpadScrollBarAndKeys) {
     EXPECT_TRUE(followsTheScroll(0)) << shownTop(0);
 
     // The scroll bar moves the same adjustment: a jump makes the pages it lands on.
-    auto* bar = scroller->get_vscrollbar();
-    ASSERT_TRUE(bar);
+    ASSERT_TRUE(pumpUntil([&] { return view.verticalBar() != nullptr; })) << "made after the first frame";
+    auto* bar = view.verticalBar();
+    EXPECT_TRUE(bar->get_child_visible());
+    auto* across = find("docx_page_column_hbar");
+    ASSERT_TRUE(across);
+    EXPECT_FALSE(across->get_child_visible()) << "the page fits the width: nothing to scroll sideways";
     EXPECT_EQ(bar->get_adjustment(), vertical);
     bar->get_adjustment()->set_value(view.pageTop(30) + 10);
     testing_support::pumpUntilIdle();
@@ -769,7 +772,7 @@ TEST_F(OfficeViews, DocxPagesScrollByWheelTouchpadScrollBarAndKeys) {
     view.pageFlow(30)->grab_focus();
     const double before = vertical->get_value();
     input.key(GDK_KEY_Page_Down);
-    // The scrolled window glides there.
+    // The view glides there.
     EXPECT_TRUE(pumpUntil([&] { return std::abs(vertical->get_value() - before - vertical->get_page_increment()) < 1; }));
     input.key(GDK_KEY_End);
     const double end = vertical->get_upper() - vertical->get_page_size();
@@ -785,6 +788,37 @@ TEST_F(OfficeViews, DocxPagesScrollByWheelTouchpadScrollBarAndKeys) {
     EXPECT_TRUE(pumpUntil([&] { return vertical->get_value() < lifted - 1; }, std::chrono::seconds(5)))
         << "no glide after " << lifted;
     EXPECT_TRUE(followsTheScroll(99));
+}
+
+// In a view narrower than the page the page is cut at the view's edge, also when the frame is drawn
+// into a picture, where no window clips it: nothing of it lands on what stands beside the view.
+TEST_F(OfficeViews, APageWiderThanTheViewIsCutAtItsEdge) {
+    Gtk::OffscreenWindow window;
+    window.set_default_size(400, 600);
+    auto* view = Gtk::manage(new DocxDocumentView(
+        ref(), std::make_shared<const Bytes>(bytesOf(testing_support::sampleDocx(1)))));
+    window.add(*view);
+    window.show_all();
+    ASSERT_TRUE(pumpUntil([&] { return !view->parsing() && view->verticalBar() != nullptr; }));
+    testing_support::pumpUntilIdle();
+    auto* column = findByName(*view, "docx_page_column");
+    ASSERT_TRUE(column);
+    ASSERT_EQ(column->get_allocated_width(), 400);
+    ASSERT_GT(view->horizontalScroll()->get_upper(), 800) << "the page is wider than the view";
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 900, 600);
+    cairo_t* cr = cairo_create(surface);
+    // The layout a frame runs before it draws.
+    gtk_container_check_resize(GTK_CONTAINER(window.gobj()));
+    gtk_widget_draw(column->gobj(), cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    const auto alpha = [&](int x, int y) {
+        const unsigned char* row = cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface);
+        return row[4 * x + 3];
+    };
+    EXPECT_EQ(alpha(100, 100), 255) << "the paper inside the view";
+    EXPECT_EQ(alpha(600, 100), 0) << "nothing past the view's edge";
+    cairo_surface_destroy(surface);
 }
 
 // The page's text is selected with the pointer across its paragraphs and
