@@ -269,27 +269,35 @@ TEST_F(HttpClientWrapperTest, StickyCookiesAreStoredReplacedRemovedAndYieldToThe
 
 // A reply past the cap fails where the cap falls, whether it declares its
 // length or comes in chunks; it is not asked again, and none of it (not even
-// its cookies) is kept.
+// its cookies) is kept. The declared length fails at the headers, so the
+// default cap costs nothing to show; a chunked reply is read up to its cap, so
+// that case sets a small one of its own rather than stream the default's 32 MiB.
 TEST_F(HttpClientWrapperTest, RepliesPastTheCapFailAndLeaveNothingBehind) {
     const std::size_t over = http_io::maxRecordReplyBytes + 1;
+    const std::size_t chunkedCap = std::size_t{1} << 20;
     backend.on("GET", "/go-api/sized",
                Reply::text(200, std::string(over, ' '), "application/json").withHeader("Set-Cookie", "AWSALB=cut; Path=/"));
-    std::vector<testing_support::StreamChunk> chunks(40, {engine::Duration(0), std::string(std::size_t{1} << 20, ' ')});
+    std::vector<testing_support::StreamChunk> chunks(40, {engine::Duration(0), std::string(std::size_t{64} << 10, ' ')});
     backend.on("GET", "/go-api/chunked", Reply::eventStream(chunks).withHeader("Set-Cookie", "AWSALB=cut; Path=/"));
     backend.on("GET", "/go-api/report.pdf", Reply::text(200, std::string(over, '%'), "application/pdf"));
     backend.on("GET", "/go-api/small", Reply::json(200, {{"name", "a longer name"}}));
     auto client = makeClient();
-    for (const char* path : {"/go-api/sized", "/go-api/chunked"}) {
-        const auto error = apiError(failureOf(client->get(url(path))));
-        ASSERT_TRUE(error) << path;
-        EXPECT_EQ(error->message(), "The server's reply was too large") << path;
-        EXPECT_EQ(error->code(), "REPLY_TOO_LARGE") << path;
+    const std::pair<const char*, std::shared_ptr<ApiError>> failures[] = {
+        {"declared", apiError(failureOf(client->get(url("/go-api/sized"))))},
+        {"chunked", apiError(failureOf(client->get(url("/go-api/chunked"), {.maxReplyBytes = chunkedCap})))}};
+    for (const auto& [what, error] : failures) {
+        ASSERT_TRUE(error) << what;
+        EXPECT_EQ(error->message(), "The server's reply was too large") << what;
+        EXPECT_EQ(error->code(), "REPLY_TOO_LARGE") << what;
     }
     EXPECT_EQ(backend.requests().size(), 2u);
     EXPECT_TRUE(client->stickyCookies().entries().empty());
 
-    // A file read whole has the larger cap; any call may set its own.
-    const auto pdf = runUntilComplete(client->get(url("/go-api/report.pdf"), {.maxReplyBytes = http_io::maxFileReplyBytes}));
+    // A file read whole has the larger cap; any call may set its own. This one
+    // does stream 32 MiB, which at -O0 on a loaded machine can take seconds:
+    // the limit is only there to end a hung wait.
+    const auto pdf = runUntilComplete(client->get(url("/go-api/report.pdf"), {.maxReplyBytes = http_io::maxFileReplyBytes}),
+                                      std::chrono::seconds(60));
     EXPECT_EQ(pdf.bodyBytes.size(), over);
     EXPECT_TRUE(apiError(failureOf(client->get(url("/go-api/small"), {.maxReplyBytes = 8}))));
     EXPECT_EQ(runUntilComplete(client->get(url("/go-api/small"))).json()["name"], "a longer name");

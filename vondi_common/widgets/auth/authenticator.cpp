@@ -1,5 +1,6 @@
 #include "vondi_common/widgets/auth/authenticator.h"
 
+#include "engine/ui/frame_wait.h"
 #include "vondi_common/theme/theme_roles.h"
 #include "vondi_common/utils/text.h"
 #include "vondi_common/widgets/auth/auth_form_parts.h"
@@ -233,13 +234,23 @@ void Authenticator::showCurrentStep() {
 Gtk::Widget* Authenticator::ownView(AuthenticatorStep step) {
     switch (step) {
     case AuthenticatorStep::loading: {
-        auto* spinner = Gtk::manage(new Gtk::Spinner());
-        spinner->set_name("authenticator-loading");
-        spinner->set_size_request(32, 32);
-        spinner->set_halign(Gtk::ALIGN_CENTER);
-        spinner->set_valign(Gtk::ALIGN_CENTER);
-        spinner->start();
-        return spinner;
+        // The stored session is mostly read before the next frame. A spinner's first draw looks up
+        // the icon theme and decodes its SVG, which would hold that read's page back by a frame
+        // or more: it comes only once a frame has gone by still loading.
+        auto* holder = Gtk::manage(new Gtk::Box());
+        holder->set_name("authenticator-loading");
+        holder->set_size_request(32, 32);
+        holder->set_halign(Gtk::ALIGN_CENTER);
+        holder->set_valign(Gtk::ALIGN_CENTER);
+        loadingSpinner_ = engine::ui::afterNextPaint(GTK_WIDGET(holder->gobj()), [holder] {
+            auto* spinner = Gtk::manage(new Gtk::Spinner());
+            spinner->set_name("authenticator-loading-spinner");
+            spinner->set_size_request(32, 32);
+            holder->pack_start(*spinner, true, true);
+            spinner->show();
+            spinner->start();
+        });
+        return holder;
     }
     case AuthenticatorStep::confirmSignUp: return createConfirmSignUpForm(ref(), state_);
     case AuthenticatorStep::confirmResetPassword: return createConfirmResetPasswordForm(ref(), state_);

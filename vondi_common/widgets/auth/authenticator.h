@@ -51,6 +51,7 @@ private:
     bool rebuildQueued_ = false;
     Gtk::Widget* content_ = nullptr;
     engine::Subscription stateSubscription_;
+    engine::Subscription loadingSpinner_;
 };
 
 // The standard forms of the component: "confirm-signup-…" (code, resend,

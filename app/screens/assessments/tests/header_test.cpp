@@ -434,6 +434,15 @@ TEST_F(HeaderTest, ATabRowWiderThanItsRoomScrollsByItsArrowsAndToTheChosenTab) {
         const double value = adjustment->get_value();
         return x >= value - 0.5 && x + tab->get_allocated_width() <= value + adjustment->get_page_size() + 0.5;
     };
+    // The tab's span in the row and the visible stretch, for a failure's message.
+    auto where = [&](int index) {
+        Gtk::Widget* tab = find("header-tab-" + std::to_string(index));
+        int x = 0, y = 0;
+        tab->translate_coordinates(*tab->get_parent(), 0, 0, x, y);
+        return "tab " + std::to_string(x) + "+" + std::to_string(tab->get_allocated_width()) + ", view " +
+               std::to_string(adjustment->get_value()) + "+" + std::to_string(adjustment->get_page_size()) + " of " +
+               std::to_string(adjustment->get_upper());
+    };
     EXPECT_FALSE(inSight(12));
     Gtk::Widget* forward = find("header-tabs-forward");
     Gtk::Widget* back = find("header-tabs-back");
@@ -461,7 +470,7 @@ TEST_F(HeaderTest, ATabRowWiderThanItsRoomScrollsByItsArrowsAndToTheChosenTab) {
         clock->advance(engine::seconds(1));
         settle();
         // The scroll lands with the next layout, which a loaded machine can take a few turns to reach.
-        EXPECT_TRUE(pumpUntil([&] { return inSight(index); }));
+        EXPECT_TRUE(pumpUntil([&] { return inSight(index); })) << where(index);
     }
 }
 

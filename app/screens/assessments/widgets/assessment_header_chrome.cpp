@@ -336,24 +336,19 @@ void AssessmentHeaderChrome::paintTabs(double position) {
         paintedTab_ = selected;
         pendingReveal_.disconnect();
         revealOnLayout_.disconnect();
-        // A tab not yet laid out is tried again whenever the row's range changes, however late its
-        // layout comes, and a little later for about a second (a tab realized within the same range).
+        // While it stays chosen (and the arrows leave it be) the tab is brought back whenever the
+        // row's range changes: its layout can come after this turn, however late, and a reveal made
+        // before it measured the tab before its label turned bold and wider. A tab not yet laid out
+        // is also tried a little later for about a second (one realized within the same range).
         pendingReveal_ = Glib::signal_idle().connect([this, selected] {
-            if (revealTab(selected)) return false;
             if (tabScroll_) {
                 revealOnLayout_ = tabScroll_->signal_changed().connect([this, selected] {
-                    if (!revealTab(selected)) return;
-                    revealOnLayout_.disconnect();
-                    pendingReveal_.disconnect();
+                    if (revealTab(selected)) pendingReveal_.disconnect();
                 });
             }
+            if (revealTab(selected)) return false;
             pendingReveal_ = Glib::signal_timeout().connect(
-                [this, selected, tries = 0]() mutable {
-                    if (!revealTab(selected)) return ++tries < 60;
-                    revealOnLayout_.disconnect();
-                    return false;
-                },
-                16);
+                [this, selected, tries = 0]() mutable { return !revealTab(selected) && ++tries < 60; }, 16);
             return false;
         });
     }

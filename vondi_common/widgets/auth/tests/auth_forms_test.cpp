@@ -20,6 +20,7 @@
 #include "vondi_common/widgets/auth/tests/auth_test_support.h"
 
 #include <gtest/gtest.h>
+#include <gtkmm/spinner.h>
 
 #include <algorithm>
 #include <memory>
@@ -337,6 +338,45 @@ TEST_F(AuthFormsTest, AStepKnownBeforeTheFirstFrameIsWhatTheFirstFrameShows) {
     EXPECT_NE(testing_support::findByName(*view, "step-sign-in"), nullptr);
     EXPECT_EQ(frames.front(), "sign-in");
     EXPECT_EQ(std::count(frames.begin(), frames.end(), "loading"), 0);
+}
+
+// A read that outlasts a frame: that frame shows the empty loading place, the spinner comes
+// with the frames after it, and goes with the step the read brings.
+TEST_F(AuthFormsTest, TheLoadingSpinnerComesOnlyAfterAFrameDrawnWithoutIt) {
+    struct HeldUserService : ScriptedAuthService {
+        engine::Completer<std::optional<AuthUser>> read;
+        engine::Future<std::optional<AuthUser>> currentUser() override { return read.future(); }
+    };
+    auto service = std::make_shared<HeldUserService>();
+    AuthenticatorOptions options;
+    options.stateMachine = AuthenticatorState::create(service);
+    options.stepBuilder = [](const std::shared_ptr<AuthenticatorState>& s) -> Gtk::Widget* {
+        if (s->currentStep() != AuthenticatorStep::signIn) return nullptr;
+        auto* form = Gtk::manage(new Gtk::Label("sign in"));
+        form->set_name("step-sign-in");
+        return form;
+    };
+    auto* view = Gtk::manage(new Authenticator(scope.ref(), std::move(options)));
+    std::vector<bool> spinnerAtFrame;
+    view->signal_draw().connect(
+        [&](const Cairo::RefPtr<Cairo::Context>&) {
+            spinnerAtFrame.push_back(testing_support::findByName(*view, "authenticator-loading-spinner") != nullptr);
+            return false;
+        },
+        false);
+    TestWindow window(*view);
+    auto spinner = [&] {
+        auto* found = dynamic_cast<Gtk::Spinner*>(testing_support::findByName(*view, "authenticator-loading-spinner"));
+        return found && found->get_mapped() && found->property_active().get_value() ? found : nullptr;
+    };
+    ASSERT_TRUE(pumpUntil([&] { return spinner() != nullptr; }));
+    ASSERT_FALSE(spinnerAtFrame.empty());
+    EXPECT_FALSE(spinnerAtFrame.front()) << "the first frame draws no spinner";
+    EXPECT_NE(testing_support::findByName(*view, "authenticator-loading"), nullptr);
+
+    service->read.complete(std::optional<AuthUser>());
+    ASSERT_TRUE(pumpUntil([&] { return testing_support::findByName(*view, "step-sign-in") != nullptr; }));
+    EXPECT_EQ(testing_support::findByName(*view, "authenticator-loading-spinner"), nullptr);
 }
 
 TEST_F(AuthFormsTest, SignInTimesOutAfterThirtySecondsAndASecondSubmitWhileBusySendsNothing) {

@@ -333,9 +333,21 @@ TEST_F(ImportProgressTest, ALongRunBuildsOnlyTheRowsInViewAndUpdatesThemInPlace)
     follow("fergus", "r1");
     open();
     ASSERT_TRUE(read());
-    ASSERT_TRUE(pumpUntil([&] { return !rows().empty(); }));
-    testing_support::pumpUntilIdle();
+    // The list binds for its size once its first allocation comes, a frame after the
+    // rows' first bind at the minimum height: count what it built once the rows fill it.
+    auto* scrolled = static_cast<Gtk::ScrolledWindow*>(find("import_progress_rows"));
     auto* layout = dynamic_cast<Gtk::Layout*>(find("import_progress_rows_layout"));
+    ASSERT_TRUE(pumpUntil([&] {
+        if (rows().empty() || scrolled->get_allocated_height() <= 1) return false;
+        int bottom = 0;
+        for (Gtk::Widget* child : layout->get_children()) {
+            if (!child->get_visible()) continue;
+            int y = 0;
+            gtk_container_child_get(GTK_CONTAINER(layout->gobj()), child->gobj(), "y", &y, nullptr);
+            bottom = std::max(bottom, y + child->get_allocated_height());
+        }
+        return bottom >= scrolled->get_allocated_height();
+    }));
     const std::size_t built = layout->get_children().size();
     EXPECT_LT(built, 30u);
     EXPECT_EQ(rows().front(), "import-result-j0-a0|j0|Skipped; already linked to this assessment|Open");
@@ -346,7 +358,6 @@ TEST_F(ImportProgressTest, ALongRunBuildsOnlyTheRowsInViewAndUpdatesThemInPlace)
     EXPECT_EQ(layout->get_children().size(), built);
 
     // Scrolling to the end rebinds the same rows to the last results.
-    auto* scrolled = static_cast<Gtk::ScrolledWindow*>(find("import_progress_rows"));
     auto adjustment = scrolled->get_vadjustment();
     adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
     ASSERT_TRUE(pumpUntil([&] { return !rows().empty() && rows().back().rfind("import-result-j9999-a9999|", 0) == 0; }));

@@ -176,6 +176,9 @@ protected:
     }
     // Refused by the server for good, as the uploader marks it.
     void refuseCapture(const std::string& id) {
+        // The drain an enqueue starts writes its failed attempt over the capture it read:
+        // one still under way would put back the capture as it was before the refusal.
+        settle(captures()->drain());
         for (auto capture : capturesOnDisk()) {
             if (capture.id == id) settle(captures()->store()->save(capture.refused("Photo too large", std::nullopt)));
         }
