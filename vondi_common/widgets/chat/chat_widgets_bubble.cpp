@@ -16,8 +16,8 @@
 #include <gdkmm/frameclock.h>
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/flowbox.h>
+#include <gtkmm/grid.h>
 #include <gtkmm/image.h>
-#include <gtkmm/overlay.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/separator.h>
 #include <gtkmm/spinner.h>
@@ -148,19 +148,16 @@ ChatCopyButton::ChatCopyButton(std::function<void()> onTap, bool isUser) {
 }
 
 Gtk::Widget* makeChatAvatar(bool isUser) {
-    auto* circle = Gtk::manage(new Gtk::Box());
+    // One image drawing its own circle: every bubble has an avatar, and each widget costs its style.
+    auto* circle = themedIcon(isUser ? "avatar-default-symbolic" : "starred-symbolic", 14);
     circle->set_name(isUser ? "chat_avatar_user" : "chat_avatar_assistant");
     circle->set_size_request(28, 28);
     circle->set_valign(Gtk::ALIGN_START);
-    auto* mark = themedIcon(isUser ? "avatar-default-symbolic" : "starred-symbolic", 14);
-    mark->set_hexpand(true);
-    circle->pack_start(*mark, Gtk::PACK_EXPAND_WIDGET);
-    // The mark's expansion stays inside the circle.
     circle->set_hexpand(false);
     const ColorScheme& s = appThemeOf(*circle).colorScheme;
     styleBox(*circle, "border-radius: 14px; background: " + cssColor(isUser ? s.primary : s.secondaryContainer) +
                           "; color: " + cssColor(isUser ? s.onPrimary : s.onSecondaryContainer) + ";");
-    circle->show_all();
+    circle->show();
     return circle;
 }
 
@@ -405,6 +402,7 @@ void ChatMessageBubble::setHovered(bool hovered) {
 
 void ChatMessageBubble::fadeCopyButton() {
     if (!copyButton_ || fadeTick_) return;
+    if (hovered_) copyButton_->show();
     fadeLast_ = 0;
     fadeTick_ = copyButton_->add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>& clock) {
         const gint64 now = clock->get_frame_time();
@@ -416,6 +414,7 @@ void ChatMessageBubble::fadeCopyButton() {
         copyButton_->set_opacity(opacity);
         if (opacity == target) {
             fadeTick_ = 0;
+            if (!hovered_) copyButton_->hide();
             return false;
         }
         return true;
@@ -671,15 +670,23 @@ Gtk::Widget* ChatMessageBubble::buildBubble(bool user) {
     auto* events = Gtk::manage(new Gtk::EventBox());
     events->set_name("chat_bubble");
     events->add_events(Gdk::ENTER_NOTIFY_MASK | Gdk::LEAVE_NOTIFY_MASK);
-    auto* overlay = Gtk::manage(new Gtk::Overlay());
-    overlay->add(*column);
+    // The copy mark shares the column's cell and sits over its corner. A grid, not an overlay: an
+    // overlay makes a window for each of its marks and sizes them as it is shown. The mark stays
+    // hidden (never styled, sized or shown) until the bubble is first hovered. A grid draws and
+    // realizes its children last attached first: the mark goes in first, to be drawn over the text.
+    auto* frame = Gtk::manage(new Gtk::Grid());
     if (hasText) {
         auto* copy = Gtk::manage(new ChatCopyButton([this] { this->copy(); }, user));
-        if (hovered_) copy->set_opacity(1.0);
+        copy->set_no_show_all(true);
+        if (hovered_) {
+            copy->set_opacity(1.0);
+            copy->show();
+        }
         copyButton_ = copy;
-        overlay->add_overlay(*copy);
+        frame->attach(*copy, 0, 0);
     }
-    events->add(*overlay);
+    frame->attach(*column, 0, 0);
+    events->add(*frame);
     events->signal_enter_notify_event().connect([this](GdkEventCrossing*) {
         setHovered(true);
         return false;
