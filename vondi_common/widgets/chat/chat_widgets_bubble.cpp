@@ -12,12 +12,13 @@
 #include "vondi_common/utils/date_patterns.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
+#include <pango/pango.h>
 #include <atkmm/object.h>
 #include <gdkmm/frameclock.h>
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/flowbox.h>
+#include <gtkmm/grid.h>
 #include <gtkmm/image.h>
-#include <gtkmm/overlay.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/separator.h>
 #include <gtkmm/spinner.h>
@@ -26,6 +27,8 @@
 #include <array>
 #include <atomic>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace vondi {
 
@@ -33,8 +36,121 @@ namespace {
 
 std::atomic<std::size_t> decodeCount{0};
 
-Gtk::Label* plainLabel(const std::string& text, const char* name, bool selectable = false) {
-    auto* label = Gtk::manage(new Gtk::Label());
+// The label of a text still arriving: each token changes its text, and GTK's
+// label lays the whole text out three times to size it (at its narrowest for the
+// minimum width, unwrapped for the natural width, and at the width it gets).
+// Here the minimum is ten characters, the natural width of a long text is a
+// reading line without laying it out, and only the height at a width is laid
+// out, once per text and width.
+class ChatStreamLabel : public Gtk::Label {
+protected:
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override {
+        // As GTK's label, in Pango units: between ten characters and a reading line of 80.
+        const int extra = this->extra().horizontal;
+        const int floor = charUnits() * 10, line = charUnits() * 80;
+        // A line of four reading lines' bytes is wider than a reading line, whatever its characters.
+        const int text = longestLineBytes() > 4 * 80 ? line : std::min(line, unwrappedUnits());
+        const int widest = std::max(text, floor);
+        minimum = PANGO_PIXELS_CEIL(floor) + extra;
+        natural = PANGO_PIXELS_CEIL(widest) + extra;
+    }
+    void get_preferred_width_for_height_vfunc(int, int& minimum, int& natural) const override {
+        get_preferred_width_vfunc(minimum, natural);
+    }
+    void get_preferred_height_vfunc(int& minimum, int& natural) const override {
+        int narrowest = 0, widest = 0;
+        get_preferred_width_vfunc(narrowest, widest);
+        get_preferred_height_for_width_vfunc(widest, minimum, natural);
+    }
+    void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override {
+        const Extra extra = this->extra();
+        minimum = natural = heightAt(std::max(1, width - extra.horizontal)) + extra.vertical;
+    }
+    void on_style_updated() override {
+        Gtk::Label::on_style_updated();
+        charUnits_ = -1;
+        sizedText_.clear();
+        unwrapped_ = -1;
+        heights_.clear();
+    }
+
+private:
+    struct Extra {
+        int horizontal = 0, vertical = 0;
+    };
+    Extra extra() const {
+        const auto context = const_cast<ChatStreamLabel*>(this)->get_style_context();
+        const Gtk::StateFlags state = context->get_state();
+        const Gtk::Border m = context->get_margin(state), b = context->get_border(state), p = context->get_padding(state);
+        return {m.get_left() + m.get_right() + b.get_left() + b.get_right() + p.get_left() + p.get_right(),
+                m.get_top() + m.get_bottom() + b.get_top() + b.get_bottom() + p.get_top() + p.get_bottom()};
+    }
+    int charUnits() const {
+        if (charUnits_ < 0) {
+            PangoContext* context = const_cast<ChatStreamLabel*>(this)->get_pango_context()->gobj();
+            PangoFontMetrics* metrics =
+                pango_context_get_metrics(context, pango_context_get_font_description(context),
+                                          pango_context_get_language(context));
+            charUnits_ = std::max(pango_font_metrics_get_approximate_char_width(metrics),
+                                  pango_font_metrics_get_approximate_digit_width(metrics));
+            pango_font_metrics_unref(metrics);
+        }
+        return charUnits_;
+    }
+    std::size_t longestLineBytes() const {
+        keepFor();
+        std::size_t longest = 0, from = 0;
+        for (std::size_t at = sizedText_.find('\n'); ; at = sizedText_.find('\n', from)) {
+            longest = std::max(longest, (at == std::string::npos ? sizedText_.size() : at) - from);
+            if (at == std::string::npos) break;
+            from = at + 1;
+        }
+        return longest;
+    }
+    // Sizes kept for the text they were worked out for.
+    void keepFor() const {
+        const std::string text = get_text();
+        if (text == sizedText_) return;
+        sizedText_ = text;
+        unwrapped_ = -1;
+        heights_.clear();
+    }
+    int unwrappedUnits() const {
+        keepFor();
+        if (unwrapped_ < 0) {
+            PangoLayout* layout = pango_layout_copy(const_cast<ChatStreamLabel*>(this)->get_layout()->gobj());
+            pango_layout_set_width(layout, -1);
+            PangoRectangle logical;
+            pango_layout_get_extents(layout, nullptr, &logical);
+            unwrapped_ = logical.width;
+            g_object_unref(layout);
+        }
+        return unwrapped_;
+    }
+    int heightAt(int width) const {
+        keepFor();
+        for (const auto& [w, h] : heights_)
+            if (w == width) return h;
+        PangoLayout* layout = pango_layout_copy(const_cast<ChatStreamLabel*>(this)->get_layout()->gobj());
+        pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+        pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_NONE);
+        pango_layout_set_width(layout, width * PANGO_SCALE);
+        int height = 0;
+        pango_layout_get_pixel_size(layout, nullptr, &height);
+        g_object_unref(layout);
+        if (heights_.size() >= 4) heights_.erase(heights_.begin());
+        heights_.emplace_back(width, height);
+        return height;
+    }
+
+    mutable int charUnits_ = -1;
+    mutable std::string sizedText_;
+    mutable int unwrapped_ = -1;
+    mutable std::vector<std::pair<int, int>> heights_;
+};
+
+Gtk::Label* plainLabel(const std::string& text, const char* name, bool selectable = false, bool streamed = false) {
+    auto* label = Gtk::manage(streamed ? new ChatStreamLabel() : new Gtk::Label());
     label->set_text(text);
     label->set_name(name);
     label->set_xalign(0.0f);
@@ -148,19 +264,16 @@ ChatCopyButton::ChatCopyButton(std::function<void()> onTap, bool isUser) {
 }
 
 Gtk::Widget* makeChatAvatar(bool isUser) {
-    auto* circle = Gtk::manage(new Gtk::Box());
+    // One image drawing its own circle: every bubble has an avatar, and each widget costs its style.
+    auto* circle = themedIcon(isUser ? "avatar-default-symbolic" : "starred-symbolic", 14);
     circle->set_name(isUser ? "chat_avatar_user" : "chat_avatar_assistant");
     circle->set_size_request(28, 28);
     circle->set_valign(Gtk::ALIGN_START);
-    auto* mark = themedIcon(isUser ? "avatar-default-symbolic" : "starred-symbolic", 14);
-    mark->set_hexpand(true);
-    circle->pack_start(*mark, Gtk::PACK_EXPAND_WIDGET);
-    // The mark's expansion stays inside the circle.
     circle->set_hexpand(false);
     const ColorScheme& s = appThemeOf(*circle).colorScheme;
     styleBox(*circle, "border-radius: 14px; background: " + cssColor(isUser ? s.primary : s.secondaryContainer) +
                           "; color: " + cssColor(isUser ? s.onPrimary : s.onSecondaryContainer) + ";");
-    circle->show_all();
+    circle->show();
     return circle;
 }
 
@@ -405,6 +518,7 @@ void ChatMessageBubble::setHovered(bool hovered) {
 
 void ChatMessageBubble::fadeCopyButton() {
     if (!copyButton_ || fadeTick_) return;
+    if (hovered_) copyButton_->show();
     fadeLast_ = 0;
     fadeTick_ = copyButton_->add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>& clock) {
         const gint64 now = clock->get_frame_time();
@@ -416,6 +530,7 @@ void ChatMessageBubble::fadeCopyButton() {
         copyButton_->set_opacity(opacity);
         if (opacity == target) {
             fadeTick_ = 0;
+            if (!hovered_) copyButton_->hide();
             return false;
         }
         return true;
@@ -608,14 +723,14 @@ Gtk::Widget* ChatMessageBubble::buildBubble(bool user) {
                 if (!selectionCss.empty()) setSharedStylesheet(*label, "chat_selection", selectionCss);
                 return label;
             };
-            plainText_ = styled(plainLabel(message.content, "chat_message_text", true));
+            plainText_ = styled(plainLabel(message.content, "chat_message_text", true, inputs_.streaming));
             text = plainText_;
             if (inputs_.streaming) {
                 streamColumn_ = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
                 streamColumn_->set_name("chat_message_stream");
                 streamColumn_->pack_start(*plainText_, Gtk::PACK_SHRINK);
                 makeSettledLabel_ = [styled](const std::string& paragraph) {
-                    return styled(plainLabel(paragraph, "chat_message_paragraph", true));
+                    return styled(plainLabel(paragraph, "chat_message_paragraph", true, true));
                 };
                 placeStreamingText();
                 text = streamColumn_;
@@ -671,15 +786,23 @@ Gtk::Widget* ChatMessageBubble::buildBubble(bool user) {
     auto* events = Gtk::manage(new Gtk::EventBox());
     events->set_name("chat_bubble");
     events->add_events(Gdk::ENTER_NOTIFY_MASK | Gdk::LEAVE_NOTIFY_MASK);
-    auto* overlay = Gtk::manage(new Gtk::Overlay());
-    overlay->add(*column);
+    // The copy mark shares the column's cell and sits over its corner. A grid, not an overlay: an
+    // overlay makes a window for each of its marks and sizes them as it is shown. The mark stays
+    // hidden (never styled, sized or shown) until the bubble is first hovered. A grid draws and
+    // realizes its children last attached first: the mark goes in first, to be drawn over the text.
+    auto* frame = Gtk::manage(new Gtk::Grid());
     if (hasText) {
         auto* copy = Gtk::manage(new ChatCopyButton([this] { this->copy(); }, user));
-        if (hovered_) copy->set_opacity(1.0);
+        copy->set_no_show_all(true);
+        if (hovered_) {
+            copy->set_opacity(1.0);
+            copy->show();
+        }
         copyButton_ = copy;
-        overlay->add_overlay(*copy);
+        frame->attach(*copy, 0, 0);
     }
-    events->add(*overlay);
+    frame->attach(*column, 0, 0);
+    events->add(*frame);
     events->signal_enter_notify_event().connect([this](GdkEventCrossing*) {
         setHovered(true);
         return false;

@@ -24,6 +24,24 @@ void styleToolWidget(Gtk::Widget& widget, const char* slot, const std::string& c
     setSharedStylesheet(widget, slot, "* {" + css + "}");
 }
 
+// The text style as the label's own attributes rather than a sheet of its own:
+// a widget given a sheet gets a style context and a style cascade of its own
+// when built, and a timeline builds hundreds of these labels.
+void setToolTextStyle(Gtk::Label& label, const TextStyle& style) {
+    PangoAttrList* attributes = pango_attr_list_new();
+    if (style.fontSize) pango_attr_list_insert(attributes, pango_attr_size_new_absolute(static_cast<int>(*style.fontSize) * PANGO_SCALE));
+    if (style.fontWeight) pango_attr_list_insert(attributes, pango_attr_weight_new(static_cast<PangoWeight>(*style.fontWeight)));
+    if (style.color) {
+        auto channel = [](int value) { return static_cast<guint16>(value * 257); };
+        const Argb ink = *style.color;
+        pango_attr_list_insert(attributes,
+                               pango_attr_foreground_new(channel(redOf(ink)), channel(greenOf(ink)), channel(blueOf(ink))));
+        pango_attr_list_insert(attributes, pango_attr_foreground_alpha_new(channel(alphaOf(ink))));
+    }
+    gtk_label_set_attributes(label.gobj(), attributes);
+    pango_attr_list_unref(attributes);
+}
+
 // Plain text only: agent and tool texts are never markup.
 Gtk::Label* toolLabel(const std::string& text, const std::string& name, const TextStyle& style, int lines = 0,
                       bool selectable = false) {
@@ -43,11 +61,13 @@ Gtk::Label* toolLabel(const std::string& text, const std::string& name, const Te
         label->set_selectable(true);
         label->set_can_focus(false);
     }
-    styleToolWidget(*label, "chat_tool_label", chatTextStyleCss(style));
+    setToolTextStyle(*label, style);
     return label;
 }
 
 void makeMonospace(Gtk::Label& label, const std::string& css) {
+    // The sheet's colours and weight hold: the text's own attributes would win over them.
+    gtk_label_set_attributes(label.gobj(), nullptr);
     label.get_style_context()->add_class("monospace");
     styleToolWidget(label, "chat_tool_label", "font-family: monospace;" + css);
 }
@@ -273,8 +293,6 @@ void ChatToolTimelineEntry::rebuild() {
         styleToolWidget(*tile_, "chat_tool_tile", "background: " + cssColor(withOpacity(state, 0.08)) +
                                                       "; border: 1px solid " + cssColor(withOpacity(state, 0.28)) +
                                                       "; border-radius: 8px;");
-    else
-        styleToolWidget(*tile_, "chat_tool_tile", "border-radius: 8px;");
     if (s.terminal) {
         Gtk::Widget* glyph = toolGlyph(s.failed ? "error" : s.blocked ? "block" : "check_circle", 16, state);
         glyph->set_name(s.failed ? "chat_tool_entry_failed" : s.blocked ? "chat_tool_entry_blocked"

@@ -315,7 +315,16 @@ private:
             bullet->set_yalign(0.0f);
             bullet->set_valign(Gtk::ALIGN_START);
             row->attach(*bullet, 0, 0);
-            Gtk::Box* content = blocks(item.children);
+            // An item of one block holds it without a column box around it: most items are one paragraph.
+            std::vector<Gtk::Widget*> below;
+            Gtk::Widget* content = item.children.size() == 1 ? block(item.children.front(), below) : nullptr;
+            if (!content || !below.empty()) {
+                auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, spacing()));
+                if (content) column->pack_start(*content, Gtk::PACK_SHRINK);
+                for (Gtk::Widget* extra : below) column->pack_start(*extra, Gtk::PACK_SHRINK);
+                if (item.children.size() != 1) append(*column, item.children, 0, item.children.size());
+                content = column;
+            }
             content->set_hexpand(true);
             row->attach(*content, 1, 0);
             box->pack_start(*row, Gtk::PACK_SHRINK);

@@ -11,8 +11,10 @@
 #include <glib.h>
 #include <gtkmm/image.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
+
 
 namespace vondi {
 namespace {
@@ -208,6 +210,46 @@ TEST_F(ChatBubbleTest, CopyFadesInOnHoverAndCopiesTheRawText) {
     silent.copy();
     testing_support::pumpUntilIdle();
     EXPECT_EQ(clipboard_->texts.back(), "plain");
+}
+
+// The label of a streaming text sizes itself without GTK's own measure: it must
+// come out as tall and as wide as the label of the same text once it has settled.
+TEST_F(ChatBubbleTest, AStreamingTextIsSizedAsTheSettledTextWouldBe) {
+    std::string longRun;
+    while (longRun.size() < 3000) longRun += "The boards for the east wall come to twelve sheets.\n";
+    std::string prose = longRun.substr(0, 1000);
+    std::replace(prose.begin(), prose.end(), '\n', ' ');
+    const std::string texts[] = {"Short reply", "Twelve boards at 18.50 each, and two coats on the east wall of the kitchen",
+                                 std::string(300, 'x'), longRun, prose};
+    for (const std::string& text : texts) {
+        // Both shown at once: showing a view replaces the one shown before.
+        auto* box = new Gtk::Box(Gtk::ORIENTATION_VERTICAL);
+        auto label = [&](bool streaming) {
+            auto* view = Gtk::manage(
+                new ChatMessageBubble(ref(), {message("assistant", text), false, {}, {}, {}, streaming}));
+            box->pack_start(*view, Gtk::PACK_SHRINK);
+            return findByName(*view, "chat_message_text");
+        };
+        Gtk::Widget* streamed = label(true);
+        Gtk::Widget* settled = label(false);
+        show(box);
+        ASSERT_NE(streamed, nullptr);
+        ASSERT_NE(settled, nullptr);
+        int minimum = 0, streamedWidth = 0, settledWidth = 0;
+        streamed->get_preferred_width(minimum, streamedWidth);
+        settled->get_preferred_width(minimum, settledWidth);
+        // A text wider than the reading line takes the whole line; GTK's label takes its widest
+        // wrapped line, up to a word narrower.
+        if (text.size() < 80) EXPECT_EQ(streamedWidth, settledWidth) << text;
+        EXPECT_GE(streamedWidth, settledWidth) << text.substr(0, 20);
+        EXPECT_LE(streamedWidth, settledWidth * 11 / 10) << text.substr(0, 20);
+        for (int width : {90, 240, 600}) {
+            int streamedHeight = 0, settledHeight = 0;
+            streamed->get_preferred_height_for_width(width, minimum, streamedHeight);
+            settled->get_preferred_height_for_width(width, minimum, settledHeight);
+            EXPECT_EQ(streamedHeight, settledHeight) << text.substr(0, 20) << " at " << width;
+        }
+    }
 }
 
 TEST_F(ChatBubbleTest, CompactionSummaryTogglesAndCollapsesForAnotherMessage) {
