@@ -1,6 +1,7 @@
 #include "engine/ui/data_grid/data_grid.h"
 
 #include "engine/async/clock.h"
+#include "engine/ui/wheel_delta.h"
 
 #include <gdk/gdkkeysyms.h>
 #include <gtk/gtk-a11y.h>
@@ -928,18 +929,9 @@ bool DataGrid::onMotion(GdkEventMotion* event) {
 }
 
 bool DataGrid::onScroll(GdkEventScroll* event) {
-    double dx = 0, dy = 0;
-    switch (event->direction) {
-        case GDK_SCROLL_UP: dy = -1; break;
-        case GDK_SCROLL_DOWN: dy = 1; break;
-        case GDK_SCROLL_LEFT: dx = -1; break;
-        case GDK_SCROLL_RIGHT: dx = 1; break;
-        case GDK_SCROLL_SMOOTH: dx = event->delta_x; dy = event->delta_y; break;
-    }
-    if ((event->state & GDK_SHIFT_MASK) && dx == 0) std::swap(dx, dy);
-    // As GTK's scrolled windows: a step grows with the page, by its 2/3 power.
-    const double vstep = std::pow(std::max(1.0, vadj_->get_page_size()), 2.0 / 3.0);
-    const double hstep = std::pow(std::max(1.0, hadj_->get_page_size()), 2.0 / 3.0);
+    const auto [dx, dy] = wheelDelta(*event, true);
+    const double vstep = wheelStep(vadj_->get_page_size());
+    const double hstep = wheelStep(hadj_->get_page_size());
     animation_.reset();
     if (dy != 0) vadj_->set_value(std::clamp(vadj_->get_value() + dy * vstep, 0.0, state_.maxScrollExtent()));
     if (dx != 0)

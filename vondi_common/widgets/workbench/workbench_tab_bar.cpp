@@ -3,6 +3,7 @@
 #include "engine/async/clock.h"
 #include "engine/async/subscription.h"
 #include "engine/async/timer.h"
+#include "engine/ui/wheel_delta.h"
 #include "engine/ui/widget_signals.h"
 #include "vondi_common/theme/appearance/gradient_paint.h"
 #include "vondi_common/theme/icons/material_icons.h"
@@ -697,15 +698,7 @@ bool WorkbenchTabBarCore::onWheel(GdkEventScroll* event) {
     auto adjustment = impl_->row.get_hadjustment();
     const double range = adjustment->get_upper() - adjustment->get_page_size() - adjustment->get_lower();
     if (range <= 0) return false;
-    double dx = 0;
-    double dy = 0;
-    switch (event->direction) {
-        case GDK_SCROLL_SMOOTH: dx = event->delta_x; dy = event->delta_y; break;
-        case GDK_SCROLL_UP: dy = -1; break;
-        case GDK_SCROLL_DOWN: dy = 1; break;
-        case GDK_SCROLL_LEFT: dx = -1; break;
-        case GDK_SCROLL_RIGHT: dx = 1; break;
-    }
+    const auto [dx, dy] = engine::ui::wheelDelta(*event, false);
     const double amount = (dx != 0 ? dx : dy) * kTabRowWheelStep;
     if (amount == 0) return false;
     adjustment->set_value(std::clamp(adjustment->get_value() + amount, adjustment->get_lower(),

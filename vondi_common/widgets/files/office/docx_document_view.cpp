@@ -2,6 +2,7 @@
 
 #include "engine/async/worker.h"
 #include "engine/ui/image_loader.h"
+#include "engine/ui/wheel_delta.h"
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/theme/app_theme.h"
 #include "vondi_common/theme/theme_scope.h"
@@ -445,15 +446,7 @@ protected:
     // The wheel and the touchpad over the pages: a step grows with the view, by its 2/3 power, as in
     // a scrolled window; shift turns the wheel sideways.
     bool on_scroll_event(GdkEventScroll* event) override {
-        double dx = 0, dy = 0;
-        switch (event->direction) {
-            case GDK_SCROLL_UP: dy = -1; break;
-            case GDK_SCROLL_DOWN: dy = 1; break;
-            case GDK_SCROLL_LEFT: dx = -1; break;
-            case GDK_SCROLL_RIGHT: dx = 1; break;
-            case GDK_SCROLL_SMOOTH: dx = event->delta_x; dy = event->delta_y; break;
-        }
-        if ((event->state & GDK_SHIFT_MASK) && dx == 0) std::swap(dx, dy);
+        const auto [dx, dy] = engine::ui::wheelDelta(*event, true);
         stopMotion();
         const bool smooth = event->direction == GDK_SCROLL_SMOOTH;
         if (smooth && gdk_event_is_scroll_stop_event(reinterpret_cast<GdkEvent*>(event))) {
@@ -527,7 +520,7 @@ private:
     static constexpr double kEaseSeconds = 0.2;
 
     static double unit(const Glib::RefPtr<Gtk::Adjustment>& adjustment) {
-        return std::pow(std::max(1.0, adjustment->get_page_size()), 2.0 / 3.0);
+        return engine::ui::wheelStep(adjustment->get_page_size());
     }
 
     static void moveTo(const Glib::RefPtr<Gtk::Adjustment>& adjustment, double value) {
