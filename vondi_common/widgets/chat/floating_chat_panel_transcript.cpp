@@ -3,6 +3,7 @@
 #include "vondi_common/widgets/chat/floating_chat_panel_assembly.h"
 
 #include "engine/ui/widget_signals.h"
+#include "vondi_common/theme/theme_scope.h"
 
 #include <gtkmm/adjustment.h>
 #include <gtkmm/label.h>
@@ -540,6 +541,8 @@ void ChatTranscriptList::placeInChunks(const std::vector<Gtk::Box*>& wanted) {
 
 bool ChatTranscriptList::realise(Slot& slot) {
     if (slot.widget) return true;
+    // A row is made before it is packed: it takes its colours from the list's theme, not the default one.
+    const AppThemeForNewWidgets inTheme(appThemeOf(*this));
     Gtk::Widget* widget = slot.row.create ? slot.row.create() : nullptr;
     if (!widget) {
         slot.empty = true;

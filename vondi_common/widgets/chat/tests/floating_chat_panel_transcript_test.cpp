@@ -7,6 +7,8 @@
 
 #include "engine/ui/widget_signals.h"
 #include "testing/widgets.h"
+#include "vondi_common/theme/app_theme.h"
+#include "vondi_common/theme/theme_scope.h"
 
 #include <gtkmm/adjustment.h>
 #include <gtkmm/clipboard.h>
@@ -38,6 +40,24 @@ protected:
         return out;
     }
 };
+
+TEST_F(ChatTranscriptListTest, RowsAreMadeInTheThemeOfTheWindowTheListIsIn) {
+    // Made before they are packed, rows read their theme where the list is: a dark window's, not the default.
+    provideAppTheme(*window_, AppTheme::getTheme(std::nullopt, AppStyle::material, true, 1));
+    auto& list = show(new ChatTranscriptList(ref()));
+    std::vector<bool> dark;
+    std::vector<ChatTranscriptRow> made = rows({{"b", "second"}, {"a", "first"}});
+    for (ChatTranscriptRow& row : made) {
+        row.create = [&dark] {
+            auto* label = Gtk::manage(new Gtk::Label("row"));
+            dark.push_back(appThemeOf(*label).colorScheme.dark);
+            return label;
+        };
+    }
+    list.setRows(std::move(made));
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(dark, (std::vector<bool>{true, true}));
+}
 
 TEST_F(ChatTranscriptListTest, KeptRowsKeepTheirWidgetsAndOnlyLeftRowsGo) {
     auto& list = show(new ChatTranscriptList(ref()));
