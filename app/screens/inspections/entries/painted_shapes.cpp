@@ -26,6 +26,21 @@ bool wholePixelSpace(cairo_t* cr) {
     return m.xx == 1 && m.yy == 1 && m.xy == 0 && m.yx == 0 && whole(m.x0) && whole(m.y0);
 }
 
+// An alpha surface like target (an X pixmap for a window), width by height, painted by paint;
+// none when the display cannot make one.
+template <typename Paint>
+cairo_surface_t* alphaSurfaceLike(cairo_surface_t* target, int width, int height, Paint&& paint) {
+    cairo_surface_t* surface = cairo_surface_create_similar(target, CAIRO_CONTENT_ALPHA, width, height);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    cairo_t* cr = cairo_create(surface);
+    paint(cr);
+    cairo_destroy(cr);
+    return surface;
+}
+
 struct Mask {
     cairo_device_t* device = nullptr;
     cairo_surface_type_t type{};
@@ -49,15 +64,11 @@ cairo_surface_t* shapeMask(cairo_t* cr, int width, int height, int radius) {
             return mask.surface;
         }
     }
-    cairo_surface_t* surface = cairo_surface_create_similar(target, CAIRO_CONTENT_ALPHA, width, height);
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(surface);
-        return nullptr;
-    }
-    cairo_t* paint = cairo_create(surface);
-    vondi::roundedRectPath(paint, {0, 0, double(width), double(height)}, radius);
-    cairo_fill(paint);
-    cairo_destroy(paint);
+    cairo_surface_t* surface = alphaSurfaceLike(target, width, height, [&](cairo_t* paint) {
+        vondi::roundedRectPath(paint, {0, 0, double(width), double(height)}, radius);
+        cairo_fill(paint);
+    });
+    if (!surface) return nullptr;
     // The shapes of a few buttons, badges and corners are in use; the oldest goes first past them.
     if (masks.size() >= 32) {
         cairo_surface_destroy(masks.front().surface);
@@ -155,14 +166,9 @@ cairo_surface_t* glyphMask(GtkWidget* widget, cairo_t* cr, const vondi::IconGlyp
             return mask.surface;
         }
     }
-    cairo_surface_t* surface = cairo_surface_create_similar(target, CAIRO_CONTENT_ALPHA, width, height);
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(surface);
-        return nullptr;
-    }
-    cairo_t* paint = cairo_create(surface);
-    vondi::paintIconGlyph(widget, paint, icon, width, height);
-    cairo_destroy(paint);
+    cairo_surface_t* surface = alphaSurfaceLike(
+        target, width, height, [&](cairo_t* paint) { vondi::paintIconGlyph(widget, paint, icon, width, height); });
+    if (!surface) return nullptr;
     // The icons of a card's rows and badge are in use; the oldest goes first past them.
     if (masks.size() >= 64) {
         GlyphMask& oldest = masks.front();
