@@ -11,10 +11,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <functional>
+#include <iterator>
 #include <map>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -375,6 +378,78 @@ Json measurementsJson(const FakeStore& store, const std::string& assessmentId) {
     return Json::object({{"objects", std::move(objects)}});
 }
 
+// A drawing's take-off, derived from its saved marks: a layer per mark layer,
+// a mark's take-off its layer on its page, totals per unit.
+Json takeoffScheduleJson(const FakeStore& store, const FakeRecord& file, std::optional<std::int64_t> onlyPage) {
+    struct Layer {
+        std::string colour;
+        Json marks = Json::array();
+        std::vector<std::pair<std::string, double>> totals;
+    };
+    std::vector<std::pair<std::string, Layer>> layers;
+    Json pages = Json::array();
+    std::int64_t count = 0;
+    for (const FakeRecord& page : store.list("page", file.id)) {
+        const auto pageNumber = static_cast<std::int64_t>(number(page.body, "pageNumber", 1));
+        if (onlyPage && *onlyPage != pageNumber) continue;
+        bool marked = false;
+        for (const FakeRecord& result : store.list("measurement-result", page.id)) {
+            const Json* marks = result.body.findMember("annotations");
+            if (!marks || !marks->is_array()) continue;
+            for (const Json& mark : *marks) {
+                const Json* measured = mark.findMember("measurements");
+                if (!measured || !measured->is_array() || measured->empty()) continue;
+                const Json& first = measured->front();
+                const Json* metadata = mark.findMember("metadata");
+                std::string layerName = metadata && metadata->is_object() ? text(*metadata, "layer") : "";
+                if (layerName.empty()) layerName = "Unlayered";
+                auto at = std::find_if(layers.begin(), layers.end(), [&](const auto& l) { return l.first == layerName; });
+                if (at == layers.end()) {
+                    const Json* paint = mark.findMember("paint");
+                    const auto colour = static_cast<std::uint32_t>(
+                        paint && paint->is_object() ? number(*paint, "color", 0xFF1E88E5) : 0xFF1E88E5);
+                    char colourText[10];
+                    std::snprintf(colourText, sizeof colourText, "#%06x", colour & 0xFFFFFFu);
+                    layers.emplace_back(layerName, Layer{.colour = colourText});
+                    at = std::prev(layers.end());
+                }
+                const double value = number(first, "value");
+                const std::string unit = text(first, "unit");
+                char quantity[64];
+                std::snprintf(quantity, sizeof quantity, "%.2f %s", value, unit.c_str());
+                Json entry = Json::object({{"id", text(mark, "id")},
+                                           {"page", pageNumber},
+                                           {"name", text(mark, "label")},
+                                           {"quantity", std::string(quantity)},
+                                           {"value", value},
+                                           {"unit", unit},
+                                           {"takeoff", layerName},
+                                           {"measurementIds", Json::array({"ms-" + text(mark, "id")})}});
+                if (const Json* links = mark.findMember("lineItemIds"); links && links->is_array())
+                    entry["lineItemIds"] = *links;
+                at->second.marks.push_back(std::move(entry));
+                auto total = std::find_if(at->second.totals.begin(), at->second.totals.end(),
+                                          [&](const auto& t) { return t.first == unit; });
+                if (total == at->second.totals.end()) at->second.totals.emplace_back(unit, value);
+                else total->second += value;
+                marked = true;
+                ++count;
+            }
+        }
+        if (marked) pages.push_back(pageNumber);
+    }
+    Json out = Json::array();
+    for (auto& [name, layer] : layers) {
+        Json totals = Json::array();
+        for (const auto& [unit, value] : layer.totals) totals.push_back(Json::object({{"unit", unit}, {"value", value}}));
+        out.push_back(Json::object({{"name", name},
+                                    {"colour", layer.colour},
+                                    {"marks", std::move(layer.marks)},
+                                    {"totals", std::move(totals)}}));
+    }
+    return Json::object({{"layers", std::move(out)}, {"pages", std::move(pages)}, {"marks", count}});
+}
+
 // ---- routing ----
 
 using Handler = std::function<Reply(Service&, const FakeRecord& caller, const LoggedRequest&)>;
@@ -700,6 +775,19 @@ void addAssessmentRoutes(FakeBackend& backend, const ServicePtr& service) {
     });
     onAssessment(backend, service, "GET", "/objects/measurements", [](Service& s, const FakeRecord&, const FakeRecord& a, const LoggedRequest&) {
         return Reply::json(200, measurementsJson(*s.store, a.id));
+    });
+    onAssessment(backend, service, "GET", "/files/:file/takeoff", [](Service& s, const FakeRecord&, const FakeRecord& a, const LoggedRequest& r) {
+        const auto file = s.store->get("file", r.params.at("file"));
+        if (!file || file->parent != a.id) throw Refusal{404, "file not found"};
+        std::optional<std::int64_t> page;
+        if (const auto asked = r.queryValue("page")) {
+            try {
+                page = std::stoll(*asked);
+            } catch (const std::exception&) {
+                throw Refusal{400, "page must be a number"};
+            }
+        }
+        return Reply::json(200, takeoffScheduleJson(*s.store, *file, page));
     });
 }
 

@@ -190,6 +190,24 @@ TEST_F(SeededEstate, EachAssessmentsRequestsDecodeThroughTheAppsClients) {
                 EXPECT_EQ(served->id, page->id);
             }
             EXPECT_EQ(marks, marksOf(drawing));
+
+            // The drawing's take-off: every saved mark once, on its layer, and one page when asked.
+            const quillory::TakeoffSchedule schedule =
+                runUntilComplete(quillory::AssessmentFilesApi(http).fetchTakeoffSchedule(seeded.id, drawing.id));
+            std::set<std::string> scheduled;
+            for (const auto& layer : schedule.layers) {
+                for (const auto& mark : layer.marks) {
+                    scheduled.insert(mark.id);
+                    EXPECT_FALSE(mark.takeoff.empty()) << mark.id;
+                }
+            }
+            EXPECT_EQ(scheduled, marksOf(drawing));
+            EXPECT_EQ(schedule.marks, static_cast<std::int64_t>(scheduled.size()));
+            if (!drawing.pages.empty()) {
+                const quillory::TakeoffSchedule first = runUntilComplete(
+                    quillory::AssessmentFilesApi(http).fetchTakeoffSchedule(seeded.id, drawing.id, 1));
+                EXPECT_EQ(first.marks, static_cast<std::int64_t>(drawing.pages.front().marks.size()));
+            }
         }
 
         quillory::AssessmentTodosPage todos =
