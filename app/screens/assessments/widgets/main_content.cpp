@@ -465,8 +465,10 @@ void MainContent::rebuild(bool full) {
     auto listed = lineItemsOfPhoto(treeItems_, inputs_.images, inputs_.selectedImage);
     const bool mobile = BuildContextExtensions::isMobile(*this);
     // A counter bump or a preference set again changes nothing here.
-    if (!full && !stale_ && listed == listed_ && mobile == mobile_ && tableMode() == handedTable_) return;
+    // The mode the last build showed, not the list's: the list comes a few frames after the first build.
+    if (!full && !stale_ && listed == listed_ && mobile == mobile_ && tableMode() == builtTable_) return;
     stale_ = false;
+    builtTable_ = tableMode();
     ++builds_;
     listed_ = std::move(listed);
     refreshHeader();

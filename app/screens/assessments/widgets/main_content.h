@@ -201,6 +201,7 @@ private:
     // What the list was last handed, so a counter bump alone does not hand it the same again.
     std::vector<vondi::LineItemPtr> handedItems_;
     bool handedTable_ = false;
+    bool builtTable_ = false;
     bool inputsChanged_ = true;
     // Something besides the items and the width changed since the last build.
     bool stale_ = true;

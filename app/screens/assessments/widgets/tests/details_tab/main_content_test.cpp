@@ -261,6 +261,27 @@ TEST_F(MainContentTest, ALongListBuildsTheRowsInViewInsideTheColumnAndBuildsOnce
     ASSERT_TRUE(pumpUntil([&] { return content->lineItemList()->get_allocated_height() < 300; }));
 }
 
+// The table comes a few frames after the first build: a bump meanwhile is no change either.
+TEST_F(MainContentTest, ABumpBeforeTheTableIsMadeBuildsNothing) {
+    trees[kId] = treeReply({line("li0", 0, "p1")});
+    setMode(LineItemDisplayMode::table);
+    watch(assessmentLineItemsProvider(kId));
+    drainRequests();
+    content = &show(Gtk::manage(new MainContent(screenRef(), inputs())));
+    int builds = -1;
+    ASSERT_TRUE(pumpUntil([&] {
+        if (builds < 0 && content->listedItems().size() == 1 && !content->lineItemList()) {
+            builds = content->builds();
+            notifyLineItemsChangedWithoutTreeRefresh(screenRef());
+        }
+        return content->lineItemList() != nullptr;
+    }));
+    ASSERT_GE(builds, 0) << "bumped before the table was made";
+    pumpUntilIdle();
+    EXPECT_TRUE(content->tableMode());
+    EXPECT_EQ(content->builds(), builds);
+}
+
 TEST_F(MainContentTest, TheBarCountsEveryLevelAndTotalsTheListedItems) {
     Json parent = line("parent", 1, "p1", std::nullopt, 300);
     parent["costBeforeMargin"] = 0;
