@@ -267,7 +267,11 @@ TEST_F(MainContentTest, ABumpBeforeTheTableIsMadeBuildsNothing) {
     setMode(LineItemDisplayMode::table);
     watch(assessmentLineItemsProvider(kId));
     drainRequests();
-    content = &show(Gtk::manage(new MainContent(screenRef(), inputs())));
+    ASSERT_TRUE(pumpUntil([&] { return container->read(assessmentLineItemsProvider(kId)).valueOrNull() != nullptr; }));
+    // Not show(): it waits until idle, by when the table is made.
+    content = Gtk::manage(new MainContent(screenRef(), inputs()));
+    host->pack_start(*content, true, true);
+    content->show_all();
     int builds = -1;
     ASSERT_TRUE(pumpUntil([&] {
         if (builds < 0 && content->listedItems().size() == 1 && !content->lineItemList()) {
