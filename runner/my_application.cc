@@ -174,6 +174,9 @@ static void my_application_startup(GApplication* application) {
         XFreePixmap(xdisplay, XCreatePixmap(xdisplay, DefaultRootWindow(xdisplay), 1, 1, 1));
     }
 #endif
+    // Likewise GIO's modules: the toolkit's start below reads its theme through GIO, whose
+    // first use opens them, and that open would wait for the whole load on the worker.
+    if (display_open) g_vfs_get_default();
     // The application library, with the C++ bindings it needs (the program does not link
     // them: their relocations would come before main), loads on a worker while GTK's
     // start finishes and the window is made and maps; the view's launch waits for it.
