@@ -2,6 +2,7 @@
 // folds, reasoning entries, answered-question cards and subagent rows.
 #include "chat_tool_parts_fixture.h"
 #include "chat_widgets_fixture.h"
+#include "chat_widgets_tool_entries_texts.h"
 
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/widgets/chat/chat_widgets_indicators.h"
@@ -18,7 +19,9 @@ using chat_testing::toolData;
 using chat_testing::toolPart;
 using testing_support::findByName;
 
+// A header's drawn text, or else a label's.
 std::string labelText(Gtk::Widget& root, std::string_view name) {
+    if (auto drawn = chat_testing::drawnHeaderText(root, name)) return *drawn;
     auto* label = dynamic_cast<Gtk::Label*>(findByName(root, name));
     return label ? std::string(label->get_text()) : std::string("<missing>");
 }
@@ -88,9 +91,9 @@ TEST_F(ChatToolEntryTest, SubtitlePreviewAndStoredNote) {
     EXPECT_FALSE(preview->get_use_markup());
 
     auto& bare = show(new ChatToolTimelineEntry(ref(), "tool_entry", toolPart(toolData("x"), ToolPartState::running, "n")));
-    EXPECT_EQ(findByName(bare, "chat_tool_entry_detail"), nullptr);
-    EXPECT_EQ(findByName(bare, "chat_tool_entry_duration"), nullptr);
-    EXPECT_EQ(findByName(bare, "chat_tool_entry_time"), nullptr);
+    EXPECT_EQ(labelText(bare, "chat_tool_entry_detail"), "<missing>");
+    EXPECT_EQ(labelText(bare, "chat_tool_entry_duration"), "<missing>");
+    EXPECT_EQ(labelText(bare, "chat_tool_entry_time"), "<missing>");
 }
 
 TEST_F(ChatToolEntryTest, WithoutToolDataShowsNothing) {
@@ -192,7 +195,7 @@ TEST_F(ChatToolEntryTest, FoldTitleTimesAndChildren) {
         return std::vector<Gtk::Widget*>{Gtk::manage(new Gtk::Label("x"))};
     }}));
     EXPECT_EQ(labelText(quiet, "chat_process_fold_title"), "Work steps");
-    EXPECT_EQ(findByName(quiet, "chat_process_fold_subtitle"), nullptr);
+    EXPECT_EQ(labelText(quiet, "chat_process_fold_subtitle"), "<missing>");
     EXPECT_EQ(quiet.subtitle(), std::nullopt);
 }
 
@@ -248,7 +251,7 @@ TEST_F(ChatToolEntryTest, ReasoningEntry) {
     auto& entry = show(new ChatReasoningTimelineEntry(ref(), "reasoning", "  " + text + "\n", std::nullopt));
     EXPECT_EQ(labelText(entry, "chat_reasoning_entry_title"), "Thinking");
     EXPECT_EQ(labelText(entry, "chat_reasoning_entry_line"), text.substr(0, 160) + "...");
-    EXPECT_EQ(findByName(entry, "chat_reasoning_entry_time"), nullptr);
+    EXPECT_EQ(labelText(entry, "chat_reasoning_entry_time"), "<missing>");
     EXPECT_FALSE(entry.expanded());
     testing_support::tap(*findByName(entry, "chat_reasoning_entry_header"));
     testing_support::pumpUntil([&] { return findByName(entry, "chat_reasoning_entry_text")->get_mapped(); });
@@ -347,11 +350,11 @@ TEST_F(ChatToolEntryTest, ReplacedWidgetsAreDestroyed) {
     Watch tile(*entry->tile());
     Watch rowTitle(*findByName(*row, "subagent_part_title"));
     Watch header(*findByName(*entry, "chat_tool_entry_header"));
-    Watch chevron(*testing_support::widgetTree(*findByName(*entry, "chat_tool_entry_header")).back());
     testing_support::tap(*findByName(*entry, "chat_tool_entry_header"));
     testing_support::pumpUntil([&] { return entry->expanded(); });
     testing_support::pumpUntilIdle();
-    EXPECT_FALSE(chevron.alive());
+    // The chevron is drawn, and turns with the tile.
+    EXPECT_TRUE(dynamic_cast<ChatTileHeader&>(*findByName(*entry, "chat_tool_entry_header")).expanded());
     part.tool->output = R"({"file_path":"lib/b"})";
     entry->setPart(part);
     row->setPart(part);
