@@ -602,6 +602,8 @@ void ChatCollapsibleTile::setExpanded(bool open) {
     if (open && fill_) {
         auto fill = std::move(fill_);
         fill_ = nullptr;
+        // Made on a tap, not while the list makes its rows: in the theme of the window the tile is in.
+        const AppThemeForNewWidgets inTheme(appThemeOf(*this));
         fill(body());
         body_->show_all();
     }

@@ -4,6 +4,7 @@
 #include "chat_widgets_fixture.h"
 #include "chat_widgets_tool_entries_texts.h"
 
+#include "vondi_common/theme/app_theme.h"
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/widgets/chat/chat_widgets_indicators.h"
 #include "vondi_common/widgets/chat/chat_widgets_bubble.h"
@@ -197,6 +198,23 @@ TEST_F(ChatToolEntryTest, FoldTitleTimesAndChildren) {
     EXPECT_EQ(labelText(quiet, "chat_process_fold_title"), "Work steps");
     EXPECT_EQ(labelText(quiet, "chat_process_fold_subtitle"), "<missing>");
     EXPECT_EQ(quiet.subtitle(), std::nullopt);
+}
+
+// Opened by a tap, long after the list made its row: its entries still read the window's theme, not the default.
+TEST_F(ChatToolEntryTest, AFoldOpenedByATapMakesItsEntriesInTheWindowsTheme) {
+    provideAppTheme(*window_, AppTheme::getTheme(std::nullopt, AppStyle::material, true, 1));
+    std::vector<bool> dark;
+    ChatProcessFoldInputs inputs{0, 1, 0, std::nullopt, std::nullopt, {}};
+    inputs.children = [&]() -> std::vector<Gtk::Widget*> {
+        auto* entry = Gtk::manage(new ChatToolTimelineEntry(
+            ref(), "t1", toolPart(toolData("read", R"({"path":"a"})", "text"), ToolPartState::completed, "t1")));
+        dark.push_back(appThemeOf(*entry).colorScheme.dark);
+        return {entry};
+    };
+    auto& fold = show(new ChatProcessFold(ref(), "fold_dark", std::move(inputs)));
+    testing_support::tap(*findByName(fold, "chat_process_fold_header"));
+    testing_support::pumpUntil([&] { return findByName(fold, "t1") != nullptr; });
+    EXPECT_EQ(dark, std::vector<bool>{true});
 }
 
 // A transcript's fold keeps what it needs to build its entries: opened after
