@@ -200,6 +200,43 @@ TEST_F(ChatToolEntryTest, FoldTitleTimesAndChildren) {
     EXPECT_EQ(quiet.subtitle(), std::nullopt);
 }
 
+// The drawn header takes its own input: a tap, Enter and Space toggle it, and the pointer's tint follows the pointer.
+TEST_F(ChatToolEntryTest, TheHeaderTogglesOnATapEnterOrSpaceAndTintsUnderThePointer) {
+    auto* box = new Gtk::Box(Gtk::ORIENTATION_VERTICAL);
+    auto* first = Gtk::manage(new ChatToolTimelineEntry(
+        ref(), "tool_a", toolPart(toolData("read", R"({"path":"a"})", "text a"), ToolPartState::completed, "a")));
+    auto* second = Gtk::manage(new ChatToolTimelineEntry(
+        ref(), "tool_b", toolPart(toolData("read", R"({"path":"b"})", "text b"), ToolPartState::completed, "b")));
+    box->pack_start(*first, Gtk::PACK_SHRINK);
+    box->pack_start(*second, Gtk::PACK_SHRINK);
+    show(box);
+    ChatTileHeader& a = first->tile()->header();
+    ChatTileHeader& b = second->tile()->header();
+    testing_support::InputDriver driver(*window_);
+    driver.move(driver.at(a));
+    EXPECT_TRUE(a.hovered());
+    driver.move(driver.at(b));
+    EXPECT_FALSE(a.hovered());
+    EXPECT_TRUE(b.hovered());
+    driver.click(driver.at(a));
+    EXPECT_TRUE(first->expanded());
+    EXPECT_TRUE(a.expanded());
+    EXPECT_EQ(labelText(*first, "chat_tool_preview_text"), "text a");
+    // A press that leaves the header before its release opens nothing.
+    driver.press(driver.at(b));
+    driver.move(driver.at(a));
+    driver.release(driver.at(a));
+    EXPECT_FALSE(second->expanded());
+
+    b.grab_focus();
+    driver.key(GDK_KEY_Return);
+    EXPECT_TRUE(second->expanded());
+    driver.key(GDK_KEY_space);
+    EXPECT_FALSE(second->expanded());
+    EXPECT_FALSE(b.expanded());
+    EXPECT_TRUE(first->expanded());
+}
+
 // Opened by a tap, long after the list made its row: its entries still read the window's theme, not the default.
 TEST_F(ChatToolEntryTest, AFoldOpenedByATapMakesItsEntriesInTheWindowsTheme) {
     provideAppTheme(*window_, AppTheme::getTheme(std::nullopt, AppStyle::material, true, 1));
