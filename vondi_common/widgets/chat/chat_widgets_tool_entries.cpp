@@ -188,6 +188,13 @@ vondi::IconGlyph materialGlyph(const std::string& name, int size) {
     return vondi::IconGlyph{kMaterialIconsFamily, name, "MaterialIcons", materialIconCodepoint(name), size,
                             "material-icon"};
 }
+
+// Every header draws one of these two.
+const vondi::IconGlyph& chevronGlyph(bool open) {
+    static const vondi::IconGlyph less = materialGlyph("expand_less", kChevron);
+    static const vondi::IconGlyph more = materialGlyph("expand_more", kChevron);
+    return open ? less : more;
+}
 }  // namespace
 
 struct ChatTileHeader::Shaped {
@@ -221,6 +228,7 @@ ChatTileHeader::~ChatTileHeader() {
 
 void ChatTileHeader::setLeadingGlyph(const char* icon, int size, Argb colour, const std::string& name) {
     icon_ = icon;
+    glyph_ = std::make_unique<IconGlyph>(materialGlyph(icon_, size));
     iconSize_ = size;
     iconColour_ = colour;
     engine::ui::addTestKey(*this, name);
@@ -460,11 +468,11 @@ bool ChatTileHeader::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
         cairo_stroke(c);
     }
     int x = kHeaderPadX;
-    if (!icon_.empty()) {
+    if (glyph_) {
         cairo_save(c);
         cairo_translate(c, x, std::floor((h - iconSize_) / 2.0));
         setSourceArgb(c, iconColour_);
-        paintIconGlyph(GTK_WIDGET(gobj()), c, materialGlyph(icon_, iconSize_), iconSize_, iconSize_);
+        paintIconGlyph(GTK_WIDGET(gobj()), c, *glyph_, iconSize_, iconSize_);
         cairo_restore(c);
     }
     const int lead = leadWidth();
@@ -481,8 +489,7 @@ bool ChatTileHeader::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     cairo_save(c);
     cairo_translate(c, w - kHeaderPadX - kChevron, std::floor((h - kChevron) / 2.0));
     setSourceArgb(c, onSurface);
-    paintIconGlyph(GTK_WIDGET(gobj()), c, materialGlyph(open_ ? "expand_less" : "expand_more", kChevron), kChevron,
-                   kChevron);
+    paintIconGlyph(GTK_WIDGET(gobj()), c, chevronGlyph(open_), kChevron, kChevron);
     cairo_restore(c);
     return Gtk::Container::on_draw(cr);
 }

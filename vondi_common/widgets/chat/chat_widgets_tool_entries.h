@@ -25,6 +25,8 @@ class Object;
 
 namespace vondi {
 
+struct IconGlyph;
+
 // "3 Mar 2025, 14:02 – 14:07": the start alone when there is no other end.
 std::optional<std::string> processFoldTimeRange(const std::optional<DateTime>& startedAt,
                                                 const std::optional<DateTime>& endedAt);
@@ -107,6 +109,8 @@ private:
 
     std::vector<ChatTileHeaderText> texts_;
     std::string icon_;
+    // The icon as drawn, looked up once.
+    std::unique_ptr<IconGlyph> glyph_;
     int iconSize_ = 0;
     Argb iconColour_ = 0;
     Gtk::Widget* leading_ = nullptr;
