@@ -272,7 +272,8 @@ void BM_AppendOneMessage2000(benchmark::State& state) {
         m.role = "assistant";
         m.content = "One more answer.";
         messages.push_back(std::move(m));
-        double t = cpuMs();
+        const double start = cpuMs();
+        double t = start;
         std::vector<ChatTranscriptRow> rows =
             rowsFor(buildHistoricalTimeline(messages, SessionRuntimeStatus::idle, true));
         assembleMs += since(t);
@@ -282,6 +283,9 @@ void BM_AppendOneMessage2000(benchmark::State& state) {
         t = cpuMs();
         runFrame(s.window);
         settleMs += since(t);
+        // Timed in CPU time: the wall time of a step is the frame clock's next tick (16.7 ms at 60 Hz) however
+        // little it does, and the wait for it is idle.
+        state.SetIterationTime((cpuMs() - start) / 1e3);
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["assemble_ms"] = assembleMs / n;
@@ -290,7 +294,7 @@ void BM_AppendOneMessage2000(benchmark::State& state) {
     // The whole append up to its painted frame (goal 16 ms).
     state.counters["append_cpu_ms"] = (assembleMs + reconcileMs + settleMs) / n;
 }
-BENCHMARK(BM_AppendOneMessage2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AppendOneMessage2000)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // The panel's own rows over a 2,000-message session: markdown bubbles,
 // reasoning and tool entries folded, as the transcript shows them.

@@ -1,7 +1,9 @@
 #include "vondi_common/widgets/chat/chat_widgets_tool_entries.h"
 
 #include "engine/ui/widget_signals.h"
+#include "vondi_common/theme/appearance/gradient_paint.h"
 #include "vondi_common/theme/extensions/app_decorations.h"
+#include "vondi_common/theme/icons/icon_glyph.h"
 #include "vondi_common/theme/icons/material_icons.h"
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/theme/tokens/box_decoration.h"
@@ -9,8 +11,17 @@
 #include "vondi_common/widgets/chat/chat_widgets_bubble.h"
 #include "vondi_common/widgets/chat/chat_widgets_indicators.h"
 
+#include <atk/atk.h>
+#include <atkmm/object.h>
+#include <gdk/gdkkeysyms.h>
+#include <gtkmm/label.h>
+#include <pango/pangocairo.h>
+#include <pangomm/layout.h>
 
+#include <algorithm>
+#include <cmath>
 #include <unordered_map>
+#include <utility>
 
 namespace vondi {
 
@@ -160,30 +171,414 @@ std::optional<std::string> processFoldTimeRange(const std::optional<DateTime>& s
     return start + " \u2013 " + formatChatClockTime(*endedAt);
 }
 
-ChatCollapsibleTile::ChatCollapsibleTile(const std::string& name, bool open)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL), name_(name), headerRow_(Gtk::ORIENTATION_HORIZONTAL, 10),
-      titles_(Gtk::ORIENTATION_VERTICAL, 2) {
-    set_name(name + "_tile");
-    header_.set_name(name + "_header");
-    headerRow_.set_border_width(6);
-    headerRow_.set_margin_start(4);
-    headerRow_.set_margin_end(4);
-    titles_.set_valign(Gtk::ALIGN_CENTER);
-    headerRow_.pack_start(titles_, Gtk::PACK_EXPAND_WIDGET);
-    header_.add(headerRow_);
-    header_.signal_button_release_event().connect([this](GdkEventButton*) {
-        toggle();
-        return true;
-    });
-    pack_start(header_, Gtk::PACK_SHRINK);
-    open_ = !open;
-    setExpanded(open);
+// Drawn headers
+
+namespace {
+// Around the row, as the header's box had it: 6 px, and 4 more at either side.
+constexpr int kHeaderPadX = 10;
+constexpr int kHeaderPadY = 6;
+constexpr int kHeaderGap = 10;
+constexpr int kTextGap = 2;
+constexpr int kChevron = 18;
+// A label's least and widest natural width, in characters.
+constexpr int kLeastChars = 10;
+constexpr int kWidestChars = 80;
+
+vondi::IconGlyph materialGlyph(const std::string& name, int size) {
+    return vondi::IconGlyph{kMaterialIconsFamily, name, "MaterialIcons", materialIconCodepoint(name), size,
+                            "material-icon"};
 }
 
-void ChatCollapsibleTile::setLeading(Gtk::Widget& widget) {
+// Every header draws one of these two.
+const vondi::IconGlyph& chevronGlyph(bool open) {
+    static const vondi::IconGlyph less = materialGlyph("expand_less", kChevron);
+    static const vondi::IconGlyph more = materialGlyph("expand_more", kChevron);
+    return open ? less : more;
+}
+}  // namespace
+
+struct ChatTileHeader::Shaped {
+    struct Text {
+        // One line, uncut: its size is the natural one.
+        Glib::RefPtr<Pango::Layout> layout;
+        int natural = 0, height = 0;
+        // Broken (and cut) at fittedAt; -1: drawn as one line.
+        int fittedAt = -1, fittedHeight = 0;
+    };
+    std::vector<Text> texts;
+    PangoFontDescription* font = nullptr;
+    int charWidth = 0;
+    ~Shaped() {
+        if (font) pango_font_description_free(font);
+    }
+};
+
+ChatTileHeader::ChatTileHeader() {
+    // Drawn on the parent's window; an input window of its own takes the pointer.
+    set_has_window(false);
+    set_can_focus(true);
+    add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::ENTER_NOTIFY_MASK | Gdk::LEAVE_NOTIFY_MASK |
+               Gdk::KEY_PRESS_MASK);
+}
+
+ChatTileHeader::~ChatTileHeader() {
+    // Deleted before its child: a managed child goes with the reference its parent held, as a box's would.
+    if (auto* child = std::exchange(leading_, nullptr)) child->unparent();
+}
+
+void ChatTileHeader::setLeadingGlyph(const char* icon, int size, Argb colour, const std::string& name) {
+    icon_ = icon;
+    glyph_ = std::make_unique<IconGlyph>(materialGlyph(icon_, size));
+    iconSize_ = size;
+    iconColour_ = colour;
+    engine::ui::addTestKey(*this, name);
+    queue_resize();
+}
+
+void ChatTileHeader::setLeading(Gtk::Widget& widget) {
     widget.set_valign(Gtk::ALIGN_CENTER);
-    headerRow_.pack_start(widget, Gtk::PACK_SHRINK);
-    headerRow_.reorder_child(widget, 0);
+    add(widget);
+}
+
+void ChatTileHeader::addText(ChatTileHeaderText text) {
+    texts_.push_back(std::move(text));
+    if (shaped_) shaped_->texts.emplace_back();
+    if (accessible_) nameAccessible();
+    queue_resize();
+}
+
+void ChatTileHeader::setExpanded(bool open) {
+    if (open == open_) return;
+    open_ = open;
+    queue_draw();
+}
+
+std::optional<std::string> ChatTileHeader::shownText(std::string_view name) const {
+    for (const ChatTileHeaderText& text : texts_)
+        if (text.name == name) return text.text;
+    return std::nullopt;
+}
+
+GType ChatTileHeader::child_type_vfunc() const { return leading_ ? G_TYPE_NONE : Gtk::Widget::get_type(); }
+
+void ChatTileHeader::forall_vfunc(gboolean, GtkCallback callback, gpointer data) {
+    if (leading_) callback(leading_->gobj(), data);
+}
+
+void ChatTileHeader::on_add(Gtk::Widget* child) {
+    if (leading_) return;
+    leading_ = child;
+    child->set_parent(*this);
+    queue_resize();
+}
+
+void ChatTileHeader::on_remove(Gtk::Widget* child) {
+    if (child != leading_) return;
+    const bool visible = child->get_visible();
+    leading_ = nullptr;
+    child->unparent();
+    if (visible) queue_resize();
+}
+
+ChatTileHeader::Shaped& ChatTileHeader::shaped() const {
+    auto* self = const_cast<ChatTileHeader*>(this);
+    if (!shaped_) {
+        shaped_ = std::make_unique<Shaped>();
+        Glib::RefPtr<Pango::Context> context = self->get_pango_context();
+        shaped_->font = pango_font_description_copy(context->get_font_description().gobj());
+        PangoFontMetrics* metrics = pango_context_get_metrics(context->gobj(), shaped_->font, nullptr);
+        shaped_->charWidth = PANGO_PIXELS_CEIL(pango_font_metrics_get_approximate_char_width(metrics));
+        pango_font_metrics_unref(metrics);
+        shaped_->texts.resize(texts_.size());
+    }
+    for (std::size_t i = 0; i < texts_.size(); ++i) {
+        Shaped::Text& out = shaped_->texts[i];
+        if (out.layout) continue;
+        const ChatTileHeaderText& text = texts_[i];
+        out.layout = self->create_pango_layout(text.text);
+        PangoAttrList* attributes = pango_attr_list_new();
+        const TextStyle& style = text.style;
+        if (style.fontSize)
+            pango_attr_list_insert(attributes,
+                                   pango_attr_size_new_absolute(static_cast<int>(*style.fontSize) * PANGO_SCALE));
+        if (style.fontWeight)
+            pango_attr_list_insert(attributes, pango_attr_weight_new(static_cast<PangoWeight>(*style.fontWeight)));
+        if (style.color) {
+            auto channel = [](int value) { return static_cast<guint16>(value * 257); };
+            const Argb ink = *style.color;
+            pango_attr_list_insert(attributes,
+                                   pango_attr_foreground_new(channel(redOf(ink)), channel(greenOf(ink)), channel(blueOf(ink))));
+            pango_attr_list_insert(attributes, pango_attr_foreground_alpha_new(channel(alphaOf(ink))));
+        }
+        pango_layout_set_attributes(out.layout->gobj(), attributes);
+        pango_attr_list_unref(attributes);
+        out.layout->get_pixel_size(out.natural, out.height);
+    }
+    return *shaped_;
+}
+
+void ChatTileHeader::forgetShaping() {
+    shaped_.reset();
+    queue_resize();
+}
+
+int ChatTileHeader::leadWidth() const {
+    if (leading_ && leading_->get_visible()) {
+        int minimum = 0, natural = 0;
+        leading_->get_preferred_width(minimum, natural);
+        return natural;
+    }
+    return icon_.empty() ? 0 : iconSize_;
+}
+
+int ChatTileHeader::leadHeight() const {
+    if (leading_ && leading_->get_visible()) {
+        int minimum = 0, natural = 0;
+        leading_->get_preferred_height(minimum, natural);
+        return natural;
+    }
+    return icon_.empty() ? 0 : iconSize_;
+}
+
+int ChatTileHeader::textRoom(int width) const {
+    const int lead = leadWidth();
+    return std::max(1, width - 2 * kHeaderPadX - (lead > 0 ? lead + kHeaderGap : 0) - kHeaderGap - kChevron);
+}
+
+int ChatTileHeader::textsHeight(int room) const {
+    Shaped& s = shaped();
+    int total = 0;
+    for (std::size_t i = 0; i < texts_.size(); ++i) {
+        Shaped::Text& out = s.texts[i];
+        if (out.natural <= room) {
+            // It fits on its line: drawn as shaped.
+            if (out.fittedAt >= 0) {
+                out.layout->set_width(-1);
+                out.layout->set_height(-1);
+                out.layout->set_ellipsize(Pango::ELLIPSIZE_NONE);
+                out.fittedAt = -1;
+            }
+            total += out.height;
+        } else {
+            if (out.fittedAt != room) {
+                out.layout->set_wrap(Pango::WRAP_WORD_CHAR);
+                out.layout->set_width(room * PANGO_SCALE);
+                if (texts_[i].lines > 0) {
+                    out.layout->set_height(-texts_[i].lines);
+                    out.layout->set_ellipsize(Pango::ELLIPSIZE_END);
+                }
+                int w = 0;
+                out.layout->get_pixel_size(w, out.fittedHeight);
+                out.fittedAt = room;
+            }
+            total += out.fittedHeight;
+        }
+        if (i > 0) total += kTextGap;
+    }
+    return total;
+}
+
+Gtk::SizeRequestMode ChatTileHeader::get_request_mode_vfunc() const { return Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH; }
+
+void ChatTileHeader::get_preferred_width_vfunc(int& minimum, int& natural) const {
+    Shaped& s = shaped();
+    int widest = 0;
+    for (const Shaped::Text& text : s.texts) widest = std::max(widest, text.natural);
+    const int least = kLeastChars * s.charWidth;
+    const int lead = leadWidth();
+    const int around = 2 * kHeaderPadX + (lead > 0 ? lead + kHeaderGap : 0) + kHeaderGap + kChevron;
+    minimum = around + (texts_.empty() ? 0 : least);
+    natural = around + (texts_.empty() ? 0 : std::clamp(widest, least, kWidestChars * s.charWidth));
+}
+
+void ChatTileHeader::get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const {
+    minimum = natural = 2 * kHeaderPadY + std::max({textsHeight(textRoom(width)), leadHeight(), kChevron});
+}
+
+void ChatTileHeader::get_preferred_height_vfunc(int& minimum, int& natural) const {
+    int least = 0, wide = 0;
+    get_preferred_width_vfunc(least, wide);
+    get_preferred_height_for_width_vfunc(wide, minimum, natural);
+}
+
+void ChatTileHeader::get_preferred_width_for_height_vfunc(int, int& minimum, int& natural) const {
+    get_preferred_width_vfunc(minimum, natural);
+}
+
+void ChatTileHeader::on_size_allocate(Gtk::Allocation& allocation) {
+    set_allocation(allocation);
+    if (input_)
+        gdk_window_move_resize(input_, allocation.get_x(), allocation.get_y(), std::max(1, allocation.get_width()),
+                               std::max(1, allocation.get_height()));
+    if (!leading_ || !leading_->get_visible()) return;
+    int mw = 0, nw = 0, mh = 0, nh = 0;
+    leading_->get_preferred_width(mw, nw);
+    leading_->get_preferred_height(mh, nh);
+    Gtk::Allocation place(allocation.get_x() + kHeaderPadX, allocation.get_y() + (allocation.get_height() - nh) / 2,
+                          nw, nh);
+    leading_->size_allocate(place);
+}
+
+void ChatTileHeader::on_realize() {
+    set_realized(true);
+    GdkWindow* parent = gtk_widget_get_parent_window(GTK_WIDGET(gobj()));
+    gtk_widget_set_window(GTK_WIDGET(gobj()), parent);
+    g_object_ref(parent);
+    const Gtk::Allocation a = get_allocation();
+    input_ = engine::ui::inputOnlyWindow(*this, a.get_x(), a.get_y(), a.get_width(), a.get_height());
+}
+
+void ChatTileHeader::on_unrealize() {
+    if (input_) {
+        gtk_widget_unregister_window(GTK_WIDGET(gobj()), input_);
+        gdk_window_destroy(input_);
+        input_ = nullptr;
+    }
+    Gtk::Container::on_unrealize();
+}
+
+void ChatTileHeader::on_map() {
+    Gtk::Container::on_map();
+    // Above the leading widget's window: a press on the mark toggles too.
+    if (input_) gdk_window_show(input_);
+}
+
+void ChatTileHeader::on_unmap() {
+    if (input_) gdk_window_hide(input_);
+    hovered_ = pressed_ = false;
+    Gtk::Container::on_unmap();
+}
+
+bool ChatTileHeader::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+    const int w = get_allocated_width(), h = get_allocated_height();
+    cairo_t* c = cr->cobj();
+    const Gdk::RGBA ink = get_style_context()->get_color(get_state_flags());
+    const Argb onSurface = argbOf(static_cast<int>(ink.get_alpha() * 255), static_cast<int>(ink.get_red() * 255),
+                                  static_cast<int>(ink.get_green() * 255), static_cast<int>(ink.get_blue() * 255));
+    // A layer of the text colour under the pointer, as the theme's buttons show hover and press.
+    if (hovered_) {
+        setSourceArgb(c, onSurface, pressed_ ? 0.10 : 0.05);
+        roundedRectPath(c, {0, 0, double(w), double(h)}, 8);
+        cairo_fill(c);
+    }
+    if (has_visible_focus()) {
+        setSourceArgb(c, appThemeOf(*this).colorScheme.primary);
+        roundedRectPath(c, {1, 1, double(w) - 2, double(h) - 2}, 7);
+        cairo_set_line_width(c, 2);
+        cairo_stroke(c);
+    }
+    int x = kHeaderPadX;
+    if (glyph_) {
+        cairo_save(c);
+        cairo_translate(c, x, std::floor((h - iconSize_) / 2.0));
+        setSourceArgb(c, iconColour_);
+        paintIconGlyph(GTK_WIDGET(gobj()), c, *glyph_, iconSize_, iconSize_);
+        cairo_restore(c);
+    }
+    const int lead = leadWidth();
+    if (lead > 0) x += lead + kHeaderGap;
+    const int room = textRoom(w);
+    Shaped& s = shaped();
+    int y = (h - textsHeight(room)) / 2;
+    for (std::size_t i = 0; i < texts_.size(); ++i) {
+        const Shaped::Text& text = s.texts[i];
+        cairo_move_to(c, x, y);
+        pango_cairo_show_layout(c, text.layout->gobj());
+        y += (text.fittedAt >= 0 ? text.fittedHeight : text.height) + kTextGap;
+    }
+    cairo_save(c);
+    cairo_translate(c, w - kHeaderPadX - kChevron, std::floor((h - kChevron) / 2.0));
+    setSourceArgb(c, onSurface);
+    paintIconGlyph(GTK_WIDGET(gobj()), c, chevronGlyph(open_), kChevron, kChevron);
+    cairo_restore(c);
+    return Gtk::Container::on_draw(cr);
+}
+
+void ChatTileHeader::on_style_updated() {
+    Gtk::Container::on_style_updated();
+    // A new font shapes the texts again; a new state only repaints.
+    if (!shaped_) return;
+    const PangoFontDescription* now = get_pango_context()->get_font_description().gobj();
+    if (!pango_font_description_equal(now, shaped_->font)) forgetShaping();
+}
+
+void ChatTileHeader::on_screen_changed(const Glib::RefPtr<Gdk::Screen>& previous) {
+    Gtk::Container::on_screen_changed(previous);
+    forgetShaping();
+}
+
+bool ChatTileHeader::on_button_press_event(GdkEventButton* event) {
+    if (event->button != 1 || event->type != GDK_BUTTON_PRESS) return false;
+    pressed_ = true;
+    queue_draw();
+    return true;
+}
+
+bool ChatTileHeader::on_button_release_event(GdkEventButton* event) {
+    if (event->button != 1 || !pressed_) return false;
+    pressed_ = false;
+    queue_draw();
+    const bool inside = event->x >= 0 && event->y >= 0 && event->x < get_allocated_width() &&
+                        event->y < get_allocated_height();
+    // The toggle may rebuild what holds this header: nothing is touched after it.
+    if (inside) toggle_.emit();
+    return true;
+}
+
+bool ChatTileHeader::on_enter_notify_event(GdkEventCrossing*) {
+    hovered_ = true;
+    queue_draw();
+    return false;
+}
+
+bool ChatTileHeader::on_leave_notify_event(GdkEventCrossing* event) {
+    // Into the leading widget is still over the header.
+    if (event->detail == GDK_NOTIFY_INFERIOR) return false;
+    hovered_ = pressed_ = false;
+    queue_draw();
+    return false;
+}
+
+bool ChatTileHeader::on_key_press_event(GdkEventKey* event) {
+    switch (event->keyval) {
+        case GDK_KEY_Return:
+        case GDK_KEY_KP_Enter:
+        case GDK_KEY_ISO_Enter:
+        case GDK_KEY_space:
+        case GDK_KEY_KP_Space:
+            toggle_.emit();
+            return true;
+        default: return Gtk::Container::on_key_press_event(event);
+    }
+}
+
+Glib::RefPtr<Atk::Object> ChatTileHeader::get_accessible_vfunc() {
+    auto accessible = Gtk::Container::get_accessible_vfunc();
+    if (!accessible_) {
+        accessible_ = true;
+        nameAccessible();
+    }
+    return accessible;
+}
+
+void ChatTileHeader::nameAccessible() {
+    AtkObject* accessible = gtk_widget_get_accessible(GTK_WIDGET(gobj()));
+    if (!accessible) return;
+    std::string name;
+    for (const ChatTileHeaderText& text : texts_) name += (name.empty() ? "" : ", ") + text.text;
+    atk_object_set_role(accessible, ATK_ROLE_TOGGLE_BUTTON);
+    atk_object_set_name(accessible, name.c_str());
+}
+
+ChatCollapsibleTile::ChatCollapsibleTile(const std::string& name, bool open)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL), name_(name) {
+    set_name(name + "_tile");
+    header_.set_name(name + "_header");
+    header_.signalToggle().connect([this] { toggle(); });
+    pack_start(header_, Gtk::PACK_SHRINK);
+    header_.show();
+    open_ = !open;
+    setExpanded(open);
 }
 
 Gtk::Box& ChatCollapsibleTile::body() {
@@ -214,15 +609,13 @@ void ChatCollapsibleTile::setExpanded(bool open) {
     if (open && fill_) {
         auto fill = std::move(fill_);
         fill_ = nullptr;
+        // Made on a tap, not while the list makes its rows: in the theme of the window the tile is in.
+        const AppThemeForNewWidgets inTheme(appThemeOf(*this));
         fill(body());
         body_->show_all();
     }
     if (revealer_) revealer_->set_reveal_child(open);
-    if (chevron_) engine::ui::destroyOnIdle(*chevron_);
-    chevron_ = Gtk::manage(Glib::wrap(materialIcon(open ? "expand_less" : "expand_more", 18)));
-    chevron_->set_valign(Gtk::ALIGN_CENTER);
-    headerRow_.pack_end(*chevron_, Gtk::PACK_SHRINK);
-    chevron_->show();
+    header_.setExpanded(open);
 }
 
 Gtk::Widget* makeChatToolPreviewSurface(const ToolPreview& preview, bool isFailure) {
@@ -293,29 +686,24 @@ void ChatToolTimelineEntry::rebuild() {
         styleToolWidget(*tile_, "chat_tool_tile", "background: " + cssColor(withOpacity(state, 0.08)) +
                                                       "; border: 1px solid " + cssColor(withOpacity(state, 0.28)) +
                                                       "; border-radius: 8px;");
+    ChatTileHeader& header = tile_->header();
     if (s.terminal) {
-        Gtk::Widget* glyph = toolGlyph(s.failed ? "error" : s.blocked ? "block" : "check_circle", 16, state);
-        glyph->set_name(s.failed ? "chat_tool_entry_failed" : s.blocked ? "chat_tool_entry_blocked"
-                                                                         : "chat_tool_entry_done");
-        tile_->setLeading(*glyph);
+        header.setLeadingGlyph(s.failed ? "error" : s.blocked ? "block" : "check_circle", 16, state,
+                               s.failed    ? "chat_tool_entry_failed"
+                               : s.blocked ? "chat_tool_entry_blocked"
+                                           : "chat_tool_entry_done");
     } else {
         auto* mark = Gtk::manage(new ChatActivityMark(ref(), 24, "Oxa working"));
         mark->set_name("chat_tool_entry_running");
         mark->setColour(state);
-        tile_->setLeading(*mark);
+        header.setLeading(*mark);
     }
-    tile_->titleColumn().pack_start(
-        *toolLabel(s.title, "chat_tool_entry_title", theme.textTheme.bodySmall.withWeight(600).withColor(colors.timelineText), 2),
-        Gtk::PACK_SHRINK);
+    header.addText({"chat_tool_entry_title", s.title,
+                    theme.textTheme.bodySmall.withWeight(600).withColor(colors.timelineText), 2});
     const TextStyle muted = theme.textTheme.labelSmall.withColor(colors.timelineMuted);
-    if (s.detail)
-        tile_->titleColumn().pack_start(*toolLabel(*s.detail, "chat_tool_entry_detail", muted, 2), Gtk::PACK_SHRINK);
-    if (s.durationLabel)
-        tile_->titleColumn().pack_start(*toolLabel(*s.durationLabel, "chat_tool_entry_duration", muted),
-                                        Gtk::PACK_SHRINK);
-    if (part_.createdAt)
-        tile_->titleColumn().pack_start(
-            *toolLabel(formatChatTimestamp(*part_.createdAt), "chat_tool_entry_time", muted), Gtk::PACK_SHRINK);
+    if (s.detail) header.addText({"chat_tool_entry_detail", *s.detail, muted, 2});
+    if (s.durationLabel) header.addText({"chat_tool_entry_duration", *s.durationLabel, muted});
+    if (part_.createdAt) header.addText({"chat_tool_entry_time", formatChatTimestamp(*part_.createdAt), muted});
     pack_start(*tile_, Gtk::PACK_SHRINK);
     show_all();
     // Most finished entries are never opened: their previews are built on the first opening.
@@ -360,14 +748,11 @@ void ChatProcessFold::build(bool open) {
     insetTile(*this, 36);
     tile_ = Gtk::manage(new ChatCollapsibleTile("chat_process_fold", open));
     styleToolWidget(*tile_, "chat_tool_tile", "border-radius: 8px;");
-    tile_->setLeading(*toolGlyph("unfold_more", 16, variant));
-    tile_->titleColumn().pack_start(
-        *toolLabel(summary(), "chat_process_fold_title", theme.textTheme.bodySmall.withWeight(600).withColor(variant)),
-        Gtk::PACK_SHRINK);
+    ChatTileHeader& header = tile_->header();
+    header.setLeadingGlyph("unfold_more", 16, variant, "chat_process_fold_glyph");
+    header.addText({"chat_process_fold_title", summary(), theme.textTheme.bodySmall.withWeight(600).withColor(variant)});
     if (auto line = subtitle())
-        tile_->titleColumn().pack_start(
-            *toolLabel(*line, "chat_process_fold_subtitle", theme.textTheme.labelSmall.withColor(variant)),
-            Gtk::PACK_SHRINK);
+        header.addText({"chat_process_fold_subtitle", *line, theme.textTheme.labelSmall.withColor(variant)});
     pack_start(*tile_, Gtk::PACK_SHRINK);
     show_all();
     tile_->fillBodyOnOpen([children = inputs_.children](Gtk::Box& body) {
@@ -404,19 +789,14 @@ ChatReasoningTimelineEntry::ChatReasoningTimelineEntry(engine::Ref ref, std::str
     insetTile(*this, 36);
     tile_ = Gtk::manage(new ChatCollapsibleTile("chat_reasoning_entry", false));
     styleToolWidget(*tile_, "chat_tool_tile", "border-radius: 8px;");
-    tile_->setLeading(*toolGlyph("lightbulb", 16, colors.timelineMuted));
-    tile_->titleColumn().pack_start(
-        *toolLabel("Thinking", "chat_reasoning_entry_title",
-                   theme.textTheme.bodySmall.withWeight(600).withColor(colors.timelineText)),
-        Gtk::PACK_SHRINK);
+    ChatTileHeader& header = tile_->header();
+    header.setLeadingGlyph("lightbulb", 16, colors.timelineMuted, "chat_reasoning_entry_glyph");
+    header.addText({"chat_reasoning_entry_title", "Thinking",
+                    theme.textTheme.bodySmall.withWeight(600).withColor(colors.timelineText)});
     const TextStyle muted = theme.textTheme.labelSmall.withColor(colors.timelineMuted);
-    tile_->titleColumn().pack_start(
-        *toolLabel(chat_tools::collapseToolPreview(trimmed, chat_tools::kReasoningLineLimit),
-                   "chat_reasoning_entry_line", muted, 2),
-        Gtk::PACK_SHRINK);
-    if (timestamp)
-        tile_->titleColumn().pack_start(*toolLabel(formatChatTimestamp(*timestamp), "chat_reasoning_entry_time", muted),
-                                        Gtk::PACK_SHRINK);
+    header.addText({"chat_reasoning_entry_line",
+                    chat_tools::collapseToolPreview(trimmed, chat_tools::kReasoningLineLimit), muted, 2});
+    if (timestamp) header.addText({"chat_reasoning_entry_time", formatChatTimestamp(*timestamp), muted});
     pack_start(*tile_, Gtk::PACK_SHRINK);
     show_all();
     tile_->fillBodyOnOpen([trimmed, style = theme.textTheme.bodySmall.withColor(colors.timelineMuted)](Gtk::Box& box) {

@@ -6,12 +6,11 @@
 // list. The texts come from chat_widgets_tools.h; these views only draw them.
 
 #include "engine/ui/view.h"
+#include "vondi_common/theme/app_theme.h"
 #include "vondi_common/theme/tokens/argb.h"
 #include "vondi_common/widgets/chat/chat_widgets_tools.h"
 
 #include <gtkmm/box.h>
-#include <gtkmm/eventbox.h>
-#include <gtkmm/label.h>
 #include <gtkmm/revealer.h>
 
 #include <functional>
@@ -20,21 +19,118 @@
 #include <string>
 #include <vector>
 
+namespace Atk {
+class Object;
+}
+
 namespace vondi {
+
+struct IconGlyph;
 
 // "3 Mar 2025, 14:02 – 14:07": the start alone when there is no other end.
 std::optional<std::string> processFoldTimeRange(const std::optional<DateTime>& startedAt,
                                                 const std::optional<DateTime>& endedAt);
 
-// A header row that opens and closes a body below it, without animation. The
+// One text of a drawn header: plain, never markup.
+struct ChatTileHeaderText {
+    // Names the text for tests, as a label's widget name would.
+    std::string name;
+    std::string text;
+    // Its size, weight and colour.
+    TextStyle style;
+    // At most this many lines, the last cut with an ellipsis; 0: as many as it takes.
+    int lines = 0;
+};
+
+// A collapsible tile's header drawn in one widget: a leading glyph (or a
+// widget of its own, such as the running mark), its texts one under another
+// and the chevron. A timeline holds hundreds of these, and a box, an event
+// box, labels and icons in each cost most of building and laying them out.
+// A tap, or Enter or Space with the focus on it, toggles it; the pointer over
+// it tints it and the keyboard focus rings it.
+class ChatTileHeader : public Gtk::Container {
+public:
+    ChatTileHeader();
+    ~ChatTileHeader() override;
+    // A glyph of the icon font drawn in colour; name is what tests find it by.
+    void setLeadingGlyph(const char* icon, int size, Argb colour, const std::string& name);
+    // A widget in the glyph's place (one only).
+    void setLeading(Gtk::Widget& widget);
+    // Under the texts given before.
+    void addText(ChatTileHeaderText text);
+    void setExpanded(bool open);
+    bool expanded() const { return open_; }
+    // A tap, Enter or Space.
+    sigc::signal<void>& signalToggle() { return toggle_; }
+
+    // The text named name; none when the header has no such text.
+    std::optional<std::string> shownText(std::string_view name) const;
+    // The drawn glyph's icon name; empty with a leading widget or none.
+    const std::string& leadingIcon() const { return icon_; }
+    std::optional<Argb> leadingColour() const { return icon_.empty() ? std::nullopt : std::optional(iconColour_); }
+    bool hovered() const { return hovered_; }
+
+protected:
+    GType child_type_vfunc() const override;
+    void forall_vfunc(gboolean includeInternals, GtkCallback callback, gpointer data) override;
+    void on_add(Gtk::Widget* child) override;
+    void on_remove(Gtk::Widget* child) override;
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override;
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override;
+    void get_preferred_height_vfunc(int& minimum, int& natural) const override;
+    void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override;
+    void get_preferred_width_for_height_vfunc(int height, int& minimum, int& natural) const override;
+    void on_size_allocate(Gtk::Allocation& allocation) override;
+    void on_realize() override;
+    void on_unrealize() override;
+    void on_map() override;
+    void on_unmap() override;
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+    void on_style_updated() override;
+    void on_screen_changed(const Glib::RefPtr<Gdk::Screen>& previous) override;
+    bool on_button_press_event(GdkEventButton* event) override;
+    bool on_button_release_event(GdkEventButton* event) override;
+    bool on_enter_notify_event(GdkEventCrossing* event) override;
+    bool on_leave_notify_event(GdkEventCrossing* event) override;
+    bool on_key_press_event(GdkEventKey* event) override;
+    Glib::RefPtr<Atk::Object> get_accessible_vfunc() override;
+
+private:
+    struct Shaped;
+    Shaped& shaped() const;
+    int leadWidth() const;
+    int leadHeight() const;
+    // The texts' room at the header's width.
+    int textRoom(int width) const;
+    // The texts' height at room, each shaped once for it.
+    int textsHeight(int room) const;
+    void forgetShaping();
+    void nameAccessible();
+
+    std::vector<ChatTileHeaderText> texts_;
+    std::string icon_;
+    // The icon as drawn, looked up once.
+    std::unique_ptr<IconGlyph> glyph_;
+    int iconSize_ = 0;
+    Argb iconColour_ = 0;
+    Gtk::Widget* leading_ = nullptr;
+    bool open_ = false;
+    bool hovered_ = false;
+    bool pressed_ = false;
+    GdkWindow* input_ = nullptr;
+    mutable std::unique_ptr<Shaped> shaped_;
+    sigc::signal<void> toggle_;
+    // Made only when assistive tools ask.
+    bool accessible_ = false;
+};
+
+// A header that opens and closes a body below it, without animation. The
 // body and its revealer are made when first asked for: most tiles stay closed.
 class ChatCollapsibleTile : public Gtk::Box {
 public:
     // The header is named name + "_header", the body name + "_body".
     ChatCollapsibleTile(const std::string& name, bool open);
-    // Put before the titles.
-    void setLeading(Gtk::Widget& widget);
-    Gtk::Box& titleColumn() { return titles_; }
+    ChatTileHeader& header() { return header_; }
     Gtk::Box& body();
     bool expanded() const { return open_; }
     void setExpanded(bool open);
@@ -45,9 +141,7 @@ public:
 private:
     std::string name_;
     bool open_ = false;
-    Gtk::EventBox header_;
-    Gtk::Box headerRow_, titles_;
-    Gtk::Widget* chevron_ = nullptr;
+    ChatTileHeader header_;
     Gtk::Revealer* revealer_ = nullptr;
     Gtk::Box* body_ = nullptr;
     std::function<void(Gtk::Box&)> fill_;

@@ -2,7 +2,9 @@
 // folds, reasoning entries, answered-question cards and subagent rows.
 #include "chat_tool_parts_fixture.h"
 #include "chat_widgets_fixture.h"
+#include "chat_widgets_tool_entries_texts.h"
 
+#include "vondi_common/theme/app_theme.h"
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/widgets/chat/chat_widgets_indicators.h"
 #include "vondi_common/widgets/chat/chat_widgets_bubble.h"
@@ -18,7 +20,9 @@ using chat_testing::toolData;
 using chat_testing::toolPart;
 using testing_support::findByName;
 
+// A header's drawn text, or else a label's.
 std::string labelText(Gtk::Widget& root, std::string_view name) {
+    if (auto drawn = chat_testing::drawnHeaderText(root, name)) return *drawn;
     auto* label = dynamic_cast<Gtk::Label*>(findByName(root, name));
     return label ? std::string(label->get_text()) : std::string("<missing>");
 }
@@ -88,9 +92,9 @@ TEST_F(ChatToolEntryTest, SubtitlePreviewAndStoredNote) {
     EXPECT_FALSE(preview->get_use_markup());
 
     auto& bare = show(new ChatToolTimelineEntry(ref(), "tool_entry", toolPart(toolData("x"), ToolPartState::running, "n")));
-    EXPECT_EQ(findByName(bare, "chat_tool_entry_detail"), nullptr);
-    EXPECT_EQ(findByName(bare, "chat_tool_entry_duration"), nullptr);
-    EXPECT_EQ(findByName(bare, "chat_tool_entry_time"), nullptr);
+    EXPECT_EQ(labelText(bare, "chat_tool_entry_detail"), "<missing>");
+    EXPECT_EQ(labelText(bare, "chat_tool_entry_duration"), "<missing>");
+    EXPECT_EQ(labelText(bare, "chat_tool_entry_time"), "<missing>");
 }
 
 TEST_F(ChatToolEntryTest, WithoutToolDataShowsNothing) {
@@ -192,8 +196,62 @@ TEST_F(ChatToolEntryTest, FoldTitleTimesAndChildren) {
         return std::vector<Gtk::Widget*>{Gtk::manage(new Gtk::Label("x"))};
     }}));
     EXPECT_EQ(labelText(quiet, "chat_process_fold_title"), "Work steps");
-    EXPECT_EQ(findByName(quiet, "chat_process_fold_subtitle"), nullptr);
+    EXPECT_EQ(labelText(quiet, "chat_process_fold_subtitle"), "<missing>");
     EXPECT_EQ(quiet.subtitle(), std::nullopt);
+}
+
+// The drawn header takes its own input: a tap, Enter and Space toggle it, and the pointer's tint follows the pointer.
+TEST_F(ChatToolEntryTest, TheHeaderTogglesOnATapEnterOrSpaceAndTintsUnderThePointer) {
+    auto* box = new Gtk::Box(Gtk::ORIENTATION_VERTICAL);
+    auto* first = Gtk::manage(new ChatToolTimelineEntry(
+        ref(), "tool_a", toolPart(toolData("read", R"({"path":"a"})", "text a"), ToolPartState::completed, "a")));
+    auto* second = Gtk::manage(new ChatToolTimelineEntry(
+        ref(), "tool_b", toolPart(toolData("read", R"({"path":"b"})", "text b"), ToolPartState::completed, "b")));
+    box->pack_start(*first, Gtk::PACK_SHRINK);
+    box->pack_start(*second, Gtk::PACK_SHRINK);
+    show(box);
+    ChatTileHeader& a = first->tile()->header();
+    ChatTileHeader& b = second->tile()->header();
+    testing_support::InputDriver driver(*window_);
+    driver.move(driver.at(a));
+    EXPECT_TRUE(a.hovered());
+    driver.move(driver.at(b));
+    EXPECT_FALSE(a.hovered());
+    EXPECT_TRUE(b.hovered());
+    driver.click(driver.at(a));
+    EXPECT_TRUE(first->expanded());
+    EXPECT_TRUE(a.expanded());
+    EXPECT_EQ(labelText(*first, "chat_tool_preview_text"), "text a");
+    // A press that leaves the header before its release opens nothing.
+    driver.press(driver.at(b));
+    driver.move(driver.at(a));
+    driver.release(driver.at(a));
+    EXPECT_FALSE(second->expanded());
+
+    b.grab_focus();
+    driver.key(GDK_KEY_Return);
+    EXPECT_TRUE(second->expanded());
+    driver.key(GDK_KEY_space);
+    EXPECT_FALSE(second->expanded());
+    EXPECT_FALSE(b.expanded());
+    EXPECT_TRUE(first->expanded());
+}
+
+// Opened by a tap, long after the list made its row: its entries still read the window's theme, not the default.
+TEST_F(ChatToolEntryTest, AFoldOpenedByATapMakesItsEntriesInTheWindowsTheme) {
+    provideAppTheme(*window_, AppTheme::getTheme(std::nullopt, AppStyle::material, true, 1));
+    std::vector<bool> dark;
+    ChatProcessFoldInputs inputs{0, 1, 0, std::nullopt, std::nullopt, {}};
+    inputs.children = [&]() -> std::vector<Gtk::Widget*> {
+        auto* entry = Gtk::manage(new ChatToolTimelineEntry(
+            ref(), "t1", toolPart(toolData("read", R"({"path":"a"})", "text"), ToolPartState::completed, "t1")));
+        dark.push_back(appThemeOf(*entry).colorScheme.dark);
+        return {entry};
+    };
+    auto& fold = show(new ChatProcessFold(ref(), "fold_dark", std::move(inputs)));
+    testing_support::tap(*findByName(fold, "chat_process_fold_header"));
+    testing_support::pumpUntil([&] { return findByName(fold, "t1") != nullptr; });
+    EXPECT_EQ(dark, std::vector<bool>{true});
 }
 
 // A transcript's fold keeps what it needs to build its entries: opened after
@@ -248,7 +306,7 @@ TEST_F(ChatToolEntryTest, ReasoningEntry) {
     auto& entry = show(new ChatReasoningTimelineEntry(ref(), "reasoning", "  " + text + "\n", std::nullopt));
     EXPECT_EQ(labelText(entry, "chat_reasoning_entry_title"), "Thinking");
     EXPECT_EQ(labelText(entry, "chat_reasoning_entry_line"), text.substr(0, 160) + "...");
-    EXPECT_EQ(findByName(entry, "chat_reasoning_entry_time"), nullptr);
+    EXPECT_EQ(labelText(entry, "chat_reasoning_entry_time"), "<missing>");
     EXPECT_FALSE(entry.expanded());
     testing_support::tap(*findByName(entry, "chat_reasoning_entry_header"));
     testing_support::pumpUntil([&] { return findByName(entry, "chat_reasoning_entry_text")->get_mapped(); });
@@ -347,11 +405,11 @@ TEST_F(ChatToolEntryTest, ReplacedWidgetsAreDestroyed) {
     Watch tile(*entry->tile());
     Watch rowTitle(*findByName(*row, "subagent_part_title"));
     Watch header(*findByName(*entry, "chat_tool_entry_header"));
-    Watch chevron(*testing_support::widgetTree(*findByName(*entry, "chat_tool_entry_header")).back());
     testing_support::tap(*findByName(*entry, "chat_tool_entry_header"));
     testing_support::pumpUntil([&] { return entry->expanded(); });
     testing_support::pumpUntilIdle();
-    EXPECT_FALSE(chevron.alive());
+    // The chevron is drawn, and turns with the tile.
+    EXPECT_TRUE(dynamic_cast<ChatTileHeader&>(*findByName(*entry, "chat_tool_entry_header")).expanded());
     part.tool->output = R"({"file_path":"lib/b"})";
     entry->setPart(part);
     row->setPart(part);

@@ -7,6 +7,7 @@
 #include "vondi_common/widgets/chat/chat_widgets_bubble.h"
 #include "vondi_common/widgets/chat/chat_widgets_tool_entries.h"
 #include "vondi_common/widgets/chat/tests/chat_panel_fixture.h"
+#include "vondi_common/widgets/chat/tests/chat_widgets_tool_entries_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -113,8 +114,7 @@ TEST_F(ChatPanelTest, AnOpenFoldStaysOpenAndShowsEntriesThatJoinItsRun) {
     // Grown while closed, it opens to the run as it is now.
     controller("s1")->copyState({.messages = answerWith({tool("c1"), tool("c2"), tool("c3")})});
     ASSERT_TRUE(waitFor([&] {
-        Gtk::Widget* title = testing_support::findByName(*window, "chat_process_fold_title");
-        return title && labelTextOf(*title) == "3 tool calls";
+        return chat_testing::drawnHeaderText(*window, "chat_process_fold_title") == "3 tool calls";
     }));
     ASSERT_EQ(list->widgetFor(key), fold);
     testing_support::tap(*testing_support::findByName(*fold, "chat_process_fold_header"));
@@ -124,7 +124,7 @@ TEST_F(ChatPanelTest, AnOpenFoldStaysOpenAndShowsEntriesThatJoinItsRun) {
     EXPECT_TRUE(waitFor([&] { return shown("tool_timeline_a1_c4"); }));
     ASSERT_EQ(list->widgetFor(key), fold);
     EXPECT_TRUE(fold->expanded());
-    EXPECT_EQ(labelTextOf(*testing_support::findByName(*fold, "chat_process_fold_title")), "4 tool calls");
+    EXPECT_EQ(chat_testing::drawnHeaderText(*fold, "chat_process_fold_title"), "4 tool calls");
 }
 
 TEST_F(ChatPanelTest, BannerReadsThePhaseAndKeepsTheRows) {
