@@ -267,10 +267,14 @@ public:
     void choose(const std::string& id, const char* item) {
         press(id, "entry-more");
         Gtk::MenuItem* found = nullptr;
-        for (Gtk::Window* top : Gtk::Window::list_toplevels()) {
-            if (!top->get_visible()) continue;
-            if (auto* candidate = dynamic_cast<Gtk::MenuItem*>(findByName(*top, item))) found = candidate;
-        }
+        // The popup maps when the display answers, which a loaded machine may hold back.
+        testing_support::pumpUntil([&] {
+            for (Gtk::Window* top : Gtk::Window::list_toplevels()) {
+                if (!top->get_visible()) continue;
+                if (auto* candidate = dynamic_cast<Gtk::MenuItem*>(findByName(*top, item))) found = candidate;
+            }
+            return found != nullptr;
+        });
         ASSERT_NE(found, nullptr) << item;
         auto* shell = dynamic_cast<Gtk::MenuShell*>(found->get_parent());
         found->activate();
