@@ -2,6 +2,7 @@
 
 #include "app/screens/assessments/widgets/line_items/takeoff_tier.h"
 #include "app/screens/assessments/widgets/takeoff_detail/fact_bullets.h"
+#include "app/screens/assessments/widgets/takeoff_detail/quantity_ladder_lines.h"
 #include "app/screens/assessments/widgets/takeoff_detail/takeoff_detail_icons.h"
 #include "engine/ui/widget_signals.h"
 #include "vondi_common/models/line_item.h"
@@ -137,7 +138,8 @@ bool ownsStep(const std::string& unitKey, const std::optional<std::string>& key)
                                        (*key)[unitKey.size()] == '_'));
 }
 
-// One top-level step with its sub-steps: a new selection builds again only
+// One top-level step with its sub-steps, painted in one run of lines, or two
+// when the source panel of a line sits between them: a new selection repaints
 // the lines that held it or now hold it, and moves the source panel.
 class StepUnit : public Gtk::Box {
 public:
@@ -146,7 +148,7 @@ public:
         std::string key;
         const vondi::QuantityStep* step;
         int depth;
-        Gtk::Widget* widget = nullptr;
+        std::shared_ptr<LadderLine> drawn;
     };
 
     StepUnit(std::shared_ptr<LadderData> data, const vondi::AssessmentMeasurement& m, std::string key)
@@ -163,6 +165,9 @@ public:
     // What the unit's lines show as selected.
     std::optional<std::string> shown;
     std::vector<Line> lines;
+    // The runs of lines, in order, and the line each starts at.
+    std::vector<LadderLines*> runs;
+    std::vector<std::size_t> runStarts;
     // Its lines are built (else it waits in the ladder's pending units).
     bool filled = false;
     // The selected line's source panel, when it has one.
@@ -234,42 +239,14 @@ public:
     // The unit's lines for the selection of the ladder's data.
     void fill(StepUnit& unit) {
         unit.filled = true;
-        unit.shown = unit.selectionInside(in_.selectedStep);
         collect(unit, unit.measurement().steps[unit.index], unit.key(), 0);
-        for (StepUnit::Line& line : unit.lines) {
-            line.widget = lineWidget(unit.measurement(), line);
-            unit.pack_start(*line.widget, Gtk::PACK_SHRINK);
-            if (in_.selectedStep == line.key) placeSource(unit, line);
-        }
-        unit.show_all();
+        for (StepUnit::Line& line : unit.lines) line.drawn = lineData(unit.measurement(), line);
+        place(unit, unit.selectionInside(in_.selectedStep));
     }
 
     // Moves the unit's selection to the ladder's: the line that held it and
-    // the line that takes it are built again, the others stay as they are.
-    void reselect(StepUnit& unit) {
-        const std::optional<std::string> now = unit.selectionInside(in_.selectedStep);
-        if (now == unit.shown) return;
-        const std::optional<std::string> before = std::exchange(unit.shown, now);
-        if (unit.source) {
-            unit.remove(*unit.source);
-            engine::ui::destroyOnIdle(*unit.source);
-            unit.source = nullptr;
-        }
-        for (StepUnit::Line& line : unit.lines) {
-            if (line.key != before && line.key != now) continue;
-            Gtk::Widget* old = line.widget;
-            const auto children = unit.get_children();
-            const int at = static_cast<int>(std::find(children.begin(), children.end(), old) - children.begin());
-            line.widget = lineWidget(unit.measurement(), line);
-            unit.pack_start(*line.widget, Gtk::PACK_SHRINK);
-            unit.reorder_child(*line.widget, at);
-            line.widget->show_all();
-            // The tapped line may be this one: it goes at the idle turn.
-            unit.remove(*old);
-            engine::ui::destroyOnIdle(*old);
-            if (line.key == now) placeSource(unit, line);
-        }
-    }
+    // the line that takes it are painted again, the others stay as they are.
+    void reselect(StepUnit& unit) { place(unit, unit.selectionInside(in_.selectedStep)); }
 
     // `shared` owns `m` and the inputs for the step lines built when the fold opens.
     Gtk::Widget* ladder(const std::shared_ptr<LadderData>& shared, const vondi::AssessmentMeasurement& m, int index,
@@ -329,46 +306,86 @@ private:
             collect(unit, step.steps[i], key + "_" + std::to_string(i), depth + 1);
     }
 
-    // The source panel of the selected line, straight after it.
-    void placeSource(StepUnit& unit, const StepUnit::Line& line) {
-        unit.source = sourcePanel(unit.measurement(), *line.step, line.depth);
-        if (!unit.source) return;
-        const auto children = unit.get_children();
-        const int at = static_cast<int>(std::find(children.begin(), children.end(), line.widget) - children.begin());
-        unit.pack_start(*unit.source, Gtk::PACK_SHRINK);
-        unit.reorder_child(*unit.source, at + 1);
+    // Shows `now` as the unit's selection, with its source panel straight
+    // after its line: the runs are made again only when the panel moves
+    // between lines of one run, and keep the lines' shapes and the focus.
+    void place(StepUnit& unit, const std::optional<std::string>& now) {
+        unit.shown = now;
+        for (StepUnit::Line& line : unit.lines) line.drawn->selected = now == line.key;
+        if (unit.source) {
+            unit.remove(*unit.source);
+            engine::ui::destroyOnIdle(*unit.source);
+            unit.source = nullptr;
+        }
+        std::size_t at = unit.lines.size();
+        for (std::size_t i = 0; i < unit.lines.size(); ++i) {
+            if (unit.lines[i].key != now) continue;
+            unit.source = sourcePanel(unit.measurement(), *unit.lines[i].step, unit.lines[i].depth);
+            if (unit.source) at = i;
+        }
+        std::vector<std::size_t> starts{0};
+        if (at + 1 < unit.lines.size()) starts.push_back(at + 1);
+        if (starts != unit.runStarts) {
+            std::optional<std::string> focused;
+            for (LadderLines* run : unit.runs) {
+                if (run->has_focus()) focused = run->focusedLine();
+                // The tapped run may be this one: it goes at the idle turn.
+                unit.remove(*run);
+                engine::ui::destroyOnIdle(*run);
+            }
+            unit.runs.clear();
+            unit.runStarts = starts;
+            for (std::size_t r = 0; r < starts.size(); ++r) {
+                const std::size_t end = r + 1 < starts.size() ? starts[r + 1] : unit.lines.size();
+                LadderLines::Lines lines;
+                for (std::size_t i = starts[r]; i < end; ++i) lines.push_back(unit.lines[i].drawn);
+                auto* run = Gtk::manage(new LadderLines(std::move(lines)));
+                run->set_name("takeoff_detail_steps_" + unit.lines[starts[r]].key);
+                unit.pack_start(*run, Gtk::PACK_SHRINK);
+                run->show();
+                unit.runs.push_back(run);
+            }
+            if (focused) {
+                for (LadderLines* run : unit.runs) {
+                    if (run->holds(*focused)) run->focusLine(*focused);
+                }
+            }
+        } else {
+            for (LadderLines* run : unit.runs) run->showSelected(now);
+        }
+        if (unit.source) {
+            unit.pack_start(*unit.source, Gtk::PACK_SHRINK);
+            unit.reorder_child(*unit.source, 1);
+            unit.source->show();
+        }
     }
 
-    Gtk::Widget* lineWidget(const vondi::AssessmentMeasurement& m, const StepUnit::Line& at) {
+    std::shared_ptr<LadderLine> lineData(const vondi::AssessmentMeasurement& m, const StepUnit::Line& at) {
         const vondi::QuantityStep& step = *at.step;
         const std::string& key = at.key;
         const bool function = step.kind == "function";
         const bool group = step.kind == "group";
-        const bool selected = in_.selectedStep == key;
-        std::vector<Gtk::Widget*> tags;
+        auto line = std::make_shared<LadderLine>();
+        line->key = key;
         if (!function && !group) {
             const TakeoffTier tier = takeoffTierOf(step.tier);
             std::string name = toString(tier);
             name = name.substr(name.find('.') + 1);
-            tags.push_back(Gtk::manage(new vondi::DocTag({.label = name, .color = takeoffTierColor(theme_, tier)})));
+            line->tags.push_back({name, takeoffTierColor(theme_, tier)});
         }
         const std::optional<double> number = function ? step.running : step.value;
-        const std::optional<std::string> unit =
-            function ? std::optional<std::string>(m.unit) : step.unit;
-        vondi::DocLedgerLineInputs line{.sign = quantityOpSymbol(step.op),
-                                        .label = quantityStepLabel(step),
-                                        .amount = number ? in_.format.quantityWithUnit(*number, unit) : "—",
-                                        .tags = std::move(tags),
-                                        .depth = at.depth,
-                                        .shaded = selected};
+        const std::optional<std::string> unit = function ? std::optional<std::string>(m.unit) : step.unit;
+        line->sign = quantityOpSymbol(step.op);
+        line->label = quantityStepLabel(step);
+        line->amount = number ? in_.format.quantityWithUnit(*number, unit) : "—";
+        line->depth = at.depth;
         if (!function && in_.onSelect) {
-            line.onTap = [select = in_.onSelect, key, selected] {
-                select(selected ? std::nullopt : std::optional<std::string>(key));
+            // The line outlives no tap of its own: it reads its selection as it is then.
+            line->onTap = [select = in_.onSelect, key, self = line.get()] {
+                select(self->selected ? std::nullopt : std::optional<std::string>(key));
             };
         }
-        auto* ledger = Gtk::manage(new vondi::DocLedgerLine(std::move(line)));
-        ledger->set_name("takeoff_detail_step_" + key);
-        return ledger;
+        return line;
     }
 
     Gtk::Widget* sourcePanel(const vondi::AssessmentMeasurement& m, const vondi::QuantityStep& step, int depth) {
