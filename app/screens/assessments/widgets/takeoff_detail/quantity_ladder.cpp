@@ -4,6 +4,7 @@
 #include "app/screens/assessments/widgets/takeoff_detail/fact_bullets.h"
 #include "app/screens/assessments/widgets/takeoff_detail/quantity_ladder_lines.h"
 #include "app/screens/assessments/widgets/takeoff_detail/takeoff_detail_icons.h"
+#include "app/screens/assessments/widgets/takeoff_detail/takeoff_resize.h"
 #include "engine/ui/widget_signals.h"
 #include "vondi_common/models/line_item.h"
 #include "vondi_common/theme/app_theme.h"
@@ -448,7 +449,7 @@ void LadderData::fillPending() {
         StepUnit* unit = pending.front();
         pending.pop_front();
         LadderBuilder(inputs, vondi::appThemeOf(*unit)).fill(*unit);
-        engine::ui::queueResizeAfterChildChange(*unit);
+        queueResizeAtWidth(*unit);
         lines += static_cast<int>(unit->lines.size());
     }
 }
@@ -589,7 +590,7 @@ void selectLadderStep(Gtk::Widget& root, const std::optional<std::string>& key) 
         // A unit still waiting reads the selection when its lines are built.
         if (!unit->filled || unit->shown == unit->selectionInside(key)) continue;
         LadderBuilder(unit->data()->inputs, vondi::appThemeOf(*unit)).reselect(*unit);
-        engine::ui::queueResizeAfterChildChange(*unit);
+        queueResizeAtWidth(*unit);
     }
 }
 
