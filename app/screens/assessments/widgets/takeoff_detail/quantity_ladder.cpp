@@ -12,7 +12,6 @@
 #include "vondi_common/utils/text.h"
 #include "vondi_common/widgets/document/doc_callout.h"
 #include "vondi_common/widgets/document/doc_folded_list.h"
-#include "vondi_common/widgets/document/doc_ledger_line.h"
 #include "vondi_common/widgets/document/doc_style.h"
 #include "vondi_common/widgets/document/doc_tag.h"
 #include "vondi_common/widgets/document/doc_text.h"
@@ -101,6 +100,21 @@ const vondi::MeasurementRef* refFor(const std::vector<vondi::MeasurementRef>* re
 }
 
 class StepUnit;
+
+// A measurement's result, or the total of several, painted as a line of its own named name.
+Gtk::Widget* resultLine(const std::string& name, std::string label, std::string amount, bool highlighted) {
+    auto line = std::make_shared<LadderLine>();
+    line->key = name;
+    line->sign = "=";
+    line->label = std::move(label);
+    line->amount = std::move(amount);
+    line->total = true;
+    line->highlighted = highlighted;
+    auto* run = Gtk::manage(new LadderLines({std::move(line)}));
+    run->set_name(name);
+    run->show();
+    return run;
+}
 
 // What the step lines built later read: copies, since a fold may open long
 // after the panel's own copies are gone. The selection changes in place.
@@ -263,13 +277,9 @@ public:
                         .stepUnit(shared, m, index, single, static_cast<std::size_t>(i));
                 }));
         }
-        auto* result = Gtk::manage(new vondi::DocLedgerLine({.sign = "=",
-                                                              .label = m.label,
-                                                              .amount = in_.format.quantityWithUnit(m.value, m.unit),
-                                                              .isTotal = true,
-                                                              .highlighted = single && in_.highlighted}));
-        result->set_name(single ? "takeoff_detail_quantity_result"
-                                : "takeoff_detail_quantity_result_" + std::to_string(index));
+        Gtk::Widget* result = resultLine(single ? "takeoff_detail_quantity_result"
+                                                : "takeoff_detail_quantity_result_" + std::to_string(index),
+                                         m.label, in_.format.quantityWithUnit(m.value, m.unit), single && in_.highlighted);
         children.push_back(result);
         if (const std::string gap = trimmed(m.gap); !gap.empty()) {
             auto* text = smallText(gap, theme_, vondi::docToneColor(vondi::DocTone::warning, *result));
@@ -558,14 +568,9 @@ std::vector<Gtk::Widget*> howManyChildren(const QuantityLadderInputs& inputs, co
             return LadderBuilder(data->inputs, theme).ladder(data, data->basis[m], m, single);
         })};
     if (!single && !basis.empty()) {
-        auto* total = Gtk::manage(new vondi::DocLedgerLine(
-            {.sign = "=",
-             .label = "Total",
-             .amount = inputs.format.quantityWithUnit(basisValue(basis), basis.front().unit),
-             .isTotal = true,
-             .highlighted = inputs.highlighted}));
-        total->set_name("takeoff_detail_quantity_result");
-        out.push_back(total);
+        out.push_back(resultLine("takeoff_detail_quantity_result", "Total",
+                                 inputs.format.quantityWithUnit(basisValue(basis), basis.front().unit),
+                                 inputs.highlighted));
     }
     return out;
 }

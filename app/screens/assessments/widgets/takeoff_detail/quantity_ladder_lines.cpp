@@ -25,6 +25,8 @@ constexpr int kInsetX = 4;
 constexpr int kDepthIndent = 16;
 constexpr int kInsetY = 6;
 constexpr int kSignWidth = 20;
+// A result line stands this far below what comes before it.
+constexpr int kTotalGap = 4;
 constexpr int kAmountGap = 8;
 // Between the label and its tags, and between their runs.
 constexpr int kTagSpacing = 6;
@@ -76,10 +78,14 @@ void LadderLines::restyle(const vondi::AppThemeData& theme) {
     labelInk_ = s.onSurface;
     shade_ = s.surfaceContainerHigh;
     focusInk_ = s.primary;
+    rule_ = s.outlineVariant;
+    tint_ = s.tertiaryContainer;
+    tintInk_ = s.onTertiaryContainer;
     LadderShapes shapes{.font = key_ ? key_->font : fontText(*this),
                         .sign = theme.textTheme.bodyMedium.withWeight(700),
                         .label = theme.textTheme.bodyMedium,
-                        .tag = theme.textTheme.labelSmall.withWeight(600)};
+                        .tag = theme.textTheme.labelSmall.withWeight(600),
+                        .total = theme.textTheme.bodyMedium.withWeight(700)};
     themed_ = true;
     reshape(std::move(shapes));
     queue_draw();
@@ -134,8 +140,8 @@ void LadderLines::shapeLine(LadderLine& line) const {
         line.shapedWith = key_;
     }
     shape(line.signText, line.sign, key_->sign, false);
-    shape(line.labelText, line.label, key_->label, false);
-    shape(line.amountText, line.amount, key_->label, true);
+    shape(line.labelText, line.label, line.total ? key_->total : key_->label, false);
+    shape(line.amountText, line.amount, line.total ? key_->total : key_->label, true);
     line.tagTexts.resize(line.tags.size());
     for (std::size_t i = 0; i < line.tags.size(); ++i) shape(line.tagTexts[i], line.tags[i].text, key_->tag, false);
 }
@@ -186,9 +192,9 @@ int LadderLines::lineHeight(LadderLine& line, int width, Place* place) const {
         place->labelX = start + signWidth;
         place->labelRoom = room;
         // The label leads the first run, centred across it.
-        place->labelY = kInsetY;
+        place->labelY = (line.total ? kTotalGap : 0) + kInsetY;
     }
-    return 2 * kInsetY + std::max({line.signText.height, flow, line.amountText.height});
+    return (line.total ? kTotalGap : 0) + 2 * kInsetY + std::max({line.signText.height, flow, line.amountText.height});
 }
 
 int LadderLines::arrange(int width) const {
@@ -261,13 +267,20 @@ bool LadderLines::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
         if (place.y >= y2 || place.y + place.height <= y1) continue;
         LadderLine& line = *lines_[i];
         const int index = int(i);
-        const vondi::PaintRect box{0, double(place.y), double(width), double(place.height)};
+        const int gap = line.total ? kTotalGap : 0;
+        const vondi::PaintRect box{0, double(place.y + gap), double(width), double(place.height - gap)};
         const double radius = std::min({vondi::AppShape::sm, box.width / 2, box.height / 2});
-        if (line.selected) {
+        if (line.highlighted || line.selected) {
             vondi::roundedRectPath(c, box, radius);
-            vondi::setSourceArgb(c, shade_);
+            vondi::setSourceArgb(c, line.highlighted ? tint_ : shade_);
+            cairo_fill(c);
+        } else if (line.total) {
+            vondi::setSourceArgb(c, rule_);
+            cairo_rectangle(c, 0, box.y, box.width, 1);
             cairo_fill(c);
         }
+        const vondi::Argb signInk = line.highlighted ? tintInk_ : signInk_;
+        const vondi::Argb labelInk = line.highlighted ? tintInk_ : labelInk_;
         const double wash = !line.onTap ? 0 : active && index == pressed_ ? 1.0 : index == hovered_ ? 0.5 : 0;
         if (wash > 0) {
             vondi::roundedRectPath(c, box, radius);
@@ -281,11 +294,11 @@ bool LadderLines::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
             cairo_stroke(c);
         }
         const int start = kInsetX + kDepthIndent * std::max(0, line.depth);
-        const int top = place.y + kInsetY;
-        vondi::setSourceArgb(c, signInk_);
+        const int top = place.y + gap + kInsetY;
+        vondi::setSourceArgb(c, signInk);
         cairo_move_to(c, start, top);
         pango_cairo_show_layout(c, line.signText.whole->gobj());
-        vondi::setSourceArgb(c, labelInk_);
+        vondi::setSourceArgb(c, labelInk);
         cairo_move_to(c, width - kInsetX - line.amountText.width, top);
         pango_cairo_show_layout(c, line.amountText.whole->gobj());
         // The label and tags, in runs as they were measured.
@@ -335,7 +348,7 @@ bool LadderLines::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
                     cairo_fill(c);
                     cairo_region_destroy(region);
                 }
-                vondi::setSourceArgb(c, labelInk_);
+                vondi::setSourceArgb(c, labelInk);
                 cairo_move_to(c, ix, iy);
                 pango_cairo_show_layout(c, layout->gobj());
                 continue;
@@ -588,6 +601,8 @@ Glib::RefPtr<Atk::Object> LadderLines::get_accessible_vfunc() {
     for (int i = 0; i < int(lines_.size()) && index < 0; ++i) {
         if (usable(i)) index = i;
     }
+    // Nothing to tap (a result line): read as the text it is.
+    if (index < 0) accessible->set_role(Atk::ROLE_LABEL);
     if (index < 0 && !lines_.empty()) index = 0;
     const std::string name = index >= 0 ? accessibleText(lines_[std::size_t(index)]->key) : "";
     if (accessible->get_name() != name) accessible->set_name(name);

@@ -40,7 +40,7 @@ struct LadderTag {
 // The font and text roles the lines were shaped in.
 struct LadderShapes {
     std::string font;
-    std::optional<vondi::TextStyle> sign, label, tag;
+    std::optional<vondi::TextStyle> sign, label, tag, total;
     friend bool operator==(const LadderShapes&, const LadderShapes&) = default;
 };
 
@@ -56,6 +56,9 @@ struct LadderLine {
     // Without a tap the line is no stop (a rounding step).
     std::function<void()> onTap;
     bool selected = false;
+    // A result line: bold, under a rule, and tinted while a last change is pending.
+    bool total = false;
+    bool highlighted = false;
 
     // The shaped texts, kept until the font or the theme's text roles change.
     struct Text {
@@ -141,7 +144,7 @@ private:
     mutable int placedAt_ = -1;
     mutable int measuredAt_ = -1, measuredHeight_ = 0;
     std::shared_ptr<const LadderShapes> key_;
-    vondi::Argb signInk_ = 0, labelInk_ = 0, shade_ = 0, focusInk_ = 0;
+    vondi::Argb signInk_ = 0, labelInk_ = 0, shade_ = 0, focusInk_ = 0, rule_ = 0, tint_ = 0, tintInk_ = 0;
     bool themed_ = false;
     int focused_ = -1, hovered_ = -1, pressed_ = -1;
     // Whether the click a release makes is the pointer's (else a key's, which taps the focused line).

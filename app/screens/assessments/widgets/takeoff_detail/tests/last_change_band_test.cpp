@@ -9,7 +9,6 @@
 #include "engine/async/future.h"
 #include "takeoff_detail_test_support.h"
 #include "testing/widgets.h"
-#include "vondi_common/widgets/document/doc_ledger_line.h"
 #include "vondi_common/widgets/document/doc_text.h"
 
 #include <gtest/gtest.h>
@@ -98,8 +97,7 @@ protected:
         return show(Gtk::manage(new LineItemTakeoffDetail(ref(), std::move(in))));
     }
     static bool resultHighlighted(Gtk::Widget& panel) {
-        return dynamic_cast<vondi::DocLedgerLine&>(named(panel, "takeoff_detail_quantity_result")).surface().look() !=
-               vondi::DocLedgerLine({.isTotal = true}).surface().look();
+        return dynamic_cast<quillory::LadderLines&>(named(panel, "takeoff_detail_quantity_result")).lines().front()->highlighted;
     }
     std::vector<std::set<std::string>> shown;
 };

@@ -8,7 +8,6 @@
 #include "takeoff_detail_test_support.h"
 #include "testing/widgets.h"
 #include "vondi_common/widgets/document/doc_callout.h"
-#include "vondi_common/widgets/document/doc_ledger_line.h"
 #include "vondi_common/widgets/document/doc_section.h"
 #include "vondi_common/widgets/document/doc_tag.h"
 #include "vondi_common/widgets/document/doc_text.h"
@@ -163,18 +162,18 @@ protected:
     }
     // The rich ladder with the drawing reference of its first step.
     LineItemTakeoffDetailInputs richInputs();
-    // A step's texts as painted, or a result line's.
+    // A step's texts as painted, or a result line's (painted alone, named by its widget).
     static std::string labelOf(Gtk::Widget& root, const std::string& key) {
         if (const auto step = stepKey(key)) return stepLine(root, *step).label;
-        return dynamic_cast<vondi::DocLedgerLine&>(named(root, key)).label().visibleText();
+        return dynamic_cast<LadderLines&>(named(root, key)).lines().front()->label;
     }
     static std::string amountOf(Gtk::Widget& root, const std::string& key) {
         if (const auto step = stepKey(key)) return stepLine(root, *step).amount;
-        return dynamic_cast<vondi::DocLedgerLine&>(named(root, key)).amount().get_text();
+        return dynamic_cast<LadderLines&>(named(root, key)).lines().front()->amount;
     }
     static std::string signOf(Gtk::Widget& root, const std::string& key) {
         if (const auto step = stepKey(key)) return stepLine(root, *step).sign;
-        return dynamic_cast<vondi::DocLedgerLine&>(named(root, key)).sign().get_text();
+        return dynamic_cast<LadderLines&>(named(root, key)).lines().front()->sign;
     }
     static std::vector<std::string> tagsOn(Gtk::Widget& root, const std::string& key) {
         std::vector<std::string> out;

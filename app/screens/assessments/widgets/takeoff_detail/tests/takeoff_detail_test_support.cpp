@@ -126,7 +126,9 @@ std::vector<std::string> TakeoffWidgetTest::stepKeys(Gtk::Widget& root) {
     std::vector<std::string> out;
     for (Gtk::Widget* widget : testing_support::widgetTree(root)) {
         if (auto* run = dynamic_cast<quillory::LadderLines*>(widget)) {
-            for (const auto& line : run->lines()) out.push_back(line->key);
+            for (const auto& line : run->lines()) {
+                if (!line->total) out.push_back(line->key);
+            }
         }
     }
     return out;
