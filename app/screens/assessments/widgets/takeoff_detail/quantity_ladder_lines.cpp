@@ -45,13 +45,10 @@ constexpr const char* kLinesCss =
     "background-image: none; box-shadow: none; border-width: 0; padding: 0; min-height: 0; min-width: 0; "
     "outline-width: 0; }\n";
 
-std::string fontText(Gtk::Widget& widget) {
+// The font the widget's context shapes in, as a hash: told apart without writing it out as text.
+unsigned fontOf(Gtk::Widget& widget) {
     const PangoFontDescription* font = pango_context_get_font_description(widget.get_pango_context()->gobj());
-    if (!font) return {};
-    char* text = pango_font_description_to_string(font);
-    std::string out = text ? text : "";
-    g_free(text);
-    return out;
+    return font ? pango_font_description_hash(font) : 0;
 }
 
 bool activationKey(guint key) {
@@ -81,7 +78,7 @@ void LadderLines::restyle(const vondi::AppThemeData& theme) {
     rule_ = s.outlineVariant;
     tint_ = s.tertiaryContainer;
     tintInk_ = s.onTertiaryContainer;
-    LadderShapes shapes{.font = key_ ? key_->font : fontText(*this),
+    LadderShapes shapes{.font = key_ ? key_->font : fontOf(*this),
                         .sign = theme.textTheme.bodyMedium.withWeight(700),
                         .label = theme.textTheme.bodyMedium,
                         .tag = theme.textTheme.labelSmall.withWeight(600),
@@ -102,7 +99,7 @@ void LadderLines::on_style_updated() {
     Gtk::Button::on_style_updated();
     // A new font shapes the texts again; a new state (hover, focus) only repaints.
     LadderShapes shapes = key_ ? *key_ : LadderShapes{};
-    shapes.font = fontText(*this);
+    shapes.font = fontOf(*this);
     reshape(std::move(shapes));
 }
 

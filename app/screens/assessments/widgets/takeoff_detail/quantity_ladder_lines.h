@@ -39,7 +39,7 @@ struct LadderTag {
 
 // The font and text roles the lines were shaped in.
 struct LadderShapes {
-    std::string font;
+    unsigned font = 0;
     std::optional<vondi::TextStyle> sign, label, tag, total;
     friend bool operator==(const LadderShapes&, const LadderShapes&) = default;
 };
