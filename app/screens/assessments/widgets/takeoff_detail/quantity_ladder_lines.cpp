@@ -10,6 +10,8 @@
 #include <atkmm/object.h>
 #include <gdk/gdkkeysyms.h>
 #include <gtkmm/clipboard.h>
+#include <gtkmm/menu.h>
+#include <gtkmm/menuitem.h>
 #include <gtkmm/stylecontext.h>
 #include <pango/pangocairo.h>
 
@@ -510,7 +512,44 @@ void LadderLines::copySelection() {
     Gtk::Clipboard::get()->set_text(text);
 }
 
+void LadderLines::openMenu(int line, GdkEventButton* event) {
+    if (!menu_) {
+        menu_ = std::make_unique<Gtk::Menu>();
+        auto* copy = Gtk::manage(new Gtk::MenuItem("Copy"));
+        copy->set_name("ladder_lines_copy");
+        copy->signal_activate().connect([this] { copySelection(); });
+        auto* all = Gtk::manage(new Gtk::MenuItem("Select All"));
+        all->set_name("ladder_lines_select_all");
+        all->signal_activate().connect([this] {
+            if (menuLine_ < 0 || menuLine_ >= int(lines_.size())) return;
+            selectionLine_ = menuLine_;
+            selectionFrom_ = 0;
+            selectionTo_ = int(lines_[std::size_t(menuLine_)]->label.size());
+            queue_draw();
+        });
+        menu_->append(*copy);
+        menu_->append(*all);
+        menu_->show_all();
+        menu_->attach_to_widget(*this);
+    }
+    menuLine_ = line;
+    const auto items = menu_->get_children();
+    if (!items.empty()) items.front()->set_sensitive(!selectedText().empty());
+    menu_->popup_at_pointer(reinterpret_cast<GdkEvent*>(event));
+}
+
 bool LadderLines::on_button_press_event(GdkEventButton* event) {
+    if (event->button == 3 && event->type == GDK_BUTTON_PRESS) {
+        // Over a label, the menu of selectable text; elsewhere nothing.
+        const int at = lineAt(event->y);
+        if (at >= 0 && !lines_[std::size_t(at)]->label.empty()) {
+            // A right-click on another label than the selected one selects nothing there yet.
+            if (selectionLine_ != at) selectionLine_ = -1;
+            openMenu(at, event);
+            return true;
+        }
+        return false;
+    }
     if (event->button != 1 || event->type != GDK_BUTTON_PRESS) return Gtk::Button::on_button_press_event(event);
     const int at = lineAt(event->y);
     pressX_ = event->x;

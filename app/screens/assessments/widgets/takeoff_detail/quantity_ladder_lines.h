@@ -8,7 +8,7 @@
 // Tab and the up and down arrows step through them, Enter or Space taps the
 // one with the focus ring, a click taps the one under the pointer, assistive
 // tools read the focused one's texts, and a drag over a label selects its text
-// to copy.
+// to copy, with a right-click's "Copy" and "Select All" as a selectable label has.
 
 #include "vondi_common/theme/app_theme.h"
 
@@ -24,6 +24,10 @@
 
 namespace Atk {
 class Object;
+}
+
+namespace Gtk {
+class Menu;
 }
 
 namespace vondi {
@@ -90,8 +94,10 @@ public:
     bool activateLine(std::string_view key);
     // Where the line is painted, in the widget's own coordinates.
     std::optional<Gdk::Rectangle> lineArea(std::string_view key) const;
-    // The label's text selected by a drag, if any.
+    // The label's text selected by a drag (or "Select All"), if any.
     std::string selectedText() const;
+    // The menu a right-click over a label opens ("Copy", "Select All"), once one did.
+    Gtk::Menu* contextMenu() const { return menu_.get(); }
     // What assistive tools read for the line: its sign, label, tags and amount.
     std::string accessibleText(std::string_view key) const;
 
@@ -136,6 +142,7 @@ private:
     // The byte of the focused label under x (in the widget), for a drag.
     int labelIndexAt(int line, double x, double y) const;
     void copySelection();
+    void openMenu(int line, GdkEventButton* event);
 
     Lines lines_;
     mutable std::vector<Place> places_;
@@ -155,6 +162,8 @@ private:
     int selectionLine_ = -1, selectionFrom_ = 0, selectionTo_ = 0;
     double pressX_ = 0, pressY_ = 0;
     bool accessible_ = false;
+    std::unique_ptr<Gtk::Menu> menu_;
+    int menuLine_ = -1;
     std::unique_ptr<vondi::DocThemeFollow> follow_;
 };
 

@@ -419,6 +419,30 @@ TEST_F(QuantityLadderTest, ADragOverALabelSelectsItsTextAndTapsNothing) {
     settle();
     EXPECT_EQ(run.selectedText(), "Storey height");
     EXPECT_EQ(panel.state().selectedStep, std::nullopt);
+
+    // A right-click over the label opens the selectable text's menu; its "Copy" takes the selection.
+    input.click(input.at(run, 30, y), 3);
+    settle();
+    ASSERT_NE(run.contextMenu(), nullptr);
+    EXPECT_TRUE(run.contextMenu()->get_visible());
+    auto& copy = dynamic_cast<Gtk::MenuItem&>(named(*run.contextMenu(), "ladder_lines_copy"));
+    EXPECT_TRUE(copy.get_sensitive());
+    copy.activate();
+    run.contextMenu()->popdown();
+    EXPECT_EQ(Gtk::Clipboard::get()->wait_for_text(), "Storey height");
+    EXPECT_EQ(panel.state().selectedStep, std::nullopt);
+
+    // On another label, "Copy" waits for a selection and "Select All" makes one of the whole label.
+    LadderLines& other = stepRun(panel, "q4");
+    const Gdk::Rectangle split = *other.lineArea("q4");
+    auto otherInput = testing_support::InputDriver::of(other);
+    otherInput.click(otherInput.at(other, 30, split.get_y() + split.get_height() / 2.0), 3);
+    settle();
+    ASSERT_NE(other.contextMenu(), nullptr);
+    EXPECT_FALSE(named(*other.contextMenu(), "ladder_lines_copy").get_sensitive());
+    dynamic_cast<Gtk::MenuItem&>(named(*other.contextMenu(), "ladder_lines_select_all")).activate();
+    other.contextMenu()->popdown();
+    EXPECT_EQ(other.selectedText(), "Split");
 }
 
 TEST_F(QuantityLadderTest, LinesPastAScreenfulFollowInIdleTurnsWithTheSelectionMadeMeanwhile) {
