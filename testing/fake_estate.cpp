@@ -120,13 +120,40 @@ Json detailsAnchor(const std::string& p, const std::string& mark, int page, cons
                          {"normalizedBounds", std::move(box)}});
 }
 
-Json detailsMeasurement(const std::string& id, const std::string& label, double value, Json anchor) {
-    return Json::object({{"id", id},
-                         {"label", label},
-                         {"value", value},
-                         {"unit", "m2"},
-                         {"method", "measured"},
-                         {"sourceAnchors", Json::array({std::move(anchor)})}});
+Json detailsMeasurement(const std::string& id, const std::string& label, double value, Json anchor,
+                        Json steps = Json()) {
+    Json out = Json::object({{"id", id},
+                             {"label", label},
+                             {"value", value},
+                             {"unit", "m2"},
+                             {"method", "measured"},
+                             {"sourceAnchors", Json::array({std::move(anchor)})}});
+    if (steps.is_array()) out["steps"] = std::move(steps);
+    return out;
+}
+
+Json estateQuantityStep(const std::string& kind, const std::string& op, const std::string& label, double value,
+                  const std::string& unit, const std::string& tier, Json steps = Json()) {
+    Json out = Json::object({{"kind", kind}, {"label", label}, {"value", value}, {"unit", unit}, {"tier", tier}});
+    if (!op.empty()) out["op"] = op;
+    if (steps.is_array()) out["steps"] = std::move(steps);
+    return out;
+}
+
+// A wall's area as its run times the storey height, less what its openings take.
+Json estateWallSteps(double run, const std::vector<std::pair<std::string, double>>& openings) {
+    Json steps = Json::array({estateQuantityStep("measurement", "", "Wall run", run, "m", "measured"),
+                              estateQuantityStep("number", "*", "Storey height", 2.4, "m", "assumed")});
+    if (!openings.empty()) {
+        Json less = Json::array();
+        double total = 0;
+        for (const auto& [name, area] : openings) {
+            less.push_back(estateQuantityStep("measurement", "+", name, area, "m2", "inferred"));
+            total += area;
+        }
+        steps.push_back(estateQuantityStep("group", "-", "Openings", total, "m2", "derived", std::move(less)));
+    }
+    return steps;
 }
 
 std::vector<EstateLineItem> detailsLineItems(const std::string& p) {
@@ -138,13 +165,16 @@ std::vector<EstateLineItem> detailsLineItems(const std::string& p) {
          {"measurements",
           Json::array({detailsMeasurement(p + "-ms-kitchen", "Kitchen wall run", 18.4,
                                           detailsAnchor(p, p + "-mk-kitchen", 1, "Walls", "#1e88e5",
-                                                        {0.12, 0.18, 0.42, 0.52})),
+                                                        {0.12, 0.18, 0.42, 0.52}),
+                                          estateWallSteps(8.4, {{"Door", 1.72}, {"Window", 0.04}})),
                        detailsMeasurement(p + "-ms-living", "Living room wall run", 26.1,
                                           detailsAnchor(p, p + "-mk-living", 1, "Walls", "#43a047",
-                                                        {0.46, 0.18, 0.82, 0.62})),
+                                                        {0.46, 0.18, 0.82, 0.62}),
+                                          estateWallSteps(11.6, {{"Sliding door", 1.74}})),
                        detailsMeasurement(p + "-ms-wall", "Partition A", 7.9,
                                           detailsAnchor(p, p + "-mk-wall", 2, "Partitions", "#e53935",
-                                                        {0.2, 0.3, 0.7, 0.36}))})},
+                                                        {0.2, 0.3, 0.7, 0.36}),
+                                          estateWallSteps(3.3, {}))})},
          {"citations",
           Json::array({Json::object({{"id", p + "-cit-plan"},
                                      {"type", "drawing"},

@@ -8,6 +8,7 @@
 #include "app/screens/assessments/widgets/takeoff_detail/quantity_formula.h"
 #include "app/screens/assessments/widgets/takeoff_detail/takeoff_detail_icons.h"
 #include "app/screens/assessments/widgets/takeoff_detail/takeoff_header.h"
+#include "app/screens/assessments/widgets/takeoff_detail/takeoff_resize.h"
 #include "engine/async/future.h"
 #include "engine/ui/widget_signals.h"
 #include "vondi_common/models/line_item_custom_values.h"
@@ -152,7 +153,7 @@ void LineItemTakeoffDetail::selectStep(std::optional<std::string> key) {
     // again in place, the other blocks stay as they are.
     if (const auto quantity = built_.find(DetailBlock::quantity); quantity != built_.end()) {
         selectLadderStep(*quantity->second, state_.selectedStep);
-        engine::ui::queueResizeAfterChildChange(column_);
+        queueResizeAtWidth(column_);
     }
 }
 
@@ -640,7 +641,7 @@ void LineItemTakeoffDetail::rebuild(bool inputsChanged) {
         }
         column_.reorder_child(*view, position++);
     }
-    engine::ui::queueResizeAfterChildChange(column_);
+    queueResizeAtWidth(column_);
 }
 
 }  // namespace quillory

@@ -2,7 +2,9 @@
 
 #include "app/screens/assessments/widgets/line_items/takeoff_tier.h"
 #include "app/screens/assessments/widgets/takeoff_detail/fact_bullets.h"
+#include "app/screens/assessments/widgets/takeoff_detail/quantity_ladder_lines.h"
 #include "app/screens/assessments/widgets/takeoff_detail/takeoff_detail_icons.h"
+#include "app/screens/assessments/widgets/takeoff_detail/takeoff_resize.h"
 #include "engine/ui/widget_signals.h"
 #include "vondi_common/models/line_item.h"
 #include "vondi_common/theme/app_theme.h"
@@ -10,7 +12,6 @@
 #include "vondi_common/utils/text.h"
 #include "vondi_common/widgets/document/doc_callout.h"
 #include "vondi_common/widgets/document/doc_folded_list.h"
-#include "vondi_common/widgets/document/doc_ledger_line.h"
 #include "vondi_common/widgets/document/doc_style.h"
 #include "vondi_common/widgets/document/doc_tag.h"
 #include "vondi_common/widgets/document/doc_text.h"
@@ -100,6 +101,21 @@ const vondi::MeasurementRef* refFor(const std::vector<vondi::MeasurementRef>* re
 
 class StepUnit;
 
+// A measurement's result, or the total of several, painted as a line of its own named name.
+Gtk::Widget* resultLine(const std::string& name, std::string label, std::string amount, bool highlighted) {
+    auto line = std::make_shared<LadderLine>();
+    line->key = name;
+    line->sign = "=";
+    line->label = std::move(label);
+    line->amount = std::move(amount);
+    line->total = true;
+    line->highlighted = highlighted;
+    auto* run = Gtk::manage(new LadderLines({std::move(line)}));
+    run->set_name(name);
+    run->show();
+    return run;
+}
+
 // What the step lines built later read: copies, since a fold may open long
 // after the panel's own copies are gone. The selection changes in place.
 struct LadderData {
@@ -137,7 +153,8 @@ bool ownsStep(const std::string& unitKey, const std::optional<std::string>& key)
                                        (*key)[unitKey.size()] == '_'));
 }
 
-// One top-level step with its sub-steps: a new selection builds again only
+// One top-level step with its sub-steps, painted in one run of lines, or two
+// when the source panel of a line sits between them: a new selection repaints
 // the lines that held it or now hold it, and moves the source panel.
 class StepUnit : public Gtk::Box {
 public:
@@ -146,7 +163,7 @@ public:
         std::string key;
         const vondi::QuantityStep* step;
         int depth;
-        Gtk::Widget* widget = nullptr;
+        std::shared_ptr<LadderLine> drawn;
     };
 
     StepUnit(std::shared_ptr<LadderData> data, const vondi::AssessmentMeasurement& m, std::string key)
@@ -163,6 +180,9 @@ public:
     // What the unit's lines show as selected.
     std::optional<std::string> shown;
     std::vector<Line> lines;
+    // The runs of lines, in order, and the line each starts at.
+    std::vector<LadderLines*> runs;
+    std::vector<std::size_t> runStarts;
     // Its lines are built (else it waits in the ladder's pending units).
     bool filled = false;
     // The selected line's source panel, when it has one.
@@ -234,42 +254,14 @@ public:
     // The unit's lines for the selection of the ladder's data.
     void fill(StepUnit& unit) {
         unit.filled = true;
-        unit.shown = unit.selectionInside(in_.selectedStep);
         collect(unit, unit.measurement().steps[unit.index], unit.key(), 0);
-        for (StepUnit::Line& line : unit.lines) {
-            line.widget = lineWidget(unit.measurement(), line);
-            unit.pack_start(*line.widget, Gtk::PACK_SHRINK);
-            if (in_.selectedStep == line.key) placeSource(unit, line);
-        }
-        unit.show_all();
+        for (StepUnit::Line& line : unit.lines) line.drawn = lineData(unit.measurement(), line);
+        place(unit, unit.selectionInside(in_.selectedStep));
     }
 
     // Moves the unit's selection to the ladder's: the line that held it and
-    // the line that takes it are built again, the others stay as they are.
-    void reselect(StepUnit& unit) {
-        const std::optional<std::string> now = unit.selectionInside(in_.selectedStep);
-        if (now == unit.shown) return;
-        const std::optional<std::string> before = std::exchange(unit.shown, now);
-        if (unit.source) {
-            unit.remove(*unit.source);
-            engine::ui::destroyOnIdle(*unit.source);
-            unit.source = nullptr;
-        }
-        for (StepUnit::Line& line : unit.lines) {
-            if (line.key != before && line.key != now) continue;
-            Gtk::Widget* old = line.widget;
-            const auto children = unit.get_children();
-            const int at = static_cast<int>(std::find(children.begin(), children.end(), old) - children.begin());
-            line.widget = lineWidget(unit.measurement(), line);
-            unit.pack_start(*line.widget, Gtk::PACK_SHRINK);
-            unit.reorder_child(*line.widget, at);
-            line.widget->show_all();
-            // The tapped line may be this one: it goes at the idle turn.
-            unit.remove(*old);
-            engine::ui::destroyOnIdle(*old);
-            if (line.key == now) placeSource(unit, line);
-        }
-    }
+    // the line that takes it are painted again, the others stay as they are.
+    void reselect(StepUnit& unit) { place(unit, unit.selectionInside(in_.selectedStep)); }
 
     // `shared` owns `m` and the inputs for the step lines built when the fold opens.
     Gtk::Widget* ladder(const std::shared_ptr<LadderData>& shared, const vondi::AssessmentMeasurement& m, int index,
@@ -285,13 +277,9 @@ public:
                         .stepUnit(shared, m, index, single, static_cast<std::size_t>(i));
                 }));
         }
-        auto* result = Gtk::manage(new vondi::DocLedgerLine({.sign = "=",
-                                                              .label = m.label,
-                                                              .amount = in_.format.quantityWithUnit(m.value, m.unit),
-                                                              .isTotal = true,
-                                                              .highlighted = single && in_.highlighted}));
-        result->set_name(single ? "takeoff_detail_quantity_result"
-                                : "takeoff_detail_quantity_result_" + std::to_string(index));
+        Gtk::Widget* result = resultLine(single ? "takeoff_detail_quantity_result"
+                                                : "takeoff_detail_quantity_result_" + std::to_string(index),
+                                         m.label, in_.format.quantityWithUnit(m.value, m.unit), single && in_.highlighted);
         children.push_back(result);
         if (const std::string gap = trimmed(m.gap); !gap.empty()) {
             auto* text = smallText(gap, theme_, vondi::docToneColor(vondi::DocTone::warning, *result));
@@ -329,46 +317,86 @@ private:
             collect(unit, step.steps[i], key + "_" + std::to_string(i), depth + 1);
     }
 
-    // The source panel of the selected line, straight after it.
-    void placeSource(StepUnit& unit, const StepUnit::Line& line) {
-        unit.source = sourcePanel(unit.measurement(), *line.step, line.depth);
-        if (!unit.source) return;
-        const auto children = unit.get_children();
-        const int at = static_cast<int>(std::find(children.begin(), children.end(), line.widget) - children.begin());
-        unit.pack_start(*unit.source, Gtk::PACK_SHRINK);
-        unit.reorder_child(*unit.source, at + 1);
+    // Shows `now` as the unit's selection, with its source panel straight
+    // after its line: the runs are made again only when the panel moves
+    // between lines of one run, and keep the lines' shapes and the focus.
+    void place(StepUnit& unit, const std::optional<std::string>& now) {
+        unit.shown = now;
+        for (StepUnit::Line& line : unit.lines) line.drawn->selected = now == line.key;
+        if (unit.source) {
+            unit.remove(*unit.source);
+            engine::ui::destroyOnIdle(*unit.source);
+            unit.source = nullptr;
+        }
+        std::size_t at = unit.lines.size();
+        for (std::size_t i = 0; i < unit.lines.size(); ++i) {
+            if (unit.lines[i].key != now) continue;
+            unit.source = sourcePanel(unit.measurement(), *unit.lines[i].step, unit.lines[i].depth);
+            if (unit.source) at = i;
+        }
+        std::vector<std::size_t> starts{0};
+        if (at + 1 < unit.lines.size()) starts.push_back(at + 1);
+        if (starts != unit.runStarts) {
+            std::optional<std::string> focused;
+            for (LadderLines* run : unit.runs) {
+                if (run->has_focus()) focused = run->focusedLine();
+                // The tapped run may be this one: it goes at the idle turn.
+                unit.remove(*run);
+                engine::ui::destroyOnIdle(*run);
+            }
+            unit.runs.clear();
+            unit.runStarts = starts;
+            for (std::size_t r = 0; r < starts.size(); ++r) {
+                const std::size_t end = r + 1 < starts.size() ? starts[r + 1] : unit.lines.size();
+                LadderLines::Lines lines;
+                for (std::size_t i = starts[r]; i < end; ++i) lines.push_back(unit.lines[i].drawn);
+                auto* run = Gtk::manage(new LadderLines(std::move(lines)));
+                run->set_name("takeoff_detail_steps_" + unit.lines[starts[r]].key);
+                unit.pack_start(*run, Gtk::PACK_SHRINK);
+                run->show();
+                unit.runs.push_back(run);
+            }
+            if (focused) {
+                for (LadderLines* run : unit.runs) {
+                    if (run->holds(*focused)) run->focusLine(*focused);
+                }
+            }
+        } else {
+            for (LadderLines* run : unit.runs) run->showSelected(now);
+        }
+        if (unit.source) {
+            unit.pack_start(*unit.source, Gtk::PACK_SHRINK);
+            unit.reorder_child(*unit.source, 1);
+            unit.source->show();
+        }
     }
 
-    Gtk::Widget* lineWidget(const vondi::AssessmentMeasurement& m, const StepUnit::Line& at) {
+    std::shared_ptr<LadderLine> lineData(const vondi::AssessmentMeasurement& m, const StepUnit::Line& at) {
         const vondi::QuantityStep& step = *at.step;
         const std::string& key = at.key;
         const bool function = step.kind == "function";
         const bool group = step.kind == "group";
-        const bool selected = in_.selectedStep == key;
-        std::vector<Gtk::Widget*> tags;
+        auto line = std::make_shared<LadderLine>();
+        line->key = key;
         if (!function && !group) {
             const TakeoffTier tier = takeoffTierOf(step.tier);
             std::string name = toString(tier);
             name = name.substr(name.find('.') + 1);
-            tags.push_back(Gtk::manage(new vondi::DocTag({.label = name, .color = takeoffTierColor(theme_, tier)})));
+            line->tags.push_back({name, takeoffTierColor(theme_, tier)});
         }
         const std::optional<double> number = function ? step.running : step.value;
-        const std::optional<std::string> unit =
-            function ? std::optional<std::string>(m.unit) : step.unit;
-        vondi::DocLedgerLineInputs line{.sign = quantityOpSymbol(step.op),
-                                        .label = quantityStepLabel(step),
-                                        .amount = number ? in_.format.quantityWithUnit(*number, unit) : "—",
-                                        .tags = std::move(tags),
-                                        .depth = at.depth,
-                                        .shaded = selected};
+        const std::optional<std::string> unit = function ? std::optional<std::string>(m.unit) : step.unit;
+        line->sign = quantityOpSymbol(step.op);
+        line->label = quantityStepLabel(step);
+        line->amount = number ? in_.format.quantityWithUnit(*number, unit) : "—";
+        line->depth = at.depth;
         if (!function && in_.onSelect) {
-            line.onTap = [select = in_.onSelect, key, selected] {
-                select(selected ? std::nullopt : std::optional<std::string>(key));
+            // The line outlives no tap of its own: it reads its selection as it is then.
+            line->onTap = [select = in_.onSelect, key, self = line.get()] {
+                select(self->selected ? std::nullopt : std::optional<std::string>(key));
             };
         }
-        auto* ledger = Gtk::manage(new vondi::DocLedgerLine(std::move(line)));
-        ledger->set_name("takeoff_detail_step_" + key);
-        return ledger;
+        return line;
     }
 
     Gtk::Widget* sourcePanel(const vondi::AssessmentMeasurement& m, const vondi::QuantityStep& step, int depth) {
@@ -431,7 +459,7 @@ void LadderData::fillPending() {
         StepUnit* unit = pending.front();
         pending.pop_front();
         LadderBuilder(inputs, vondi::appThemeOf(*unit)).fill(*unit);
-        engine::ui::queueResizeAfterChildChange(*unit);
+        queueResizeAtWidth(*unit);
         lines += static_cast<int>(unit->lines.size());
     }
 }
@@ -540,14 +568,9 @@ std::vector<Gtk::Widget*> howManyChildren(const QuantityLadderInputs& inputs, co
             return LadderBuilder(data->inputs, theme).ladder(data, data->basis[m], m, single);
         })};
     if (!single && !basis.empty()) {
-        auto* total = Gtk::manage(new vondi::DocLedgerLine(
-            {.sign = "=",
-             .label = "Total",
-             .amount = inputs.format.quantityWithUnit(basisValue(basis), basis.front().unit),
-             .isTotal = true,
-             .highlighted = inputs.highlighted}));
-        total->set_name("takeoff_detail_quantity_result");
-        out.push_back(total);
+        out.push_back(resultLine("takeoff_detail_quantity_result", "Total",
+                                 inputs.format.quantityWithUnit(basisValue(basis), basis.front().unit),
+                                 inputs.highlighted));
     }
     return out;
 }
@@ -572,7 +595,7 @@ void selectLadderStep(Gtk::Widget& root, const std::optional<std::string>& key) 
         // A unit still waiting reads the selection when its lines are built.
         if (!unit->filled || unit->shown == unit->selectionInside(key)) continue;
         LadderBuilder(unit->data()->inputs, vondi::appThemeOf(*unit)).reselect(*unit);
-        engine::ui::queueResizeAfterChildChange(*unit);
+        queueResizeAtWidth(*unit);
     }
 }
 

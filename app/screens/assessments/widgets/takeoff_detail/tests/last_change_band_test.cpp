@@ -4,11 +4,11 @@
 
 #include "app/screens/assessments/widgets/takeoff_detail/last_change_band.h"
 #include "app/screens/assessments/widgets/takeoff_detail/line_item_takeoff_detail.h"
+#include "app/screens/assessments/widgets/takeoff_detail/quantity_ladder_lines.h"
 #include "engine/async/clock.h"
 #include "engine/async/future.h"
 #include "takeoff_detail_test_support.h"
 #include "testing/widgets.h"
-#include "vondi_common/widgets/document/doc_ledger_line.h"
 #include "vondi_common/widgets/document/doc_text.h"
 
 #include <gtest/gtest.h>
@@ -97,8 +97,7 @@ protected:
         return show(Gtk::manage(new LineItemTakeoffDetail(ref(), std::move(in))));
     }
     static bool resultHighlighted(Gtk::Widget& panel) {
-        return dynamic_cast<vondi::DocLedgerLine&>(named(panel, "takeoff_detail_quantity_result")).surface().look() !=
-               vondi::DocLedgerLine({.isTotal = true}).surface().look();
+        return dynamic_cast<quillory::LadderLines&>(named(panel, "takeoff_detail_quantity_result")).lines().front()->highlighted;
     }
     std::vector<std::set<std::string>> shown;
 };
@@ -229,9 +228,7 @@ TEST_F(LastChangePanelTest, TheNewControlsAreReachableByTabAndActOnEnter) {
     gdk_event_free(focusIn);
     testing_support::InputDriver driver(window());
     // Enter on a step line selects it, and its source panel offers the jump.
-    auto* step = dynamic_cast<vondi::DocLedgerLine&>(named(panel, "takeoff_detail_step_q0")).tapArea();
-    ASSERT_NE(step, nullptr);
-    step->grab_focus();
+    stepRun(panel, "q0").focusLine("q0");
     driver.key(GDK_KEY_Return);
     settle();
     EXPECT_EQ(panel.state().selectedStep, "q0");
@@ -240,7 +237,7 @@ TEST_F(LastChangePanelTest, TheNewControlsAreReachableByTabAndActOnEnter) {
         driver.key(GDK_KEY_Tab);
         if (Gtk::Widget* focus = window().get_focus()) reached.insert(focus->get_name());
     }
-    for (const char* name : {"takeoff_detail_exact", "doc_ledger_tap", "takeoff_detail_step_jump_0xb2",
+    for (const char* name : {"takeoff_detail_exact", "takeoff_detail_steps_q0", "takeoff_detail_step_jump_0xb2",
                              "takeoff_detail_review_t1", "takeoff_detail_lastchange_toggle",
                              "takeoff_detail_lastchange_undo", "takeoff_detail_lastchange_dismiss"}) {
         EXPECT_TRUE(reached.count(name)) << name;

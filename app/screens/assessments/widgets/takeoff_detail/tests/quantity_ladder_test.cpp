@@ -4,10 +4,10 @@
 
 #include "app/screens/assessments/widgets/takeoff_detail/line_item_takeoff_detail.h"
 #include "app/screens/assessments/widgets/takeoff_detail/quantity_ladder.h"
+#include "app/screens/assessments/widgets/takeoff_detail/quantity_ladder_lines.h"
 #include "takeoff_detail_test_support.h"
 #include "testing/widgets.h"
 #include "vondi_common/widgets/document/doc_callout.h"
-#include "vondi_common/widgets/document/doc_ledger_line.h"
 #include "vondi_common/widgets/document/doc_section.h"
 #include "vondi_common/widgets/document/doc_tag.h"
 #include "vondi_common/widgets/document/doc_text.h"
@@ -162,23 +162,36 @@ protected:
     }
     // The rich ladder with the drawing reference of its first step.
     LineItemTakeoffDetailInputs richInputs();
+    // A step's texts as painted, or a result line's (painted alone, named by its widget).
     static std::string labelOf(Gtk::Widget& root, const std::string& key) {
-        return dynamic_cast<vondi::DocLedgerLine&>(named(root, key)).label().visibleText();
+        if (const auto step = stepKey(key)) return stepLine(root, *step).label;
+        return dynamic_cast<LadderLines&>(named(root, key)).lines().front()->label;
     }
     static std::string amountOf(Gtk::Widget& root, const std::string& key) {
-        return dynamic_cast<vondi::DocLedgerLine&>(named(root, key)).amount().get_text();
+        if (const auto step = stepKey(key)) return stepLine(root, *step).amount;
+        return dynamic_cast<LadderLines&>(named(root, key)).lines().front()->amount;
     }
     static std::string signOf(Gtk::Widget& root, const std::string& key) {
-        return dynamic_cast<vondi::DocLedgerLine&>(named(root, key)).sign().get_text();
+        if (const auto step = stepKey(key)) return stepLine(root, *step).sign;
+        return dynamic_cast<LadderLines&>(named(root, key)).lines().front()->sign;
     }
-    static int tagsOn(Gtk::Widget& root, const std::string& key) {
-        return static_cast<int>(findAllByName(named(root, key), "doc_tag").size());
+    static std::vector<std::string> tagsOn(Gtk::Widget& root, const std::string& key) {
+        std::vector<std::string> out;
+        for (const auto& tag : stepLine(root, key).tags) out.push_back(tag.text);
+        return out;
     }
-    void tapStep(Gtk::Widget& root, const std::string& key) {
-        auto* area = dynamic_cast<vondi::DocLedgerLine&>(named(root, key)).tapArea();
-        ASSERT_NE(area, nullptr) << key;
-        tap(*area);
-        settle();
+    static std::optional<std::string> stepKey(const std::string& name) {
+        constexpr std::string_view prefix = "takeoff_detail_step_";
+        if (name.rfind(prefix, 0) != 0) return std::nullopt;
+        return name.substr(prefix.size());
+    }
+    // The steps painted as selected.
+    static std::vector<std::string> selectedSteps(Gtk::Widget& root) {
+        std::vector<std::string> out;
+        for (const auto& key : stepKeys(root)) {
+            if (stepLine(root, key).selected) out.push_back(key);
+        }
+        return out;
     }
     std::vector<std::string> jumped;
 };
@@ -227,28 +240,31 @@ TEST_F(QuantityLadderTest, ASingleMeasurementShowsItsStepsWithTheHint) {
         const char* sign;
         const char* label;
         const char* amount;
-        int tags;
+        std::vector<std::string> tags;
+        bool tappable;
     };
     const std::vector<Line> lines = {
-        {"takeoff_detail_step_q0", "", "0xb2", "12.50 m", 1},
-        {"takeoff_detail_step_q1", "×", "Fixed number, unnamed", "2.40 m", 1},
-        {"takeoff_detail_step_q2", "−", "Openings", "—", 0},
-        {"takeoff_detail_step_q2_0", "+", "Door", "—", 1},
-        {"takeoff_detail_step_q2_1", "+", "Window", "1.50 m²", 1},
-        {"takeoff_detail_step_q3", "", "Rounded up", "30.00 m²", 0},
-        {"takeoff_detail_step_q4", "÷", "Split", "—", 1},
+        {"q0", "", "0xb2", "12.50 m", {"measured"}, true},
+        {"q1", "×", "Fixed number, unnamed", "2.40 m", {"assumed"}, true},
+        {"q2", "−", "Openings", "—", {}, true},
+        {"q2_0", "+", "Door", "—", {"inferred"}, true},
+        {"q2_1", "+", "Window", "1.50 m²", {"derived"}, true},
+        // A rounding step cannot be selected.
+        {"q3", "", "Rounded up", "30.00 m²", {}, false},
+        {"q4", "÷", "Split", "—", {"allowance"}, true},
     };
     for (const Line& line : lines) {
         SCOPED_TRACE(line.key);
-        EXPECT_EQ(signOf(panel, line.key), line.sign);
-        EXPECT_EQ(labelOf(panel, line.key), line.label);
-        EXPECT_EQ(amountOf(panel, line.key), line.amount);
+        const std::string name = std::string("takeoff_detail_step_") + line.key;
+        EXPECT_EQ(signOf(panel, name), line.sign);
+        EXPECT_EQ(labelOf(panel, name), line.label);
+        EXPECT_EQ(amountOf(panel, name), line.amount);
         EXPECT_EQ(tagsOn(panel, line.key), line.tags);
+        EXPECT_EQ(bool(stepLine(panel, line.key).onTap), line.tappable);
+        EXPECT_TRUE(stepSeen(panel, line.key));
     }
-    EXPECT_EQ(dynamic_cast<vondi::DocTag&>(named(named(panel, "takeoff_detail_step_q1"), "doc_tag")).label().visibleText(),
-              "assumed");
-    // A rounding step cannot be selected.
-    EXPECT_EQ(dynamic_cast<vondi::DocLedgerLine&>(named(panel, "takeoff_detail_step_q3")).tapArea(), nullptr);
+    // Assistive tools read a line's texts.
+    EXPECT_EQ(stepRun(panel, "q1").accessibleText("q1"), "× Fixed number, unnamed, assumed: 2.40 m");
     EXPECT_EQ(dynamic_cast<vondi::DocText&>(named(panel, "takeoff_detail_quantity_gap_0")).visibleText(),
               "Height not dimensioned");
     EXPECT_EQ(dynamic_cast<vondi::DocText&>(named(panel, "takeoff_detail_how_solid_summary")).visibleText(),
@@ -272,85 +288,161 @@ TEST_F(QuantityLadderTest, ATapSelectsALineAndShowsWhereItComesFrom) {
     };
     EXPECT_TRUE(sourceTexts().empty());
 
-    tapStep(panel, "takeoff_detail_step_q0");
+    tapStep(panel, "q0");
     EXPECT_EQ(panel.state().selectedStep, "q0");
+    EXPECT_EQ(selectedSteps(panel), (std::vector<std::string>{"q0"}));
     EXPECT_EQ(sourceTexts(), (std::vector<std::string>{"Wall run", "Page 3"}));
     tap(named(panel, "takeoff_detail_step_jump_0xb2"));
     EXPECT_EQ(jumped, (std::vector<std::string>{"ann-7"}));
 
-    tapStep(panel, "takeoff_detail_step_q1");
+    tapStep(panel, "q1");
     EXPECT_EQ(panel.state().selectedStep, "q1");
     EXPECT_EQ(sourceTexts(), (std::vector<std::string>{"Rule: Clause 4.2", "Applied to: Internal walls"}));
 
-    tapStep(panel, "takeoff_detail_step_q2");
+    tapStep(panel, "q2");
     EXPECT_EQ(sourceTexts(), (std::vector<std::string>{"Worked out on its own, then joined to the total."}));
 
-    tapStep(panel, "takeoff_detail_step_q2_0");
+    tapStep(panel, "q2_0");
     EXPECT_EQ(panel.state().selectedStep, "q2_0");
     EXPECT_EQ(sourceTexts(), (std::vector<std::string>{"Read off the drawing when the row was derived; not stored."}));
     EXPECT_FALSE(has(panel, "takeoff_detail_step_jump_0xb2"));
 
-    tapStep(panel, "takeoff_detail_step_q2_0");
+    tapStep(panel, "q2_0");
     EXPECT_EQ(panel.state().selectedStep, std::nullopt);
     EXPECT_TRUE(sourceTexts().empty());
 }
 
-TEST_F(QuantityLadderTest, ASelectionBuildsAgainOnlyTheLinesItMovesBetween) {
+TEST_F(QuantityLadderTest, ASelectionRepaintsTheLinesItMovesBetweenAndShapesNothingAgain) {
     auto& panel = build(richInputs());
-    settle();
+    laidOut();
     const std::vector<std::string> keys = {"q0", "q1", "q2", "q2_0", "q2_1", "q3", "q4"};
-    const auto lines = [&] {
-        std::map<std::string, Gtk::Widget*> out;
-        for (const auto& key : keys) out[key] = &named(panel, "takeoff_detail_step_" + key);
-        return out;
-    };
-    const auto rebuilt = [&](const std::map<std::string, Gtk::Widget*>& before) {
-        std::vector<std::string> out;
-        for (const auto& [key, widget] : lines()) {
-            if (before.at(key) != widget) out.push_back(key);
+    // The lines and their shaped labels: a selection keeps every one of them.
+    const auto shapes = [&] {
+        std::map<std::string, std::pair<const LadderLine*, const void*>> out;
+        for (const auto& key : keys) {
+            const LadderLine& line = stepLine(panel, key);
+            out[key] = {&line, line.labelText.whole ? line.labelText.whole->gobj() : nullptr};
         }
         return out;
     };
+    const auto before = shapes();
     // The source panel sits straight after the selected line, above a group's sub-steps.
-    const auto afterSource = [&] {
+    const auto aroundSource = [&] {
         auto& source = named(panel, "takeoff_detail_step_source");
         const auto siblings = dynamic_cast<Gtk::Container*>(source.get_parent())->get_children();
         const auto at = std::find(siblings.begin(), siblings.end(), &source);
-        return std::make_pair(std::string((*(at - 1))->get_name()),
-                              at + 1 == siblings.end() ? std::string() : std::string((*(at + 1))->get_name()));
+        const auto* above = dynamic_cast<LadderLines*>(*(at - 1));
+        const auto* below = at + 1 == siblings.end() ? nullptr : dynamic_cast<LadderLines*>(*(at + 1));
+        return std::make_pair(above ? above->lines().back()->key : std::string(),
+                              below ? below->lines().front()->key : std::string());
     };
 
-    auto before = lines();
-    tapStep(panel, "takeoff_detail_step_q2");
-    EXPECT_EQ(rebuilt(before), (std::vector<std::string>{"q2"}));
-    EXPECT_EQ(afterSource(), std::make_pair(std::string("takeoff_detail_step_q2"), std::string("takeoff_detail_step_q2_0")));
-    EXPECT_TRUE(dynamic_cast<vondi::DocLedgerLine&>(named(panel, "takeoff_detail_step_q2")).surface().look().fill != 0);
+    tapStep(panel, "q2");
+    EXPECT_EQ(selectedSteps(panel), (std::vector<std::string>{"q2"}));
+    EXPECT_EQ(aroundSource(), std::make_pair(std::string("q2"), std::string("q2_0")));
 
-    before = lines();
-    tapStep(panel, "takeoff_detail_step_q2_0");
-    EXPECT_EQ(rebuilt(before), (std::vector<std::string>{"q2", "q2_0"}));
-    EXPECT_EQ(afterSource(), std::make_pair(std::string("takeoff_detail_step_q2_0"), std::string("takeoff_detail_step_q2_1")));
+    tapStep(panel, "q2_0");
+    EXPECT_EQ(selectedSteps(panel), (std::vector<std::string>{"q2_0"}));
+    EXPECT_EQ(aroundSource(), std::make_pair(std::string("q2_0"), std::string("q2_1")));
     EXPECT_EQ(findAllByName(panel, "takeoff_detail_step_source").size(), 1u);
-    EXPECT_EQ(dynamic_cast<vondi::DocLedgerLine&>(named(panel, "takeoff_detail_step_q2")).surface().look().fill, 0u);
 
-    before = lines();
-    tapStep(panel, "takeoff_detail_step_q0");
-    EXPECT_EQ(rebuilt(before), (std::vector<std::string>{"q0", "q2_0"}));
-    EXPECT_EQ(afterSource(), std::make_pair(std::string("takeoff_detail_step_q0"), std::string()));
+    tapStep(panel, "q0");
+    EXPECT_EQ(selectedSteps(panel), (std::vector<std::string>{"q0"}));
+    EXPECT_EQ(aroundSource(), std::make_pair(std::string("q0"), std::string()));
 
     // Tapped again, the line lets the selection go and the panel with it.
-    before = lines();
-    tapStep(panel, "takeoff_detail_step_q0");
-    EXPECT_EQ(rebuilt(before), (std::vector<std::string>{"q0"}));
+    tapStep(panel, "q0");
+    EXPECT_TRUE(selectedSteps(panel).empty());
     EXPECT_FALSE(has(panel, "takeoff_detail_step_source"));
-    // The lines built again are in their places, and shown.
-    std::vector<std::string> order;
-    for (Gtk::Widget* widget : testing_support::widgetTree(panel)) {
-        const std::string name = widget->get_name();
-        if (name.rfind("takeoff_detail_step_q", 0) == 0) order.push_back(name.substr(std::string("takeoff_detail_step_").size()));
+    // The lines are in their places, shown, and shaped once.
+    EXPECT_EQ(stepKeys(panel), keys);
+    for (const auto& key : keys) EXPECT_TRUE(stepSeen(panel, key)) << key;
+    EXPECT_EQ(shapes(), before);
+    // The group's lines went back to one run.
+    EXPECT_EQ(&stepRun(panel, "q2"), &stepRun(panel, "q2_1"));
+}
+
+TEST_F(QuantityLadderTest, TheLinesAreStopsForTabArrowsAndEnter) {
+    auto& panel = build(richInputs());
+    settle();
+    GdkEvent* focusIn = gdk_event_new(GDK_FOCUS_CHANGE);
+    focusIn->focus_change.window = GDK_WINDOW(g_object_ref(window().get_window()->gobj()));
+    focusIn->focus_change.in = TRUE;
+    gtk_widget_send_focus_change(GTK_WIDGET(window().gobj()), focusIn);
+    gdk_event_free(focusIn);
+    testing_support::InputDriver driver(window());
+    const auto focused = [&]() -> std::string {
+        auto* run = dynamic_cast<LadderLines*>(window().get_focus());
+        return run ? run->focusedLine().value_or("") : std::string();
+    };
+    stepRun(panel, "q0").focusLine("q0");
+    EXPECT_EQ(focused(), "q0");
+    // Down and Tab step through the lines that take a tap, past the rounding step.
+    driver.key(GDK_KEY_Down);
+    EXPECT_EQ(focused(), "q1");
+    for (const char* next : {"q2", "q2_0", "q2_1", "q4"}) {
+        driver.key(GDK_KEY_Tab);
+        EXPECT_EQ(focused(), next);
     }
-    EXPECT_EQ(order, keys);
-    for (const auto& key : keys) EXPECT_TRUE(seen(named(panel, "takeoff_detail_step_" + key))) << key;
+    driver.key(GDK_KEY_Up);
+    EXPECT_EQ(focused(), "q2_1");
+    // Enter taps the focused line; its run is made again around the source panel, and the focus stays on it.
+    driver.key(GDK_KEY_Up);
+    driver.key(GDK_KEY_Up);
+    ASSERT_EQ(focused(), "q2");
+    driver.key(GDK_KEY_Return);
+    settle();
+    EXPECT_EQ(panel.state().selectedStep, "q2");
+    EXPECT_EQ(focused(), "q2");
+    driver.key(GDK_KEY_space);
+    settle();
+    EXPECT_EQ(panel.state().selectedStep, std::nullopt);
+    // Past the last line the focus leaves the ladder.
+    stepRun(panel, "q4").focusLine("q4");
+    driver.key(GDK_KEY_Tab);
+    EXPECT_EQ(focused(), "");
+}
+
+TEST_F(QuantityLadderTest, ADragOverALabelSelectsItsTextAndTapsNothing) {
+    auto in = richInputs();
+    in.item.measurements[0].steps[1].label = "Storey height";
+    auto& panel = build(in);
+    laidOut();
+    LadderLines& run = stepRun(panel, "q1");
+    const Gdk::Rectangle area = *run.lineArea("q1");
+    auto input = testing_support::InputDriver::of(run);
+    // From the label's start to well past its end, along the line's middle.
+    const double y = area.get_y() + area.get_height() / 2.0;
+    input.press(input.at(run, 25, y));
+    input.move(input.at(run, 400, y));
+    input.release(input.at(run, 400, y));
+    settle();
+    EXPECT_EQ(run.selectedText(), "Storey height");
+    EXPECT_EQ(panel.state().selectedStep, std::nullopt);
+
+    // A right-click over the label opens the selectable text's menu; its "Copy" takes the selection.
+    input.click(input.at(run, 30, y), 3);
+    settle();
+    ASSERT_NE(run.contextMenu(), nullptr);
+    EXPECT_TRUE(run.contextMenu()->get_visible());
+    auto& copy = dynamic_cast<Gtk::MenuItem&>(named(*run.contextMenu(), "ladder_lines_copy"));
+    EXPECT_TRUE(copy.get_sensitive());
+    copy.activate();
+    run.contextMenu()->popdown();
+    EXPECT_EQ(Gtk::Clipboard::get()->wait_for_text(), "Storey height");
+    EXPECT_EQ(panel.state().selectedStep, std::nullopt);
+
+    // On another label, "Copy" waits for a selection and "Select All" makes one of the whole label.
+    LadderLines& other = stepRun(panel, "q4");
+    const Gdk::Rectangle split = *other.lineArea("q4");
+    auto otherInput = testing_support::InputDriver::of(other);
+    otherInput.click(otherInput.at(other, 30, split.get_y() + split.get_height() / 2.0), 3);
+    settle();
+    ASSERT_NE(other.contextMenu(), nullptr);
+    EXPECT_FALSE(named(*other.contextMenu(), "ladder_lines_copy").get_sensitive());
+    dynamic_cast<Gtk::MenuItem&>(named(*other.contextMenu(), "ladder_lines_select_all")).activate();
+    other.contextMenu()->popdown();
+    EXPECT_EQ(other.selectedText(), "Split");
 }
 
 TEST_F(QuantityLadderTest, LinesPastAScreenfulFollowInIdleTurnsWithTheSelectionMadeMeanwhile) {
@@ -365,14 +457,7 @@ TEST_F(QuantityLadderTest, LinesPastAScreenfulFollowInIdleTurnsWithTheSelectionM
     }
     auto& panel = build(inputs({m}));
     settle();
-    const auto lineKeys = [&] {
-        std::vector<std::string> out;
-        for (Gtk::Widget* widget : testing_support::widgetTree(panel)) {
-            const std::string name = widget->get_name();
-            if (name.rfind("takeoff_detail_step_q", 0) == 0) out.push_back(name.substr(20));
-        }
-        return out;
-    };
+    const auto lineKeys = [&] { return stepKeys(panel); };
     std::vector<std::string> all;
     for (int g = 0; g < 10; ++g) {
         all.push_back("q" + std::to_string(g));
@@ -392,10 +477,12 @@ TEST_F(QuantityLadderTest, LinesPastAScreenfulFollowInIdleTurnsWithTheSelectionM
     panel.selectStep("q9_2");
     settle();
     EXPECT_EQ(lineKeys(), all);
-    for (const auto& key : all) EXPECT_TRUE(seen(named(panel, "takeoff_detail_step_" + key))) << key;
-    EXPECT_NE(dynamic_cast<vondi::DocLedgerLine&>(named(panel, "takeoff_detail_step_q9_2")).surface().look().fill, 0u);
+    for (const auto& key : all) EXPECT_TRUE(stepSeen(panel, key)) << key;
+    EXPECT_EQ(selectedSteps(panel), (std::vector<std::string>{"q9_2"}));
     EXPECT_EQ(findAllByName(panel, "takeoff_detail_step_source").size(), 1u);
-    tapStep(panel, "takeoff_detail_step_q9_2");
+    // Far down a tall ladder, past the window's edge: tapped as Enter on it would.
+    EXPECT_TRUE(stepRun(panel, "q9_2").activateLine("q9_2"));
+    settle();
     EXPECT_EQ(panel.state().selectedStep, std::nullopt);
     EXPECT_FALSE(has(panel, "takeoff_detail_step_source"));
 
@@ -424,9 +511,9 @@ TEST_F(QuantityLadderTest, SeveralMeasurementsAreHeadedAndTotalled) {
     EXPECT_EQ(labelOf(panel, "takeoff_detail_quantity_result"), "Total");
     EXPECT_EQ(amountOf(panel, "takeoff_detail_quantity_result"), "10.05 m²");
     EXPECT_EQ(amountOf(panel, "takeoff_detail_quantity_result_1"), "5.05 m²");
-    EXPECT_TRUE(has(panel, "takeoff_detail_step_q1_0"));
-    tapStep(panel, "takeoff_detail_step_q0_0");
-    tapStep(panel, "takeoff_detail_step_q1_0");
+    EXPECT_TRUE(hasStep(panel, "q1_0"));
+    tapStep(panel, "q0_0");
+    tapStep(panel, "q1_0");
     EXPECT_EQ(panel.state().selectedStep, "q1_0");
     EXPECT_EQ(findAllByName(panel, "takeoff_detail_step_source").size(), 1u);
     EXPECT_EQ(dynamic_cast<vondi::DocText&>(named(panel, "takeoff_detail_how_solid_summary")).visibleText(),
@@ -470,13 +557,13 @@ TEST_F(QuantityLadderTest, AGroupCountsAsOneLineForTheFold) {
     auto& panel = build(inputs({m}));
     settle();
     // Ten lines show: the group with all its sub-steps and nine more.
-    EXPECT_TRUE(seen(named(panel, "takeoff_detail_step_q0_11")));
-    EXPECT_TRUE(seen(named(panel, "takeoff_detail_step_q9")));
+    EXPECT_TRUE(stepSeen(panel, "q0_11"));
+    EXPECT_TRUE(stepSeen(panel, "q9"));
 
     m.steps.push_back(step("number", 1));
     panel.setInputs(inputs({m}));
     settle();
-    EXPECT_FALSE(has(panel, "takeoff_detail_step_q10") && seen(named(panel, "takeoff_detail_step_q10")));
+    EXPECT_FALSE(stepSeen(panel, "q10"));
 }
 
 TEST_F(QuantityLadderTest, ASelectionPastTheFoldKeepsTheLadderOpen) {
@@ -485,21 +572,21 @@ TEST_F(QuantityLadderTest, ASelectionPastTheFoldKeepsTheLadderOpen) {
     m.clause = "Clause 1";
     auto& panel = build(inputs({m}));
     settle();
-    EXPECT_FALSE(has(panel, "takeoff_detail_step_q11") && seen(named(panel, "takeoff_detail_step_q11")));
+    EXPECT_FALSE(stepSeen(panel, "q11"));
     tap(named(named(panel, "takeoff_detail_quantity"), "doc_fold_toggle"));
     settle();
-    ASSERT_TRUE(has(panel, "takeoff_detail_step_q11") && seen(named(panel, "takeoff_detail_step_q11")));
-    tapStep(panel, "takeoff_detail_step_q11");
+    ASSERT_TRUE(stepSeen(panel, "q11"));
+    EXPECT_TRUE(stepRun(panel, "q11").activateLine("q11"));
+    settle();
     EXPECT_EQ(panel.state().selectedStep, "q11");
-    ASSERT_TRUE(has(panel, "takeoff_detail_step_q11"));
-    EXPECT_TRUE(seen(named(panel, "takeoff_detail_step_q11")));
+    EXPECT_TRUE(stepSeen(panel, "q11"));
     EXPECT_TRUE(seen(named(panel, "takeoff_detail_step_source")));
     // Another item starts folded again.
     auto other = inputs({m});
     other.item.id = "li-2";
     panel.setInputs(other);
     settle();
-    EXPECT_FALSE(has(panel, "takeoff_detail_step_q11") && seen(named(panel, "takeoff_detail_step_q11")));
+    EXPECT_FALSE(stepSeen(panel, "q11"));
 }
 
 }  // namespace

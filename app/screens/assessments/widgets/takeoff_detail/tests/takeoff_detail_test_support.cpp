@@ -1,5 +1,7 @@
 #include "takeoff_detail_test_support.h"
 
+#include "app/screens/assessments/widgets/takeoff_detail/quantity_ladder_lines.h"
+
 #include "engine/state/container.h"
 #include "engine/state/scopes.h"
 #include "testing/loop.h"
@@ -87,6 +89,66 @@ vondi::Argb TakeoffWidgetTest::styleColor(Gtk::Widget& widget) {
     const Gdk::RGBA rgba = widget.get_style_context()->get_color(widget.get_style_context()->get_state());
     const auto channel = [](double v) { return static_cast<std::uint32_t>(std::lround(v * 255)); };
     return 0xFF000000u | channel(rgba.get_red()) << 16 | channel(rgba.get_green()) << 8 | channel(rgba.get_blue());
+}
+
+namespace {
+
+quillory::LadderLines* runOf(Gtk::Widget& root, const std::string& key) {
+    for (Gtk::Widget* widget : testing_support::widgetTree(root)) {
+        if (auto* run = dynamic_cast<quillory::LadderLines*>(widget); run && run->holds(key)) return run;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+quillory::LadderLines& TakeoffWidgetTest::stepRun(Gtk::Widget& root, const std::string& key) {
+    quillory::LadderLines* run = runOf(root, key);
+    if (!run) throw std::logic_error("no step line " + key);
+    return *run;
+}
+
+const quillory::LadderLine& TakeoffWidgetTest::stepLine(Gtk::Widget& root, const std::string& key) {
+    for (const auto& line : stepRun(root, key).lines()) {
+        if (line->key == key) return *line;
+    }
+    throw std::logic_error("no step line " + key);
+}
+
+bool TakeoffWidgetTest::hasStep(Gtk::Widget& root, const std::string& key) { return runOf(root, key) != nullptr; }
+
+bool TakeoffWidgetTest::stepSeen(Gtk::Widget& root, const std::string& key) {
+    quillory::LadderLines* run = runOf(root, key);
+    return run && seen(*run);
+}
+
+std::vector<std::string> TakeoffWidgetTest::stepKeys(Gtk::Widget& root) {
+    std::vector<std::string> out;
+    for (Gtk::Widget* widget : testing_support::widgetTree(root)) {
+        if (auto* run = dynamic_cast<quillory::LadderLines*>(widget)) {
+            for (const auto& line : run->lines()) {
+                if (!line->total) out.push_back(line->key);
+            }
+        }
+    }
+    return out;
+}
+
+void TakeoffWidgetTest::laidOut() {
+    settle();
+    gtk_container_check_resize(GTK_CONTAINER(window_->gobj()));
+    settle();
+}
+
+void TakeoffWidgetTest::tapStep(Gtk::Widget& root, const std::string& key) {
+    // Where the line is once the frame that shows it is laid out, as the user sees it.
+    laidOut();
+    quillory::LadderLines& run = stepRun(root, key);
+    const std::optional<Gdk::Rectangle> area = run.lineArea(key);
+    ASSERT_TRUE(area) << key;
+    auto input = testing_support::InputDriver::of(run);
+    input.click(input.at(run, area->get_x() + area->get_width() / 2.0, area->get_y() + area->get_height() / 2.0));
+    settle();
 }
 
 }  // namespace takeoff_test

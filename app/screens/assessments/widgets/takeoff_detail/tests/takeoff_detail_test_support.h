@@ -18,6 +18,11 @@ class ProviderContainer;
 class Ref;
 }  // namespace engine
 
+namespace quillory {
+class LadderLines;
+struct LadderLine;
+}  // namespace quillory
+
 namespace takeoff_test {
 
 class TakeoffWidgetTest : public ::testing::Test {
@@ -44,6 +49,20 @@ protected:
     // The colour a widget's style gives its text (and font-drawn icons), opaque ARGB.
     static vondi::Argb styleColor(Gtk::Widget& widget);
     void settle();
+    // Settled, and the window laid out as its next frame lays it out.
+    void laidOut();
+
+    // The quantity ladder's painted step lines, found by their keys ("q0", "q2_1").
+    // The run of lines that paints the step; fails the test when none does.
+    static quillory::LadderLines& stepRun(Gtk::Widget& root, const std::string& key);
+    static const quillory::LadderLine& stepLine(Gtk::Widget& root, const std::string& key);
+    static bool hasStep(Gtk::Widget& root, const std::string& key);
+    // Painted in a run that is shown and mapped.
+    static bool stepSeen(Gtk::Widget& root, const std::string& key);
+    // The keys of the steps painted under root, in order.
+    static std::vector<std::string> stepKeys(Gtk::Widget& root);
+    // A pointer's click in the middle of the step's line.
+    void tapStep(Gtk::Widget& root, const std::string& key);
 
 private:
     void place(Gtk::Widget& widget, int width);
