@@ -3,6 +3,7 @@
 #include "vondi_common/models/edit_log.h"
 #include "vondi_common/models/json_read.h"
 #include "vondi_common/models/line_item.h"
+#include "vondi_common/models/line_item_source_anchors.h"
 #include "vondi_common/utils/errors.h"
 
 #include <cmath>
@@ -222,6 +223,14 @@ std::vector<MeasurementRef> LineItem::sourceMeasurementRefs() const {
         }
     });
     return refs;
+}
+
+void forEachSourceAnchor(const LineItem& item,
+                         void (*each)(void* context, const AssessmentMeasurement& measurement, const SourceAnchor& anchor),
+                         void* context) {
+    forEachAnchoredMeasurement(item.measurements, [&](const AssessmentMeasurement& measurement) {
+        for (const SourceAnchor& anchor : measurement.sourceAnchors) each(context, measurement, anchor);
+    });
 }
 
 std::optional<double> LineItem::aggregateMargin(std::optional<double> costBeforeMargin, double total) {

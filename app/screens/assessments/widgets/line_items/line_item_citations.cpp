@@ -1,12 +1,15 @@
 #include "app/screens/assessments/widgets/line_items/line_item_citations.h"
 
 #include "vondi_common/models/line_item.h"
+#include "vondi_common/models/line_item_source_anchors.h"
 #include "vondi_common/utils/decimal_text.h"
 #include "vondi_common/utils/text.h"
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <optional>
+#include <string_view>
 #include <unordered_set>
 
 namespace quillory {
@@ -32,39 +35,101 @@ std::string defaultDoubleText(double value) {
     return text;
 }
 
+// The annotation ids cited so far: a line has a handful, looked through in
+// place; past that many they go into a set.
+class CitedAnnotations {
+public:
+    // False when id is empty or already there.
+    bool add(std::string_view id) {
+        if (id.empty()) return false;
+        if (!many_.empty()) return many_.insert(id).second;
+        for (std::size_t i = 0; i < few_; ++i) {
+            if (first_[i] == id) return false;
+        }
+        if (few_ < first_.size()) {
+            first_[few_++] = id;
+            return true;
+        }
+        many_.insert(first_.begin(), first_.end());
+        return many_.insert(id).second;
+    }
+
+private:
+    std::array<std::string_view, 8> first_;
+    std::size_t few_ = 0;
+    std::unordered_set<std::string_view> many_;
+};
+
+// What a measurement reference cites, from its parts as they lie.
+struct MeasuredParts {
+    std::string_view annotationId;
+    // Null when there is none.
+    const std::string* label;
+    std::optional<double> value;
+    const std::string* unit;
+};
+
+template <typename Place>
+vondi::LineItemCitation measuredCitation(const MeasuredParts& parts, Place place) {
+    std::string valueText;
+    if (parts.value) {
+        valueText = defaultDoubleText(*parts.value);
+        const std::string unit = trimmedOf(parts.unit);
+        if (!unit.empty()) valueText.append(" ").append(unit);
+    }
+    vondi::LineItemCitation citation;
+    citation.id.reserve(12 + parts.annotationId.size());
+    citation.id.append("measurement_").append(parts.annotationId);
+    citation.type = "measurement";
+    place(citation);
+    citation.annotationId = std::string(parts.annotationId);
+    if (!isBlank(parts.label)) {
+        citation.label = *parts.label;
+    } else {
+        citation.label = parts.value ? "Measurement " + valueText : "Measurement";
+    }
+    if (parts.value) citation.excerpt = "Measured quantity: " + valueText;
+    return citation;
+}
+
 }  // namespace
 
 std::vector<vondi::LineItemCitation> lineItemCitationsForDisplay(const vondi::LineItem& item) {
-    std::vector<vondi::LineItemCitation> citations = item.citations;
-    std::unordered_set<std::string> annotations;
-    for (const auto& citation : citations) {
-        if (citation.annotationId && !citation.annotationId->empty()) annotations.insert(*citation.annotationId);
+    std::vector<vondi::LineItemCitation> citations;
+    std::size_t anchors = 0;
+    for (const vondi::AssessmentMeasurement& measurement : item.measurements) anchors += measurement.sourceAnchors.size();
+    citations.reserve(item.citations.size() + anchors);
+    citations.insert(citations.end(), item.citations.begin(), item.citations.end());
+    CitedAnnotations cited;
+    for (const vondi::LineItemCitation& citation : item.citations) {
+        if (citation.annotationId) cited.add(*citation.annotationId);
     }
-    for (const vondi::MeasurementRef& ref : item.sourceMeasurementRefs()) {
-        if (ref.annotationId.empty() || !annotations.insert(ref.annotationId).second) continue;
-        citations.push_back(lineItemCitationFromMeasurementRef(ref));
-    }
+    // Straight from the anchors, as their references would give them.
+    vondi::forEachSourceAnchor(item, [&](const vondi::AssessmentMeasurement& measurement, const vondi::SourceAnchor& anchor) {
+        const std::string_view annotationId = anchor.annotationId ? std::string_view(*anchor.annotationId) : anchor.id;
+        if (!cited.add(annotationId)) return;
+        const MeasuredParts parts{annotationId, &measurement.label, measurement.value, &measurement.unit};
+        citations.push_back(measuredCitation(parts, [&](auto& citation) {
+            citation.fileId = anchor.fileId;
+            citation.pageId = anchor.pageId;
+            citation.pageNumber = anchor.pageNumber;
+            citation.imageId = anchor.imageId;
+            citation.sourceAnchor = anchor;
+        }));
+    });
     return citations;
 }
 
 vondi::LineItemCitation lineItemCitationFromMeasurementRef(const vondi::MeasurementRef& ref) {
-    std::optional<std::string> valueText;
-    if (ref.value) {
-        valueText = defaultDoubleText(*ref.value);
-        const std::string unit = trimmedOf(ref.unit);
-        if (!unit.empty()) *valueText += " " + unit;
-    }
-    vondi::LineItemCitation citation("measurement_" + ref.annotationId);
-    citation.type = "measurement";
-    citation.fileId = ref.fileId;
-    citation.pageId = ref.pageId;
-    citation.pageNumber = ref.pageNumber;
-    citation.imageId = ref.imageId;
-    citation.annotationId = ref.annotationId;
-    citation.sourceAnchor = ref.sourceAnchor;
-    citation.label = !isBlank(ref.label) ? *ref.label : (valueText ? "Measurement " + *valueText : "Measurement");
-    if (valueText) citation.excerpt = "Measured quantity: " + *valueText;
-    return citation;
+    const MeasuredParts parts{ref.annotationId, ref.label ? &*ref.label : nullptr, ref.value,
+                              ref.unit ? &*ref.unit : nullptr};
+    return measuredCitation(parts, [&](auto& citation) {
+        citation.fileId = ref.fileId;
+        citation.pageId = ref.pageId;
+        citation.pageNumber = ref.pageNumber;
+        citation.imageId = ref.imageId;
+        citation.sourceAnchor = ref.sourceAnchor;
+    });
 }
 
 std::string labelForLineItemCitation(const vondi::LineItemCitation& citation) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,6 +44,40 @@ TEST(LineItemCitations, StoredCitationsThenUncitedMeasurements) {
     EXPECT_EQ(shown[1].fileId, "f1");
     EXPECT_EQ(shown[1].pageNumber, 2);
     EXPECT_TRUE(shown[1].sourceAnchor);
+}
+
+// Built straight from the anchors, the shown citations are those their
+// references give, in the references' order: derived measurements, an anchor
+// known by its own id, an empty annotation, blank labels and padded units.
+TEST(LineItemCitations, AnchorsCiteAsTheirReferencesWould) {
+    auto line = item("li");
+    LineItemCitation stored("c1");
+    stored.annotationId = "a1";
+    LineItemCitation unannotated("c2");
+    unannotated.annotationId = "";
+    line->citations = {stored, unannotated};
+    vondi::AssessmentMeasurement top = measured("m1", {"a1", "a2", ""}, 3, " m ");
+    top.label = " ";
+    vondi::SourceAnchor byId("s3");
+    byId.pageId = "p3";
+    byId.imageId = "i3";
+    top.sourceAnchors.push_back(byId);
+    vondi::AssessmentMeasurement source = measured("m2", {"a2", "a4"}, 0.1, "");
+    source.label = "Slab";
+    source.derivedFrom = {measured("m1", {"a5"})};
+    top.derivedFrom = {source};
+    line->measurements = {top, measured("m3", {"a4", "a6"})};
+    for (int i = 0; i < 12; ++i) line->measurements.push_back(measured("n" + std::to_string(i), {"b" + std::to_string(i % 10)}));
+
+    std::vector<LineItemCitation> expected = line->citations;
+    std::vector<std::string> seen = {"a1"};
+    for (const vondi::MeasurementRef& ref : line->sourceMeasurementRefs()) {
+        if (ref.annotationId.empty() || std::find(seen.begin(), seen.end(), ref.annotationId) != seen.end()) continue;
+        seen.push_back(ref.annotationId);
+        expected.push_back(lineItemCitationFromMeasurementRef(ref));
+    }
+    ASSERT_EQ(expected.size(), 2u + 4u + 10u);
+    EXPECT_EQ(lineItemCitationsForDisplay(*line), expected);
 }
 
 TEST(LineItemCitations, FromMeasurementReferences) {
