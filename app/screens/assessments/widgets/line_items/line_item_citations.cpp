@@ -3,14 +3,14 @@
 #include "vondi_common/models/line_item.h"
 #include "vondi_common/models/line_item_source_anchors.h"
 #include "vondi_common/utils/decimal_text.h"
+#include "vondi_common/utils/small_view_set.h"
 #include "vondi_common/utils/text.h"
 
-#include <array>
+#include <charconv>
 #include <cmath>
 #include <functional>
 #include <optional>
 #include <string_view>
-#include <unordered_set>
 
 namespace quillory {
 
@@ -30,35 +30,23 @@ bool isBlank(const Optional& text) {
 std::string defaultDoubleText(double value) {
     if (std::isnan(value)) return "NaN";
     if (std::isinf(value)) return value < 0 ? "-Infinity" : "Infinity";
+    if (value == 0) return "0.0";
+    if (std::fabs(value) < 1e15) {
+        // Below 10^15 the shortest digits in plain form are what to_chars
+        // writes when it writes no exponent.
+        char buffer[32];
+        const auto written = std::to_chars(buffer, buffer + sizeof buffer, value);
+        const std::string_view shortest(buffer, static_cast<std::size_t>(written.ptr - buffer));
+        if (shortest.find('e') == std::string_view::npos) {
+            std::string text(shortest);
+            if (shortest.find('.') == std::string_view::npos) text += ".0";
+            return text;
+        }
+    }
     std::string text = vondi::DecimalText::fromDouble(value)->plain();
     if (text.find('.') == std::string::npos) text += ".0";
     return text;
 }
-
-// The annotation ids cited so far: a line has a handful, looked through in
-// place; past that many they go into a set.
-class CitedAnnotations {
-public:
-    // False when id is empty or already there.
-    bool add(std::string_view id) {
-        if (id.empty()) return false;
-        if (!many_.empty()) return many_.insert(id).second;
-        for (std::size_t i = 0; i < few_; ++i) {
-            if (first_[i] == id) return false;
-        }
-        if (few_ < first_.size()) {
-            first_[few_++] = id;
-            return true;
-        }
-        many_.insert(first_.begin(), first_.end());
-        return many_.insert(id).second;
-    }
-
-private:
-    std::array<std::string_view, 8> first_;
-    std::size_t few_ = 0;
-    std::unordered_set<std::string_view> many_;
-};
 
 // What a measurement reference cites, from its parts as they lie.
 struct MeasuredParts {
@@ -100,14 +88,15 @@ std::vector<vondi::LineItemCitation> lineItemCitationsForDisplay(const vondi::Li
     for (const vondi::AssessmentMeasurement& measurement : item.measurements) anchors += measurement.sourceAnchors.size();
     citations.reserve(item.citations.size() + anchors);
     citations.insert(citations.end(), item.citations.begin(), item.citations.end());
-    CitedAnnotations cited;
+    // The annotation ids cited so far.
+    vondi::SmallViewSet cited;
     for (const vondi::LineItemCitation& citation : item.citations) {
-        if (citation.annotationId) cited.add(*citation.annotationId);
+        if (citation.annotationId && !citation.annotationId->empty()) cited.insert(*citation.annotationId);
     }
     // Straight from the anchors, as their references would give them.
     vondi::forEachSourceAnchor(item, [&](const vondi::AssessmentMeasurement& measurement, const vondi::SourceAnchor& anchor) {
         const std::string_view annotationId = anchor.annotationId ? std::string_view(*anchor.annotationId) : anchor.id;
-        if (!cited.add(annotationId)) return;
+        if (annotationId.empty() || !cited.insert(annotationId)) return;
         const MeasuredParts parts{annotationId, &measurement.label, measurement.value, &measurement.unit};
         citations.push_back(measuredCitation(parts, [&](auto& citation) {
             citation.fileId = anchor.fileId;

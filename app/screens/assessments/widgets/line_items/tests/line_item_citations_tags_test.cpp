@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quillory {
@@ -98,6 +99,18 @@ TEST(LineItemCitations, FromMeasurementReferences) {
     EXPECT_FALSE(citation.excerpt);
     ref.label = "North wall";
     EXPECT_EQ(lineItemCitationFromMeasurementRef(ref).label, "North wall");
+
+    // A value reads in its shortest form spelled out without an exponent, ".0" on a whole one.
+    const std::pair<double, const char*> values[] = {
+        {12.5, "12.5"}, {-3, "-3.0"}, {-0.0, "0.0"}, {0.0001, "0.0001"}, {1e-7, "0.0000001"},
+        {0.1 + 0.2, "0.30000000000000004"}, {999999999999999.9, "999999999999999.9"}, {1e15, "1000000000000000.0"},
+        {1e22, "10000000000000000000000.0"}, {123456789012345678901.0, "123456789012345683968.0"},
+    };
+    ref.label = std::nullopt;
+    for (const auto& [value, text] : values) {
+        ref.value = value;
+        EXPECT_EQ(lineItemCitationFromMeasurementRef(ref).label, std::string("Measurement ") + text) << text;
+    }
 }
 
 struct CitationCase {
