@@ -227,6 +227,20 @@ std::vector<TakeoffRing> holes(const TapeMemberRef& member) {
     return out;
 }
 
+// readIfObject into a record's own member: the record is made in its place,
+// not made aside and moved there.
+template <typename T, typename F>
+void readIfObjectInto(std::optional<T>& to, const MemberRef& member, F read) {
+    const Json* value = vondi::presentMember(member);
+    if (value && value->is_object()) to.emplace(vondi::MadeInPlace{[&] { return read(*value); }});
+}
+template <typename T, typename F>
+void readIfObjectInto(std::optional<T>& to, const TapeMemberRef& member, F read) {
+    if (vondi::presentOnTape(member) && member.value.isObject()) {
+        to.emplace(vondi::MadeInPlace{[&] { return read(member.value); }});
+    }
+}
+
 constexpr auto kSectionLayerKeys =
     vondi::memberKeys({"material", "thickness_mm", "basis", "witness", "reason", "clause_key", "citation"});
 constexpr auto kNatureKeys = vondi::memberKeys({"element", "side", "from", "to"});
@@ -328,10 +342,10 @@ TakeoffComponentFacts facts(const J& json) {
     TakeoffComponentFacts out;
     out.kind = text(in["kind"]);
     out.mark = text(in["mark"]);
-    out.section = vondi::readIfObject(in["section"], [](const auto& j) { return section(j); });
-    out.z = vondi::readIfObject(in["z"], [](const auto& j) { return placement(j); });
-    out.nature = vondi::readIfObject(in["nature"], [](const auto& j) { return nature(j); });
-    out.frame = vondi::readIfObject(in["frame"], [](const auto& j) { return frame(j); });
+    readIfObjectInto(out.section, in["section"], [](const auto& j) { return section(j); });
+    readIfObjectInto(out.z, in["z"], [](const auto& j) { return placement(j); });
+    readIfObjectInto(out.nature, in["nature"], [](const auto& j) { return nature(j); });
+    readIfObjectInto(out.frame, in["frame"], [](const auto& j) { return frame(j); });
     return out;
 }
 
@@ -391,7 +405,7 @@ TakeoffScheduleMark mark(const J& json) {
     checkTexts(in["measurementIds"]);
     out.derived = vondi::readObjectList(in["derived"], [](const auto& j) { return derived(j); });
     out.repeats = vondi::readObjectList(in["repeats"], [](const auto& j) { return repeat(j); });
-    out.component = vondi::readIfObject(in["component"], [](const auto& j) { return facts(j); });
+    readIfObjectInto(out.component, in["component"], [](const auto& j) { return facts(j); });
     return out;
 }
 
@@ -426,12 +440,15 @@ public:
     void restart() override {
         marks_.clear();
         failed_ = nullptr;
+        // The layers of a schedule are mostly of a size.
+        marks_.reserve(last_);
     }
     // The marks of the layer's last list of marks, or what reading them threw.
     std::vector<TakeoffScheduleMark> take() {
         if (failed_) std::rethrow_exception(failed_);
         std::vector<TakeoffScheduleMark> out;
         out.swap(marks_);
+        last_ = out.size();
         return out;
     }
     // Set once a layer has failed: the schedule's failure is known, later marks are not read.
@@ -449,6 +466,7 @@ private:
     }
 
     std::vector<TakeoffScheduleMark> marks_;
+    std::size_t last_ = 0;
     std::exception_ptr failed_;
 };
 

@@ -317,6 +317,22 @@ TEST(JsonParser, HardRealsReadAsTheNearestDouble) {
         ASSERT_EQ(taped.size(), 1u) << text;
         EXPECT_EQ(std::memcmp(&taped[0], &named, sizeof named), 0) << text;
     }
+    // Integers near the top of the 64 bits written as reals: exact halfway
+    // points between doubles and their neighbours, ties going to even.
+    std::mt19937_64 random(158);
+    for (int i = 0; i < 3000; ++i) {
+        const int width = 54 + static_cast<int>(random() % 9);  // doubles spaced 2^(width - 53) apart
+        const std::uint64_t step = std::uint64_t{1} << (width - 53);
+        const std::uint64_t base = ((std::uint64_t{1} << (width - 1)) | (random() >> (65 - width))) & ~(step - 1);
+        const std::uint64_t n = base + step / 2 + (static_cast<std::uint64_t>(random() % 3) - 1);
+        for (const std::string& text : {std::to_string(n) + ".0", std::to_string(n / 10) + "." + std::to_string(n % 10) + "e1",
+                                        "-0." + std::to_string(n) + "e" + std::to_string(std::to_string(n).size())}) {
+            double named = 0;
+            std::from_chars(text.data(), text.data() + text.size(), named);
+            const double read = Json::parse(text).get<double>();
+            ASSERT_EQ(std::memcmp(&read, &named, sizeof read), 0) << text;
+        }
+    }
     // Past the largest double is no number.
     EXPECT_THROW(Json::parse("1.7976931348623159e308"), Json::parse_error);
     EXPECT_THROW(Json::parse("[1" + std::string(400, '0') + ".5]"), Json::parse_error);
