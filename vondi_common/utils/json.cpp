@@ -5,13 +5,11 @@
 #include <boost/json/basic_parser_impl.hpp>
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <functional>
-#include <limits>
 #include <ostream>
 
 #include <pthread.h>
@@ -1170,121 +1168,6 @@ bool nearestAsParsed(bj::string_view text) {
 // reads it for less than trying first.
 constexpr std::size_t kShortRealText = 16;
 
-using Wide = unsigned __int128;
-
-int bitLength(Wide x) {
-    const auto high = static_cast<std::uint64_t>(x >> 64);
-    if (high) return 128 - __builtin_clzll(high);
-    const auto low = static_cast<std::uint64_t>(x);
-    return low ? 64 - __builtin_clzll(low) : 0;
-}
-
-// The sign of p * 2^shift - r.
-int compareShifted(Wide p, int shift, Wide r) {
-    if (shift >= 0) {
-        if (p != 0 && bitLength(p) + shift > 128) return 1;
-        p <<= shift;
-    } else {
-        if (r != 0 && bitLength(r) - shift > 128) return -1;
-        r <<= -shift;
-    }
-    return p < r ? -1 : p > r ? 1 : 0;
-}
-
-constexpr int kMaxPowerOfFive = 27;  // 5^27 < 2^63
-
-// The sign of digits * 10^power - x * 2^twos, exactly.
-int compareDecimal(std::uint64_t digits, int power, std::uint64_t x, int twos) {
-    static constexpr auto kFives = [] {
-        std::array<std::uint64_t, kMaxPowerOfFive + 1> fives{};
-        fives[0] = 1;
-        for (int i = 1; i <= kMaxPowerOfFive; ++i) fives[i] = fives[i - 1] * 5;
-        return fives;
-    }();
-    if (power >= 0) return compareShifted(Wide(digits) * kFives[power], power - twos, x);
-    return compareShifted(digits, power - twos, Wide(x) * kFives[-power]);
-}
-
-// Sets value, the parser's reading of text, to the nearest double, which it
-// misses by a unit in the last place at most: the exact decimal is compared
-// with the halfway points on either side in 128-bit integers, ties to even.
-// False, value unchanged, for text past what that covers (more than 19
-// digits, a power of ten past 27 either way, a result that is not a normal
-// double), left to from_chars.
-bool nearestFromParsed(std::string_view text, double& value) {
-    const char* p = text.data();
-    const char* const end = p + text.size();
-    const bool negative = p != end && *p == '-';
-    if (negative) ++p;
-    std::uint64_t digits = 0;
-    int counted = 0;
-    int power = 0;
-    const auto take = [&](bool fraction) {
-        const unsigned d = static_cast<unsigned>(*p - '0');
-        if (digits != 0 || d != 0) {
-            if (++counted > 19) return false;
-            digits = digits * 10 + d;
-        }
-        power -= fraction;
-        ++p;
-        return true;
-    };
-    while (p != end && static_cast<unsigned>(*p - '0') < 10) {
-        if (!take(false)) return false;
-    }
-    if (p != end && *p == '.') {
-        ++p;
-        while (p != end && static_cast<unsigned>(*p - '0') < 10) {
-            if (!take(true)) return false;
-        }
-    }
-    if (p != end && (*p == 'e' || *p == 'E')) {
-        ++p;
-        const bool down = p != end && *p == '-';
-        if (p != end && (*p == '-' || *p == '+')) ++p;
-        int written = 0;
-        for (; p != end && static_cast<unsigned>(*p - '0') < 10; ++p) {
-            if (written > 1000) return false;
-            written = written * 10 + (*p - '0');
-        }
-        power += down ? -written : written;
-    }
-    if (p != end) return false;
-    if (digits == 0) {
-        value = negative ? -0.0 : 0.0;
-        return true;
-    }
-    if (power < -kMaxPowerOfFive || power > kMaxPowerOfFive) return false;
-    double d = std::fabs(value);
-    constexpr std::uint64_t kHidden = std::uint64_t{1} << 52;
-    for (int step = 0; step < 4; ++step) {
-        if (!(d >= std::numeric_limits<double>::min()) || !std::isfinite(d)) return false;
-        std::uint64_t bits;
-        std::memcpy(&bits, &d, sizeof bits);
-        const int biased = static_cast<int>(bits >> 52);
-        const std::uint64_t m = (bits & (kHidden - 1)) | kHidden;
-        const int twos = biased - 1075;  // d = m * 2^twos
-        const int above = compareDecimal(digits, power, 2 * m + 1, twos - 1);
-        if (above > 0) {
-            d = std::nextafter(d, std::numeric_limits<double>::infinity());
-            continue;
-        }
-        // Below the first real of a binade the step is half as wide.
-        const int below = m == kHidden && biased > 1 ? compareDecimal(digits, power, 4 * m - 1, twos - 2)
-                                                     : compareDecimal(digits, power, 2 * m - 1, twos - 1);
-        if (below < 0) {
-            d = std::nextafter(d, 0.0);
-            continue;
-        }
-        if (above == 0 && (m & 1)) d = std::nextafter(d, std::numeric_limits<double>::infinity());
-        if (below == 0 && (m & 1)) d = std::nextafter(d, 0.0);
-        if (!(d >= std::numeric_limits<double>::min()) || !std::isfinite(d)) return false;
-        value = negative ? -d : d;
-        return true;
-    }
-    return false;
-}
-
 // A real's text completed with its last part: its nearest value, and whether
 // it is written as an integer (digits past 64 bits, left in number). False,
 // with the text cleared, when it is not finite. A real in one piece is read
@@ -1297,7 +1180,6 @@ bool completeReal(std::string& number, bj::string_view last, double& value, bool
         if (text.size() <= kShortRealText && exactShortReal(text, value)) return true;
         // The parser hands over integers as reals only past 64 bits: 20 characters or more.
         integral = text.size() >= 20 && text.find_first_of(".eE") == std::string_view::npos;
-        if (!integral && nearestFromParsed(text, value)) return true;
         if (integral) number.assign(text);
         if (!jsonNearestFinite(text, value)) {
             number.clear();
