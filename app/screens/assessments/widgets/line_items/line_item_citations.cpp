@@ -8,6 +8,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string_view>
@@ -26,11 +27,43 @@ bool isBlank(const Optional& text) {
     return !text || vondi::trimWhitespace(*text).empty();
 }
 
+template <typename Optional>
+std::string_view trimmedView(const Optional& text) {
+    return text ? vondi::trimWhitespace(*text) : std::string_view();
+}
+
+// A value of at most six decimals below 10^9: the fewest decimals whose
+// digits read back to it exactly, which are then its shortest digits.
+bool writeFewDecimals(double value, std::string& out) {
+    static constexpr double kTens[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
+    const double magnitude = std::fabs(value);
+    if (!(magnitude < 1e9)) return false;
+    for (int places = 0; places <= 6; ++places) {
+        const double digits = std::nearbyint(magnitude * kTens[places]);
+        // Both exact, so the quotient is the nearest double to the decimal, as reading it gives.
+        if (digits / kTens[places] != magnitude) continue;
+        char buffer[24];
+        char* end = std::to_chars(buffer, buffer + sizeof buffer, static_cast<std::int64_t>(digits)).ptr;
+        const auto length = static_cast<int>(end - buffer);
+        if (value < 0) out += '-';
+        if (places == 0) {
+            out.append(buffer, end).append(".0");
+        } else if (length > places) {
+            out.append(buffer, end - places).append(".").append(end - places, end);
+        } else {
+            out.append("0.").append(static_cast<std::size_t>(places - length), '0').append(buffer, end);
+        }
+        return true;
+    }
+    return false;
+}
+
 // A double's default text: the shortest digits that read back, with ".0" on a whole value.
 std::string defaultDoubleText(double value) {
     if (std::isnan(value)) return "NaN";
     if (std::isinf(value)) return value < 0 ? "-Infinity" : "Infinity";
     if (value == 0) return "0.0";
+    if (std::string text; writeFewDecimals(value, text)) return text;
     if (std::fabs(value) < 1e15) {
         // Below 10^15 the shortest digits in plain form are what to_chars
         // writes when it writes no exponent.
@@ -122,13 +155,21 @@ vondi::LineItemCitation lineItemCitationFromMeasurementRef(const vondi::Measurem
 }
 
 std::string labelForLineItemCitation(const vondi::LineItemCitation& citation) {
-    if (std::string label = trimmedOf(citation.label); !label.empty()) return label;
-    const std::string fileName = trimmedOf(citation.fileName);
-    if (std::string view = trimmedOf(citation.bimView); !view.empty()) {
-        return fileName.empty() ? view : fileName + " — " + view;
+    if (const std::string_view label = trimmedView(citation.label); !label.empty()) return std::string(label);
+    const std::string_view fileName = trimmedView(citation.fileName);
+    if (const std::string_view view = trimmedView(citation.bimView); !view.empty()) {
+        if (fileName.empty()) return std::string(view);
+        std::string out;
+        out.reserve(fileName.size() + 5 + view.size());
+        return out.append(fileName).append(" — ").append(view);
     }
     if (!fileName.empty()) {
-        return citation.pageNumber ? fileName + " p." + std::to_string(*citation.pageNumber) : fileName;
+        if (!citation.pageNumber) return std::string(fileName);
+        char page[24];
+        char* end = std::to_chars(page, page + sizeof page, *citation.pageNumber).ptr;
+        std::string out;
+        out.reserve(fileName.size() + 3 + static_cast<std::size_t>(end - page));
+        return out.append(fileName).append(" p.").append(page, end);
     }
     if (citation.pageNumber) return "Page " + std::to_string(*citation.pageNumber);
     if (citation.bimPageId && !citation.bimPageId->empty()) return "BIM view";
