@@ -90,15 +90,20 @@ struct MeasuredParts {
     const std::string* unit;
 };
 
+// Fills a new citation in its place.
 template <typename Place>
-vondi::LineItemCitation measuredCitation(const MeasuredParts& parts, Place place) {
+void fillMeasuredCitation(vondi::LineItemCitation& citation, const MeasuredParts& parts, Place place) {
     std::string valueText;
     if (parts.value) {
         valueText = defaultDoubleText(*parts.value);
-        const std::string unit = trimmedOf(parts.unit);
+        const std::string_view unit = trimmedView(parts.unit);
         if (!unit.empty()) valueText.append(" ").append(unit);
     }
-    vondi::LineItemCitation citation;
+    const auto prefixed = [&valueText](std::string_view prefix) {
+        std::string text;
+        text.reserve(prefix.size() + valueText.size());
+        return text.append(prefix).append(valueText);
+    };
     citation.id.reserve(12 + parts.annotationId.size());
     citation.id.append("measurement_").append(parts.annotationId);
     citation.type = "measurement";
@@ -107,10 +112,9 @@ vondi::LineItemCitation measuredCitation(const MeasuredParts& parts, Place place
     if (!isBlank(parts.label)) {
         citation.label = *parts.label;
     } else {
-        citation.label = parts.value ? "Measurement " + valueText : "Measurement";
+        citation.label = parts.value ? prefixed("Measurement ") : std::string("Measurement");
     }
-    if (parts.value) citation.excerpt = "Measured quantity: " + valueText;
-    return citation;
+    if (parts.value) citation.excerpt = prefixed("Measured quantity: ");
 }
 
 }  // namespace
@@ -131,13 +135,13 @@ std::vector<vondi::LineItemCitation> lineItemCitationsForDisplay(const vondi::Li
         const std::string_view annotationId = anchor.annotationId ? std::string_view(*anchor.annotationId) : anchor.id;
         if (annotationId.empty() || !cited.insert(annotationId)) return;
         const MeasuredParts parts{annotationId, &measurement.label, measurement.value, &measurement.unit};
-        citations.push_back(measuredCitation(parts, [&](auto& citation) {
+        fillMeasuredCitation(citations.emplace_back(), parts, [&](auto& citation) {
             citation.fileId = anchor.fileId;
             citation.pageId = anchor.pageId;
             citation.pageNumber = anchor.pageNumber;
             citation.imageId = anchor.imageId;
             citation.sourceAnchor = anchor;
-        }));
+        });
     });
     return citations;
 }
@@ -145,13 +149,15 @@ std::vector<vondi::LineItemCitation> lineItemCitationsForDisplay(const vondi::Li
 vondi::LineItemCitation lineItemCitationFromMeasurementRef(const vondi::MeasurementRef& ref) {
     const MeasuredParts parts{ref.annotationId, ref.label ? &*ref.label : nullptr, ref.value,
                               ref.unit ? &*ref.unit : nullptr};
-    return measuredCitation(parts, [&](auto& citation) {
-        citation.fileId = ref.fileId;
-        citation.pageId = ref.pageId;
-        citation.pageNumber = ref.pageNumber;
-        citation.imageId = ref.imageId;
-        citation.sourceAnchor = ref.sourceAnchor;
+    vondi::LineItemCitation citation;
+    fillMeasuredCitation(citation, parts, [&](auto& made) {
+        made.fileId = ref.fileId;
+        made.pageId = ref.pageId;
+        made.pageNumber = ref.pageNumber;
+        made.imageId = ref.imageId;
+        made.sourceAnchor = ref.sourceAnchor;
     });
+    return citation;
 }
 
 std::string labelForLineItemCitation(const vondi::LineItemCitation& citation) {
