@@ -12,6 +12,7 @@
 #include <array>
 #include <cstring>
 #include <exception>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -226,6 +227,20 @@ std::vector<TakeoffRing> holes(const TapeMemberRef& member) {
     return out;
 }
 
+// readIfObject into a record's own member: the record is made in its place,
+// not made aside and moved there.
+template <typename T, typename F>
+void readIfObjectInto(std::optional<T>& to, const MemberRef& member, F read) {
+    const Json* value = vondi::presentMember(member);
+    if (value && value->is_object()) to.emplace(vondi::MadeInPlace{[&] { return read(*value); }});
+}
+template <typename T, typename F>
+void readIfObjectInto(std::optional<T>& to, const TapeMemberRef& member, F read) {
+    if (vondi::presentOnTape(member) && member.value.isObject()) {
+        to.emplace(vondi::MadeInPlace{[&] { return read(member.value); }});
+    }
+}
+
 constexpr auto kSectionLayerKeys =
     vondi::memberKeys({"material", "thickness_mm", "basis", "witness", "reason", "clause_key", "citation"});
 constexpr auto kNatureKeys = vondi::memberKeys({"element", "side", "from", "to"});
@@ -327,10 +342,10 @@ TakeoffComponentFacts facts(const J& json) {
     TakeoffComponentFacts out;
     out.kind = text(in["kind"]);
     out.mark = text(in["mark"]);
-    out.section = vondi::readIfObject(in["section"], [](const auto& j) { return section(j); });
-    out.z = vondi::readIfObject(in["z"], [](const auto& j) { return placement(j); });
-    out.nature = vondi::readIfObject(in["nature"], [](const auto& j) { return nature(j); });
-    out.frame = vondi::readIfObject(in["frame"], [](const auto& j) { return frame(j); });
+    readIfObjectInto(out.section, in["section"], [](const auto& j) { return section(j); });
+    readIfObjectInto(out.z, in["z"], [](const auto& j) { return placement(j); });
+    readIfObjectInto(out.nature, in["nature"], [](const auto& j) { return nature(j); });
+    readIfObjectInto(out.frame, in["frame"], [](const auto& j) { return frame(j); });
     return out;
 }
 
@@ -390,7 +405,7 @@ TakeoffScheduleMark mark(const J& json) {
     checkTexts(in["measurementIds"]);
     out.derived = vondi::readObjectList(in["derived"], [](const auto& j) { return derived(j); });
     out.repeats = vondi::readObjectList(in["repeats"], [](const auto& j) { return repeat(j); });
-    out.component = vondi::readIfObject(in["component"], [](const auto& j) { return facts(j); });
+    readIfObjectInto(out.component, in["component"], [](const auto& j) { return facts(j); });
     return out;
 }
 
@@ -405,14 +420,74 @@ TakeoffScheduleTotal total(const J& json) {
     return out;
 }
 
+// A layer's marks as the parser hands them over, one at a time, while the
+// layer is read. What a mark's reader throws waits for the layer's reader,
+// which raises it where its own steps come to the marks.
+class MarkSink final : public vondi::JsonElementSink {
+public:
+    void element(const JsonTapeValue& element) override {
+        guarded([&] {
+            if (!element.isObject()) vondi::tape_read_detail::wrongType(element, "Map<String, dynamic>", "marks");
+            marks_.emplace_back(vondi::MadeInPlace{[&] { return mark(element); }});
+        });
+    }
+    void element(Json& element) override {
+        guarded([&] {
+            if (!element.is_object()) vondi::throwWrongType(element, "Map<String, dynamic>", "marks");
+            marks_.push_back(mark(static_cast<const Json&>(element)));
+        });
+    }
+    void restart() override {
+        marks_.clear();
+        failed_ = nullptr;
+        // The layers of a schedule are mostly of a size.
+        marks_.reserve(last_);
+    }
+    // The marks of the layer's last list of marks, or what reading them threw.
+    std::vector<TakeoffScheduleMark> take() {
+        if (failed_) std::rethrow_exception(failed_);
+        std::vector<TakeoffScheduleMark> out;
+        out.swap(marks_);
+        last_ = out.size();
+        return out;
+    }
+    // Set once a layer has failed: the schedule's failure is known, later marks are not read.
+    bool idle = false;
+
+private:
+    template <typename F>
+    void guarded(F&& read) {
+        if (failed_ || idle) return;
+        try {
+            read();
+        } catch (...) {
+            failed_ = std::current_exception();
+        }
+    }
+
+    std::vector<TakeoffScheduleMark> marks_;
+    std::size_t last_ = 0;
+    std::exception_ptr failed_;
+};
+
+// `handed`, when given, holds the marks the parser handed over for a list of
+// marks on the tape (which then stands there empty).
 template <typename J>
-TakeoffScheduleLayer layer(const J& json) {
+TakeoffScheduleLayer layer(const J& json, MarkSink* handed = nullptr) {
     vondi::requireObject(json);
     const auto in = vondi::recordMembers<kLayerKeys>(json);
     TakeoffScheduleLayer out;
     out.name = text(in["name"]);
     out.colour = text(in["colour"]);
-    out.marks = vondi::readObjectList(in["marks"], [](const auto& j) { return mark(j); });
+    if constexpr (std::is_same_v<J, JsonTapeValue>) {
+        if (handed && in["marks"].value && in["marks"].value.isArray()) {
+            out.marks = handed->take();
+        } else {
+            out.marks = vondi::readObjectList(in["marks"], [](const auto& j) { return mark(j); });
+        }
+    } else {
+        out.marks = vondi::readObjectList(in["marks"], [](const auto& j) { return mark(j); });
+    }
     out.totals = vondi::readObjectList(in["totals"], [](const auto& j) { return total(j); });
     return out;
 }
@@ -449,7 +524,7 @@ public:
     void element(const JsonTapeValue& element) override {
         guarded([&] {
             if (!element.isObject()) vondi::tape_read_detail::wrongType(element, "Map<String, dynamic>", "layers");
-            layers.push_back(layer(element));
+            layers.push_back(layer(element, &marks_));
         });
     }
     void element(Json& element) override {
@@ -461,7 +536,10 @@ public:
     void restart() override {
         layers.clear();
         failed_ = nullptr;
+        marks_.idle = false;
     }
+    // A layer's marks come one at a time rather than the whole layer at once.
+    NestedList nestedList() override { return {"marks", &marks_}; }
     void rethrow() const {
         if (failed_) std::rethrow_exception(failed_);
     }
@@ -476,10 +554,12 @@ private:
             read();
         } catch (...) {
             failed_ = std::current_exception();
+            marks_.idle = true;
         }
     }
 
     std::exception_ptr failed_;
+    MarkSink marks_;
 };
 
 }  // namespace takeoff_read

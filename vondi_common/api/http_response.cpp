@@ -172,7 +172,8 @@ void HttpResponse::forEachJsonElement(std::string_view text, void (*each)(void*,
 namespace {
 
 // Holds back what the receiver throws until the body is read, as
-// forEachJsonElement does; a restarted list forgets it.
+// forEachJsonElement does; a restarted list forgets it. A nested list goes
+// straight to the receiver's own sink for it, which holds back for itself.
 class DeferringSink final : public JsonElementSink {
 public:
     explicit DeferringSink(JsonElementSink& inner) : inner_(inner) {}
@@ -182,6 +183,7 @@ public:
         failed_ = nullptr;
         inner_.restart();
     }
+    NestedList nestedList() override { return inner_.nestedList(); }
     void rethrow() const {
         if (failed_) std::rethrow_exception(failed_);
     }

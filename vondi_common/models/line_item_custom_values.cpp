@@ -3,11 +3,12 @@
 #include "vondi_common/models/edit_log.h"
 #include "vondi_common/models/json_read.h"
 #include "vondi_common/models/line_item.h"
+#include "vondi_common/models/line_item_source_anchors.h"
 #include "vondi_common/utils/errors.h"
+#include "vondi_common/utils/small_view_set.h"
 
 #include <cmath>
 #include <string_view>
-#include <unordered_set>
 
 namespace vondi {
 
@@ -175,18 +176,24 @@ namespace {
 // each measurement's chain (pre-order, an id once within it), an id once in all.
 template <typename F>
 void forEachAnchoredMeasurement(const std::vector<AssessmentMeasurement>& measurements, F&& onMeasurement) {
-    std::unordered_set<std::string_view> taken;
-    std::unordered_set<std::string_view> seen;
+    SmallViewSet taken;
+    SmallViewSet seen;
     std::vector<const AssessmentMeasurement*> pending;
     for (const AssessmentMeasurement& measurement : measurements) {
+        if (measurement.derivedFrom.empty()) {
+            // A chain of one: nothing within it repeats.
+            if (!measurement.id.empty() && !taken.insert(measurement.id)) continue;
+            onMeasurement(measurement);
+            continue;
+        }
         seen.clear();
         pending.assign(1, &measurement);
         while (!pending.empty()) {
             const AssessmentMeasurement* m = pending.back();
             pending.pop_back();
-            if (!m->id.empty() && !seen.insert(m->id).second) continue;
+            if (!m->id.empty() && !seen.insert(m->id)) continue;
             for (auto it = m->derivedFrom.rbegin(); it != m->derivedFrom.rend(); ++it) pending.push_back(&*it);
-            if (!m->id.empty() && !taken.insert(m->id).second) continue;
+            if (!m->id.empty() && !taken.insert(m->id)) continue;
             onMeasurement(*m);
         }
     }
@@ -222,6 +229,14 @@ std::vector<MeasurementRef> LineItem::sourceMeasurementRefs() const {
         }
     });
     return refs;
+}
+
+void forEachSourceAnchor(const LineItem& item,
+                         void (*each)(void* context, const AssessmentMeasurement& measurement, const SourceAnchor& anchor),
+                         void* context) {
+    forEachAnchoredMeasurement(item.measurements, [&](const AssessmentMeasurement& measurement) {
+        for (const SourceAnchor& anchor : measurement.sourceAnchors) each(context, measurement, anchor);
+    });
 }
 
 std::optional<double> LineItem::aggregateMargin(std::optional<double> costBeforeMargin, double total) {

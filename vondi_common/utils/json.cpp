@@ -1083,7 +1083,7 @@ namespace {
 // The real a number's whole text names. Boost.JSON 1.81 may miss the nearest
 // real by a unit in the last place; from_chars rounds correctly (and leaves
 // underflow to it). False when it is not finite.
-bool jsonNearestFinite(const std::string& number, double& value) {
+bool jsonNearestFinite(std::string_view number, double& value) {
     double nearest;
     const auto read = std::from_chars(number.data(), number.data() + number.size(), nearest);
     if (read.ec == std::errc() && read.ptr == number.data() + number.size()) value = nearest;
@@ -1151,9 +1151,6 @@ bool exactShortReal(std::string_view text, double& value) {
     return true;
 }
 
-// A real's text completed with its last part: its nearest value, and whether
-// it is written as an integer (digits past 64 bits). False, with the text
-// cleared, when it is not finite.
 // A real in one piece, written with a point, no exponent and at most 15
 // digits: Boost.JSON keeps every digit (below 2^53) and divides once by an
 // exact power of ten, so its value is already the nearest.
@@ -1167,13 +1164,27 @@ bool nearestAsParsed(bj::string_view text) {
     return point;
 }
 
+// Past this length a real seldom fits the exact short form, and from_chars
+// reads it for less than trying first.
+constexpr std::size_t kShortRealText = 16;
+
+// A real's text completed with its last part: its nearest value, and whether
+// it is written as an integer (digits past 64 bits, left in number). False,
+// with the text cleared, when it is not finite. A real in one piece is read
+// where it lies, once.
 bool completeReal(std::string& number, bj::string_view last, double& value, bool& integral) {
-    if (number.empty() && nearestAsParsed(last)) {
+    if (number.empty()) {
+        const std::string_view text(last.data(), last.size());
         integral = false;
-        return true;
-    }
-    if (number.empty() && exactShortReal(std::string_view(last.data(), last.size()), value)) {
-        integral = false;
+        if (nearestAsParsed(last)) return true;
+        if (text.size() <= kShortRealText && exactShortReal(text, value)) return true;
+        // The parser hands over integers as reals only past 64 bits: 20 characters or more.
+        integral = text.size() >= 20 && text.find_first_of(".eE") == std::string_view::npos;
+        if (integral) number.assign(text);
+        if (!jsonNearestFinite(text, value)) {
+            number.clear();
+            return false;
+        }
         return true;
     }
     number.append(last.data(), last.size());
@@ -1751,8 +1762,9 @@ Json JsonTapeValue::toJson() const {
 }
 
 // Records the parser's events on a tape, failing where JsonBuilder fails.
-// Elements of the target list are handed to the sink as they complete and
-// cut from the tape.
+// Elements of the target list, and of the list its sink names inside each of
+// them, are handed over as they complete and cut from the tape, so the tape
+// holds little more than one element at a time.
 struct JsonTapeBuilder {
     static constexpr std::size_t max_array_size = static_cast<std::size_t>(-1);
     static constexpr std::size_t max_object_size = static_cast<std::size_t>(-1);
@@ -1765,7 +1777,15 @@ struct JsonTapeBuilder {
         std::size_t keys;
         // Members or elements so far, written to the container's token at its end.
         std::size_t count;
-        bool target;
+        // A list whose elements go to this sink, each cut from the tape once
+        // handed over, from where it started.
+        JsonElementSink* sink;
+        std::size_t elementToken;
+        std::size_t elementChars;
+        // An object whose member watchKey, when a list, goes to watchSink.
+        JsonElementSink* watchSink;
+        std::string_view watchKey;
+        bool nextIsWatched;
     };
 
     explicit JsonTapeBuilder(const JsonLimits& limits) : limits(limits) {}
@@ -1779,15 +1799,14 @@ struct JsonTapeBuilder {
     std::size_t partStart = static_cast<std::size_t>(-1);
     const char* failure = nullptr;
     JsonElementSink* sink = nullptr;
+    // The list inside each of the target's elements that the sink takes apart.
+    JsonElementSink::NestedList nested;
     // Without a member key the root list is the target, else that member of a root object.
     bool memberMode = false;
     std::string_view memberKey;
-    bool nextIsTarget = false;
     bool lastTargetRead = false;
     bool rootIsObject = false;
     std::size_t delivered = 0;
-    std::size_t elementToken = 0;
-    std::size_t elementChars = 0;
     // Tokens in use: the tape's vector only grows, so that a push is a store.
     std::size_t used = 0;
     const char* sourceBegin = nullptr;
@@ -1799,11 +1818,11 @@ struct JsonTapeBuilder {
         return false;
     }
 
-    // Where a value starts: an element of the target list is cut from here.
+    // Where a value starts: an element of a list handed over is cut from here.
     [[gnu::always_inline]] void startValue() {
-        if (top && top->target) [[unlikely]] {
-            elementToken = used;
-            elementChars = tape.chars.size();
+        if (top && top->sink) [[unlikely]] {
+            top->elementToken = used;
+            top->elementChars = tape.chars.size();
         }
     }
 
@@ -1823,11 +1842,11 @@ struct JsonTapeBuilder {
     [[gnu::always_inline]] void done() {
         if (!top) [[unlikely]] return;
         Level& parent = *top;
-        if (parent.target) [[unlikely]] {
-            ++delivered;
-            sink->element(JsonTapeValue(&tape, elementToken));
-            used = elementToken;
-            tape.chars.resize(elementChars);
+        if (parent.sink) [[unlikely]] {
+            if (parent.sink == sink) ++delivered;
+            parent.sink->element(JsonTapeValue(&tape, parent.elementToken));
+            used = parent.elementToken;
+            tape.chars.resize(parent.elementChars);
             return;
         }
         ++parent.count;
@@ -1840,15 +1859,29 @@ struct JsonTapeBuilder {
             rootIsObject = true;
             return fail("not an array", ec);
         }
-        const bool target = !object && (memberMode ? depth == 1 && nextIsTarget : depth == 0);
-        if (depth == 1 && memberMode) {
-            nextIsTarget = false;
-            if (target) lastTargetRead = true;
+        JsonElementSink* listSink = nullptr;
+        JsonElementSink* watchSink = nullptr;
+        std::string_view watchKey;
+        if (depth == 0) {
+            if (!memberMode) listSink = sink;
+            if (memberMode && object) {
+                watchSink = sink;
+                watchKey = memberKey;
+            }
+        } else if (top->nextIsWatched) {
+            top->nextIsWatched = false;
+            if (!object) listSink = top->watchSink;
+            if (listSink == sink) lastTargetRead = true;
+        } else if (object && top->sink == sink && nested.sink) [[unlikely]] {
+            // An element of the target list: its nested list starts afresh.
+            watchSink = nested.sink;
+            watchKey = nested.key;
+            nested.sink->restart();
         }
         startValue();
         const std::size_t index = used;
         push(object ? Kind::object : Kind::array);
-        stack.push_back({index, 0, 0, target});
+        stack.push_back({index, 0, 0, listSink, 0, 0, watchSink, watchKey, false});
         top = &stack.back();
         return true;
     }
@@ -1864,9 +1897,9 @@ struct JsonTapeBuilder {
         return true;
     }
 
-    // A root member's scalar value is never the list.
+    // A scalar member's value is never the list watched for.
     [[gnu::always_inline]] void rootScalar() {
-        if (memberMode && stack.size() == 1) nextIsTarget = false;
+        if (top && top->nextIsWatched) [[unlikely]] top->nextIsWatched = false;
     }
 
     bool on_document_begin(bj::error_code&) { return true; }
@@ -1945,11 +1978,11 @@ struct JsonTapeBuilder {
             const std::size_t start = whole(s, size);
             textToken(start, size);
         }
-        if (memberMode && stack.size() == 1) {
-            nextIsTarget = JsonTapeValue(&tape, used - 1).text() == memberKey;
-            if (nextIsTarget) {
-                lastTargetRead = false;
-                sink->restart();
+        if (top->watchSink) [[unlikely]] {
+            top->nextIsWatched = JsonTapeValue(&tape, used - 1).text() == top->watchKey;
+            if (top->nextIsWatched) {
+                if (top->watchSink == sink) lastTargetRead = false;
+                top->watchSink->restart();
             }
         }
         return true;
@@ -2052,6 +2085,7 @@ void forEachElementTape(std::string_view text, const JsonLimits& limits, JsonEle
     bj::basic_parser<JsonTapeBuilder> parser(shallowOptions(limits), limits);
     auto* builder = &const_cast<JsonTapeBuilder&>(parser.handler());
     builder->sink = &sink;
+    builder->nested = sink.nestedList();
     builder->setSource(text);
     bool tooDeep = false;
     runTape(text, parser, tooDeep);
@@ -2079,6 +2113,7 @@ Json readWithListMember(std::string_view text, const JsonLimits& limits, std::st
     bj::basic_parser<JsonTapeBuilder> parser(shallowOptions(limits), limits);
     auto* builder = &const_cast<JsonTapeBuilder&>(parser.handler());
     builder->sink = &sink;
+    builder->nested = sink.nestedList();
     builder->setSource(text);
     builder->memberMode = true;
     builder->memberKey = key;

@@ -131,6 +131,19 @@ public:
     virtual void element(Json& element) = 0;
     // The list read so far does not count: a later member of the same key replaces it.
     virtual void restart() {}
+
+    // A list member of the elements that is handed to `sink` element by
+    // element as the parser goes by, instead of lying whole on the element's
+    // tape, where it then stands as an empty list. The sink is restarted as
+    // each element begins and at each member of the key, so that once the
+    // element is handed over it holds what the element's last such member
+    // listed. Nothing it throws is held back.
+    struct NestedList {
+        std::string_view key;
+        JsonElementSink* sink = nullptr;
+    };
+    // Asked once, before the text is read.
+    virtual NestedList nestedList() { return {}; }
 };
 
 // One record per element, read by `read` from a tape or, for an element too

@@ -141,6 +141,23 @@ TEST(TakeoffSchedule, TextReadsAsTheParsedValueDoes) {
              std::string(R"({"layers":[{"name":"A"}],"layers":null})"),
              std::string(R"({"layers":[{"name":"A"}],"layers":5})"),
              std::string(R"({"layers":[{"marks":[{"id":"a","id":"b","page":"1","page":2}]}]})"),
+             // A layer's marks come one by one as it is read, and still fail,
+             // and count, as in the layer's value: after its name and colour,
+             // before its totals, the last list of marks counting.
+             std::string(R"({"layers":[{"marks":[{"drawingRing":[[0,"y"]]}],"name":3}]})"),
+             std::string(R"({"layers":[{"totals":[{"unit":1}],"marks":[{"id":2}]}]})"),
+             std::string(R"({"layers":[{"marks":[1,{"id":"a"}]}]})"),
+             std::string(R"({"layers":[{"marks":{"id":"a"}}]})"),
+             std::string(R"({"layers":[{"marks":[{"id":"a"}],"marks":[{"id":"b"},{"id":"c"}]}]})"),
+             std::string(R"({"layers":[{"marks":[{"id":"a"}],"marks":"x"}]})"),
+             std::string(R"({"layers":[{"marks":"x","marks":[{"id":"a"}]}]})"),
+             std::string(R"({"layers":[{"marks":[{"id":2}],"marks":null}]})"),
+             std::string(R"({"layers":[{"marks":[{"id":"a"}]},{"name":"B"},{"marks":[{"id":"c"}]}]})"),
+             std::string(R"({"layers":[{"marks":[{"id":2}]},{"marks":[{"id":"b"}]}],"layers":[{"marks":[{"id":"c"}]}]})"),
+             std::string(R"({"layers":[{"marks":[{"id":2}]},{"marks":[{"id":"b"}]}],"pages":[1,)"),
+             std::string(R"({"layers":[{"totals":[{"unit":"m","marks":2}],"name":"L\u00e9",
+                 "marks":[{"id":"a\"1","repeats":[{"id":"r","name":"\n"}]},{"id":"b\u00e9","page":2}],
+                 "colour":"c\t"}]})"),
              // Nested past what the parser reads on its own stack.
              deep,
              std::string("\xEF\xBB\xBF{\"marks\":1}"),
@@ -151,6 +168,7 @@ TEST(TakeoffSchedule, TextReadsAsTheParsedValueDoes) {
     expectTextReadsAsValue(R"({"layers":[{"name":"A","colour":"c","marks":[],"totals":[]}]})", {.maxKeys = 3});
     expectTextReadsAsValue(R"({"layers":[{"marks":[{"component":{"z":{}}}]}]})", {.maxDepth = 5});
     expectTextReadsAsValue(R"({"layers":[{"marks":[{"component":{"z":{}}}]}]})", {.maxDepth = 6});
+    expectTextReadsAsValue(R"({"layers":[{"marks":[{"id":"a","page":1,"name":"n","unit":"m"}]}]})", {.maxKeys = 3});
     const TakeoffScheduleMark read = TakeoffSchedule::fromText(fine).layers.at(0).marks.at(0);
     EXPECT_EQ(read.drawingHoles.size(), 3u);
     EXPECT_EQ(read.name, "Wall \"A\" \u00e9");

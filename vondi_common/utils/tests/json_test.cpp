@@ -1,4 +1,5 @@
 #include "vondi_common/utils/json.h"
+#include "vondi_common/utils/json_tape.h"
 #include "vondi_common/utils/json_text_writer.h"
 
 #include <gtest/gtest.h>
@@ -268,6 +269,73 @@ TEST(JsonParser, KindsAndRanges) {
         EXPECT_EQ(Json::parse(text).get<double>(), nearest(text)) << text;
     }
     EXPECT_EQ(Json::parse("\xEF\xBB\xBF [1]"), Json::array({1}));
+}
+
+// Reals whose nearest double is hard to tell: halfway and near-halfway
+// digits, the ends of the subnormal and normal ranges, long digit runs. Read
+// into a value and off a tape, each is the double from_chars names, bit for bit.
+TEST(JsonParser, HardRealsReadAsTheNearestDouble) {
+    struct Case {
+        const char* text;
+        double expected;
+    };
+    const Case cases[] = {
+        {"1.00000000000000011102230246251565404236316680908203125", 1.0},  // halfway: to even
+        {"1.00000000000000011102230246251565404236316680908203126", 1.0000000000000002},
+        {"1.00000000000000011102230246251565404236316680908203124", 1.0},
+        {"9007199254740993.0", 9007199254740992.0},
+        {"9007199254740995.0", 9007199254740996.0},
+        {"0.84755282581475771", 0.84755282581475771},
+        {"0.30000000000000004", 0.30000000000000004},
+        {"2.2250738585072011e-308", 2.2250738585072011e-308},
+        {"2.2250738585072012e-308", 2.2250738585072014e-308},
+        {"4.9406564584124654e-324", 4.9406564584124654e-324},
+        {"2.4703282292062328e-324", 4.9406564584124654e-324},
+        {"1.7976931348623158e308", 1.7976931348623157e308},
+        {"-8.98846567431158e307", -8.98846567431158e307},
+        {"123456789012345678901234567890.5", 1.2345678901234568e29},
+        {"7.2057594037927933e16", 72057594037927936.0},
+        {"0.000000000000000000000000000000000000001e39", 1.0},
+        {"1448997445238699e-324", 1.448997445238699e-309},
+    };
+    for (const Case& c : cases) {
+        const std::string text = c.text;
+        double named = 0;
+        std::from_chars(text.data(), text.data() + text.size(), named);
+        EXPECT_EQ(std::memcmp(&named, &c.expected, sizeof named), 0) << text;
+
+        const double read = Json::parse(text).get<double>();
+        EXPECT_EQ(std::memcmp(&read, &named, sizeof read), 0) << text;
+        std::vector<double> taped;
+        struct Sink final : vondi::JsonElementSink {
+            std::vector<double>* out;
+            void element(const vondi::JsonTapeValue& element) override { out->push_back(element.number()); }
+            void element(Json& element) override { out->push_back(element.get<double>()); }
+        } sink;
+        sink.out = &taped;
+        vondi::forEachElementTape("[" + text + "]", JsonLimits{}, sink);
+        ASSERT_EQ(taped.size(), 1u) << text;
+        EXPECT_EQ(std::memcmp(&taped[0], &named, sizeof named), 0) << text;
+    }
+    // Integers near the top of the 64 bits written as reals: exact halfway
+    // points between doubles and their neighbours, ties going to even.
+    std::mt19937_64 random(158);
+    for (int i = 0; i < 3000; ++i) {
+        const int width = 54 + static_cast<int>(random() % 9);  // doubles spaced 2^(width - 53) apart
+        const std::uint64_t step = std::uint64_t{1} << (width - 53);
+        const std::uint64_t base = ((std::uint64_t{1} << (width - 1)) | (random() >> (65 - width))) & ~(step - 1);
+        const std::uint64_t n = base + step / 2 + (static_cast<std::uint64_t>(random() % 3) - 1);
+        for (const std::string& text : {std::to_string(n) + ".0", std::to_string(n / 10) + "." + std::to_string(n % 10) + "e1",
+                                        "-0." + std::to_string(n) + "e" + std::to_string(std::to_string(n).size())}) {
+            double named = 0;
+            std::from_chars(text.data(), text.data() + text.size(), named);
+            const double read = Json::parse(text).get<double>();
+            ASSERT_EQ(std::memcmp(&read, &named, sizeof read), 0) << text;
+        }
+    }
+    // Past the largest double is no number.
+    EXPECT_THROW(Json::parse("1.7976931348623159e308"), Json::parse_error);
+    EXPECT_THROW(Json::parse("[1" + std::string(400, '0') + ".5]"), Json::parse_error);
     EXPECT_EQ(Json::parse(R"("\ud83d\ude00\u00e9")").get<std::string>(), "\xF0\x9F\x98\x80\xC3\xA9");
 }
 
@@ -398,6 +466,51 @@ TEST(JsonParser, CheckReadsAsParseWithoutAValue) {
         EXPECT_EQ(found.type, c.type);
         EXPECT_EQ(found.objectElements, c.objects);
     }
+}
+
+// A list inside each element comes element by element to a sink of its own:
+// only at the element's own level, the last member of the key counting, and
+// on the element's tape as an empty list.
+TEST(JsonTape, NestedListsComeElementByElement) {
+    struct Inner final : vondi::JsonElementSink {
+        std::string seen;
+        void element(const vondi::JsonTapeValue& element) override { seen += element.toJson().dump() + " "; }
+        void element(Json& element) override { seen += "value:" + element.dump() + " "; }
+        void restart() override { seen += "| "; }
+    };
+    struct Outer final : vondi::JsonElementSink {
+        Inner inner;
+        std::vector<std::string> seen;
+        void element(const vondi::JsonTapeValue& element) override {
+            seen.push_back(element.toJson().dump() + " <- " + inner.seen);
+            inner.seen.clear();
+        }
+        void element(Json& element) override { seen.push_back("value:" + element.dump()); }
+        NestedList nestedList() override { return {"a", &inner}; }
+    };
+    Outer outer;
+    vondi::forEachElementTape(
+        R"([{"a":[1,"t\u00e9",{"a":[2]}],"b":"\"x\""},{"b":{"a":[3]}},{"a":[4],"a":[5,[6]]},[{"a":[7]}],{"a":8}])",
+        JsonLimits{}, outer);
+    EXPECT_EQ(outer.seen, (std::vector<std::string>{
+                              R"({"a":[],"b":"\"x\""} <- | | 1 "té" {"a":[2]} )",
+                              R"({"b":{"a":[3]}} <- | )",
+                              R"({"a":[]} <- | | 4 | 5 [6] )",
+                              R"([{"a":[7]}] <- )",
+                              R"({"a":8} <- | | )",
+                          }));
+
+    // As a member of the root, with the reply's limits on the nested elements too.
+    Outer member;
+    bool listRead = false;
+    const Json root = vondi::readWithListMember(R"({"n":1,"list":[{"a":[{"k":1}]}]})", JsonLimits{}, "list", member,
+                                                listRead);
+    EXPECT_TRUE(listRead);
+    EXPECT_EQ(root.dump(), R"({"n":1,"list":[]})");
+    EXPECT_EQ(member.seen, (std::vector<std::string>{R"({"a":[]} <- | | {"k":1} )"}));
+    EXPECT_THROW(vondi::readWithListMember(R"({"list":[{"a":[{"k":1,"l":2}]}]})", {.maxKeys = 1}, "list", member,
+                                           listRead),
+                 Json::parse_error);
 }
 
 TEST(JsonParser, ArrayReadElementByElement) {

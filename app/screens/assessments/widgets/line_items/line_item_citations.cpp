@@ -1,13 +1,17 @@
 #include "app/screens/assessments/widgets/line_items/line_item_citations.h"
 
 #include "vondi_common/models/line_item.h"
+#include "vondi_common/models/line_item_source_anchors.h"
 #include "vondi_common/utils/decimal_text.h"
+#include "vondi_common/utils/small_view_set.h"
 #include "vondi_common/utils/text.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <optional>
-#include <unordered_set>
+#include <string_view>
 
 namespace quillory {
 
@@ -23,58 +27,155 @@ bool isBlank(const Optional& text) {
     return !text || vondi::trimWhitespace(*text).empty();
 }
 
+template <typename Optional>
+std::string_view trimmedView(const Optional& text) {
+    return text ? vondi::trimWhitespace(*text) : std::string_view();
+}
+
+// A value of at most six decimals below 10^9: the fewest decimals whose
+// digits read back to it exactly, which are then its shortest digits.
+bool writeFewDecimals(double value, std::string& out) {
+    static constexpr double kTens[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
+    const double magnitude = std::fabs(value);
+    if (!(magnitude < 1e9)) return false;
+    for (int places = 0; places <= 6; ++places) {
+        const double digits = std::nearbyint(magnitude * kTens[places]);
+        // Both exact, so the quotient is the nearest double to the decimal, as reading it gives.
+        if (digits / kTens[places] != magnitude) continue;
+        char buffer[24];
+        char* end = std::to_chars(buffer, buffer + sizeof buffer, static_cast<std::int64_t>(digits)).ptr;
+        const auto length = static_cast<int>(end - buffer);
+        if (value < 0) out += '-';
+        if (places == 0) {
+            out.append(buffer, end).append(".0");
+        } else if (length > places) {
+            out.append(buffer, end - places).append(".").append(end - places, end);
+        } else {
+            out.append("0.").append(static_cast<std::size_t>(places - length), '0').append(buffer, end);
+        }
+        return true;
+    }
+    return false;
+}
+
 // A double's default text: the shortest digits that read back, with ".0" on a whole value.
 std::string defaultDoubleText(double value) {
     if (std::isnan(value)) return "NaN";
     if (std::isinf(value)) return value < 0 ? "-Infinity" : "Infinity";
+    if (value == 0) return "0.0";
+    if (std::string text; writeFewDecimals(value, text)) return text;
+    if (std::fabs(value) < 1e15) {
+        // Below 10^15 the shortest digits in plain form are what to_chars
+        // writes when it writes no exponent.
+        char buffer[32];
+        const auto written = std::to_chars(buffer, buffer + sizeof buffer, value);
+        const std::string_view shortest(buffer, static_cast<std::size_t>(written.ptr - buffer));
+        if (shortest.find('e') == std::string_view::npos) {
+            std::string text(shortest);
+            if (shortest.find('.') == std::string_view::npos) text += ".0";
+            return text;
+        }
+    }
     std::string text = vondi::DecimalText::fromDouble(value)->plain();
     if (text.find('.') == std::string::npos) text += ".0";
     return text;
 }
 
+// What a measurement reference cites, from its parts as they lie.
+struct MeasuredParts {
+    std::string_view annotationId;
+    // Null when there is none.
+    const std::string* label;
+    std::optional<double> value;
+    const std::string* unit;
+};
+
+// Fills a new citation in its place.
+template <typename Place>
+void fillMeasuredCitation(vondi::LineItemCitation& citation, const MeasuredParts& parts, Place place) {
+    std::string valueText;
+    if (parts.value) {
+        valueText = defaultDoubleText(*parts.value);
+        const std::string_view unit = trimmedView(parts.unit);
+        if (!unit.empty()) valueText.append(" ").append(unit);
+    }
+    const auto prefixed = [&valueText](std::string_view prefix) {
+        std::string text;
+        text.reserve(prefix.size() + valueText.size());
+        return text.append(prefix).append(valueText);
+    };
+    citation.id.reserve(12 + parts.annotationId.size());
+    citation.id.append("measurement_").append(parts.annotationId);
+    citation.type = "measurement";
+    place(citation);
+    citation.annotationId = std::string(parts.annotationId);
+    if (!isBlank(parts.label)) {
+        citation.label = *parts.label;
+    } else {
+        citation.label = parts.value ? prefixed("Measurement ") : std::string("Measurement");
+    }
+    if (parts.value) citation.excerpt = prefixed("Measured quantity: ");
+}
+
 }  // namespace
 
 std::vector<vondi::LineItemCitation> lineItemCitationsForDisplay(const vondi::LineItem& item) {
-    std::vector<vondi::LineItemCitation> citations = item.citations;
-    std::unordered_set<std::string> annotations;
-    for (const auto& citation : citations) {
-        if (citation.annotationId && !citation.annotationId->empty()) annotations.insert(*citation.annotationId);
+    std::vector<vondi::LineItemCitation> citations;
+    std::size_t anchors = 0;
+    for (const vondi::AssessmentMeasurement& measurement : item.measurements) anchors += measurement.sourceAnchors.size();
+    citations.reserve(item.citations.size() + anchors);
+    citations.insert(citations.end(), item.citations.begin(), item.citations.end());
+    // The annotation ids cited so far.
+    vondi::SmallViewSet cited;
+    for (const vondi::LineItemCitation& citation : item.citations) {
+        if (citation.annotationId && !citation.annotationId->empty()) cited.insert(*citation.annotationId);
     }
-    for (const vondi::MeasurementRef& ref : item.sourceMeasurementRefs()) {
-        if (ref.annotationId.empty() || !annotations.insert(ref.annotationId).second) continue;
-        citations.push_back(lineItemCitationFromMeasurementRef(ref));
-    }
+    // Straight from the anchors, as their references would give them.
+    vondi::forEachSourceAnchor(item, [&](const vondi::AssessmentMeasurement& measurement, const vondi::SourceAnchor& anchor) {
+        const std::string_view annotationId = anchor.annotationId ? std::string_view(*anchor.annotationId) : anchor.id;
+        if (annotationId.empty() || !cited.insert(annotationId)) return;
+        const MeasuredParts parts{annotationId, &measurement.label, measurement.value, &measurement.unit};
+        fillMeasuredCitation(citations.emplace_back(), parts, [&](auto& citation) {
+            citation.fileId = anchor.fileId;
+            citation.pageId = anchor.pageId;
+            citation.pageNumber = anchor.pageNumber;
+            citation.imageId = anchor.imageId;
+            citation.sourceAnchor = anchor;
+        });
+    });
     return citations;
 }
 
 vondi::LineItemCitation lineItemCitationFromMeasurementRef(const vondi::MeasurementRef& ref) {
-    std::optional<std::string> valueText;
-    if (ref.value) {
-        valueText = defaultDoubleText(*ref.value);
-        const std::string unit = trimmedOf(ref.unit);
-        if (!unit.empty()) *valueText += " " + unit;
-    }
-    vondi::LineItemCitation citation("measurement_" + ref.annotationId);
-    citation.type = "measurement";
-    citation.fileId = ref.fileId;
-    citation.pageId = ref.pageId;
-    citation.pageNumber = ref.pageNumber;
-    citation.imageId = ref.imageId;
-    citation.annotationId = ref.annotationId;
-    citation.sourceAnchor = ref.sourceAnchor;
-    citation.label = !isBlank(ref.label) ? *ref.label : (valueText ? "Measurement " + *valueText : "Measurement");
-    if (valueText) citation.excerpt = "Measured quantity: " + *valueText;
+    const MeasuredParts parts{ref.annotationId, ref.label ? &*ref.label : nullptr, ref.value,
+                              ref.unit ? &*ref.unit : nullptr};
+    vondi::LineItemCitation citation;
+    fillMeasuredCitation(citation, parts, [&](auto& made) {
+        made.fileId = ref.fileId;
+        made.pageId = ref.pageId;
+        made.pageNumber = ref.pageNumber;
+        made.imageId = ref.imageId;
+        made.sourceAnchor = ref.sourceAnchor;
+    });
     return citation;
 }
 
 std::string labelForLineItemCitation(const vondi::LineItemCitation& citation) {
-    if (std::string label = trimmedOf(citation.label); !label.empty()) return label;
-    const std::string fileName = trimmedOf(citation.fileName);
-    if (std::string view = trimmedOf(citation.bimView); !view.empty()) {
-        return fileName.empty() ? view : fileName + " — " + view;
+    if (const std::string_view label = trimmedView(citation.label); !label.empty()) return std::string(label);
+    const std::string_view fileName = trimmedView(citation.fileName);
+    if (const std::string_view view = trimmedView(citation.bimView); !view.empty()) {
+        if (fileName.empty()) return std::string(view);
+        std::string out;
+        out.reserve(fileName.size() + 5 + view.size());
+        return out.append(fileName).append(" — ").append(view);
     }
     if (!fileName.empty()) {
-        return citation.pageNumber ? fileName + " p." + std::to_string(*citation.pageNumber) : fileName;
+        if (!citation.pageNumber) return std::string(fileName);
+        char page[24];
+        char* end = std::to_chars(page, page + sizeof page, *citation.pageNumber).ptr;
+        std::string out;
+        out.reserve(fileName.size() + 3 + static_cast<std::size_t>(end - page));
+        return out.append(fileName).append(" p.").append(page, end);
     }
     if (citation.pageNumber) return "Page " + std::to_string(*citation.pageNumber);
     if (citation.bimPageId && !citation.bimPageId->empty()) return "BIM view";

@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quillory {
@@ -45,6 +47,40 @@ TEST(LineItemCitations, StoredCitationsThenUncitedMeasurements) {
     EXPECT_TRUE(shown[1].sourceAnchor);
 }
 
+// Built straight from the anchors, the shown citations are those their
+// references give, in the references' order: derived measurements, an anchor
+// known by its own id, an empty annotation, blank labels and padded units.
+TEST(LineItemCitations, AnchorsCiteAsTheirReferencesWould) {
+    auto line = item("li");
+    LineItemCitation stored("c1");
+    stored.annotationId = "a1";
+    LineItemCitation unannotated("c2");
+    unannotated.annotationId = "";
+    line->citations = {stored, unannotated};
+    vondi::AssessmentMeasurement top = measured("m1", {"a1", "a2", ""}, 3, " m ");
+    top.label = " ";
+    vondi::SourceAnchor byId("s3");
+    byId.pageId = "p3";
+    byId.imageId = "i3";
+    top.sourceAnchors.push_back(byId);
+    vondi::AssessmentMeasurement source = measured("m2", {"a2", "a4"}, 0.1, "");
+    source.label = "Slab";
+    source.derivedFrom = {measured("m1", {"a5"})};
+    top.derivedFrom = {source};
+    line->measurements = {top, measured("m3", {"a4", "a6"})};
+    for (int i = 0; i < 12; ++i) line->measurements.push_back(measured("n" + std::to_string(i), {"b" + std::to_string(i % 10)}));
+
+    std::vector<LineItemCitation> expected = line->citations;
+    std::vector<std::string> seen = {"a1"};
+    for (const vondi::MeasurementRef& ref : line->sourceMeasurementRefs()) {
+        if (ref.annotationId.empty() || std::find(seen.begin(), seen.end(), ref.annotationId) != seen.end()) continue;
+        seen.push_back(ref.annotationId);
+        expected.push_back(lineItemCitationFromMeasurementRef(ref));
+    }
+    ASSERT_EQ(expected.size(), 2u + 4u + 10u);
+    EXPECT_EQ(lineItemCitationsForDisplay(*line), expected);
+}
+
 TEST(LineItemCitations, FromMeasurementReferences) {
     vondi::MeasurementRef ref("a9");
     ref.value = 12;
@@ -63,6 +99,19 @@ TEST(LineItemCitations, FromMeasurementReferences) {
     EXPECT_FALSE(citation.excerpt);
     ref.label = "North wall";
     EXPECT_EQ(lineItemCitationFromMeasurementRef(ref).label, "North wall");
+
+    // A value reads in its shortest form spelled out without an exponent, ".0" on a whole one.
+    const std::pair<double, const char*> values[] = {
+        {12.5, "12.5"}, {-3, "-3.0"}, {-0.0, "0.0"}, {0.0001, "0.0001"}, {1e-7, "0.0000001"}, {0.05, "0.05"},
+        {-0.000001, "-0.000001"}, {2.675, "2.675"}, {123456789.5, "123456789.5"}, {999999999.999999, "999999999.999999"},
+        {0.1 + 0.2, "0.30000000000000004"}, {999999999999999.9, "999999999999999.9"}, {1e15, "1000000000000000.0"},
+        {1e22, "10000000000000000000000.0"}, {123456789012345678901.0, "123456789012345683968.0"},
+    };
+    ref.label = std::nullopt;
+    for (const auto& [value, text] : values) {
+        ref.value = value;
+        EXPECT_EQ(lineItemCitationFromMeasurementRef(ref).label, std::string("Measurement ") + text) << text;
+    }
 }
 
 struct CitationCase {
