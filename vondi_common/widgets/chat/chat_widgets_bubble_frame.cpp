@@ -298,11 +298,14 @@ Gdk::Rectangle ChatBubbleFrame::copyRect() const {
 }
 
 void ChatBubbleFrame::placeCopyWindow() {
+    const bool wanted = parts_.copyable && (copyShown_ || copyOpacity_ > 0) && get_mapped();
+    // Made when the mark is first shown: most bubbles are never hovered.
+    if (!copyWindow_ && wanted) makeCopyWindow();
     if (!copyWindow_) return;
     const Gdk::Rectangle rect = copyRect();
     gdk_window_move_resize(copyWindow_, rect.get_x(), rect.get_y(), rect.get_width(), rect.get_height());
     // Shown raises it over the children's own windows (a selectable text's).
-    if (parts_.copyable && (copyShown_ || copyOpacity_ > 0) && get_mapped()) gdk_window_show(copyWindow_);
+    if (wanted) gdk_window_show(copyWindow_);
     else gdk_window_hide(copyWindow_);
 }
 
@@ -322,7 +325,9 @@ void ChatBubbleFrame::on_realize() {
                                        GDK_WA_X | GDK_WA_Y | GDK_WA_VISUAL);
     gtk_widget_set_window(GTK_WIDGET(gobj()), window);
     gtk_widget_register_window(GTK_WIDGET(gobj()), window);
+}
 
+void ChatBubbleFrame::makeCopyWindow() {
     const Gdk::Rectangle rect = copyRect();
     GdkWindowAttr input{};
     input.window_type = GDK_WINDOW_CHILD;
@@ -334,7 +339,7 @@ void ChatBubbleFrame::on_realize() {
     input.event_mask = GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_ENTER_NOTIFY_MASK | GDK_LEAVE_NOTIFY_MASK;
     GdkCursor* cursor = gdk_cursor_new_from_name(gtk_widget_get_display(GTK_WIDGET(gobj())), "pointer");
     input.cursor = cursor;
-    copyWindow_ = gdk_window_new(window, &input, GDK_WA_X | GDK_WA_Y | (cursor ? GDK_WA_CURSOR : 0));
+    copyWindow_ = gdk_window_new(get_window()->gobj(), &input, GDK_WA_X | GDK_WA_Y | (cursor ? GDK_WA_CURSOR : 0));
     if (cursor) g_object_unref(cursor);
     gtk_widget_register_window(GTK_WIDGET(gobj()), copyWindow_);
 }

@@ -116,6 +116,7 @@ private:
     const Glib::RefPtr<Pango::Layout>& deliveryLayout() const;
     Gdk::Rectangle copyRect() const;
     void placeCopyWindow();
+    void makeCopyWindow();
     void setInside(bool inside);
     bool tooltipAt(int x, int y, const Glib::RefPtr<Gtk::Tooltip>& tooltip);
     void describe(Glib::RefPtr<Atk::Object> accessible = {});

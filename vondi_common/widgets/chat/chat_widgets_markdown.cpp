@@ -1,12 +1,14 @@
 #include "vondi_common/widgets/chat/chat_widgets_markdown.h"
 
 #include "engine/async/future.h"
+#include "engine/ui/widget_signals.h"
 #include "plugins/url_launcher/client/url_launcher.h"
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/widgets/markdown/markdown_view.h"
 
 #include <glib.h>
+#include <gtkmm/label.h>
 #include <pango/pango.h>
 
 #include <algorithm>
@@ -153,6 +155,23 @@ MarkdownDocument mergedProse(MarkdownDocument document, const MarkdownStyleSheet
     return out;
 }
 
+// Most messages are one text: the text alone in place of a box around it, found by the body's name too.
+Gtk::Widget* withoutLoneBox(Gtk::Widget* body) {
+    auto* box = dynamic_cast<Gtk::Box*>(body);
+    if (!box) return body;
+    const std::vector<Gtk::Widget*> children = box->get_children();
+    auto* only = children.size() == 1 ? dynamic_cast<Gtk::Label*>(children.front()) : nullptr;
+    if (!only) return body;
+    only->reference();
+    box->remove(*only);
+    delete box;
+    // Managed again: the parent it goes into owns it, as it owned it in the box.
+    g_object_force_floating(G_OBJECT(only->gobj()));
+    engine::ui::addTestKey(*only, "chat_markdown_body");
+    only->set_vexpand(false);
+    return only;
+}
+
 }  // namespace
 
 MarkdownStyleSheet chatMarkdownStyleSheet(const AppThemeData& theme, ChatSide side,
@@ -225,7 +244,7 @@ Gtk::Widget* buildChatMarkdownBody(const Gtk::Widget& themeSource, const std::st
     Gtk::Widget* body =
         makeMarkdownView(mergedProse(parseMarkdown(text, options.syntax, options.styleSheet), options.styleSheet), options);
     body->set_vexpand(false);
-    return body;
+    return withoutLoneBox(body);
 }
 
 ChatMarkdownContent::ChatMarkdownContent(engine::Ref ref, std::string markdown, std::optional<TextStyle> paragraphStyle,
