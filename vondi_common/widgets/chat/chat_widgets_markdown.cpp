@@ -69,7 +69,8 @@ public:
 
 private:
     void list(const MarkdownBlock& block, int depth) {
-        std::string indent;
+        // An en space sets the marker in from the edge, near where a bullet column would centre it.
+        std::string indent = "\u2002";
         for (int i = 0; i < depth; ++i) indent += "\u2003\u2003";
         for (const MarkdownBlock& item : block.children) {
             bool first = true;

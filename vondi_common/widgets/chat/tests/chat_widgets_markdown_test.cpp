@@ -86,10 +86,10 @@ TEST_F(ChatMarkdownTest, ConstructsBecomeTheirWidgetsAndTexts) {
         {"**bold** *em* ~~gone~~ `code`", {"bold em gone code"}},
         {"```\nlet x = 1;\n```", {"let x = 1;"}},
         {"| A | B |\n|---|---|\n| 1 | 2 |", {"A", "B", "1", "2"}, "chat_markdown_table"},
-        {"- [x] done\n- [ ] open", {"\u2611 done", "\u2610 open"}},
+        {"- [x] done\n- [ ] open", {"\u2002\u2611 done", "\u2002\u2610 open"}},
         {"Note[^1]\n\n[^1]: The source.", {}, nullptr},
         {"see www.example.com", {"see www.example.com"}},
-        {"- a\n  - b", {"\u2022 a", "\u2003\u2003\u2022 b"}},
+        {"- a\n  - b", {"\u2002\u2022 a", "\u2002\u2003\u2003\u2022 b"}},
         {"- a\n\n  ```\n  x\n  ```", {"a", "x"}, "chat_markdown_list"},
         {"<b>x</b><script>alert(1)</script>", {"<b>x</b><script>alert(1)</script>"}},
         {"a &lt; b < c & \"d\" 'e'", {"a < b < c & \"d\" 'e'"}},
@@ -137,7 +137,7 @@ TEST_F(ChatMarkdownTest, ProseRunsAreOneTextThatKeepsItsLinksAndGaps) {
     const auto labels = findAllByName(view, "chat_markdown_text");
     ASSERT_EQ(labels.size(), 3u);
     EXPECT_EQ(texts(view),
-              (std::vector<std::string>{"First a line.", "\u2022 item b", "\u2022 two", "code", "After c it."}));
+              (std::vector<std::string>{"First a line.", "\u2002\u2022 item b", "\u2002\u2022 two", "code", "After c it."}));
     auto* run = dynamic_cast<Gtk::Label*>(labels[0]);
     chat_testing::activateLink(*run, "markdown-link:1");
     chat_testing::activateLink(*run, "markdown-link:0");
