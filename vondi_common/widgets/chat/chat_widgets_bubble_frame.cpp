@@ -42,31 +42,38 @@ void roundedPath(cairo_t* cr, double x, double y, double w, double h, const doub
     cairo_close_path(cr);
 }
 
-// A symbolic icon in one ink, loaded once for the run: every bubble paints the same few.
-GdkPixbuf* symbolicIcon(GtkWidget* widget, const char* name, int size, Argb ink) {
-    using Key = std::tuple<std::string, int, Argb, GtkIconTheme*>;
-    static auto* icons = new std::map<Key, GdkPixbuf*>();
+// A symbolic icon in one ink at the window's scale, loaded once for the run: every bubble paints the same few.
+cairo_surface_t* symbolicIcon(GtkWidget* widget, const char* name, int size, Argb ink) {
+    using Key = std::tuple<std::string, int, Argb, int, GtkIconTheme*>;
+    static auto* icons = new std::map<Key, cairo_surface_t*>();
     GtkIconTheme* theme = gtk_icon_theme_get_for_screen(gtk_widget_get_screen(widget));
-    Key key{name, size, ink, theme};
+    const int scale = std::max(1, gtk_widget_get_scale_factor(widget));
+    Key key{name, size, ink, scale, theme};
     if (auto found = icons->find(key); found != icons->end()) return found->second;
-    GdkPixbuf* pixbuf = nullptr;
-    if (GtkIconInfo* info = gtk_icon_theme_lookup_icon(theme, name, size, GTK_ICON_LOOKUP_FORCE_SIZE)) {
+    cairo_surface_t* surface = nullptr;
+    if (GtkIconInfo* info = gtk_icon_theme_lookup_icon_for_scale(theme, name, size, scale, GTK_ICON_LOOKUP_FORCE_SIZE)) {
         const GdkRGBA rgba{((ink >> 16) & 0xFF) / 255.0, ((ink >> 8) & 0xFF) / 255.0, (ink & 0xFF) / 255.0,
                            ((ink >> 24) & 0xFF) / 255.0};
-        pixbuf = gtk_icon_info_load_symbolic(info, &rgba, nullptr, nullptr, nullptr, nullptr, nullptr);
+        if (GdkPixbuf* pixbuf = gtk_icon_info_load_symbolic(info, &rgba, nullptr, nullptr, nullptr, nullptr, nullptr)) {
+            surface = gdk_cairo_surface_create_from_pixbuf(pixbuf, scale, nullptr);
+            g_object_unref(pixbuf);
+        }
         g_object_unref(info);
     }
-    icons->emplace(std::move(key), pixbuf);
-    return pixbuf;
+    icons->emplace(std::move(key), surface);
+    return surface;
 }
 
 void paintIcon(cairo_t* cr, GtkWidget* widget, const char* name, int size, Argb ink, double x, double y,
                double opacity = 1.0) {
-    GdkPixbuf* pixbuf = symbolicIcon(widget, name, size, ink);
-    if (!pixbuf) return;
+    cairo_surface_t* surface = symbolicIcon(widget, name, size, ink);
+    if (!surface) return;
+    double scaleX = 1, scaleY = 1;
+    cairo_surface_get_device_scale(surface, &scaleX, &scaleY);
+    const double width = cairo_image_surface_get_width(surface) / scaleX;
+    const double height = cairo_image_surface_get_height(surface) / scaleY;
     cairo_save(cr);
-    gdk_cairo_set_source_pixbuf(cr, pixbuf, x + (size - gdk_pixbuf_get_width(pixbuf)) / 2.0,
-                                y + (size - gdk_pixbuf_get_height(pixbuf)) / 2.0);
+    cairo_set_source_surface(cr, surface, x + (size - width) / 2.0, y + (size - height) / 2.0);
     cairo_paint_with_alpha(cr, opacity);
     cairo_restore(cr);
 }
