@@ -659,8 +659,12 @@ Gtk::Widget* ChatMessageBubble::buildBubble(bool user) {
     auto* frame = Gtk::manage(new ChatBubbleFrame(look, [this] { this->copy(); }));
     frame_ = frame;
     frame->setOnHover([this](bool inside) { setHovered(inside); });
-    // The contents' own labels take the bubble's ink.
-    styleBox(*frame, "color: " + cssColor(look.ink) + ";");
+    // Labels without a colour of their own (the side-answer lines, attachment names, the reasoning
+    // block, the spinner) take the bubble's ink; markdown and plain texts carry their own.
+    const bool btwLines = isTrueFlag(message.metadata, "btw");
+    if (btwLines || inputs_.streaming || (message.attachments && !message.attachments->empty()) ||
+        (!user && message.hasReasoning()))
+        styleBox(*frame, "color: " + cssColor(look.ink) + ";");
     auto* column = frame;
 
     const bool btw = isTrueFlag(message.metadata, "btw");

@@ -1,5 +1,7 @@
 #include "vondi_common/widgets/chat/chat_widgets_bubble_frame.h"
 
+#include "engine/ui/widget_signals.h"
+
 #include <atkmm/object.h>
 #include <gdkmm/frameclock.h>
 #include <gtkmm/icontheme.h>
@@ -95,7 +97,8 @@ int layoutWidth(const Glib::RefPtr<Pango::Layout>& layout) {
 ChatBubbleFrame::ChatBubbleFrame(ChatBubbleLook look, std::function<void()> onCopy)
     : look_(look), onCopy_(std::move(onCopy)) {
     set_has_window(true);
-    set_name("chat_bubble");
+    // A key, not a name: every bubble shares one computed style.
+    engine::ui::setTestKey(*this, "chat_bubble");
     add_events(Gdk::ENTER_NOTIFY_MASK | Gdk::LEAVE_NOTIFY_MASK | Gdk::POINTER_MOTION_MASK | Gdk::BUTTON_PRESS_MASK |
                Gdk::BUTTON_RELEASE_MASK);
     signal_query_tooltip().connect(
