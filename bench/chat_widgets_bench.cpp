@@ -72,6 +72,17 @@ struct Setting {
     }
 };
 
+// Every widget under root, root included.
+int widgetsUnder(GtkWidget* root) {
+    int count = 1;
+    if (GTK_IS_CONTAINER(root)) {
+        gtk_container_forall(
+            GTK_CONTAINER(root), [](GtkWidget* child, gpointer total) { *static_cast<int*>(total) += widgetsUnder(child); },
+            &count);
+    }
+    return count;
+}
+
 Setting& setting() {
     static Setting s;
     return s;
@@ -118,12 +129,13 @@ void BM_TwoHundredMixedBubbles(benchmark::State& state) {
             m.content = i % 5 == 0 ? answer(600) : "Message " + std::to_string(i) + " about the **kitchen** walls.";
             m.timestamp = vondi::DateTime::fromMillisecondsSinceEpoch(1767225600000LL + i * 60000LL);
             if (i % 7 == 0) m.metadata = vondi::makeSharedJson(vondi::Json::object({{"delivery_state", "accepted"}}));
-            auto* bubble = new vondi::ChatMessageBubble(s.scope.ref(), {m});
+            auto* bubble = new vondi::ChatMessageBubble(s.scope.ref(), {.message = m});
             s.box.pack_start(*bubble, Gtk::PACK_SHRINK);
         }
         s.box.show_all();
         benchmark::DoNotOptimize(s.measure(s.box));
         state.PauseTiming();
+        state.counters["widgets"] = widgetsUnder(GTK_WIDGET(s.box.gobj())) - 1;
         s.clear();
         state.ResumeTiming();
     }

@@ -6,6 +6,7 @@
 #include "plugins/url_launcher/client/url_launcher.h"
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/theme/theme_scope.h"
+#include "vondi_common/widgets/chat/chat_widgets_bubble_frame.h"
 #include "vondi_common/widgets/chat/chat_widgets_images.h"
 #include "vondi_common/widgets/chat/chat_widgets_preview.h"
 #include "vondi_common/widgets/chat/connection_status_banner.h"
@@ -469,7 +470,6 @@ ChatMessageBubble::ChatMessageBubble(engine::Ref ref, ChatMessageBubbleInputs in
     rebuild();
 }
 
-// The fade's tick callback goes with the copy button, which is destroyed before this.
 ChatMessageBubble::~ChatMessageBubble() = default;
 
 void ChatMessageBubble::setInputs(ChatMessageBubbleInputs inputs) {
@@ -513,28 +513,7 @@ void ChatMessageBubble::placeStreamingText() {
 void ChatMessageBubble::setHovered(bool hovered) {
     if (hovered == hovered_) return;
     hovered_ = hovered;
-    fadeCopyButton();
-}
-
-void ChatMessageBubble::fadeCopyButton() {
-    if (!copyButton_ || fadeTick_) return;
-    if (hovered_) copyButton_->show();
-    fadeLast_ = 0;
-    fadeTick_ = copyButton_->add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>& clock) {
-        const gint64 now = clock->get_frame_time();
-        const double step = fadeLast_ ? double(now - fadeLast_) / 150000.0 : 0.0;
-        fadeLast_ = now;
-        const double target = hovered_ ? 1.0 : 0.0;
-        double opacity = copyButton_->get_opacity();
-        opacity = target > opacity ? std::min(target, opacity + step) : std::max(target, opacity - step);
-        copyButton_->set_opacity(opacity);
-        if (opacity == target) {
-            fadeTick_ = 0;
-            if (!hovered_) copyButton_->hide();
-            return false;
-        }
-        return true;
-    });
+    if (frame_) frame_->setCopyShown(hovered_);
 }
 
 engine::Future<void> ChatMessageBubble::copyText(std::string text) {
@@ -545,8 +524,7 @@ engine::Future<void> ChatMessageBubble::copyText(std::string text) {
 void ChatMessageBubble::copy() { spawn(copyText(inputs_.message.content)); }
 
 void ChatMessageBubble::rebuild() {
-    if (fadeTick_ && copyButton_) copyButton_->remove_tick_callback(std::exchange(fadeTick_, 0));
-    copyButton_ = nullptr;
+    frame_ = nullptr;
     plainText_ = nullptr;
     streamColumn_ = nullptr;
     settledLength_ = 0;
@@ -670,11 +648,24 @@ Gtk::Widget* ChatMessageBubble::buildBubble(bool user) {
     const AppThemeData& theme = appThemeOf(*this);
     const ColorScheme& s = theme.colorScheme;
 
-    auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, user ? 4 : 8));
-    row->set_name("chat_message_row");
-    auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
-    column->set_name("chat_bubble_body");
-    column->set_border_width(12);
+    ChatBubbleLook look;
+    look.user = user;
+    look.fill = user ? s.primary : s.surfaceContainerHighest;
+    look.ink = user ? s.onPrimary : s.onSurface;
+    look.shadow = withOpacity(theme.shadow, 0.12);
+    look.avatarFill = user ? s.primary : s.secondaryContainer;
+    look.avatarInk = user ? s.onPrimary : s.onSecondaryContainer;
+    look.copyFill = user ? withOpacity(s.onPrimary, 0.2) : withOpacity(s.surface, 0.9);
+    auto* frame = Gtk::manage(new ChatBubbleFrame(look, [this] { this->copy(); }));
+    frame_ = frame;
+    frame->setOnHover([this](bool inside) { setHovered(inside); });
+    // Labels without a colour of their own (the side-answer lines, attachment names, the reasoning
+    // block, the spinner) take the bubble's ink; markdown and plain texts carry their own.
+    const bool btwLines = isTrueFlag(message.metadata, "btw");
+    if (btwLines || inputs_.streaming || (message.attachments && !message.attachments->empty()) ||
+        (!user && message.hasReasoning()))
+        styleBox(*frame, "color: " + cssColor(look.ink) + ";");
+    auto* column = frame;
 
     const bool btw = isTrueFlag(message.metadata, "btw");
     if (btw) {
@@ -684,7 +675,7 @@ Gtk::Widget* ChatMessageBubble::buildBubble(bool user) {
         header->set_ellipsize(Pango::ELLIPSIZE_END);
         header->set_margin_bottom(6);
         styleBox(*header, "font-style: italic;");
-        column->pack_start(*header, Gtk::PACK_SHRINK);
+        column->addContent(*header);
     }
 
     bool above = false;
@@ -694,7 +685,7 @@ Gtk::Widget* ChatMessageBubble::buildBubble(bool user) {
         if (!reasoning_) reasoning_ = std::make_unique<ChatReasoningBlock>(message.reasoningText());
         else reasoning_->setText(message.reasoningText());
         if (hasText || hasAttachments) reasoning_->set_margin_bottom(8);
-        column->pack_start(*reasoning_, Gtk::PACK_SHRINK);
+        column->addContent(*reasoning_);
         above = true;
     } else {
         reasoning_.reset();
@@ -702,7 +693,7 @@ Gtk::Widget* ChatMessageBubble::buildBubble(bool user) {
     if (hasAttachments) {
         Gtk::Widget* flow = buildAttachments(user);
         if (hasText) flow->set_margin_bottom(8);
-        column->pack_start(*flow, Gtk::PACK_SHRINK);
+        column->addContent(*flow);
         above = true;
     } else {
         tiles_.clear();
@@ -739,7 +730,7 @@ Gtk::Widget* ChatMessageBubble::buildBubble(bool user) {
         if (user && inputs_.renderMarkdown)
             setSharedStylesheet(*text, "chat_selection",
                              "selection { background: " + cssColor(withOpacity(s.onPrimary, 0.4)) + "; }");
-        column->pack_start(*text, Gtk::PACK_SHRINK);
+        column->addContent(*text);
         above = true;
     }
     if (inputs_.streaming) {
@@ -749,86 +740,29 @@ Gtk::Widget* ChatMessageBubble::buildBubble(bool user) {
         spinner->set_halign(Gtk::ALIGN_START);
         spinner->set_margin_top(4);
         spinner->start();
-        column->pack_start(*spinner, Gtk::PACK_SHRINK);
+        column->addContent(*spinner);
     }
     if (btw) {
         auto* note = plainLabel("Side answer \u2014 not saved to the conversation", "chat_btw_note");
         note->set_margin_top(6);
         styleBox(*note, "font-size: 11px;");
-        column->pack_start(*note, Gtk::PACK_SHRINK);
+        column->addContent(*note);
     }
+    std::string delivery, deliveryIcon;
     if (user) {
         if (std::optional<std::string> state = message.deliveryState()) {
-            auto* delivery = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4));
-            delivery->set_margin_top(6);
-            delivery->set_halign(Gtk::ALIGN_END);
-            const char* mark = *state == "accepted" ? "emblem-ok-symbolic"
-                               : *state == "failed" ? "dialog-error-symbolic"
-                                                    : "content-loading-symbolic";
-            delivery->pack_start(*themedIcon(mark, 12), Gtk::PACK_SHRINK);
-            auto* label = Gtk::manage(new Gtk::Label());
-            label->set_text(chatDeliveryLabel(*state));
-            label->set_name("chat_message_delivery_" + message.id);
-            delivery->pack_start(*label, Gtk::PACK_SHRINK);
-            column->pack_start(*delivery, Gtk::PACK_SHRINK);
+            delivery = chatDeliveryLabel(*state);
+            deliveryIcon = *state == "accepted" ? "emblem-ok-symbolic"
+                           : *state == "failed" ? "dialog-error-symbolic"
+                                                : "content-loading-symbolic";
         }
     }
-    if (message.timestamp) {
-        auto* time = Gtk::manage(new Gtk::Label());
-        time->set_text(formatChatTimestamp(*message.timestamp));
-        time->set_name("chat_message_timestamp_" + message.id);
-        time->set_xalign(user ? 1.0f : 0.0f);
-        if (above) time->set_margin_top(6);
-        styleBox(*time, "font-size: 11px;");
-        column->pack_start(*time, Gtk::PACK_SHRINK);
-    }
-
-    auto* events = Gtk::manage(new Gtk::EventBox());
-    events->set_name("chat_bubble");
-    events->add_events(Gdk::ENTER_NOTIFY_MASK | Gdk::LEAVE_NOTIFY_MASK);
-    // The copy mark shares the column's cell and sits over its corner. A grid, not an overlay: an
-    // overlay makes a window for each of its marks and sizes them as it is shown. The mark stays
-    // hidden (never styled, sized or shown) until the bubble is first hovered. A grid draws and
-    // realizes its children last attached first: the mark goes in first, to be drawn over the text.
-    auto* frame = Gtk::manage(new Gtk::Grid());
-    if (hasText) {
-        auto* copy = Gtk::manage(new ChatCopyButton([this] { this->copy(); }, user));
-        copy->set_no_show_all(true);
-        if (hovered_) {
-            copy->set_opacity(1.0);
-            copy->show();
-        }
-        copyButton_ = copy;
-        frame->attach(*copy, 0, 0);
-    }
-    frame->attach(*column, 0, 0);
-    events->add(*frame);
-    events->signal_enter_notify_event().connect([this](GdkEventCrossing*) {
-        setHovered(true);
-        return false;
-    });
-    events->signal_leave_notify_event().connect([this](GdkEventCrossing* event) {
-        if (event->detail != GDK_NOTIFY_INFERIOR) setHovered(false);
-        return false;
-    });
-    const Argb fill = user ? s.primary : s.surfaceContainerHighest;
-    const std::string radius = user ? "16px 16px 4px 16px" : "16px 16px 16px 4px";
-    styleBox(*events, "border-radius: " + radius + "; background: " + cssColor(fill) + "; color: " +
-                          cssColor(user ? s.onPrimary : s.onSurface) + "; box-shadow: 0 1px 2px " +
-                          cssColor(withOpacity(theme.shadow, 0.12)) + ";");
-    events->set_hexpand(false);
-    events->set_halign(user ? Gtk::ALIGN_END : Gtk::ALIGN_START);
-
-    if (user) {
-        row->set_halign(Gtk::ALIGN_END);
-        row->pack_start(*events, Gtk::PACK_SHRINK);
-        row->pack_start(*makeChatAvatar(true), Gtk::PACK_SHRINK);
-    } else {
-        row->set_halign(Gtk::ALIGN_START);
-        row->pack_start(inputs_.assistantAvatar ? *inputs_.assistantAvatar() : *makeChatAvatar(false), Gtk::PACK_SHRINK);
-        row->pack_start(*events, Gtk::PACK_SHRINK);
-    }
-    return row;
+    frame->setParts({"chat_message_timestamp_" + message.id, "chat_message_delivery_" + message.id,
+                     message.timestamp ? formatChatTimestamp(*message.timestamp) : std::string(), delivery,
+                     deliveryIcon, above, hasText});
+    if (!user && inputs_.assistantAvatar) frame->setAvatar(inputs_.assistantAvatar());
+    if (hovered_) frame->setCopyShown(true, true);
+    return frame;
 }
 
 // Deferred bubble

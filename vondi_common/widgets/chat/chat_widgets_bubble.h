@@ -29,6 +29,8 @@ class Image;
 
 namespace vondi {
 
+class ChatBubbleFrame;
+
 using ChatNotify = std::function<void(ChatNotifyLevel level, const std::string& message)>;
 
 enum class ChatMessageForm { compactionNotice, turnError, system, user, assistant };
@@ -125,6 +127,9 @@ public:
     bool summaryExpanded() const { return summaryExpanded_; }
     void setHovered(bool hovered);
     void copy();
+    // The painted chrome of a user or assistant bubble (its time, delivery state, avatar and
+    // copy mark); null for the notice forms.
+    ChatBubbleFrame* frame() const { return frame_; }
 
 private:
     void rebuild();
@@ -132,14 +137,13 @@ private:
     Gtk::Widget* buildSystemMessage();
     Gtk::Widget* buildBubble(bool user);
     Gtk::Widget* buildAttachments(bool user);
-    void fadeCopyButton();
     engine::Future<void> copyText(std::string text);
 
     ChatMessageBubbleInputs inputs_;
     bool hovered_ = false;
     bool summaryExpanded_ = false;
     Gtk::Widget* content_ = nullptr;
-    Gtk::Widget* copyButton_ = nullptr;
+    ChatBubbleFrame* frame_ = nullptr;
     Gtk::Label* plainText_ = nullptr;
     // While streaming, finished paragraphs sit in labels of their own above
     // plainText_, which holds only the open tail: a token reshapes the tail.
@@ -147,8 +151,6 @@ private:
     std::size_t settledLength_ = 0;
     std::function<Gtk::Label*(const std::string&)> makeSettledLabel_;
     void placeStreamingText();
-    guint fadeTick_ = 0;
-    gint64 fadeLast_ = 0;
     // Kept across rebuilds so their images are decoded once.
     std::map<std::string, std::unique_ptr<ChatInlineImageTile>> tiles_;
     std::unique_ptr<ChatReasoningBlock> reasoning_;

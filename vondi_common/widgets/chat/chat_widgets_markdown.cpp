@@ -1,21 +1,177 @@
 #include "vondi_common/widgets/chat/chat_widgets_markdown.h"
 
 #include "engine/async/future.h"
+#include "engine/ui/widget_signals.h"
 #include "plugins/url_launcher/client/url_launcher.h"
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/widgets/markdown/markdown_view.h"
 
 #include <glib.h>
+#include <gtkmm/label.h>
+#include <pango/pango.h>
 
 #include <algorithm>
 #include <cctype>
+#include <string_view>
+#include <vector>
 
 namespace vondi {
 
 namespace {
 
 std::string orEmpty(const char* text) { return text ? text : ""; }
+
+// Prose a reader takes in one run: a paragraph or heading of text alone (no
+// formula or image, which take widgets of their own).
+bool plainProse(const MarkdownBlock& block) {
+    return (block.kind == MarkdownBlockKind::paragraph || block.kind == MarkdownBlockKind::heading) &&
+           block.maths.empty() && block.images.empty();
+}
+
+// A list whose items hold only plain paragraphs and such lists.
+bool proseList(const MarkdownBlock& block, int depth = 0) {
+    if (block.kind != MarkdownBlockKind::list || depth > 8) return false;
+    for (const MarkdownBlock& item : block.children) {
+        if (item.kind != MarkdownBlockKind::item) return false;
+        for (const MarkdownBlock& child : item.children) {
+            const bool paragraph = child.kind == MarkdownBlockKind::paragraph && plainProse(child);
+            if (!paragraph && !proseList(child, depth + 1)) return false;
+        }
+    }
+    return true;
+}
+
+// Consecutive prose blocks as one text: one label lays them out in place of a
+// widget per paragraph, list item and bullet. The blocks keep their gaps as
+// lines of the block spacing's height, and the links their order.
+class ProseRun {
+public:
+    explicit ProseRun(const MarkdownStyleSheet& sheet) : sheet_(sheet) {
+        const int gap = std::max(1, static_cast<int>(sheet.blockSpacing + 0.5));
+        gap_ = "\n<span size=\"1024\" line_height=\"" + std::to_string(gap * PANGO_SCALE) + "\">\n</span>";
+    }
+
+    void add(const MarkdownBlock& block) {
+        if (block.kind == MarkdownBlockKind::list) list(block, 0);
+        else line(block, "", "");
+    }
+    std::size_t blocks() const { return lines_; }
+
+    MarkdownBlock take() {
+        MarkdownBlock merged;
+        merged.kind = MarkdownBlockKind::paragraph;
+        merged.markup = std::move(markup_);
+        merged.text = std::move(text_);
+        merged.links = std::move(links_);
+        return merged;
+    }
+
+private:
+    void list(const MarkdownBlock& block, int depth) {
+        // An en space sets the marker in from the edge, near where a bullet column would centre it.
+        std::string indent = "\u2002";
+        for (int i = 0; i < depth; ++i) indent += "\u2003\u2003";
+        for (const MarkdownBlock& item : block.children) {
+            bool first = true;
+            for (const MarkdownBlock& child : item.children) {
+                if (child.kind == MarkdownBlockKind::list) {
+                    list(child, depth + 1);
+                    continue;
+                }
+                // A later paragraph of the item lines up past its marker.
+                line(child, first ? indent : indent + "\u2003 ", first ? item.marker : std::string());
+                first = false;
+            }
+            if (first) line(MarkdownBlock{}, indent, item.marker);
+        }
+    }
+
+    void line(const MarkdownBlock& block, const std::string& indent, const std::string& marker) {
+        if (lines_++) {
+            markup_ += gap_;
+            text_ += "\n\n";
+        }
+        std::string lead = indent;
+        if (!marker.empty()) {
+            lead += "<span" + markdownSpanAttributes(sheet_.listBullet) + ">" + escaped(marker) + "</span> ";
+        }
+        if (!lead.empty()) markup_ += "<span" + markdownSpanAttributes(sheet_.p) + ">" + lead + "</span>";
+        text_ += indent + (marker.empty() ? "" : marker + " ") + block.text;
+        appendRenumbered(block.markup, links_.size());
+        links_.insert(links_.end(), block.links.begin(), block.links.end());
+    }
+
+    // The block's own link indices follow those before it in the run.
+    void appendRenumbered(const std::string& markup, std::size_t offset) {
+        static constexpr std::string_view kHref = "href=\"markdown-link:";
+        std::size_t from = 0;
+        for (std::size_t at = markup.find(kHref); at != std::string::npos; at = markup.find(kHref, from)) {
+            at += kHref.size();
+            markup_.append(markup, from, at - from);
+            std::size_t end = at, index = 0;
+            while (end < markup.size() && markup[end] >= '0' && markup[end] <= '9')
+                index = index * 10 + static_cast<std::size_t>(markup[end++] - '0');
+            markup_ += std::to_string(index + offset);
+            from = end;
+        }
+        markup_.append(markup, from, std::string::npos);
+    }
+
+    static std::string escaped(const std::string& text) {
+        gchar* escapedText = g_markup_escape_text(text.c_str(), static_cast<gssize>(text.size()));
+        std::string out = escapedText;
+        g_free(escapedText);
+        return out;
+    }
+
+    const MarkdownStyleSheet& sheet_;
+    std::string gap_;
+    std::string markup_, text_;
+    std::vector<MarkdownLink> links_;
+    std::size_t lines_ = 0;
+};
+
+// The document with each run of prose blocks (two or more, or a list) made one paragraph.
+MarkdownDocument mergedProse(MarkdownDocument document, const MarkdownStyleSheet& sheet) {
+    MarkdownDocument out;
+    std::size_t i = 0;
+    const auto& blocks = document.blocks;
+    while (i < blocks.size()) {
+        const bool prose = plainProse(blocks[i]) || proseList(blocks[i]);
+        if (!prose) {
+            out.blocks.push_back(std::move(document.blocks[i++]));
+            continue;
+        }
+        std::size_t end = i;
+        while (end < blocks.size() && (plainProse(blocks[end]) || proseList(blocks[end]))) ++end;
+        if (end - i == 1 && plainProse(blocks[i])) {
+            out.blocks.push_back(std::move(document.blocks[i++]));
+            continue;
+        }
+        ProseRun run(sheet);
+        for (; i < end; ++i) run.add(blocks[i]);
+        out.blocks.push_back(run.take());
+    }
+    return out;
+}
+
+// Most messages are one text: the text alone in place of a box around it, found by the body's name too.
+Gtk::Widget* withoutLoneBox(Gtk::Widget* body) {
+    auto* box = dynamic_cast<Gtk::Box*>(body);
+    if (!box) return body;
+    const std::vector<Gtk::Widget*> children = box->get_children();
+    auto* only = children.size() == 1 ? dynamic_cast<Gtk::Label*>(children.front()) : nullptr;
+    if (!only) return body;
+    only->reference();
+    box->remove(*only);
+    delete box;
+    // Managed again: the parent it goes into owns it, as it owned it in the box.
+    g_object_force_floating(G_OBJECT(only->gobj()));
+    engine::ui::addTestKey(*only, "chat_markdown_body");
+    only->set_vexpand(false);
+    return only;
+}
 
 }  // namespace
 
@@ -86,9 +242,10 @@ Gtk::Widget* buildChatMarkdownBody(const Gtk::Widget& themeSource, const std::st
                          openExternal = std::move(openExternal)](const MarkdownLink& link) {
         activateChatLink(link, onCitationTap, openExternal);
     };
-    Gtk::Widget* body = makeMarkdownView(text, options);
+    Gtk::Widget* body =
+        makeMarkdownView(mergedProse(parseMarkdown(text, options.syntax, options.styleSheet), options.styleSheet), options);
     body->set_vexpand(false);
-    return body;
+    return withoutLoneBox(body);
 }
 
 ChatMarkdownContent::ChatMarkdownContent(engine::Ref ref, std::string markdown, std::optional<TextStyle> paragraphStyle,

@@ -41,7 +41,8 @@ void activateChatLink(const MarkdownLink& link, const ChatCitationHandler& onCit
 // Opens an http, https or mailto address through the URL launcher; a failure is logged without the address.
 engine::Future<void> launchChatLink(std::string url);
 
-// The configured markdown body (managed, shown), named "chat_markdown_body".
+// The configured markdown body (managed, shown), named "chat_markdown_body" (a text alone is
+// the body itself, found by that name as a test key).
 // The theme is read from parent's place, or the new-widget theme.
 Gtk::Widget* buildChatMarkdownBody(const Gtk::Widget& themeSource, const std::string& text, ChatSide side,
                                    ChatCitationHandler onCitationTap, std::function<void(std::string url)> openExternal,

@@ -3,6 +3,8 @@
 
 #include "vondi_common/widgets/chat/chat_widgets_bubble.h"
 
+#include "vondi_common/widgets/chat/chat_widgets_bubble_frame.h"
+
 #include "testing/media_samples.h"
 #include "vondi_common/widgets/chat/chat_widgets_images.h"
 #include "vondi_common/widgets/chat/connection_status_banner.h"
@@ -99,9 +101,17 @@ protected:
         inputs.onNotify = std::move(notify);
         return show(new ChatMessageBubble(ref(), std::move(inputs)));
     }
+    // A label's text, or what the bubble paints under that name.
     static std::string text(Gtk::Widget& root, const std::string& name) {
-        auto* label = dynamic_cast<Gtk::Label*>(findByName(root, name));
-        return label ? std::string(label->get_text()) : "<none>";
+        if (auto* label = dynamic_cast<Gtk::Label*>(findByName(root, name))) return label->get_text();
+        auto* frame = testing_support::findByType<ChatBubbleFrame>(root);
+        const std::optional<std::string> painted = frame ? frame->shownText(name) : std::nullopt;
+        return painted ? *painted : "<none>";
+    }
+    static ChatBubbleFrame& frameOf(Gtk::Widget& root) {
+        auto* frame = testing_support::findByType<ChatBubbleFrame>(root);
+        if (!frame) throw std::logic_error("no bubble frame");
+        return *frame;
     }
 };
 
@@ -110,9 +120,50 @@ TEST_F(ChatBubbleTest, FormsShowTheirViews) {
     EXPECT_NE(testing_support::findByType<ChatErrorMessage>(error), nullptr);
     EXPECT_EQ(text(bubble(message("system", "Model changed")), "chat_system_text"), "Model changed");
     auto& user = bubble(message("user", "hi"));
-    EXPECT_NE(findByName(user, "chat_avatar_user"), nullptr);
+    EXPECT_EQ(text(user, "chat_avatar_user"), "");
+    EXPECT_EQ(text(user, "chat_avatar_assistant"), "<none>");
     auto& assistant = bubble(message("other", "hi"));
-    EXPECT_NE(findByName(assistant, "chat_avatar_assistant"), nullptr);
+    EXPECT_EQ(text(assistant, "chat_avatar_assistant"), "");
+}
+
+// The painted chrome places the bubble beside its avatar, on the user's side or the assistant's,
+// no wider than the row leaves it, with its contents inside its padding and the time under them.
+TEST_F(ChatBubbleTest, TheBubbleSitsBesideItsAvatarAndHoldsItsContents) {
+    std::string longText;
+    while (longText.size() < 600) longText += "Twelve boards for the east wall of the kitchen. ";
+    struct Case {
+        std::string role, content;
+    };
+    const Case cases[] = {{"user", "hi"}, {"assistant", "hi"}, {"user", longText}, {"assistant", longText}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.role + " " + c.content.substr(0, 12));
+        auto m = message(c.role, c.content);
+        m.timestamp = DateTime::parse("2026-03-05T14:07:00");
+        auto& view = bubble(m);
+        ASSERT_TRUE(testing_support::letFramesPass(view));
+        ChatBubbleFrame& frame = frameOf(view);
+        const int width = frame.get_allocated_width();
+        const Gdk::Rectangle box = frame.bubbleArea();
+        const bool user = c.role == "user";
+        if (user) EXPECT_EQ(box.get_x() + box.get_width(), width - 28 - 4);
+        else EXPECT_EQ(box.get_x(), 28 + 8);
+        EXPECT_GE(box.get_x(), 0);
+        EXPECT_LE(box.get_x() + box.get_width(), width);
+        EXPECT_EQ(frame.get_allocated_height(), box.get_height());
+        Gtk::Widget* body = findByName(view, "chat_markdown_text");
+        ASSERT_NE(body, nullptr);
+        int x = 0, y = 0;
+        ASSERT_TRUE(body->translate_coordinates(frame, 0, 0, x, y));
+        EXPECT_GE(x, box.get_x() + 12);
+        EXPECT_EQ(y, 12);
+        EXPECT_LE(x + body->get_allocated_width(), box.get_x() + box.get_width() - 12);
+        const Gdk::Rectangle time = frame.partArea("chat_message_timestamp_m1").value();
+        EXPECT_EQ(time.get_y(), y + body->get_allocated_height() + 6);
+        EXPECT_EQ(time.get_y() + time.get_height() + 12, box.get_height());
+        if (user) EXPECT_EQ(time.get_x() + time.get_width(), box.get_x() + box.get_width() - 12);
+        else EXPECT_EQ(time.get_x(), box.get_x() + 12);
+        if (c.content.size() > 100) EXPECT_GT(body->get_allocated_height(), time.get_height() * 2) << "it wraps";
+    }
 }
 
 TEST_F(ChatBubbleTest, BubbleContentFollowsMetadataAndFields) {
@@ -180,31 +231,42 @@ TEST_F(ChatBubbleTest, BubbleContentFollowsMetadataAndFields) {
     reasoning->toggle();
     EXPECT_TRUE(findByName(thinking, "chat_reasoning_text")->get_visible());
     EXPECT_EQ(chevron(), "pan-up-symbolic");
-    // Only text gets a copy button, and only a timestamp under shown content gets its gap.
-    EXPECT_EQ(findByName(bubble(withAttachments(message("assistant", ""), {image("n", std::nullopt)})),
-                         "chat_copy_button"),
-              nullptr);
+    // Only text gets a copy mark, and only a timestamp under shown content gets its gap.
+    auto& attached = bubble(withAttachments(message("assistant", ""), {image("n", std::nullopt)}));
+    EXPECT_FALSE(frameOf(attached).partArea("chat_copy_button").has_value());
     auto& bare = bubble(at(message("user", "")));
-    EXPECT_EQ(findByName(bare, "chat_message_timestamp_m1")->get_margin_top(), 0);
+    ASSERT_TRUE(testing_support::letFramesPass(bare));
+    EXPECT_EQ(frameOf(bare).partArea("chat_message_timestamp_m1").value().get_y(), 12);
 }
 
 TEST_F(ChatBubbleTest, CopyFadesInOnHoverAndCopiesTheRawText) {
     std::vector<std::pair<ChatNotifyLevel, std::string>> notices;
     auto& view = bubble(message("assistant", "**raw** text"),
                         [&](ChatNotifyLevel level, const std::string& text) { notices.emplace_back(level, text); });
-    Gtk::Widget* copy = findByName(view, "chat_copy_button");
-    ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(copy->get_opacity(), 0.0);
-    view.setHovered(true);
-    EXPECT_TRUE(testing_support::pumpUntil([&] { return copy->get_opacity() == 1.0; }));
-    testing_support::tap(*copy);
+    ChatBubbleFrame& frame = frameOf(view);
+    ASSERT_TRUE(testing_support::letFramesPass(view));
+    EXPECT_EQ(frame.copyOpacity(), 0.0);
+    auto driver = testing_support::InputDriver::of(frame);
+    const Gdk::Rectangle mark = frame.partArea("chat_copy_button").value();
+    const Gdk::Rectangle box = frame.bubbleArea();
+    // A press where the faded mark would be is the text's, not a copy.
+    driver.click(driver.at(frame, mark.get_x() + mark.get_width() / 2.0, mark.get_y() + mark.get_height() / 2.0));
+    EXPECT_TRUE(clipboard_->texts.empty());
+    // The pointer over the bubble brings the mark in; beside the bubble it is not over it.
+    driver.move(driver.at(frame, box.get_x() + box.get_width() + 20, box.get_height() / 2.0));
+    EXPECT_FALSE(view.hovered());
+    driver.move(driver.at(frame, box.get_x() + 2, box.get_height() - 2));
+    EXPECT_TRUE(view.hovered());
+    EXPECT_TRUE(testing_support::pumpUntil([&] { return frame.copyOpacity() == 1.0; }));
+    driver.click(driver.at(frame, mark.get_x() + mark.get_width() / 2.0, mark.get_y() + mark.get_height() / 2.0));
     testing_support::pumpUntil([&] { return !notices.empty(); });
     EXPECT_EQ(clipboard_->texts, std::vector<std::string>{"**raw** text"});
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_EQ(notices[0].first, ChatNotifyLevel::info);
     EXPECT_EQ(notices[0].second, "Copied to clipboard");
-    view.setHovered(false);
-    EXPECT_TRUE(testing_support::pumpUntil([&] { return copy->get_opacity() == 0.0; }));
+    driver.move(driver.at(frame, box.get_x() + box.get_width() + 20, box.get_height() / 2.0));
+    EXPECT_FALSE(view.hovered());
+    EXPECT_TRUE(testing_support::pumpUntil([&] { return frame.copyOpacity() == 0.0; }));
 
     auto& silent = bubble(message("user", "plain"));
     silent.copy();

@@ -3,6 +3,8 @@
 
 #include "vondi_common/widgets/chat/chat_widgets_indicators.h"
 
+#include "vondi_common/widgets/chat/chat_widgets_bubble_frame.h"
+
 #include "vondi_common/widgets/chat/tests/chat_widgets_fixture.h"
 
 #include <deque>
@@ -236,7 +238,8 @@ TEST_F(ChatIndicatorTest, StreamingShowsPlainTextAndSpinnerThenMarkdown) {
     EXPECT_EQ(chat_testing::labelTexts(view, "chat_markdown_text"), std::vector<std::string>{"Total 12 boards"});
     in.text = "";
     view.setInputs(in);
-    EXPECT_EQ(findByName(view, "chat_copy_button"), nullptr);
+    auto* frame = testing_support::findByType<ChatBubbleFrame>(view);
+    EXPECT_FALSE(frame && frame->partArea("chat_copy_button")) << "no text, nothing to copy";
 }
 
 TEST_F(ChatIndicatorTest, StreamingKeepsFinishedParagraphsAndReshapesOnlyTheTail) {

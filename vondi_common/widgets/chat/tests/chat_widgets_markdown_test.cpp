@@ -60,7 +60,19 @@ protected:
     ChatMarkdownContent& render(const std::string& markdown, ChatCitationHandler onCitation = {}) {
         return show(new ChatMarkdownContent(ref(), markdown, std::nullopt, std::move(onCitation)));
     }
-    std::vector<std::string> texts(Gtk::Widget& root) { return labelTexts(root, "chat_markdown_text"); }
+    // The texts a reader sees, a paragraph or list item each: a run of prose is one label.
+    std::vector<std::string> texts(Gtk::Widget& root) {
+        std::vector<std::string> out;
+        for (const std::string& text : labelTexts(root, "chat_markdown_text")) {
+            std::size_t from = 0;
+            for (std::size_t at = text.find("\n\n"); ; at = text.find("\n\n", from)) {
+                out.push_back(text.substr(from, at == std::string::npos ? std::string::npos : at - from));
+                if (at == std::string::npos) break;
+                from = at + 2;
+            }
+        }
+        return out;
+    }
 };
 
 TEST_F(ChatMarkdownTest, ConstructsBecomeTheirWidgetsAndTexts) {
@@ -74,10 +86,11 @@ TEST_F(ChatMarkdownTest, ConstructsBecomeTheirWidgetsAndTexts) {
         {"**bold** *em* ~~gone~~ `code`", {"bold em gone code"}},
         {"```\nlet x = 1;\n```", {"let x = 1;"}},
         {"| A | B |\n|---|---|\n| 1 | 2 |", {"A", "B", "1", "2"}, "chat_markdown_table"},
-        {"- [x] done\n- [ ] open", {"done", "open"}, "chat_markdown_list"},
+        {"- [x] done\n- [ ] open", {"\u2002\u2611 done", "\u2002\u2610 open"}},
         {"Note[^1]\n\n[^1]: The source.", {}, nullptr},
         {"see www.example.com", {"see www.example.com"}},
-        {"- a\n  - b", {"a", "b"}, "chat_markdown_list"},
+        {"- a\n  - b", {"\u2002\u2022 a", "\u2002\u2003\u2003\u2022 b"}},
+        {"- a\n\n  ```\n  x\n  ```", {"a", "x"}, "chat_markdown_list"},
         {"<b>x</b><script>alert(1)</script>", {"<b>x</b><script>alert(1)</script>"}},
         {"a &lt; b < c & \"d\" 'e'", {"a < b < c & \"d\" 'e'"}},
         {"![alt](https://example.com/x.png)", {"alt"}},
@@ -112,6 +125,37 @@ TEST_F(ChatMarkdownTest, AnAutolinkAndLinkTargetsKeepTheirAddressesOnActivation)
     ASSERT_EQ(citations.size(), 1u);
     EXPECT_EQ(citations[0].query, "file=f&page=2");
     EXPECT_EQ(citations[0].text, "c");
+}
+
+// Paragraphs and lists between code, tables and other widgets are one text each, spaced as
+// apart blocks would be, and each link of the run opens its own target.
+TEST_F(ChatMarkdownTest, ProseRunsAreOneTextThatKeepsItsLinksAndGaps) {
+    std::vector<ChatCitation> citations;
+    auto& view = render("First [a](https://a.example/) line.\n\n- item [b](https://b.example/)\n- two\n\n```\ncode\n```\n\n"
+                        "After [c](citation://x?file=f) it.",
+                        [&](const ChatCitation& c) { citations.push_back(c); });
+    const auto labels = findAllByName(view, "chat_markdown_text");
+    ASSERT_EQ(labels.size(), 3u);
+    EXPECT_EQ(texts(view),
+              (std::vector<std::string>{"First a line.", "\u2002\u2022 item b", "\u2002\u2022 two", "code", "After c it."}));
+    auto* run = dynamic_cast<Gtk::Label*>(labels[0]);
+    chat_testing::activateLink(*run, "markdown-link:1");
+    chat_testing::activateLink(*run, "markdown-link:0");
+    chat_testing::activateLink(*dynamic_cast<Gtk::Label*>(labels[2]), "markdown-link:0");
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(launcher_->urls, (std::vector<std::string>{"https://b.example/", "https://a.example/"}));
+    ASSERT_EQ(citations.size(), 1u);
+    EXPECT_EQ(citations[0].text, "c");
+
+    // Two one-line paragraphs take two lines and the block spacing between them.
+    auto height = [&](const std::string& markdown) {
+        auto& shown = render(markdown);
+        int minimum = 0, natural = 0;
+        testing_support::findByName(shown, "chat_markdown_text")->get_preferred_height_for_width(400, minimum, natural);
+        return natural;
+    };
+    const int line = height("One");
+    EXPECT_EQ(height("One\n\nTwo"), 2 * line + 8);
 }
 
 TEST_F(ChatMarkdownTest, ARemoteImageIsNeverFetched) {
