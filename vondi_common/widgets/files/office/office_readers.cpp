@@ -338,20 +338,23 @@ ZipArchive::Stream::~Stream() = default;
 
 void ZipArchive::Stream::readInto(std::string& out, std::size_t bytes) {
     // Room for what it declares, so a large part is not copied at every doubling.
-    if (out.size() < file_->declared) out.reserve(out.size() + std::min(bytes, file_->declared - consumed_));
+    if (consumed_ < file_->declared) out.reserve(out.size() + std::min(bytes, file_->declared - consumed_));
     std::size_t left = bytes;
     while (left > 0 && !ended_) {
-        // What it declares in pieces that fit it, then a small one that finds the end.
-        const std::size_t expected = consumed_ < file_->declared ? file_->declared - consumed_ : 4096;
-        const std::size_t piece = std::min({left, expected, std::size_t{65536}});
-        const std::size_t at = out.size();
-        out.resize(at + piece);
-        const zip_int64_t n = zip_fread(file_->file, out.data() + at, piece);
-        if (n < 0) {
-            out.resize(at);
-            throw OfficeReadError("Corrupt archive entry " + name_);
+        zip_int64_t n = 0;
+        if (consumed_ < file_->declared) {
+            const std::size_t piece = std::min({left, file_->declared - consumed_, std::size_t{65536}});
+            const std::size_t at = out.size();
+            out.resize(at + piece);
+            n = zip_fread(file_->file, out.data() + at, piece);
+            out.resize(at + static_cast<std::size_t>(std::max<zip_int64_t>(n, 0)));
+        } else {
+            // What it declares is in: a small read finds the end, or bytes it did not declare.
+            char more[4096];
+            n = zip_fread(file_->file, more, std::min(left, sizeof more));
+            if (n > 0) out.append(more, static_cast<std::size_t>(n));
         }
-        out.resize(at + static_cast<std::size_t>(n));
+        if (n < 0) throw OfficeReadError("Corrupt archive entry " + name_);
         if (n == 0) ended_ = true;
         consumed_ += static_cast<std::size_t>(n);
         left -= static_cast<std::size_t>(n);
