@@ -297,6 +297,16 @@ void BM_DocxReaderAlone(benchmark::State& state) {
 }
 BENCHMARK(BM_DocxReaderAlone)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// What the viewer reads before its first page can show, on the worker.
+void BM_DocxFirstPageRead(benchmark::State& state) {
+    const std::string& archive = longDocument();
+    for (auto _ : state) {
+        vondi::DocxReader reader(archive, vondi::kDocxOpeningBytes);
+        benchmark::DoNotOptimize(reader.readFirstPage());
+    }
+}
+BENCHMARK(BM_DocxFirstPageRead)->Unit(benchmark::kMillisecond)->Iterations(20);
+
 void BM_BareDocxInflateAndParse(benchmark::State& state) {
     const std::string& archive = longDocument();
     for (auto _ : state) bareRead(archive, {"word/document.xml"});

@@ -12,7 +12,6 @@
 #include "vondi_common/widgets/files/office/paragraph_flow.h"
 #include "vondi_common/theme/appearance/widgets/appearance_widgets.h"
 
-#include <glibmm/markup.h>
 #include <gtkmm/adjustment.h>
 #include <gtkmm/container.h>
 #include <gtkmm/label.h>
@@ -23,6 +22,7 @@
 #include <gtkmm/spinner.h>
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
+#include <pango/pango.h>
 
 #include <algorithm>
 #include <cmath>
@@ -66,26 +66,65 @@ std::string familyList(const std::string& face) {
     return out + "Roboto, Arial, Helvetica";
 }
 
-std::string runsMarkup(const DocxBlock& block) {
-    std::string out;
-    for (const auto& run : block.runs) {
-        std::string piece = Glib::Markup::escape_text(run.text);
-        if (!run.font.empty()) piece = "<span font_family=\"" + Glib::Markup::escape_text(familyList(run.font)) + "\">" + piece + "</span>";
-        if (run.bold) piece = "<b>" + piece + "</b>";
-        if (run.italic) piece = "<i>" + piece + "</i>";
-        if (run.underline) piece = "<u>" + piece + "</u>";
-        if (run.strike) piece = "<s>" + piece + "</s>";
-        out += piece;
+// A text block as Pango shows it: its text, the block's look over all of it, and each run's own over
+// its bytes. Made directly: nothing is written as markup to be parsed again on the way to the page.
+class StyledText {
+public:
+    StyledText(int size, bool bold, const std::string& face, const PangoColor& ink) : attributes_(pango_attr_list_new()) {
+        whole(pango_attr_foreground_new(ink.red, ink.green, ink.blue));
+        whole(pango_attr_family_new(familyList(face).c_str()));
+        whole(pango_attr_size_new(size * PANGO_SCALE));
+        if (bold) whole(pango_attr_weight_new(PANGO_WEIGHT_BOLD));
     }
-    return out;
-}
+    ~StyledText() {
+        if (attributes_) pango_attr_list_unref(attributes_);
+    }
+    StyledText(const StyledText&) = delete;
+    StyledText& operator=(const StyledText&) = delete;
 
-// The ink is set on the text itself: the page's colour does not reach the text on it.
-std::string blockMarkup(const std::string& markup, int size, bool bold, const std::string& face, const char* ink) {
-    return "<span foreground=\"" + std::string(ink) + "\" font_family=\"" + Glib::Markup::escape_text(familyList(face)) +
-           "\" size=\"" + std::to_string(size * 1024) + "\"" + (bold ? " weight=\"bold\"" : "") + ">" + markup +
-           "</span>";
-}
+    void add(std::string_view text) { text_ += text; }
+
+    void add(const DocxRun& run) {
+        const auto start = static_cast<guint>(text_.size());
+        if (g_utf8_validate(run.text.data(), static_cast<gssize>(run.text.size()), nullptr)) {
+            text_ += run.text;
+        } else {
+            gchar* valid = g_utf8_make_valid(run.text.data(), static_cast<gssize>(run.text.size()));
+            text_ += valid;
+            g_free(valid);
+        }
+        const auto end = static_cast<guint>(text_.size());
+        const auto over = [&](PangoAttribute* attribute) {
+            attribute->start_index = start;
+            attribute->end_index = end;
+            pango_attr_list_insert(attributes_, attribute);
+        };
+        if (!run.font.empty()) over(pango_attr_family_new(familyList(run.font).c_str()));
+        if (run.bold) over(pango_attr_weight_new(PANGO_WEIGHT_BOLD));
+        if (run.italic) over(pango_attr_style_new(PANGO_STYLE_ITALIC));
+        if (run.underline) over(pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+        if (run.strike) over(pango_attr_strikethrough_new(TRUE));
+    }
+
+    void add(const DocxBlock& block) {
+        for (const auto& run : block.runs) add(run);
+    }
+
+    // Into the flow, which takes the attributes.
+    void addTo(ParagraphFlow& flow, int indent, int marginTop, const char* kind) {
+        flow.addBlock(std::move(text_), std::exchange(attributes_, nullptr), indent, marginTop, kind);
+    }
+
+private:
+    void whole(PangoAttribute* attribute) {
+        attribute->start_index = 0;
+        attribute->end_index = PANGO_ATTR_INDEX_TO_TEXT_END;
+        pango_attr_list_insert(attributes_, attribute);
+    }
+
+    std::string text_;
+    PangoAttrList* attributes_;
+};
 
 std::uint32_t readBE(const unsigned char* p, int bytes) {
     std::uint32_t value = 0;
@@ -140,23 +179,29 @@ std::pair<int, int> shownPictureSize(int width, int height) {
 class BlockBuilder {
 public:
     BlockBuilder(const DocumentLook& look, const DocxDocument& document, ParagraphFlow& flow)
-        : look_(look), document_(document), flow_(flow) {}
+        : look_(look), document_(document), flow_(flow) {
+        pango_color_parse(&ink_, look.ink);
+    }
 
     // The pictures placed, to be decoded off the main loop.
     std::vector<DocxDocumentView::PendingPicture> pictures;
 
     void add(const DocxBlock& block, int depth = 0) {
         switch (block.kind) {
-            case DocxBlock::Kind::paragraph:
+            case DocxBlock::Kind::paragraph: {
                 counters_.clear();
-                text(runsMarkup(block), 11, false, document_.bodyFont, 0, 0, "docx_paragraph");
+                StyledText text(11, false, document_.bodyFont, ink_);
+                text.add(block);
+                text.addTo(flow_, 0, 0, "docx_paragraph");
                 break;
+            }
             case DocxBlock::Kind::heading: {
                 counters_.clear();
                 static constexpr int sizes[] = {0, 20, 16, 14, 12, 11, 11};
-                text(runsMarkup(block), sizes[std::clamp(block.level, 1, 6)], true,
-                     document_.theme.majorFont.empty() ? document_.bodyFont : document_.theme.majorFont, 0, 8,
-                     "docx_heading");
+                StyledText text(sizes[std::clamp(block.level, 1, 6)], true,
+                                document_.theme.majorFont.empty() ? document_.bodyFont : document_.theme.majorFont, ink_);
+                text.add(block);
+                text.addTo(flow_, 0, 8, "docx_heading");
                 break;
             }
             case DocxBlock::Kind::listItem: {
@@ -166,8 +211,10 @@ public:
                     counters_.back() += 1;
                     marker = std::to_string(counters_.back()) + ".";
                 }
-                text(Glib::Markup::escape_text(marker) + "  " + runsMarkup(block), 11, false, document_.bodyFont,
-                     24 * (block.level + 1), 0, "docx_list_item");
+                StyledText text(11, false, document_.bodyFont, ink_);
+                text.add(marker + "  ");
+                text.add(block);
+                text.addTo(flow_, 24 * (block.level + 1), 0, "docx_list_item");
                 break;
             }
             case DocxBlock::Kind::table: {
@@ -200,14 +247,10 @@ public:
     }
 
 private:
-    void text(const std::string& runs, int size, bool bold, const std::string& face, int indent, int marginTop,
-              const char* kind) {
-        flow_.addBlock(blockMarkup(runs, size, bold, face, look_.ink), indent, marginTop, kind);
-    }
-
     const DocumentLook& look_;
     const DocxDocument& document_;
     ParagraphFlow& flow_;
+    PangoColor ink_{};
     std::vector<int> counters_;
 };
 

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <utility>
 
 namespace vondi {
 
@@ -310,30 +311,56 @@ bool ZipArchive::has(const std::string& name) const { return state_->entries.cou
 std::string ZipArchive::read(const std::string& name) const { return read(name, kMaxArchiveEntryBytes + 1); }
 
 std::string ZipArchive::read(const std::string& name, std::size_t limit) const {
-    const auto it = state_->entries.find(name);
-    if (it == state_->entries.end()) throw OfficeReadError("Missing archive entry " + name);
-    zip_file_t* file = zip_fopen_index(state_->archive, it->second.index, 0);
-    if (!file) throw OfficeReadError("Unreadable archive entry " + name);
+    Stream stream(*this, name);
     std::string out;
-    // Room for what it declares, so a large part is not copied at every doubling.
-    out.reserve(std::min(limit, static_cast<std::size_t>(it->second.size)));
-    char buffer[65536];
-    while (out.size() < limit) {
-        const zip_int64_t n = zip_fread(file, buffer, std::min(sizeof buffer, limit - out.size()));
-        if (n < 0) {
-            zip_fclose(file);
-            throw OfficeReadError("Corrupt archive entry " + name);
-        }
-        if (n == 0) break;
-        // The declared size may lie; the cap holds for what inflates.
-        if (out.size() + static_cast<std::size_t>(n) > kMaxArchiveEntryBytes) {
-            zip_fclose(file);
-            throw OfficeReadError("Archive entry exceeds 256 MiB");
-        }
-        out.append(buffer, static_cast<std::size_t>(n));
-    }
-    zip_fclose(file);
+    stream.readInto(out, limit);
     return out;
+}
+
+struct ZipArchive::Stream::File {
+    zip_file_t* file = nullptr;
+    // As the archive declares it, under the entry cap.
+    std::size_t declared = 0;
+    ~File() {
+        if (file) zip_fclose(file);
+    }
+};
+
+ZipArchive::Stream::Stream(const ZipArchive& zip, const std::string& name) : file_(std::make_unique<File>()), name_(name) {
+    const auto it = zip.state_->entries.find(name);
+    if (it == zip.state_->entries.end()) throw OfficeReadError("Missing archive entry " + name);
+    file_->file = zip_fopen_index(zip.state_->archive, it->second.index, 0);
+    if (!file_->file) throw OfficeReadError("Unreadable archive entry " + name);
+    file_->declared = static_cast<std::size_t>(it->second.size);
+}
+
+ZipArchive::Stream::~Stream() = default;
+
+void ZipArchive::Stream::readInto(std::string& out, std::size_t bytes) {
+    // Room for what it declares, so a large part is not copied at every doubling.
+    if (consumed_ < file_->declared) out.reserve(out.size() + std::min(bytes, file_->declared - consumed_));
+    std::size_t left = bytes;
+    while (left > 0 && !ended_) {
+        zip_int64_t n = 0;
+        if (consumed_ < file_->declared) {
+            const std::size_t piece = std::min({left, file_->declared - consumed_, std::size_t{65536}});
+            const std::size_t at = out.size();
+            out.resize(at + piece);
+            n = zip_fread(file_->file, out.data() + at, piece);
+            out.resize(at + static_cast<std::size_t>(std::max<zip_int64_t>(n, 0)));
+        } else {
+            // What it declares is in: a small read finds the end, or bytes it did not declare.
+            char more[4096];
+            n = zip_fread(file_->file, more, std::min(left, sizeof more));
+            if (n > 0) out.append(more, static_cast<std::size_t>(n));
+        }
+        if (n < 0) throw OfficeReadError("Corrupt archive entry " + name_);
+        if (n == 0) ended_ = true;
+        consumed_ += static_cast<std::size_t>(n);
+        left -= static_cast<std::size_t>(n);
+        // The declared size may lie; the cap holds for what inflates.
+        if (consumed_ > kMaxArchiveEntryBytes) throw OfficeReadError("Archive entry exceeds 256 MiB");
+    }
 }
 
 Workbook readXlsx(std::string_view bytes) {
@@ -791,6 +818,9 @@ struct DocxReader::State {
     ZipArchive zip;
     DocxContext context;
     std::size_t openingBytes;
+    // The body's XML as it inflates: what the first page was read from, then the whole.
+    std::unique_ptr<ZipArchive::Stream> stream;
+    std::string text;
     // The whole body once parsed; before, the first page came from a parse of its opening.
     std::unique_ptr<XmlPart> part;
     // The next of the body's children to read, or (before the whole body is parsed) how many
@@ -823,39 +853,46 @@ DocxReader::~DocxReader() = default;
 
 bool DocxReader::complete() const { return state_->done; }
 
-void DocxReader::parseWhole(std::string text) {
-    if (text.empty()) text = state_->zip.read("word/document.xml");
-    state_->part = std::make_unique<XmlPart>(std::move(text), "document");
-    state_->next = bodyOf(*state_->part).first_child();
-    for (std::size_t i = 0; i < state_->taken && state_->next; ++i) state_->next = state_->next.next_sibling();
-    state_->done = !state_->next;
+void DocxReader::parseWhole() {
+    auto& state = *state_;
+    if (!state.stream) state.stream = std::make_unique<ZipArchive::Stream>(state.zip, "word/document.xml");
+    // Past the cap it throws.
+    state.stream->readInto(state.text, kMaxArchiveEntryBytes + 1);
+    state.part = std::make_unique<XmlPart>(std::exchange(state.text, {}), "document");
+    state.next = bodyOf(*state.part).first_child();
+    for (std::size_t i = 0; i < state.taken && state.next; ++i) state.next = state.next.next_sibling();
+    state.done = !state.next;
 }
 
-bool DocxReader::readFirstPageFromOpening(DocxDocument& document, std::string& whole) {
-    std::string opening = state_->zip.read("word/document.xml", state_->openingBytes);
-    if (opening.size() < state_->openingBytes) {
-        whole = std::move(opening);
-        return false;
+bool DocxReader::readFirstPageFromOpening(DocxDocument& document) {
+    auto& state = *state_;
+    state.stream = std::make_unique<ZipArchive::Stream>(state.zip, "word/document.xml");
+    for (std::size_t want = state.openingBytes;; want *= 2) {
+        if (state.text.size() < want) state.stream->readInto(state.text, want - state.text.size());
+        // All of it is in hand: it is read whole.
+        if (state.stream->ended()) return false;
+        pugi::xml_document partial;
+        const auto result = partial.load_buffer(state.text.data(), state.text.size());
+        // Cut short, the parse fails where the opening ends; a fault before that is the whole body's to report.
+        if (result || result.offset + 64 < static_cast<std::ptrdiff_t>(state.text.size())) return false;
+        const auto body = child(partial.document_element(), "body");
+        if (!body) continue;
+        // The images an attempt read count again in the next.
+        state.context.images = 0;
+        std::vector<DocxBlock> blocks;
+        FirstPageWatch watch;
+        std::size_t taken = 0;
+        // Only children followed by another are whole: the last may be cut off.
+        for (auto node = body.first_child(); node && node.next_sibling() && !watch.closedBy(blocks);
+             node = node.next_sibling()) {
+            readBodyChild(node, state.context, blocks, 0);
+            ++taken;
+        }
+        if (!watch.closedBy(blocks)) continue;
+        document.blocks = std::move(blocks);
+        state.taken = taken;
+        return true;
     }
-    pugi::xml_document partial;
-    const auto result = partial.load_buffer(opening.data(), opening.size());
-    // Cut short, the parse fails where the opening ends; a fault before that is the whole body's to report.
-    if (result || result.offset + 64 < static_cast<std::ptrdiff_t>(opening.size())) return false;
-    const auto body = child(partial.document_element(), "body");
-    if (!body) return false;
-    std::vector<DocxBlock> blocks;
-    FirstPageWatch watch;
-    std::size_t taken = 0;
-    // Only children followed by another are whole: the last may be cut off.
-    for (auto node = body.first_child(); node && node.next_sibling() && !watch.closedBy(blocks);
-         node = node.next_sibling()) {
-        readBodyChild(node, state_->context, blocks, 0);
-        ++taken;
-    }
-    if (!watch.closedBy(blocks)) return false;
-    document.blocks = std::move(blocks);
-    state_->taken = taken;
-    return true;
 }
 
 DocxDocument DocxReader::readFirstPage() {
@@ -863,11 +900,10 @@ DocxDocument DocxReader::readFirstPage() {
     document.theme = state_->context.theme;
     document.bodyFont = defaultBodyFont(state_->zip, state_->context.theme);
     document.fonts = embeddedFonts(state_->zip);
-    std::string whole;
-    if (state_->openingBytes > 0 && readFirstPageFromOpening(document, whole)) return document;
+    if (state_->openingBytes > 0 && readFirstPageFromOpening(document)) return document;
     // The images a failed attempt read count again.
     state_->context.images = 0;
-    parseWhole(std::move(whole));
+    parseWhole();
     FirstPageWatch watch;
     // One body child at a time (a table whole), until the first page is closed.
     while (state_->next && !watch.closedBy(document.blocks)) {

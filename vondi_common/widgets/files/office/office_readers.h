@@ -65,6 +65,31 @@ public:
     // Up to limit bytes from the entry's start; whole when it is no longer.
     std::string read(const std::string& name, std::size_t limit) const;
 
+    // An entry inflated a piece at a time, each piece going on where the last ended, under the
+    // entry cap. It reads from the archive, which must outlive it.
+    class Stream {
+    public:
+        // Throws OfficeReadError when missing.
+        Stream(const ZipArchive& zip, const std::string& name);
+        ~Stream();
+        Stream(const Stream&) = delete;
+        Stream& operator=(const Stream&) = delete;
+
+        // Appends up to bytes more of the entry to out.
+        void readInto(std::string& out, std::size_t bytes);
+        // The entry's end has been reached (its check passed).
+        bool ended() const { return ended_; }
+        // Bytes inflated so far.
+        std::size_t consumed() const { return consumed_; }
+
+    private:
+        struct File;
+        std::unique_ptr<File> file_;
+        std::string name_;
+        std::size_t consumed_ = 0;
+        bool ended_ = false;
+    };
+
 private:
     struct State;
     std::unique_ptr<State> state_;
@@ -131,16 +156,17 @@ struct DocxDocument {
 inline constexpr std::size_t kMaxEmbeddedFonts = 32;
 DocxDocument readDocx(std::string_view bytes);
 
-// Enough of the body's XML for most documents' first page.
-inline constexpr std::size_t kDocxOpeningBytes = 64 << 10;
+// The body's XML inflated for a short first page; doubled while the page is not whole.
+inline constexpr std::size_t kDocxOpeningBytes = 16 << 10;
 
 // A document read in two steps, so its first page can show while the rest is
 // read. It reads from the bytes it is given, which must outlive it.
 class DocxReader {
 public:
-    // The archive's parts; throws OfficeReadError. With openingBytes the first
-    // page is read from that much of the body's XML when it holds the page, and
-    // the rest from the whole body after it; without, the body is read whole.
+    // The archive's parts; throws OfficeReadError. With openingBytes the body's
+    // XML is inflated that much at first, and twice as much again each time it
+    // does not yet hold the whole first page; the rest is inflated after it,
+    // going on where the first page's read stopped. Without, the body is read whole.
     explicit DocxReader(std::string_view bytes, std::size_t openingBytes = 0);
     ~DocxReader();
     DocxReader(const DocxReader&) = delete;
@@ -155,10 +181,10 @@ public:
 
 private:
     struct State;
-    // text: the body's XML when already read.
-    void parseWhole(std::string text = {});
-    // Whether the opening held the first page; whole gets the XML when the opening is all of it.
-    bool readFirstPageFromOpening(DocxDocument& document, std::string& whole);
+    // Inflates what is left of the body and parses it whole.
+    void parseWhole();
+    // Whether the body's XML inflated so far holds the whole first page.
+    bool readFirstPageFromOpening(DocxDocument& document);
     std::unique_ptr<State> state_;
 };
 

@@ -14,7 +14,6 @@
 namespace vondi {
 
 struct ParagraphFlow::Block {
-    std::string markup;
     std::string text;
     PangoAttrList* attributes = nullptr;
     int indent = 0;
@@ -97,18 +96,30 @@ void ParagraphFlow::changed() {
 }
 
 void ParagraphFlow::addBlock(const std::string& markup, int indent, int marginTop, std::string kind) {
+    PangoAttrList* attributes = nullptr;
+    char* text = nullptr;
+    if (pango_parse_markup(markup.c_str(), -1, 0, &attributes, &text, nullptr, nullptr)) {
+        std::string parsed = text;
+        g_free(text);
+        addBlock(std::move(parsed), attributes, indent, marginTop, std::move(kind));
+    } else {
+        // Markup is built from escaped text, so this is a fault of ours: show the markup as text.
+        addBlock(markup, nullptr, indent, marginTop, std::move(kind));
+    }
+}
+
+void ParagraphFlow::addBlock(std::string text, PangoAttrList* attributes, int indent, int marginTop, std::string kind) {
     auto block = std::make_unique<Block>();
-    block->markup = markup;
+    block->attributes = attributes;
     block->indent = std::max(0, indent);
     block->marginTop = std::max(0, marginTop);
     block->kind = std::move(kind);
-    char* text = nullptr;
-    if (pango_parse_markup(markup.c_str(), -1, 0, &block->attributes, &text, nullptr, nullptr)) {
-        block->text = text;
-        g_free(text);
+    if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) {
+        block->text = std::move(text);
     } else {
-        // Markup is built from escaped text, so this is a fault of ours: show the markup as text.
-        block->text = markup;
+        gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
+        block->text = valid;
+        g_free(valid);
     }
     block->inCell = open_.size() > 1;
     auto node = std::make_unique<Node>();
@@ -224,7 +235,6 @@ void ParagraphFlow::nameAccessible() const {
 }
 
 const std::string& ParagraphFlow::blockText(std::size_t block) const { return blocks_.at(block)->text; }
-const std::string& ParagraphFlow::blockMarkup(std::size_t block) const { return blocks_.at(block)->markup; }
 const std::string& ParagraphFlow::blockKind(std::size_t block) const { return blocks_.at(block)->kind; }
 
 PangoLayout* ParagraphFlow::blockLayout(std::size_t block) const {

@@ -44,6 +44,9 @@ public:
     // blocks. kind names the block for tests and tools ("docx_paragraph", "docx_heading", "docx_list_item").
     // Inside a cell (between beginCell and endCell) the block goes into that cell.
     void addBlock(const std::string& markup, int indent, int marginTop, std::string kind);
+    // The same with the text and its attributes made by the caller, nothing parsed; the flow takes
+    // the attributes. The text is shown as valid UTF-8.
+    void addBlock(std::string text, PangoAttrList* attributes, int indent, int marginTop, std::string kind);
 
     // A table: beginRow starts each row, beginCell ... endCell each cell of it; cells may hold tables.
     // The columns share the width: each at most as wide as its widest text needs, the rest shared evenly.
@@ -66,7 +69,6 @@ public:
 
     std::size_t blockCount() const { return blocks_.size(); }
     const std::string& blockText(std::size_t block) const;
-    const std::string& blockMarkup(std::size_t block) const;
     const std::string& blockKind(std::size_t block) const;
     // The block's layout, made (and shaped) on first use.
     PangoLayout* blockLayout(std::size_t block) const;

@@ -12,6 +12,8 @@
 #include "testing/office_samples.h"
 #include "testing/loop.h"
 #include "testing/widgets.h"
+#include "vondi_common/theme/app_theme.h"
+#include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/widgets/files/office/docx_document_view.h"
 #include "vondi_common/widgets/files/office/docx_font_loader.h"
 #include "vondi_common/widgets/files/office/office_document_view.h"
@@ -26,6 +28,8 @@
 #include <gtkmm.h>
 #include <pango/pangocairo.h>
 
+#include <cstdio>
+#include <cstring>
 #include <map>
 #include <tuple>
 
@@ -362,6 +366,36 @@ std::string resolvedFamily(PangoLayout* layout) {
     return family;
 }
 
+// The look of a layout's text at a byte: its size, ink, and what a run adds.
+std::string styleAt(PangoLayout* layout, std::size_t index) {
+    PangoAttrList* attributes = pango_layout_get_attributes(layout);
+    if (!attributes) return "";
+    PangoAttrIterator* iter = pango_attr_list_get_iterator(attributes);
+    int start = 0, end = 0;
+    do {
+        pango_attr_iterator_range(iter, &start, &end);
+    } while (static_cast<std::size_t>(end) <= index && pango_attr_iterator_next(iter));
+    PangoFontDescription* font = pango_font_description_new();
+    pango_attr_iterator_get_font(iter, font, nullptr, nullptr);
+    std::string out = std::to_string(pango_font_description_get_size(font) / PANGO_SCALE) + "pt";
+    if (auto* ink = reinterpret_cast<PangoAttrColor*>(pango_attr_iterator_get(iter, PANGO_ATTR_FOREGROUND))) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "#%02x%02x%02x", ink->color.red >> 8, ink->color.green >> 8, ink->color.blue >> 8);
+        out += std::string(" ") + hex;
+    }
+    if (pango_font_description_get_weight(font) >= PANGO_WEIGHT_BOLD) out += " bold";
+    if (pango_font_description_get_style(font) == PANGO_STYLE_ITALIC) out += " italic";
+    if (auto* line = reinterpret_cast<PangoAttrInt*>(pango_attr_iterator_get(iter, PANGO_ATTR_UNDERLINE))) {
+        if (line->value != PANGO_UNDERLINE_NONE) out += " underlined";
+    }
+    if (auto* line = reinterpret_cast<PangoAttrInt*>(pango_attr_iterator_get(iter, PANGO_ATTR_STRIKETHROUGH))) {
+        if (line->value) out += " struck";
+    }
+    pango_font_description_free(font);
+    pango_attr_iterator_destroy(iter);
+    return out;
+}
+
 // Text drawn in a family, as pixels.
 std::vector<unsigned char> drawn(const std::string& family) {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, 400, 80);
@@ -410,8 +444,8 @@ TEST_F(OfficeViews, DocxRegistersItsEmbeddedFontBeforeShowing) {
     auto shownText = findPageText(*root_, "Hamburgefonstiv");
     ASSERT_TRUE(shownText);
     EXPECT_EQ(resolvedFamily(shownText.layout()), "Qvillo Serif");
-    const std::string markup = shownText.flow->blockMarkup(shownText.block);
-    EXPECT_NE(markup.find("foreground=\"#1f1f1f\""), std::string::npos) << "the light page's ink: " << markup;
+    const std::string style = styleAt(shownText.layout(), 0);
+    EXPECT_NE(style.find("#1f1f1f"), std::string::npos) << "the light page's ink: " << style;
 
     // Equal content in a new array parses again; the same array does not.
     view.setBytes(bytes);
@@ -426,6 +460,52 @@ TEST_F(OfficeViews, DocxRegistersItsEmbeddedFontBeforeShowing) {
     ASSERT_TRUE(pumpUntil([&] { return !bad.parsing(); }));
     EXPECT_EQ(text("docx_document_failed"), "This document could not be rendered.");
     EXPECT_TRUE(log_.mentions("Failed to render DOCX document: "));
+}
+
+// Each run keeps its own look on the page, inside its block's: sizes and weights of headings and
+// body text, the ink, the runs' bold, italic, underline and strike over exactly their own bytes, and
+// a list item's marker before its text; on the dark page the dark ink.
+TEST_F(OfficeViews, DocxRunsKeepTheirLookOnThePage) {
+    const auto bytes = std::make_shared<const Bytes>(bytesOf(testing_support::sampleDocx(1)));
+    auto& view = place(new DocxDocumentView(ref(), bytes));
+    ASSERT_TRUE(pumpUntil([&] { return !view.parsing(); }));
+    const std::string styled = "Partitions are 70 mm metal stud with 12.5 mm board; the old timber studs are removed.";
+    const struct {
+        const char* block;
+        const char* piece;
+        const char* look;
+    } cases[] = {
+        {"Schedule of works", "Schedule", "20pt #1f1f1f bold"},
+        {"Materials", "Materials", "16pt #1f1f1f bold"},
+        {styled.c_str(), "Partitions are ", "11pt #1f1f1f"},
+        {styled.c_str(), "70 mm metal stud", "11pt #1f1f1f bold"},
+        {styled.c_str(), " with ", "11pt #1f1f1f"},
+        {styled.c_str(), "12.5 mm", "11pt #1f1f1f italic"},
+        {styled.c_str(), "timber", "11pt #1f1f1f struck"},
+        {styled.c_str(), " studs are ", "11pt #1f1f1f"},
+        {styled.c_str(), "removed", "11pt #1f1f1f underlined"},
+        {styled.c_str(), ".", "11pt #1f1f1f"},
+        {"\u2022  Plasterboard", "Plasterboard", "11pt #1f1f1f"},
+        {"Item", "Item", "11pt #1f1f1f"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.block) + " / " + c.piece);
+        auto shown = findPageText(*root_, c.block);
+        ASSERT_TRUE(shown);
+        const std::string text = shown.flow->blockText(shown.block);
+        const std::size_t at = text.rfind(c.piece);
+        ASSERT_NE(at, std::string::npos);
+        // The look holds from the piece's first byte to its last.
+        EXPECT_EQ(styleAt(shown.layout(), at), c.look);
+        EXPECT_EQ(styleAt(shown.layout(), at + std::strlen(c.piece) - 1), c.look);
+    }
+
+    vondi::provideAppTheme(*root_, vondi::AppTheme::build(std::nullopt, vondi::Brightness::dark, vondi::AppStyle::cupertino, 1));
+    auto& dark = place(new DocxDocumentView(ref(), std::make_shared<const Bytes>(*bytes)));
+    ASSERT_TRUE(pumpUntil([&] { return !dark.parsing(); }));
+    auto shown = findPageText(*dark.pageFlow(0), "Schedule of works");
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(styleAt(shown.layout(), 0), "20pt #e3e3e3 bold");
 }
 
 // Bytes released by the test, with progress reported on the way.
