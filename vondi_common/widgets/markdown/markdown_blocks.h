@@ -24,6 +24,9 @@ struct MarkdownStyleSheet {
     std::optional<Argb> linkUnderline;
     double blockSpacing = 8;
     double listIndent = 24;
+    // Paragraphs in a row without links, formulas or images share one label,
+    // spaced as blocks are: long prose costs a widget, not one a paragraph.
+    bool joinParagraphs = false;
 };
 
 struct MarkdownSyntax {

@@ -31,6 +31,10 @@ constexpr int kMinimumLabelChars = 10;
 // block is stacked labels of this many lines each, which costs its length.
 constexpr std::size_t kCodeLinesPerLabel = 32;
 
+// Joined paragraphs stop at this much markup: Pango's layout of a text of many
+// paragraphs walks its attributes again for each one.
+constexpr std::size_t kJoinedMarkupBytes = 4096;
+
 gpointer copyElement(gconstpointer data) { return new Element(*static_cast<const Element*>(data)); }
 void destroyElement(gpointer data) { delete static_cast<Element*>(data); }
 
@@ -285,12 +289,28 @@ public:
 
     Gtk::Box* blocks(const std::vector<MarkdownBlock>& blocks) {
         auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, spacing()));
-        for (const MarkdownBlock& block : blocks) add(*box, block);
+        append(*box, blocks, 0, blocks.size());
         return box;
     }
 
     void append(Gtk::Box& box, const std::vector<MarkdownBlock>& blocks, std::size_t from, std::size_t to) {
-        for (std::size_t i = from; i < std::min(to, blocks.size()); ++i) add(box, blocks[i]);
+        to = std::min(to, blocks.size());
+        for (std::size_t i = from; i < to; ++i) {
+            std::size_t end = i + 1;
+            if (options_.styleSheet.joinParagraphs && joinable(blocks[i])) {
+                std::size_t bytes = blocks[i].markup.size();
+                while (end < to && joinable(blocks[end]) && bytes + blocks[end].markup.size() <= kJoinedMarkupBytes) {
+                    bytes += blocks[end++].markup.size();
+                }
+            }
+            if (end - i == 1) {
+                add(box, blocks[i]);
+                continue;
+            }
+            std::vector<Gtk::Widget*> below;
+            box.pack_start(*textLabel(joined(blocks, i, end), below), Gtk::PACK_SHRINK);
+            i = end - 1;
+        }
     }
 
 private:
@@ -456,6 +476,29 @@ private:
             start = cut;
         }
         return column;
+    }
+
+    static bool joinable(const MarkdownBlock& block) {
+        return block.kind == MarkdownBlockKind::paragraph && block.links.empty() && block.maths.empty() &&
+               block.images.empty() && block.markup.find(kMarkdownObject) == std::string::npos;
+    }
+
+    // The paragraphs [from, to) as one text: each gap is an empty line exactly
+    // as tall as the spacing between blocks.
+    MarkdownBlock joined(const std::vector<MarkdownBlock>& blocks, std::size_t from, std::size_t to) const {
+        const int gap = spacing();
+        const std::string separator =
+            gap > 0 ? "\n<span line_height=\"" + std::to_string(gap * PANGO_SCALE) + "\">\n</span>" : "\n";
+        MarkdownBlock paragraphs;
+        for (std::size_t i = from; i < to; ++i) {
+            if (i > from) {
+                paragraphs.markup += separator;
+                paragraphs.text += gap > 0 ? "\n\n" : "\n";
+            }
+            paragraphs.markup += blocks[i].markup;
+            paragraphs.text += blocks[i].text;
+        }
+        return paragraphs;
     }
 
     // The host's widgets of the block's images, under it; false when none is drawn.

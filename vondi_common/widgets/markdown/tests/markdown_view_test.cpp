@@ -177,6 +177,47 @@ TEST(MarkdownViewTest, HeightForWidthIsTheLabelsOwn) {
     EXPECT_EQ(heights(*label, 300), heights(*reference, 300));
 }
 
+// Joined paragraphs: a run of plain paragraphs is one label as tall as the
+// labels apart with their spacing; a paragraph with a link, a heading or a
+// list breaks the run and keeps its own widgets.
+TEST(MarkdownViewTest, JoinedParagraphsShowWhatSeparateLabelsShow) {
+    if (!gdk_display_get_default()) GTEST_SKIP() << "needs a display";
+    const std::string source =
+        "The ceiling lining in the **north bedroom** shows moisture staining over roughly 2.4 m2.\n\n"
+        "Spreading from the junction with the *external wall*, with `2.4 m` studs.\n\n"
+        "Short.\n\n"
+        "See [the roof](https://example.test/roof) first.\n\n"
+        "After the link.\n\nAnd more.\n\n# Heading\n\n- a\n- b\n\nLast one.";
+    MarkdownViewOptions apart;
+    MarkdownViewOptions joined;
+    joined.styleSheet.joinParagraphs = true;
+    Gtk::Window window;
+    auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    Gtk::Widget* one = makeMarkdownView(source, joined);
+    Gtk::Widget* many = makeMarkdownView(source, apart);
+    column->pack_start(*one, false, false);
+    column->pack_start(*many, false, false);
+    window.add(*column);
+    window.show_all();
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(texts(*one), (std::vector<std::string>{
+                               "The ceiling lining in the north bedroom shows moisture staining over roughly 2.4 m2.\n\n"
+                               "Spreading from the junction with the external wall, with 2.4 m studs.\n\nShort.",
+                               "See the roof first.", "After the link.\n\nAnd more.", "Heading", "a", "b", "Last one."}));
+    EXPECT_EQ(findAllByName(*one, "markdown_bullet").size(), 2u);
+    // Same heights, at a width that wraps and one that does not.
+    for (int width : {160, 320, 2000}) {
+        int ignored = 0, joinedHeight = 0, apartHeight = 0;
+        one->get_preferred_height_for_width(width, ignored, joinedHeight);
+        many->get_preferred_height_for_width(width, ignored, apartHeight);
+        EXPECT_NEAR(joinedHeight, apartHeight, 1) << width;
+    }
+    int ignored = 0, joinedWidth = 0, apartWidth = 0;
+    one->get_preferred_width(ignored, joinedWidth);
+    many->get_preferred_width(ignored, apartWidth);
+    EXPECT_EQ(joinedWidth, apartWidth);
+}
+
 // A document added a few blocks at a time shows what the whole one shows, its
 // references and notes resolved over the whole text; a range past the end adds
 // nothing.

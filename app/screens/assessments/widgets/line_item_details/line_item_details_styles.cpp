@@ -71,6 +71,8 @@ MarkdownStyleSheet sectionMarkdownStyle(const vondi::AppThemeData& theme) {
     sheet.code.fontFamily = "monospace";
     sheet.code.color = theme.colorScheme.primary;
     sheet.listBullet = smallBodyAt(theme, 11);
+    // An item's prose runs to many paragraphs.
+    sheet.joinParagraphs = true;
     return sheet;
 }
 
