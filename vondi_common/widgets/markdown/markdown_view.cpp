@@ -97,6 +97,7 @@ int approximateCharWidth(PangoContext* context) {
 // width (and the first draw) finds the text shaped already.
 class MarkdownLabel : public Gtk::Label {
 public:
+    explicit MarkdownLabel(bool fillsWidth) : fillsWidth_(fillsWidth) {}
     ~MarkdownLabel() override {
         forget();
         if (seen_) g_object_unref(seen_);
@@ -157,7 +158,7 @@ private:
         }
         const int reading = charWidth_ * 80;
         // A text known to wrap a reading line wide is wider unwrapped.
-        if (unwrapped_ < 0 && wrapsAt_ < reading) unwrappedSize();
+        if (unwrapped_ < 0 && wrapsAt_ < reading && !fillsWidth_) unwrappedSize();
         natural = unwrapped_ >= 0 ? std::min(unwrapped_, reading) : reading;
         minimum = std::min(natural, charWidth_ * kMinimumLabelChars);
     }
@@ -267,6 +268,7 @@ private:
         heights_.clear();
     }
 
+    const bool fillsWidth_;
     mutable std::string text_;
     mutable PangoAttrList* attributes_ = nullptr;
     mutable PangoFontDescription* font_ = nullptr;
@@ -537,7 +539,7 @@ private:
         }
         markup.append(block.markup, from, std::string::npos);
 
-        auto* label = Gtk::manage(new MarkdownLabel());
+        auto* label = Gtk::manage(new MarkdownLabel(options_.styleSheet.fillsWidth));
         label->set_name(name("_text"));
         // Before the markup: changing it afterwards parses the markup again.
         label->set_track_visited_links(false);

@@ -218,6 +218,42 @@ TEST(MarkdownViewTest, JoinedParagraphsShowWhatSeparateLabelsShow) {
     EXPECT_EQ(joinedWidth, apartWidth);
 }
 
+// A body that fills its width asks for a reading line whatever its text, and
+// its heights at each width are the measured label's.
+TEST(MarkdownViewTest, AFillingBodyAsksForAReadingLineAndKeepsItsHeights) {
+    if (!gdk_display_get_default()) GTEST_SKIP() << "needs a display";
+    MarkdownViewOptions filling;
+    filling.styleSheet.fillsWidth = true;
+    Gtk::Window window;
+    auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    window.add(*column);
+    const auto natural = [](Gtk::Widget& widget) {
+        int minimum = 0, natural = 0;
+        widget.get_preferred_width(minimum, natural);
+        return natural;
+    };
+    const std::string paragraph = "The ceiling lining in the north bedroom shows moisture staining over roughly 2.4 m2, "
+                                  "spreading from the junction with the external wall.";
+    std::vector<int> naturals;
+    for (const std::string& source : {std::string("Short."), paragraph, paragraph + "\n\n" + paragraph}) {
+        Gtk::Widget* filled = makeMarkdownView(source, filling);
+        Gtk::Widget* measured = makeMarkdownView(source, {});
+        column->pack_start(*filled, false, false);
+        column->pack_start(*measured, false, false);
+        window.show_all();
+        testing_support::pumpUntilIdle();
+        naturals.push_back(natural(*filled));
+        EXPECT_GE(naturals.back(), natural(*measured)) << source;
+        for (int width : {120, 300, 2000}) {
+            int ignored = 0, filledHeight = 0, measuredHeight = 0;
+            filled->get_preferred_height_for_width(width, ignored, filledHeight);
+            measured->get_preferred_height_for_width(width, ignored, measuredHeight);
+            EXPECT_EQ(filledHeight, measuredHeight) << source << " at " << width;
+        }
+    }
+    EXPECT_EQ(naturals.front(), naturals.back());
+}
+
 // A document added a few blocks at a time shows what the whole one shows, its
 // references and notes resolved over the whole text; a range past the end adds
 // nothing.
