@@ -24,6 +24,13 @@ struct MarkdownStyleSheet {
     std::optional<Argb> linkUnderline;
     double blockSpacing = 8;
     double listIndent = 24;
+    // Paragraphs in a row without links, formulas or images share one label,
+    // spaced as blocks are: long prose costs a widget, not one a paragraph.
+    bool joinParagraphs = false;
+    // For a body in a column that gives it its width anyway: a text block asks
+    // for a reading line as its natural width instead of laying its text out
+    // unwrapped to find it, so a first show shapes it once.
+    bool fillsWidth = false;
 };
 
 struct MarkdownSyntax {

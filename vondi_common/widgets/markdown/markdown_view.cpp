@@ -31,6 +31,10 @@ constexpr int kMinimumLabelChars = 10;
 // block is stacked labels of this many lines each, which costs its length.
 constexpr std::size_t kCodeLinesPerLabel = 32;
 
+// Joined paragraphs stop at this much markup: Pango's layout of a text of many
+// paragraphs walks its attributes again for each one.
+constexpr std::size_t kJoinedMarkupBytes = 4096;
+
 gpointer copyElement(gconstpointer data) { return new Element(*static_cast<const Element*>(data)); }
 void destroyElement(gpointer data) { delete static_cast<Element*>(data); }
 
@@ -88,10 +92,16 @@ int approximateCharWidth(PangoContext* context) {
 // while its text, its attributes and its font stay the same. GTK's own measure
 // lays the text out afresh for each question (and at its narrowest for the
 // minimum width), and drops its layout on each height-for-width request, which
-// a long text pays for many times a frame.
+// a long text pays for many times a frame. Before its first allocation the
+// label measures on its own layout, so the allocation that follows at the same
+// width (and the first draw) finds the text shaped already.
 class MarkdownLabel : public Gtk::Label {
 public:
-    ~MarkdownLabel() override { forget(); }
+    explicit MarkdownLabel(bool fillsWidth) : fillsWidth_(fillsWidth) {}
+    ~MarkdownLabel() override {
+        forget();
+        if (seen_) g_object_unref(seen_);
+    }
 
 protected:
     void get_preferred_width_vfunc(int& minimum, int& natural) const override {
@@ -139,58 +149,107 @@ private:
     bool measuredHere() const {
         return get_line_wrap() && get_ellipsize() == Pango::ELLIPSIZE_NONE && get_lines() < 0 && get_angle() == 0.0;
     }
+    PangoLayout* ownLayout() const { return gtk_label_get_layout(const_cast<GtkLabel*>(gobj())); }
     // The text's widths without the box: unwrapped up to a reading line, and 10 characters.
     void contentWidths(int& minimum, int& natural) const {
         refresh();
-        const int charWidth = std::max(1, approximateCharWidth(const_cast<MarkdownLabel*>(this)->get_pango_context()->gobj()));
-        natural = std::min(unwrapped_, charWidth * 80);
-        minimum = std::min(natural, charWidth * kMinimumLabelChars);
+        if (charWidth_ < 0) {
+            charWidth_ = std::max(1, approximateCharWidth(pango_layout_get_context(ownLayout())));
+        }
+        const int reading = charWidth_ * 80;
+        // A text known to wrap a reading line wide is wider unwrapped.
+        if (unwrapped_ < 0 && wrapsAt_ < reading && !fillsWidth_) unwrappedSize();
+        natural = unwrapped_ >= 0 ? std::min(unwrapped_, reading) : reading;
+        minimum = std::min(natural, charWidth_ * kMinimumLabelChars);
+    }
+    // One line a paragraph costs less than wrapped lines: Pango shapes again what a line break splits.
+    void unwrappedSize() const {
+        PangoLayout* layout = measuringLayout(-1);
+        PangoRectangle logical;
+        pango_layout_get_pixel_extents(layout, nullptr, &logical);
+        doneMeasuring(layout);
+        unwrapped_ = logical.width;
+        unwrappedHeight_ = logical.height;
+    }
+    // The label's own layout before its first allocation, which then finds it laid
+    // out at the width it is given; once allocated, its own layout is the one
+    // drawn at the allocated width, and other widths are measured on a copy.
+    PangoLayout* measuringLayout(int width) const {
+        PangoLayout* own = ownLayout();
+        const int units = width < 0 ? -1 : width * PANGO_SCALE;
+        PangoLayout* layout = own;
+        if (pango_layout_get_width(own) != units && const_cast<MarkdownLabel*>(this)->get_allocated_width() > 1) {
+            layout = pango_layout_copy(own);
+            pango_layout_set_wrap(layout, static_cast<PangoWrapMode>(get_line_wrap_mode()));
+            pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_NONE);
+        }
+        pango_layout_set_width(layout, units);
+        return layout;
+    }
+    void doneMeasuring(PangoLayout* layout) const {
+        if (layout != seen_) {
+            g_object_unref(layout);
+        } else {
+            // Its width is ours to change: the text stays the same.
+            seenSerial_ = pango_layout_get_serial(layout);
+        }
     }
     // The text's height laid out at width (pixels of content).
     int heightAt(int width) const {
         refresh();
         // As wide as the text unwrapped: nothing wraps.
-        if (width >= unwrapped_) return unwrappedHeight_;
+        if (unwrapped_ >= 0 && width >= unwrapped_) return unwrappedHeight_;
         for (const auto& [w, h] : heights_) {
             if (w == width) return h;
         }
-        PangoLayout* layout = pango_layout_copy(const_cast<MarkdownLabel*>(this)->get_layout()->gobj());
-        pango_layout_set_wrap(layout, static_cast<PangoWrapMode>(get_line_wrap_mode()));
-        pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_NONE);
-        pango_layout_set_width(layout, width * PANGO_SCALE);
-        int height = 0;
-        pango_layout_get_pixel_size(layout, nullptr, &height);
-        g_object_unref(layout);
+        PangoLayout* layout = measuringLayout(width);
+        PangoRectangle logical;
+        pango_layout_get_pixel_extents(layout, nullptr, &logical);
+        const bool wrapped = pango_layout_is_wrapped(layout);
+        doneMeasuring(layout);
+        if (!wrapped) {
+            // Nothing wrapped: these are the unwrapped sizes.
+            unwrapped_ = logical.width;
+            unwrappedHeight_ = logical.height;
+        } else {
+            wrapsAt_ = std::max(wrapsAt_, width);
+        }
         // A few widths a frame asks about; a long-lived label sees new ones as it is resized.
         if (heights_.size() >= 8) heights_.erase(heights_.begin());
-        heights_.emplace_back(width, height);
-        return height;
+        heights_.emplace_back(width, logical.height);
+        return logical.height;
     }
-    // Forgets the sizes when the text, its attributes or its font changed.
+    // Forgets the sizes when the text, its attributes or its font changed. The
+    // same layout unchanged since it was last looked at needs no comparing.
     void refresh() const {
-        auto* self = const_cast<MarkdownLabel*>(this);
-        PangoLayout* own = self->get_layout()->gobj();
-        PangoContext* context = self->get_pango_context()->gobj();
+        PangoLayout* own = ownLayout();
+        PangoContext* context = pango_layout_get_context(own);
+        if (own == seen_ && pango_layout_get_serial(own) == seenSerial_ &&
+            pango_context_get_serial(context) == seenContextSerial_) {
+            return;
+        }
         const char* text = pango_layout_get_text(own);
         PangoAttrList* attributes = pango_layout_get_attributes(own);
         const PangoFontDescription* font = pango_context_get_font_description(context);
         const PangoFontDescription* layoutFont = pango_layout_get_font_description(own);
-        const bool same = unwrapped_ >= 0 && text_ == text && sameAttributes(attributes) && font_ &&
+        const bool same = font_ && text_ == text && sameAttributes(attributes) &&
                           pango_font_description_equal(font_, font) &&
                           (layoutFont ? layoutFont_ && pango_font_description_equal(layoutFont_, layoutFont) : !layoutFont_);
-        if (same) return;
-        PangoLayout* layout = pango_layout_copy(own);
-        pango_layout_set_width(layout, -1);
-        PangoRectangle logical;
-        pango_layout_get_pixel_extents(layout, nullptr, &logical);
-        g_object_unref(layout);
-        self->forget();
-        text_ = text;
-        attributes_ = attributes ? pango_attr_list_copy(attributes) : nullptr;
-        font_ = pango_font_description_copy(font);
-        layoutFont_ = layoutFont ? pango_font_description_copy(layoutFont) : nullptr;
-        unwrapped_ = logical.width;
-        unwrappedHeight_ = logical.height;
+        if (!same) {
+            forget();
+            text_ = text;
+            attributes_ = attributes ? pango_attr_list_copy(attributes) : nullptr;
+            font_ = pango_font_description_copy(font);
+            layoutFont_ = layoutFont ? pango_font_description_copy(layoutFont) : nullptr;
+        }
+        // Held, so that no other layout takes its address while it is compared by it.
+        if (own != seen_) {
+            g_object_ref(own);
+            if (seen_) g_object_unref(seen_);
+            seen_ = own;
+        }
+        seenSerial_ = pango_layout_get_serial(own);
+        seenContextSerial_ = pango_context_get_serial(context);
     }
     bool sameAttributes(PangoAttrList* attributes) const {
         if (!attributes || !attributes_) return !attributes && !attributes_;
@@ -204,15 +263,25 @@ private:
         font_ = nullptr;
         layoutFont_ = nullptr;
         unwrapped_ = -1;
+        wrapsAt_ = -1;
+        charWidth_ = -1;
         heights_.clear();
     }
 
+    const bool fillsWidth_;
     mutable std::string text_;
     mutable PangoAttrList* attributes_ = nullptr;
     mutable PangoFontDescription* font_ = nullptr;
     mutable PangoFontDescription* layoutFont_ = nullptr;
+    mutable PangoLayout* seen_ = nullptr;
+    mutable guint seenSerial_ = 0;
+    mutable guint seenContextSerial_ = 0;
+    // The unwrapped size once a layout showed it (-1 before).
     mutable int unwrapped_ = -1;
     mutable int unwrappedHeight_ = 0;
+    // The widest width known to wrap the text.
+    mutable int wrapsAt_ = -1;
+    mutable int charWidth_ = -1;
     mutable std::vector<std::pair<int, int>> heights_;
 };
 
@@ -222,12 +291,28 @@ public:
 
     Gtk::Box* blocks(const std::vector<MarkdownBlock>& blocks) {
         auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, spacing()));
-        for (const MarkdownBlock& block : blocks) add(*box, block);
+        append(*box, blocks, 0, blocks.size());
         return box;
     }
 
     void append(Gtk::Box& box, const std::vector<MarkdownBlock>& blocks, std::size_t from, std::size_t to) {
-        for (std::size_t i = from; i < std::min(to, blocks.size()); ++i) add(box, blocks[i]);
+        to = std::min(to, blocks.size());
+        for (std::size_t i = from; i < to; ++i) {
+            std::size_t end = i + 1;
+            if (options_.styleSheet.joinParagraphs && joinable(blocks[i])) {
+                std::size_t bytes = blocks[i].markup.size();
+                while (end < to && joinable(blocks[end]) && bytes + blocks[end].markup.size() <= kJoinedMarkupBytes) {
+                    bytes += blocks[end++].markup.size();
+                }
+            }
+            if (end - i == 1) {
+                add(box, blocks[i]);
+                continue;
+            }
+            std::vector<Gtk::Widget*> below;
+            box.pack_start(*textLabel(joined(blocks, i, end), below), Gtk::PACK_SHRINK);
+            i = end - 1;
+        }
     }
 
 private:
@@ -395,6 +480,29 @@ private:
         return column;
     }
 
+    static bool joinable(const MarkdownBlock& block) {
+        return block.kind == MarkdownBlockKind::paragraph && block.links.empty() && block.maths.empty() &&
+               block.images.empty() && block.markup.find(kMarkdownObject) == std::string::npos;
+    }
+
+    // The paragraphs [from, to) as one text: each gap is an empty line exactly
+    // as tall as the spacing between blocks.
+    MarkdownBlock joined(const std::vector<MarkdownBlock>& blocks, std::size_t from, std::size_t to) const {
+        const int gap = spacing();
+        const std::string separator =
+            gap > 0 ? "\n<span line_height=\"" + std::to_string(gap * PANGO_SCALE) + "\">\n</span>" : "\n";
+        MarkdownBlock paragraphs;
+        for (std::size_t i = from; i < to; ++i) {
+            if (i > from) {
+                paragraphs.markup += separator;
+                paragraphs.text += gap > 0 ? "\n\n" : "\n";
+            }
+            paragraphs.markup += blocks[i].markup;
+            paragraphs.text += blocks[i].text;
+        }
+        return paragraphs;
+    }
+
     // The host's widgets of the block's images, under it; false when none is drawn.
     bool images(const MarkdownBlock& block, std::vector<Gtk::Widget*>& below) {
         if (!options_.image) return false;
@@ -431,7 +539,7 @@ private:
         }
         markup.append(block.markup, from, std::string::npos);
 
-        auto* label = Gtk::manage(new MarkdownLabel());
+        auto* label = Gtk::manage(new MarkdownLabel(options_.styleSheet.fillsWidth));
         label->set_name(name("_text"));
         // Before the markup: changing it afterwards parses the markup again.
         label->set_track_visited_links(false);

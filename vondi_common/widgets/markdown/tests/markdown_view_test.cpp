@@ -177,6 +177,83 @@ TEST(MarkdownViewTest, HeightForWidthIsTheLabelsOwn) {
     EXPECT_EQ(heights(*label, 300), heights(*reference, 300));
 }
 
+// Joined paragraphs: a run of plain paragraphs is one label as tall as the
+// labels apart with their spacing; a paragraph with a link, a heading or a
+// list breaks the run and keeps its own widgets.
+TEST(MarkdownViewTest, JoinedParagraphsShowWhatSeparateLabelsShow) {
+    if (!gdk_display_get_default()) GTEST_SKIP() << "needs a display";
+    const std::string source =
+        "The ceiling lining in the **north bedroom** shows moisture staining over roughly 2.4 m2.\n\n"
+        "Spreading from the junction with the *external wall*, with `2.4 m` studs.\n\n"
+        "Short.\n\n"
+        "See [the roof](https://example.test/roof) first.\n\n"
+        "After the link.\n\nAnd more.\n\n# Heading\n\n- a\n- b\n\nLast one.";
+    MarkdownViewOptions apart;
+    MarkdownViewOptions joined;
+    joined.styleSheet.joinParagraphs = true;
+    Gtk::Window window;
+    auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    Gtk::Widget* one = makeMarkdownView(source, joined);
+    Gtk::Widget* many = makeMarkdownView(source, apart);
+    column->pack_start(*one, false, false);
+    column->pack_start(*many, false, false);
+    window.add(*column);
+    window.show_all();
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(texts(*one), (std::vector<std::string>{
+                               "The ceiling lining in the north bedroom shows moisture staining over roughly 2.4 m2.\n\n"
+                               "Spreading from the junction with the external wall, with 2.4 m studs.\n\nShort.",
+                               "See the roof first.", "After the link.\n\nAnd more.", "Heading", "a", "b", "Last one."}));
+    EXPECT_EQ(findAllByName(*one, "markdown_bullet").size(), 2u);
+    // Same heights, at a width that wraps and one that does not.
+    for (int width : {160, 320, 2000}) {
+        int ignored = 0, joinedHeight = 0, apartHeight = 0;
+        one->get_preferred_height_for_width(width, ignored, joinedHeight);
+        many->get_preferred_height_for_width(width, ignored, apartHeight);
+        EXPECT_NEAR(joinedHeight, apartHeight, 1) << width;
+    }
+    int ignored = 0, joinedWidth = 0, apartWidth = 0;
+    one->get_preferred_width(ignored, joinedWidth);
+    many->get_preferred_width(ignored, apartWidth);
+    EXPECT_EQ(joinedWidth, apartWidth);
+}
+
+// A body that fills its width asks for a reading line whatever its text, and
+// its heights at each width are the measured label's.
+TEST(MarkdownViewTest, AFillingBodyAsksForAReadingLineAndKeepsItsHeights) {
+    if (!gdk_display_get_default()) GTEST_SKIP() << "needs a display";
+    MarkdownViewOptions filling;
+    filling.styleSheet.fillsWidth = true;
+    Gtk::Window window;
+    auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    window.add(*column);
+    const auto natural = [](Gtk::Widget& widget) {
+        int minimum = 0, natural = 0;
+        widget.get_preferred_width(minimum, natural);
+        return natural;
+    };
+    const std::string paragraph = "The ceiling lining in the north bedroom shows moisture staining over roughly 2.4 m2, "
+                                  "spreading from the junction with the external wall.";
+    std::vector<int> naturals;
+    for (const std::string& source : {std::string("Short."), paragraph, paragraph + "\n\n" + paragraph}) {
+        Gtk::Widget* filled = makeMarkdownView(source, filling);
+        Gtk::Widget* measured = makeMarkdownView(source, {});
+        column->pack_start(*filled, false, false);
+        column->pack_start(*measured, false, false);
+        window.show_all();
+        testing_support::pumpUntilIdle();
+        naturals.push_back(natural(*filled));
+        EXPECT_GE(naturals.back(), natural(*measured)) << source;
+        for (int width : {120, 300, 2000}) {
+            int ignored = 0, filledHeight = 0, measuredHeight = 0;
+            filled->get_preferred_height_for_width(width, ignored, filledHeight);
+            measured->get_preferred_height_for_width(width, ignored, measuredHeight);
+            EXPECT_EQ(filledHeight, measuredHeight) << source << " at " << width;
+        }
+    }
+    EXPECT_EQ(naturals.front(), naturals.back());
+}
+
 // A document added a few blocks at a time shows what the whole one shows, its
 // references and notes resolved over the whole text; a range past the end adds
 // nothing.

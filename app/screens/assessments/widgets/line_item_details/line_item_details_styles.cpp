@@ -71,6 +71,9 @@ MarkdownStyleSheet sectionMarkdownStyle(const vondi::AppThemeData& theme) {
     sheet.code.fontFamily = "monospace";
     sheet.code.color = theme.colorScheme.primary;
     sheet.listBullet = smallBodyAt(theme, 11);
+    // An item's prose runs to many paragraphs, in a column as wide as the panel.
+    sheet.joinParagraphs = true;
+    sheet.fillsWidth = true;
     return sheet;
 }
 
