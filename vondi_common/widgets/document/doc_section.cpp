@@ -152,7 +152,8 @@ DocSection::DocSection(DocSectionInputs inputs)
 }
 
 DocSection::~DocSection() {
-    if (tick_) chevron_->remove_tick_callback(tick_);
+    // The section's own tick: a managed chevron may be gone with the section's children by now.
+    if (tick_ && gobj()) remove_tick_callback(tick_);
     controllerListener_ = {};
     if (own_) own_->dispose();
 }
@@ -317,7 +318,7 @@ void DocSection::animateChevron() {
     chevron_->queue_draw();
     if (tick_) return;
     // Redrawn on every frame until the region settles.
-    tick_ = chevron_->add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+    tick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
         chevron_->queue_draw();
         if (revealer_.get_reveal_child() != revealer_.get_child_revealed()) return true;
         tick_ = 0;

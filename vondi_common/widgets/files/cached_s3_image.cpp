@@ -402,7 +402,8 @@ void CachedS3Image::reportSizeAfterFrame(int width, int height) {
 
 void CachedS3Image::cancelSizeReport() {
     if (sizeTick_ == 0) return;
-    gtk_widget_remove_tick_callback(GTK_WIDGET(gobj()), sizeTick_);
+    // Destroyed with its parent, the widget's ticks went with it.
+    if (gobj()) gtk_widget_remove_tick_callback(GTK_WIDGET(gobj()), sizeTick_);
     sizeTick_ = 0;
 }
 

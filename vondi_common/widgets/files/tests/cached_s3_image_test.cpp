@@ -22,6 +22,7 @@
 
 #include <cmath>
 #include <map>
+#include <memory>
 #include <tuple>
 
 using namespace vondi;
@@ -310,6 +311,28 @@ TEST_F(StoredImage, SizeIsNeverReportedOnceTheViewIsGone) {
     clock->advance(1s);
     testing_support::pumpUntil([] { return false; }, 300ms);
     EXPECT_EQ(reports, 0);
+}
+
+// Destroyed with its parent while its size report waits for the frame: the report goes quietly.
+TEST_F(StoredImage, DestroyedWithItsParentBeforeTheSizeReportWarnsOfNothing) {
+    int criticals = 0;
+    const guint handler = g_log_set_handler(
+        "Gtk", static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING),
+        [](const gchar*, GLogLevelFlags, const gchar*, gpointer count) { ++*static_cast<int*>(count); }, &criticals);
+    int reports = 0;
+    // A parent of its own (not managed), as a frame holding a figure is.
+    auto parent = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+    auto* view = Gtk::manage(new CachedS3Image({.bytes = std::make_shared<const Bytes>(png.begin(), png.end()),
+                                                .onImageSize = [&](int, int) { ++reports; }}));
+    parent->pack_start(*view, false, false);
+    root.pack_start(*parent, false, false);
+    parent->show_all();
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return view->pictureShown(); }));
+    parent.reset();
+    testing_support::pumpUntil([] { return false; }, 100ms);
+    g_log_remove_handler("Gtk", handler);
+    EXPECT_EQ(reports, 0);
+    EXPECT_EQ(criticals, 0);
 }
 
 TEST_F(StoredImage, ALateDecodeOfBytesNoLongerGivenShowsNothing) {
