@@ -94,23 +94,6 @@ void forEachTreeItem(const std::vector<vondi::LineItemPtr>& roots, F&& visit) {
     }
 }
 
-double summedCost(const std::vector<vondi::LineItemPtr>& roots) {
-    double sum = 0;
-    for (const auto& item : roots) {
-        if (item) sum += item->cost().value_or(0);
-    }
-    return sum;
-}
-
-// Over the counted items, which carry the figure; none when no item has one.
-std::optional<double> summedCostBeforeMargin(const std::vector<vondi::LineItemPtr>& roots) {
-    std::optional<double> sum;
-    forEachTreeItem(roots, [&sum](const vondi::LineItem& item) {
-        if (!isGroup(item) && item.costBeforeMargin) sum = sum.value_or(0) + *item.costBeforeMargin;
-    });
-    return sum;
-}
-
 // The first widget under root (itself included) with that name.
 Gtk::Widget* findNamed(Gtk::Widget& root, const Glib::ustring& name) {
     std::vector<Gtk::Widget*> stack{&root};

@@ -311,7 +311,7 @@ public:
 
 private:
     void collect(StepUnit& unit, const vondi::QuantityStep& step, const std::string& key, int depth) {
-        unit.lines.push_back({key, &step, depth});
+        unit.lines.push_back({key, &step, depth, nullptr});
         if (step.kind != "group") return;
         for (std::size_t i = 0; i < step.steps.size(); ++i)
             collect(unit, step.steps[i], key + "_" + std::to_string(i), depth + 1);
