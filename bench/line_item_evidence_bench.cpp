@@ -120,9 +120,8 @@ void BM_DisplayedCitationsWithLabels(benchmark::State& state) {
     for (auto _ : state) {
         std::size_t length = 0;
         for (const LineItemPtr& line : t.all) {
-            for (const auto& citation : quillory::lineItemCitationsForDisplay(*line)) {
-                length += quillory::labelForLineItemCitation(citation).size();
-            }
+            const quillory::DisplayedCitations shown = quillory::lineItemCitationsForDisplay(*line);
+            for (std::size_t i = 0; i < shown.size(); ++i) length += shown.label(i).size();
         }
         benchmark::DoNotOptimize(length);
     }

@@ -98,7 +98,12 @@ void records(std::string_view text) {
     fuzzing::guarded("LineItemCitation::fromJson", [&] { citation(vondi::LineItemCitation::fromJson(json)); });
     fuzzing::guarded("LineItem::fromJson", [&] {
         LineItemPtr line = LineItem::fromJson(json);
-        for (const auto& shown : lineItemCitationsForDisplay(*line)) citation(shown);
+        const DisplayedCitations shown = lineItemCitationsForDisplay(*line);
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            const vondi::LineItemCitation made = shown.citation(i);
+            citation(made);
+            require(shown.label(i) == labelForLineItemCitation(made), "a shown label unlike its citation's", std::string(text));
+        }
         (void)lineItemTagsForDisplay(*line);
         checkSummary(resolveLineItemGroundingRecursive(*line), line->id);
     });

@@ -115,6 +115,11 @@ using vondi::TapeMemberRef;
 
 std::string text(const MemberRef& member) { return vondi::optionalText(member).value_or(std::string()); }
 std::string text(const TapeMemberRef& member) {
+    // Built outright: assigning into an empty string costs a replace for each of the schedule's texts.
+    if (member.value && member.value.isString()) {
+        const std::string_view view = member.value.text();
+        return std::string(view.data(), view.size());
+    }
     std::string out;
     vondi::readText(out, member);
     return out;

@@ -16,7 +16,6 @@
 #include "app/screens/assessments/widgets/line_item_details/measurements_section.h"
 #include "app/screens/assessments/widgets/line_item_scopes.h"
 #include "app/screens/assessments/widgets/line_items/edited_lock_badge.h"
-#include "app/screens/assessments/widgets/line_items/line_item_citations.h"
 #include "app/screens/assessments/widgets/line_items/line_item_outline.h"
 #include "app/screens/assessments/widgets/line_items/line_items_components.h"
 #include "app/screens/assessments/widgets/takeoff_detail/explain_section.h"
@@ -232,10 +231,11 @@ std::vector<AssessmentTodo> LineItemDetailsView::coveringTodos() const {
 }
 
 std::vector<vondi::LineItemCitation> LineItemDetailsView::nonMeasurementSources() const {
+    // Every citation made from a measurement is of the measurement type, so only stored ones can remain.
     std::vector<vondi::LineItemCitation> out;
-    for (auto& citation : lineItemCitationsForDisplay(*inputs_.lineItem)) {
+    for (const vondi::LineItemCitation& citation : inputs_.lineItem->citations) {
         if (citation.type && *citation.type == "measurement") continue;
-        out.push_back(std::move(citation));
+        out.push_back(citation);
     }
     return out;
 }

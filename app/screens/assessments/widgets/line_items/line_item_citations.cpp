@@ -90,20 +90,32 @@ struct MeasuredParts {
     const std::string* unit;
 };
 
+std::string measuredValueText(std::optional<double> value, const std::string* unitText) {
+    std::string text;
+    if (value) {
+        text = defaultDoubleText(*value);
+        const std::string_view unit = trimmedView(unitText);
+        if (!unit.empty()) text.append(" ").append(unit);
+    }
+    return text;
+}
+
+std::string prefixedText(std::string_view prefix, const std::string& valueText) {
+    std::string text;
+    text.reserve(prefix.size() + valueText.size());
+    return text.append(prefix).append(valueText);
+}
+
+// The label of a measurement without one of its own.
+std::string measuredLabel(std::optional<double> value, const std::string* unit) {
+    return value ? prefixedText("Measurement ", measuredValueText(value, unit)) : std::string("Measurement");
+}
+
 // Fills a new citation in its place.
 template <typename Place>
 void fillMeasuredCitation(vondi::LineItemCitation& citation, const MeasuredParts& parts, Place place) {
-    std::string valueText;
-    if (parts.value) {
-        valueText = defaultDoubleText(*parts.value);
-        const std::string_view unit = trimmedView(parts.unit);
-        if (!unit.empty()) valueText.append(" ").append(unit);
-    }
-    const auto prefixed = [&valueText](std::string_view prefix) {
-        std::string text;
-        text.reserve(prefix.size() + valueText.size());
-        return text.append(prefix).append(valueText);
-    };
+    const std::string valueText = measuredValueText(parts.value, parts.unit);
+    const auto prefixed = [&valueText](std::string_view prefix) { return prefixedText(prefix, valueText); };
     citation.id.reserve(12 + parts.annotationId.size());
     citation.id.append("measurement_").append(parts.annotationId);
     citation.type = "measurement";
@@ -119,12 +131,10 @@ void fillMeasuredCitation(vondi::LineItemCitation& citation, const MeasuredParts
 
 }  // namespace
 
-std::vector<vondi::LineItemCitation> lineItemCitationsForDisplay(const vondi::LineItem& item) {
-    std::vector<vondi::LineItemCitation> citations;
+DisplayedCitations::DisplayedCitations(const vondi::LineItem& item) : stored_(item.citations) {
     std::size_t anchors = 0;
     for (const vondi::AssessmentMeasurement& measurement : item.measurements) anchors += measurement.sourceAnchors.size();
-    citations.reserve(item.citations.size() + anchors);
-    citations.insert(citations.end(), item.citations.begin(), item.citations.end());
+    measured_.reserve(anchors);
     // The annotation ids cited so far.
     vondi::SmallViewSet cited;
     for (const vondi::LineItemCitation& citation : item.citations) {
@@ -134,17 +144,42 @@ std::vector<vondi::LineItemCitation> lineItemCitationsForDisplay(const vondi::Li
     vondi::forEachSourceAnchor(item, [&](const vondi::AssessmentMeasurement& measurement, const vondi::SourceAnchor& anchor) {
         const std::string_view annotationId = anchor.annotationId ? std::string_view(*anchor.annotationId) : anchor.id;
         if (annotationId.empty() || !cited.insert(annotationId)) return;
-        const MeasuredParts parts{annotationId, &measurement.label, measurement.value, &measurement.unit};
-        fillMeasuredCitation(citations.emplace_back(), parts, [&](auto& citation) {
-            citation.fileId = anchor.fileId;
-            citation.pageId = anchor.pageId;
-            citation.pageNumber = anchor.pageNumber;
-            citation.imageId = anchor.imageId;
-            citation.sourceAnchor = anchor;
-        });
+        measured_.push_back({&measurement, &anchor, annotationId});
     });
-    return citations;
 }
+
+vondi::LineItemCitation DisplayedCitations::citation(std::size_t index) const {
+    if (isStored(index)) return stored_[index];
+    const Measured& made = measured_[index - stored_.size()];
+    const MeasuredParts parts{made.annotationId, &made.measurement->label, made.measurement->value,
+                              &made.measurement->unit};
+    vondi::LineItemCitation citation;
+    fillMeasuredCitation(citation, parts, [&anchor = *made.anchor](auto& filled) {
+        filled.fileId = anchor.fileId;
+        filled.pageId = anchor.pageId;
+        filled.pageNumber = anchor.pageNumber;
+        filled.imageId = anchor.imageId;
+        filled.sourceAnchor = anchor;
+    });
+    return citation;
+}
+
+std::string DisplayedCitations::label(std::size_t index) const {
+    if (isStored(index)) return labelForLineItemCitation(stored_[index]);
+    const vondi::AssessmentMeasurement& measurement = *measured_[index - stored_.size()].measurement;
+    // A measured citation's label is never blank, so it is shown trimmed.
+    if (const std::string_view label = vondi::trimWhitespace(measurement.label); !label.empty()) return std::string(label);
+    return measuredLabel(measurement.value, &measurement.unit);
+}
+
+std::vector<vondi::LineItemCitation> DisplayedCitations::all() const {
+    std::vector<vondi::LineItemCitation> out;
+    out.reserve(size());
+    for (std::size_t i = 0; i < size(); ++i) out.push_back(citation(i));
+    return out;
+}
+
+DisplayedCitations lineItemCitationsForDisplay(const vondi::LineItem& item) { return DisplayedCitations(item); }
 
 vondi::LineItemCitation lineItemCitationFromMeasurementRef(const vondi::MeasurementRef& ref) {
     const MeasuredParts parts{ref.annotationId, ref.label ? &*ref.label : nullptr, ref.value,

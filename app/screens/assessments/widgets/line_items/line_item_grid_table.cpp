@@ -138,7 +138,7 @@ int LineItemGridTable::fixedHeightFor(std::size_t rows) {
 
 namespace {
 
-// The number of display citations without building them when no measurement can add one.
+// The number of display citations, without the walk when no measurement can add one.
 double citationCount(const vondi::LineItem& item) {
     if (item.measurements.empty()) return static_cast<double>(item.citations.size());
     return static_cast<double>(lineItemCitationsForDisplay(item).size());
@@ -1278,13 +1278,15 @@ void LineItemGridTable::renderSources(DataGridCellPaint& paint) {
     // The entries are built only when a zone is asked for, from the item as it is now.
     std::vector<engine::ui::DataGridMenuEntry> entries;
     if (paint.zones) {
-        const std::vector<vondi::LineItemCitation> citations = lineItemCitationsForDisplay(*data.item);
+        const DisplayedCitations citations = lineItemCitationsForDisplay(*data.item);
         for (std::size_t i = 0; i < citations.size(); ++i) {
-            const vondi::LineItemCitation& citation = citations[i];
+            // The chosen citation is made on selection, from the item held as it was painted.
             entries.push_back({.name = "line_item_citation_" + std::to_string(i),
-                               .label = labelForLineItemCitation(citation),
-                               .action = [this, citation] {
-                                   if (auto callback = settings_.onCitationSelected) callback(citation);
+                               .label = citations.label(i),
+                               .action = [this, item = data.item, i] {
+                                   if (auto callback = settings_.onCitationSelected) {
+                                       callback(lineItemCitationsForDisplay(*item).citation(i));
+                                   }
                                }});
         }
     }

@@ -37,7 +37,7 @@ TEST(LineItemCitations, StoredCitationsThenUncitedMeasurements) {
     stored.annotationId = "a1";
     line->citations = {stored};
     line->measurements = {measured("m1", {"a1", "a2", "a2"})};
-    const auto shown = lineItemCitationsForDisplay(*line);
+    const auto shown = lineItemCitationsForDisplay(*line).all();
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[0], stored);
     EXPECT_EQ(shown[1].id, "measurement_a2");
@@ -67,7 +67,9 @@ TEST(LineItemCitations, AnchorsCiteAsTheirReferencesWould) {
     source.label = "Slab";
     source.derivedFrom = {measured("m1", {"a5"})};
     top.derivedFrom = {source};
-    line->measurements = {top, measured("m3", {"a4", "a6"})};
+    vondi::AssessmentMeasurement padded = measured("m3", {"a4", "a6", "a7"});
+    padded.label = "  Wall ";
+    line->measurements = {top, padded};
     for (int i = 0; i < 12; ++i) line->measurements.push_back(measured("n" + std::to_string(i), {"b" + std::to_string(i % 10)}));
 
     std::vector<LineItemCitation> expected = line->citations;
@@ -77,8 +79,14 @@ TEST(LineItemCitations, AnchorsCiteAsTheirReferencesWould) {
         seen.push_back(ref.annotationId);
         expected.push_back(lineItemCitationFromMeasurementRef(ref));
     }
-    ASSERT_EQ(expected.size(), 2u + 4u + 10u);
-    EXPECT_EQ(lineItemCitationsForDisplay(*line), expected);
+    ASSERT_EQ(expected.size(), 2u + 5u + 10u);
+    const DisplayedCitations shown = lineItemCitationsForDisplay(*line);
+    EXPECT_EQ(shown.all(), expected);
+    // The labels read off the parts are those of the made citations.
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(shown.label(i), labelForLineItemCitation(expected[i])) << i;
+        EXPECT_EQ(shown.isStored(i), i < 2) << i;
+    }
 }
 
 TEST(LineItemCitations, FromMeasurementReferences) {
