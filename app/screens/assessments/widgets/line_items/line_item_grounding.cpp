@@ -264,7 +264,7 @@ LineItemGroupSubtree lineItemGroupSubtree(const vondi::LineItem& group) {
                                                   std::string(vondi::trimWhitespace(*message)));
             }
         }
-        stack.push_back({&item, walks});
+        stack.push_back({&item, walks, 0, 0, std::nullopt});
     };
     // The walks of these, among wanted, that have not met its id yet; marks them met.
     const auto firstMeetings = [&seen](const vondi::LineItem& item, unsigned char wanted) -> unsigned char {
