@@ -5,6 +5,7 @@
 #include "plugins/url_launcher/client/url_launcher.h"
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/theme/theme_scope.h"
+#include "vondi_common/widgets/chat/chat_widgets_markdown_table.h"
 #include "vondi_common/widgets/markdown/markdown_view.h"
 
 #include <glib.h>
@@ -173,6 +174,34 @@ Gtk::Widget* withoutLoneBox(Gtk::Widget* body) {
     return only;
 }
 
+// The body with each table drawn in one widget; the blocks between tables are built as before.
+Gtk::Widget* bodyWithDrawnTables(const MarkdownDocument& document, const MarkdownViewOptions& options) {
+    const auto& blocks = document.blocks;
+    const auto drawn = [](const MarkdownBlock& block) { return ChatMarkdownTable::drawable(block); };
+    if (std::none_of(blocks.begin(), blocks.end(), drawn)) return makeMarkdownView(document, options);
+    std::size_t first = 0;
+    while (first < blocks.size() && !drawn(blocks[first])) ++first;
+    MarkdownDocument head;
+    head.blocks.assign(blocks.begin(), blocks.begin() + static_cast<std::ptrdiff_t>(first));
+    Gtk::Widget* body = makeMarkdownView(head, options);
+    auto* box = dynamic_cast<Gtk::Box*>(body);
+    if (!box) return body;
+    for (std::size_t i = first; i < blocks.size();) {
+        if (drawn(blocks[i])) {
+            auto* table = Gtk::manage(new ChatMarkdownTable(blocks[i], options.onTapLink));
+            table->show();
+            box->pack_start(*table, Gtk::PACK_SHRINK);
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < blocks.size() && !drawn(blocks[end])) ++end;
+        appendMarkdownBlocks(*body, document, i, end, options);
+        i = end;
+    }
+    return body;
+}
+
 }  // namespace
 
 MarkdownStyleSheet chatMarkdownStyleSheet(const AppThemeData& theme, ChatSide side,
@@ -242,8 +271,8 @@ Gtk::Widget* buildChatMarkdownBody(const Gtk::Widget& themeSource, const std::st
                          openExternal = std::move(openExternal)](const MarkdownLink& link) {
         activateChatLink(link, onCitationTap, openExternal);
     };
-    Gtk::Widget* body =
-        makeMarkdownView(mergedProse(parseMarkdown(text, options.syntax, options.styleSheet), options.styleSheet), options);
+    Gtk::Widget* body = bodyWithDrawnTables(
+        mergedProse(parseMarkdown(text, options.syntax, options.styleSheet), options.styleSheet), options);
     body->set_vexpand(false);
     return withoutLoneBox(body);
 }
