@@ -157,13 +157,13 @@ MarkdownDocument mergedProse(MarkdownDocument document, const MarkdownStyleSheet
     return out;
 }
 
-// Most messages are one text: the text alone in place of a box around it, found by the body's name too.
+// Most messages are one text (or one table): that alone in place of a box around it, found by the body's name too.
 Gtk::Widget* withoutLoneBox(Gtk::Widget* body) {
     auto* box = dynamic_cast<Gtk::Box*>(body);
     if (!box) return body;
     const std::vector<Gtk::Widget*> children = box->get_children();
-    auto* only = children.size() == 1 ? dynamic_cast<Gtk::Label*>(children.front()) : nullptr;
-    if (!only) return body;
+    Gtk::Widget* only = children.size() == 1 ? children.front() : nullptr;
+    if (!dynamic_cast<Gtk::Label*>(only) && !dynamic_cast<ChatMarkdownTable*>(only)) return body;
     only->reference();
     box->remove(*only);
     delete box;
@@ -179,14 +179,10 @@ Gtk::Widget* bodyWithDrawnTables(const MarkdownDocument& document, const Markdow
     const auto& blocks = document.blocks;
     const auto drawn = [](const MarkdownBlock& block) { return ChatMarkdownTable::drawable(block); };
     if (std::none_of(blocks.begin(), blocks.end(), drawn)) return makeMarkdownView(document, options);
-    std::size_t first = 0;
-    while (first < blocks.size() && !drawn(blocks[first])) ++first;
-    MarkdownDocument head;
-    head.blocks.assign(blocks.begin(), blocks.begin() + static_cast<std::ptrdiff_t>(first));
-    Gtk::Widget* body = makeMarkdownView(head, options);
+    Gtk::Widget* body = makeMarkdownView(MarkdownDocument{}, options);
     auto* box = dynamic_cast<Gtk::Box*>(body);
     if (!box) return body;
-    for (std::size_t i = first; i < blocks.size();) {
+    for (std::size_t i = 0; i < blocks.size();) {
         if (drawn(blocks[i])) {
             auto* table = Gtk::manage(new ChatMarkdownTable(blocks[i], options.onTapLink));
             table->show();
@@ -196,7 +192,15 @@ Gtk::Widget* bodyWithDrawnTables(const MarkdownDocument& document, const Markdow
         }
         std::size_t end = i;
         while (end < blocks.size() && !drawn(blocks[end])) ++end;
-        appendMarkdownBlocks(*body, document, i, end, options);
+        // Built apart and moved in: a slice box of their own would cost a widget per table.
+        Gtk::Box scratch(Gtk::ORIENTATION_VERTICAL);
+        appendMarkdownBlocks(scratch, document, i, end, options);
+        for (Gtk::Widget* child : scratch.get_children()) {
+            child->reference();
+            scratch.remove(*child);
+            box->pack_start(*child, Gtk::PACK_SHRINK);
+            child->unreference();
+        }
         i = end;
     }
     return body;
