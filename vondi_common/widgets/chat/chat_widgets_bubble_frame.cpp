@@ -106,7 +106,8 @@ ChatBubbleFrame::ChatBubbleFrame(ChatBubbleLook look, std::function<void()> onCo
 }
 
 ChatBubbleFrame::~ChatBubbleFrame() {
-    if (fadeTick_) remove_tick_callback(std::exchange(fadeTick_, 0));
+    // A widget already destroyed has dropped its tick with itself.
+    if (fadeTick_ && gobj()) remove_tick_callback(std::exchange(fadeTick_, 0));
     // Its children go with it, as a box's would.
     std::vector<Gtk::Widget*> owned = children_;
     if (avatar_) owned.push_back(avatar_);

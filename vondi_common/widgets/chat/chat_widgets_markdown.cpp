@@ -5,6 +5,7 @@
 #include "plugins/url_launcher/client/url_launcher.h"
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/theme/theme_scope.h"
+#include "vondi_common/widgets/chat/chat_widgets_markdown_table.h"
 #include "vondi_common/widgets/markdown/markdown_view.h"
 
 #include <glib.h>
@@ -156,13 +157,13 @@ MarkdownDocument mergedProse(MarkdownDocument document, const MarkdownStyleSheet
     return out;
 }
 
-// Most messages are one text: the text alone in place of a box around it, found by the body's name too.
+// Most messages are one text (or one table): that alone in place of a box around it, found by the body's name too.
 Gtk::Widget* withoutLoneBox(Gtk::Widget* body) {
     auto* box = dynamic_cast<Gtk::Box*>(body);
     if (!box) return body;
     const std::vector<Gtk::Widget*> children = box->get_children();
-    auto* only = children.size() == 1 ? dynamic_cast<Gtk::Label*>(children.front()) : nullptr;
-    if (!only) return body;
+    Gtk::Widget* only = children.size() == 1 ? children.front() : nullptr;
+    if (!dynamic_cast<Gtk::Label*>(only) && !dynamic_cast<ChatMarkdownTable*>(only)) return body;
     only->reference();
     box->remove(*only);
     delete box;
@@ -171,6 +172,38 @@ Gtk::Widget* withoutLoneBox(Gtk::Widget* body) {
     engine::ui::addTestKey(*only, "chat_markdown_body");
     only->set_vexpand(false);
     return only;
+}
+
+// The body with each table drawn in one widget; the blocks between tables are built as before.
+Gtk::Widget* bodyWithDrawnTables(const MarkdownDocument& document, const MarkdownViewOptions& options) {
+    const auto& blocks = document.blocks;
+    const auto drawn = [](const MarkdownBlock& block) { return ChatMarkdownTable::drawable(block); };
+    if (std::none_of(blocks.begin(), blocks.end(), drawn)) return makeMarkdownView(document, options);
+    Gtk::Widget* body = makeMarkdownView(MarkdownDocument{}, options);
+    auto* box = dynamic_cast<Gtk::Box*>(body);
+    if (!box) return body;
+    for (std::size_t i = 0; i < blocks.size();) {
+        if (drawn(blocks[i])) {
+            auto* table = Gtk::manage(new ChatMarkdownTable(blocks[i], options.onTapLink));
+            table->show();
+            box->pack_start(*table, Gtk::PACK_SHRINK);
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < blocks.size() && !drawn(blocks[end])) ++end;
+        // Built apart and moved in: a slice box of their own would cost a widget per table.
+        Gtk::Box scratch(Gtk::ORIENTATION_VERTICAL);
+        appendMarkdownBlocks(scratch, document, i, end, options);
+        for (Gtk::Widget* child : scratch.get_children()) {
+            child->reference();
+            scratch.remove(*child);
+            box->pack_start(*child, Gtk::PACK_SHRINK);
+            child->unreference();
+        }
+        i = end;
+    }
+    return body;
 }
 
 }  // namespace
@@ -242,8 +275,8 @@ Gtk::Widget* buildChatMarkdownBody(const Gtk::Widget& themeSource, const std::st
                          openExternal = std::move(openExternal)](const MarkdownLink& link) {
         activateChatLink(link, onCitationTap, openExternal);
     };
-    Gtk::Widget* body =
-        makeMarkdownView(mergedProse(parseMarkdown(text, options.syntax, options.styleSheet), options.styleSheet), options);
+    Gtk::Widget* body = bodyWithDrawnTables(
+        mergedProse(parseMarkdown(text, options.syntax, options.styleSheet), options.styleSheet), options);
     body->set_vexpand(false);
     return withoutLoneBox(body);
 }

@@ -2,9 +2,13 @@
 // what a link does, and that rendering fetches and opens nothing.
 
 #include "vondi_common/widgets/chat/chat_widgets_markdown.h"
+#include "vondi_common/widgets/chat/chat_widgets_markdown_table.h"
 
 #include "testing/fake_backend.h"
 #include "vondi_common/widgets/chat/tests/chat_widgets_fixture.h"
+
+#include <atkmm/object.h>
+#include <gtkmm/clipboard.h>
 
 #include <algorithm>
 
@@ -71,6 +75,12 @@ protected:
                 from = at + 2;
             }
         }
+        // A drawn table's cells, row by row.
+        for (Gtk::Widget* widget : findAllByName(root, "chat_markdown_table")) {
+            if (auto* table = dynamic_cast<ChatMarkdownTable*>(widget)) {
+                for (const std::string& cell : table->cellTexts()) out.push_back(cell);
+            }
+        }
         return out;
     }
 };
@@ -99,11 +109,6 @@ TEST_F(ChatMarkdownTest, ConstructsBecomeTheirWidgetsAndTexts) {
         auto& view = render(c.markdown);
         auto shown = texts(view);
         auto expected = c.texts;
-        // A grid lists its cells in no reading order.
-        if (c.widget && std::string(c.widget) == "chat_markdown_table") {
-            std::sort(shown.begin(), shown.end());
-            std::sort(expected.begin(), expected.end());
-        }
         if (!expected.empty()) EXPECT_EQ(shown, expected) << c.markdown;
         if (c.widget) EXPECT_FALSE(findAllByName(view, c.widget).empty()) << c.markdown;
     }
@@ -156,6 +161,65 @@ TEST_F(ChatMarkdownTest, ProseRunsAreOneTextThatKeepsItsLinksAndGaps) {
     };
     const int line = height("One");
     EXPECT_EQ(height("One\n\nTwo"), 2 * line + 8);
+}
+
+// A table is one drawn widget: its cells sit in columns under a rule, its links open
+// their own targets, and its text selects and copies as the cells' labels did.
+TEST_F(ChatMarkdownTest, ADrawnTableLaysOutOpensSelectsAndCopiesItsCells) {
+    std::vector<ChatCitation> citations;
+    auto& view = render("Rooms:\n\n| Room | Area | Source |\n|---|---:|---|\n| Kitchen | 12 m² | [plan](citation://x?file=k) |\n"
+                        "| Hall | 4 m² | [web](https://w.example/) |",
+                        [&](const ChatCitation& c) { citations.push_back(c); });
+    auto* table = dynamic_cast<ChatMarkdownTable*>(testing_support::findByName(view, "chat_markdown_table"));
+    ASSERT_NE(table, nullptr);
+    EXPECT_TRUE(findAllByName(view, "chat_markdown_rule").empty());
+    EXPECT_EQ(table->cellTexts(), (std::vector<std::string>{"Room", "Area", "Source", "Kitchen", "12 m²", "plan", "Hall",
+                                                           "4 m²", "web"}));
+    ASSERT_TRUE(testing_support::letFramesPass(view));
+    // Columns apart by the grid's gap, rows below the header's rule; a right-aligned column ends level.
+    const Gdk::Rectangle room = table->cellArea(0, 0), area = table->cellArea(0, 1), kitchen = table->cellArea(1, 0);
+    EXPECT_EQ(area.get_x(), room.get_x() + room.get_width() + 16);
+    EXPECT_GE(kitchen.get_y(), room.get_y() + room.get_height() + 9);
+    EXPECT_EQ(table->cellArea(2, 0).get_y(), kitchen.get_y() + kitchen.get_height() + 4);
+    EXPECT_LE(table->get_allocated_width(), view.get_allocated_width());
+
+    auto driver = testing_support::InputDriver::of(*table);
+    auto centre = [&](std::size_t row, std::size_t column) {
+        const Gdk::Rectangle cell = table->cellArea(row, column);
+        return driver.at(*table, cell.get_x() + 4, cell.get_y() + cell.get_height() / 2.0);
+    };
+    // Text that is not a link opens nothing; each link opens its own target.
+    driver.click(centre(1, 0));
+    driver.click(centre(1, 2));
+    driver.click(centre(2, 2));
+    testing_support::pumpUntilIdle();
+    ASSERT_EQ(citations.size(), 1u);
+    EXPECT_EQ(citations[0].query, "file=k");
+    EXPECT_EQ(launcher_->urls, std::vector<std::string>{"https://w.example/"});
+
+    // A drag from the first cell's start into the next row selects across cells.
+    const Gdk::Rectangle hall = table->cellArea(2, 0);
+    driver.drag(driver.at(*table, room.get_x(), room.get_y() + 2),
+                driver.at(*table, hall.get_x() + hall.get_width() + 2, hall.get_y() + 2));
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(table->selectedText(), "Room\tArea\tSource\nKitchen\t12 m²\tplan\nHall");
+    table->selectAll();
+    table->grab_focus();
+    driver.key(GDK_KEY_c, Gdk::CONTROL_MASK);
+    EXPECT_EQ(Gtk::Clipboard::get()->wait_for_text(), "Room\tArea\tSource\nKitchen\t12 m²\tplan\nHall\t4 m²\tweb");
+    EXPECT_EQ(table->get_accessible()->get_name(), "Room\tArea\tSource\nKitchen\t12 m²\tplan\nHall\t4 m²\tweb");
+
+    // Narrow, a long cell wraps: the table grows taller and stays in the width it is given.
+    auto& wide = render("| Item | Note |\n|---|---|\n| a | " + std::string(30, 'w') + " " + std::string(30, 'v') + " |");
+    auto* long_ = dynamic_cast<ChatMarkdownTable*>(testing_support::findByName(wide, "chat_markdown_table"));
+    ASSERT_NE(long_, nullptr);
+    int minimum = 0, natural = 0, narrowHeight = 0, wideHeight = 0, naturalWidth = 0;
+    long_->get_preferred_width(minimum, naturalWidth);
+    long_->get_preferred_height_for_width(naturalWidth, minimum, wideHeight);
+    long_->get_preferred_height_for_width(minimum + 40, natural, narrowHeight);
+    EXPECT_GT(narrowHeight, wideHeight);
+    long_->get_preferred_width(minimum, natural);
+    EXPECT_LT(minimum, naturalWidth);
 }
 
 TEST_F(ChatMarkdownTest, ARemoteImageIsNeverFetched) {
