@@ -1,5 +1,6 @@
 #include "vondi_common/widgets/chat/chat_widgets_bubble_frame.h"
 
+#include "engine/ui/own_window.h"
 #include "engine/ui/widget_signals.h"
 
 #include <atkmm/object.h>
@@ -321,21 +322,7 @@ void ChatBubbleFrame::placeCopyWindow() {
 }
 
 void ChatBubbleFrame::on_realize() {
-    set_realized(true);
-    const Gtk::Allocation allocation = get_allocation();
-    GdkWindowAttr attributes{};
-    attributes.window_type = GDK_WINDOW_CHILD;
-    attributes.x = allocation.get_x();
-    attributes.y = allocation.get_y();
-    attributes.width = allocation.get_width();
-    attributes.height = allocation.get_height();
-    attributes.wclass = GDK_INPUT_OUTPUT;
-    attributes.visual = gtk_widget_get_visual(GTK_WIDGET(gobj()));
-    attributes.event_mask = gtk_widget_get_events(GTK_WIDGET(gobj())) | GDK_EXPOSURE_MASK;
-    GdkWindow* window = gdk_window_new(gtk_widget_get_parent_window(GTK_WIDGET(gobj())), &attributes,
-                                       GDK_WA_X | GDK_WA_Y | GDK_WA_VISUAL);
-    gtk_widget_set_window(GTK_WIDGET(gobj()), window);
-    gtk_widget_register_window(GTK_WIDGET(gobj()), window);
+    engine::ui::realizeOwnWindow(GTK_WIDGET(gobj()), GDK_EXPOSURE_MASK);
 }
 
 void ChatBubbleFrame::makeCopyWindow() {

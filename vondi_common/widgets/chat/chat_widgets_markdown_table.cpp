@@ -1,5 +1,7 @@
 #include "vondi_common/widgets/chat/chat_widgets_markdown_table.h"
 
+#include "engine/ui/own_window.h"
+
 #include <atkmm/object.h>
 #include <gtkmm/clipboard.h>
 #include <gtkmm/menu.h>
@@ -284,24 +286,9 @@ void ChatMarkdownTable::on_size_allocate(Gtk::Allocation& allocation) {
 }
 
 void ChatMarkdownTable::on_realize() {
-    set_realized(true);
-    const Gtk::Allocation allocation = get_allocation();
-    GdkWindowAttr attributes{};
-    attributes.window_type = GDK_WINDOW_CHILD;
-    attributes.x = allocation.get_x();
-    attributes.y = allocation.get_y();
-    attributes.width = allocation.get_width();
-    attributes.height = allocation.get_height();
-    attributes.wclass = GDK_INPUT_OUTPUT;
-    attributes.visual = gtk_widget_get_visual(GTK_WIDGET(gobj()));
-    attributes.event_mask = gtk_widget_get_events(GTK_WIDGET(gobj())) | GDK_EXPOSURE_MASK;
     GdkCursor* cursor = gdk_cursor_new_from_name(gtk_widget_get_display(GTK_WIDGET(gobj())), "text");
-    attributes.cursor = cursor;
-    GdkWindow* window = gdk_window_new(gtk_widget_get_parent_window(GTK_WIDGET(gobj())), &attributes,
-                                       GDK_WA_X | GDK_WA_Y | GDK_WA_VISUAL | (cursor ? GDK_WA_CURSOR : 0));
+    engine::ui::realizeOwnWindow(GTK_WIDGET(gobj()), GDK_EXPOSURE_MASK, cursor);
     if (cursor) g_object_unref(cursor);
-    gtk_widget_set_window(GTK_WIDGET(gobj()), window);
-    gtk_widget_register_window(GTK_WIDGET(gobj()), window);
     hand_ = false;
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/async/worker.h"
 #include "engine/ui/image_loader.h"
+#include "engine/ui/own_window.h"
 #include "engine/ui/wheel_delta.h"
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/theme/app_theme.h"
@@ -416,23 +417,9 @@ protected:
     }
 
     void on_realize() override {
-        set_realized(true);
-        const auto allocation = get_allocation();
-        GdkWindowAttr attributes{};
-        attributes.window_type = GDK_WINDOW_CHILD;
-        attributes.wclass = GDK_INPUT_OUTPUT;
-        attributes.x = allocation.get_x();
-        attributes.y = allocation.get_y();
-        attributes.width = allocation.get_width();
-        attributes.height = allocation.get_height();
-        attributes.visual = gtk_widget_get_visual(widget());
-        attributes.event_mask = gtk_widget_get_events(widget()) | GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK |
-                                GDK_TOUCH_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
-                                GDK_POINTER_MOTION_MASK;
-        GdkWindow* window = gdk_window_new(gtk_widget_get_parent_window(widget()), &attributes,
-                                           GDK_WA_X | GDK_WA_Y | GDK_WA_VISUAL);
-        gtk_widget_set_window(widget(), window);
-        gtk_widget_register_window(widget(), window);
+        engine::ui::realizeOwnWindow(
+            widget(), GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK | GDK_TOUCH_MASK | GDK_BUTTON_PRESS_MASK |
+                          GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK);
     }
 
     void on_unrealize() override {
