@@ -161,39 +161,14 @@ std::optional<std::string> EntryClipList::shownText(std::string_view part) const
 }
 
 void EntryClipList::shape(Line& line, const std::optional<vondi::TextStyle>& style) const {
-    if (line.whole) return;
-    // From the shared cache: the subtitles ("Server transcript available", …) and "Voice clip"
-    // are the same on many cards. Never changed here: a narrower room wraps a copy.
-    PangoAttrList* attributes = nullptr;
-    if (style) {
-        attributes = pango_attr_list_new();
-        vondi::TextStyle shapeOnly = *style;
-        shapeOnly.color.reset();
-        vondi::insertTextStyle(attributes, shapeOnly, std::nullopt);
-    }
-    line.whole = Glib::wrap(
-        vondi::sharedShapedText(GTK_WIDGET(const_cast<EntryClipList*>(this)->gobj()), line.text, nullptr, attributes), true);
-    if (attributes) pango_attr_list_unref(attributes);
-    line.whole->get_pixel_size(line.width, line.height);
-    line.wrapped.reset();
-    line.wrappedAt = -1;
+    // The subtitles ("Server transcript available", …) and "Voice clip" are the same on many cards.
+    line.WrappedText::shape(GTK_WIDGET(const_cast<EntryClipList*>(this)->gobj()), line.text, style);
 }
 
 int EntryClipList::heightIn(Line& line, const std::optional<vondi::TextStyle>& style, int room) const {
     shape(line, style);
     if (line.text.empty()) return 0;
-    if (room >= line.width) return line.height;
-    if (line.wrappedAt != room) {
-        if (!line.wrapped) {
-            line.wrapped = line.whole->copy();
-            line.wrapped->set_wrap(Pango::WRAP_WORD_CHAR);
-        }
-        line.wrapped->set_width(std::max(1, room) * PANGO_SCALE);
-        int w = 0;
-        line.wrapped->get_pixel_size(w, line.wrappedHeight);
-        line.wrappedAt = room;
-    }
-    return line.wrappedHeight;
+    return line.heightIn(room);
 }
 
 int EntryClipList::rowHeight(Row& row, int width) const {
@@ -333,7 +308,7 @@ bool EntryClipList::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
         for (const auto& [line, lineInk] : lines) {
             if (line->text.empty()) continue;
             const int height = heightIn(*line, line == &row.title ? titleStyle_ : subtitleStyle_, room);
-            const auto& layout = room >= line->width ? line->whole : line->wrapped;
+            const auto& layout = line->layoutIn(room);
             vondi::setSourceArgb(cr->cobj(), lineInk);
             cr->move_to(stop.x + kListPadX + kListIcon + kListIconGap, y);
             pango_cairo_show_layout(cr->cobj(), layout->gobj());

@@ -11,6 +11,7 @@
 
 #include "app/screens/inspections/painted_stops.h"
 #include "vondi_common/theme/app_theme.h"
+#include "vondi_common/widgets/document/wrapped_text.h"
 
 #include <gtkmm/button.h>
 #include <pangomm/layout.h>
@@ -81,13 +82,8 @@ protected:
     Glib::RefPtr<Atk::Object> get_accessible_vfunc() override;
 
 private:
-    struct Line {
+    struct Line : vondi::WrappedText {
         std::string text;
-        Glib::RefPtr<Pango::Layout> whole;
-        int width = 0, height = 0;
-        // Broken into lines at wrappedAt, made only for a room narrower than the whole line.
-        Glib::RefPtr<Pango::Layout> wrapped;
-        int wrappedAt = -1, wrappedHeight = 0;
     };
     struct Row {
         EntryClip clip;

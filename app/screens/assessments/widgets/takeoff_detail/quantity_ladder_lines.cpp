@@ -107,23 +107,7 @@ void LadderLines::on_style_updated() {
 
 void LadderLines::shape(LadderLine::Text& text, const std::string& string, const std::optional<vondi::TextStyle>& style,
                         bool tabular) const {
-    if (text.whole) return;
-    PangoAttrList* attributes = nullptr;
-    if (style) {
-        attributes = pango_attr_list_new();
-        vondi::TextStyle shapeOnly = *style;
-        shapeOnly.color.reset();
-        vondi::insertTextStyle(attributes, shapeOnly, std::nullopt);
-        if (tabular) pango_attr_list_insert(attributes, pango_attr_font_features_new("tnum 1"));
-    }
-    // From the shared cache: signs, tiers and many amounts repeat down the ladder. Never
-    // changed here: a narrower room wraps a copy.
-    text.whole = Glib::wrap(
-        vondi::sharedShapedText(GTK_WIDGET(const_cast<LadderLines*>(this)->gobj()), string, nullptr, attributes), true);
-    if (attributes) pango_attr_list_unref(attributes);
-    text.whole->get_pixel_size(text.width, text.height);
-    text.wrapped.reset();
-    text.wrappedAt = -1;
+    text.shape(GTK_WIDGET(const_cast<LadderLines*>(this)->gobj()), string, style, tabular);
 }
 
 void LadderLines::shapeLine(LadderLine& line) const {
@@ -145,25 +129,6 @@ void LadderLines::shapeLine(LadderLine& line) const {
     for (std::size_t i = 0; i < line.tags.size(); ++i) shape(line.tagTexts[i], line.tags[i].text, key_->tag, false);
 }
 
-int LadderLines::wrappedHeight(LadderLine::Text& text, int room) const {
-    if (room >= text.width) return text.height;
-    if (text.wrappedAt != room) {
-        if (!text.wrapped) {
-            text.wrapped = text.whole->copy();
-            text.wrapped->set_wrap(Pango::WRAP_WORD_CHAR);
-        }
-        text.wrapped->set_width(std::max(1, room) * PANGO_SCALE);
-        int w = 0;
-        text.wrapped->get_pixel_size(w, text.wrappedHeight);
-        text.wrappedAt = room;
-    }
-    return text.wrappedHeight;
-}
-
-const Glib::RefPtr<Pango::Layout>& LadderLines::layoutAt(const LadderLine::Text& text, int room) const {
-    return room >= text.width || !text.wrapped ? text.whole : text.wrapped;
-}
-
 // As a ledger line lays out: the sign in its column, the label and its tags flowing in runs
 // (each item centred across its run), the amount at the end; all from the top.
 int LadderLines::lineHeight(LadderLine& line, int width, Place* place) const {
@@ -183,7 +148,7 @@ int LadderLines::lineHeight(LadderLine& line, int width, Place* place) const {
         x += w + kTagSpacing;
         run = std::max(run, h);
     };
-    const int labelHeight = line.label.empty() ? 0 : wrappedHeight(line.labelText, room);
+    const int labelHeight = line.label.empty() ? 0 : line.labelText.heightIn(room);
     if (!line.label.empty()) item(line.labelText.width, labelHeight);
     for (const LadderLine::Text& tag : line.tagTexts) item(tag.width + 2 * vondi::kDocTagTextInsetX, tag.height + 2 * vondi::kDocTagTextInsetY);
     const int flow = y + run;
@@ -322,7 +287,7 @@ bool LadderLines::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
             x += w + kTagSpacing;
             run = std::max(run, h);
         };
-        if (!line.label.empty()) item(line.labelText.width, wrappedHeight(line.labelText, room), -1);
+        if (!line.label.empty()) item(line.labelText.width, line.labelText.heightIn(room), -1);
         for (std::size_t t = 0; t < line.tagTexts.size(); ++t) {
             const LadderLine::Text& tag = line.tagTexts[t];
             item(tag.width + 2 * vondi::kDocTagTextInsetX, tag.height + 2 * vondi::kDocTagTextInsetY, int(t));
@@ -336,7 +301,7 @@ bool LadderLines::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
             const double ix = place.labelX + at.x;
             const double iy = top + at.y + (runHeight - at.h) / 2;
             if (at.tag < 0) {
-                const auto& layout = layoutAt(line.labelText, room);
+                const auto& layout = line.labelText.layoutIn(room);
                 if (selectionLine_ == index && selectionFrom_ != selectionTo_) {
                     // The selected text's ranges, in the theme's focus ink faintly.
                     const int from = std::min(selectionFrom_, selectionTo_), to = std::max(selectionFrom_, selectionTo_);
@@ -495,7 +460,7 @@ bool LadderLines::on_key_press_event(GdkEventKey* event) {
 int LadderLines::labelIndexAt(int line, double x, double y) const {
     const Place& place = places_[std::size_t(line)];
     const LadderLine& l = *lines_[std::size_t(line)];
-    const auto& layout = layoutAt(l.labelText, place.labelRoom);
+    const auto& layout = l.labelText.layoutIn(place.labelRoom);
     int index = 0, trailing = 0;
     const double lx = std::clamp(x - place.labelX, 0.0, double(std::max(0, l.labelText.width)));
     const double ly = std::max(0.0, y - place.y - place.labelY);

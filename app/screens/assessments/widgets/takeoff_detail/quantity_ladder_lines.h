@@ -11,6 +11,7 @@
 // to copy, with a right-click's "Copy" and "Select All" as a selectable label has.
 
 #include "vondi_common/theme/app_theme.h"
+#include "vondi_common/widgets/document/wrapped_text.h"
 
 #include <gtkmm/button.h>
 #include <pangomm/layout.h>
@@ -65,13 +66,7 @@ struct LadderLine {
     bool highlighted = false;
 
     // The shaped texts, kept until the font or the theme's text roles change.
-    struct Text {
-        Glib::RefPtr<Pango::Layout> whole;
-        int width = 0, height = 0;
-        // Broken into lines at wrappedAt, made only for a room narrower than the whole text.
-        Glib::RefPtr<Pango::Layout> wrapped;
-        int wrappedAt = -1, wrappedHeight = 0;
-    };
+    using Text = vondi::WrappedText;
     Text signText, labelText, amountText;
     std::vector<Text> tagTexts;
     std::shared_ptr<const LadderShapes> shapedWith;
@@ -130,8 +125,6 @@ private:
     void shape(LadderLine::Text& text, const std::string& string, const std::optional<vondi::TextStyle>& style,
                bool tabular) const;
     void shapeLine(LadderLine& line) const;
-    int wrappedHeight(LadderLine::Text& text, int room) const;
-    const Glib::RefPtr<Pango::Layout>& layoutAt(const LadderLine::Text& text, int room) const;
     int lineHeight(LadderLine& line, int width, Place* place) const;
     // Places the lines at width; the height they take.
     int arrange(int width) const;
