@@ -21,7 +21,7 @@ bool activates(guint keyval) {
 void DocLinkRecognizer::fire() const { runDocCallback(onTap_); }
 
 DocText::DocText(std::string text, DocTextOptions options)
-    : DocText(std::vector<DocTextPart>{{std::nullopt, std::move(text)}}, std::move(options)) {}
+    : DocText(std::vector<DocTextPart>{{std::nullopt, std::move(text), false, std::nullopt}}, std::move(options)) {}
 
 DocText::DocText(std::vector<DocTextPart> parts, DocTextOptions options)
     : parts_(std::move(parts)), options_(std::move(options)) {
@@ -59,7 +59,7 @@ DocText::~DocText() {
     for (auto& recognizer : recognizers_) recognizer->dispose();
 }
 
-void DocText::setText(std::string text) { setParts({{std::nullopt, std::move(text)}}); }
+void DocText::setText(std::string text) { setParts({{std::nullopt, std::move(text), false, std::nullopt}}); }
 
 void DocText::setParts(std::vector<DocTextPart> parts) {
     parts_ = std::move(parts);

@@ -18,27 +18,6 @@ namespace quillory {
 
 using vondi::RecordEntry;
 
-namespace {
-
-std::string statusChip(const RecordEntry& entry) {
-    if (!entry.status) return "";
-    switch (*entry.status) {
-        case vondi::EntryStatus::open: return "To do";
-        case vondi::EntryStatus::notDone: return "Not done: " + entry.notDoneReason.value_or("");
-        case vondi::EntryStatus::dismissed: return "Dismissed";
-        case vondi::EntryStatus::done: return "";
-    }
-    return "";
-}
-
-std::string entryTitle(const RecordEntry& entry) {
-    if (entry.label && !entry.label->empty()) return *entry.label;
-    if (!entry.audio.empty() || entry.audioPending) return "Voice observation";
-    return entry.kind ? entryKindWord(*entry.kind) : "Observation";
-}
-
-}  // namespace
-
 Gtk::Widget* SectionView::buildHidden() {
     const vondi::AppThemeData& theme = *theme_;
     const auto& s = theme.colorScheme;
