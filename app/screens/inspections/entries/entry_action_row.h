@@ -9,7 +9,7 @@
 // pointer, and assistive tools read the focused button's name.
 
 #include "app/screens/inspections/entries/entry_card_buttons.h"
-#include "app/screens/inspections/painted_stops.h"
+#include "engine/ui/painted_stops.h"
 
 #include <gtkmm/button.h>
 #include <pangomm/layout.h>
@@ -107,7 +107,7 @@ private:
 
     mutable std::vector<Item> items_;
     mutable int pillHeight_ = -1;
-    PaintedStops stops_;
+    engine::ui::PaintedStops stops_;
     std::string font_;
 };
 

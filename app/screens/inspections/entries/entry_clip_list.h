@@ -9,7 +9,7 @@
 // with the focus ring, a click runs the one under the pointer, and assistive
 // tools read the focused one's name.
 
-#include "app/screens/inspections/painted_stops.h"
+#include "engine/ui/painted_stops.h"
 #include "vondi_common/theme/app_theme.h"
 #include "vondi_common/widgets/document/wrapped_text.h"
 
@@ -119,7 +119,7 @@ private:
     mutable int retryWidth_ = -1, retryHeight_ = 0;
     mutable int pillHeight_ = -1;
     mutable int placedAt_ = -1;
-    PaintedStops focus_;
+    engine::ui::PaintedStops focus_;
     std::string font_;
 };
 

@@ -7,7 +7,7 @@
 // the focus ring, a click opens the one under the pointer, and assistive
 // tools read "View photo" with its place among them.
 
-#include "app/screens/inspections/painted_stops.h"
+#include "engine/ui/painted_stops.h"
 #include "vondi_common/widgets/document/doc_layout.h"
 
 #include <functional>
@@ -74,7 +74,7 @@ private:
     int side_;
     std::vector<Slot> slots_;
     Glib::RefPtr<Gdk::Window> input_;
-    PaintedStops stops_;
+    engine::ui::PaintedStops stops_;
 };
 
 }  // namespace quillory

@@ -7,7 +7,7 @@
 // them, Enter or Space runs the one with the focus ring, and assistive tools
 // read the focused action's name.
 
-#include "app/screens/inspections/painted_stops.h"
+#include "engine/ui/painted_stops.h"
 #include "vondi_common/theme/app_theme.h"
 
 #include <gtkmm/button.h>
@@ -76,7 +76,7 @@ private:
     vondi::Argb ink_ = 0;
     vondi::Argb errorInk_ = 0;
     bool inked_ = false;
-    PaintedStops stops_;
+    engine::ui::PaintedStops stops_;
     mutable std::vector<Shaped> shaped_;
     mutable int height_ = 0;
     std::string font_;

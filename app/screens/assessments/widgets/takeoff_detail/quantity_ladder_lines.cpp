@@ -60,7 +60,11 @@ bool activationKey(guint key) {
 
 }  // namespace
 
-LadderLines::LadderLines(Lines lines) : lines_(std::move(lines)) {
+LadderLines::LadderLines(Lines lines)
+    : lines_(std::move(lines)),
+      stops_(
+          *this, [this] { return int(lines_.size()); },
+          [this](int index) { return bool(lines_[std::size_t(index)]->onTap); }, true) {
     get_style_context()->add_class("ladder-lines");
     vondi::setSharedStylesheet(*this, "ladder-lines", kLinesCss);
     set_relief(Gtk::RELIEF_NONE);
@@ -245,13 +249,13 @@ bool LadderLines::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
         }
         const vondi::Argb signInk = line.highlighted ? tintInk_ : signInk_;
         const vondi::Argb labelInk = line.highlighted ? tintInk_ : labelInk_;
-        const double wash = !line.onTap ? 0 : active && index == pressed_ ? 1.0 : index == hovered_ ? 0.5 : 0;
+        const double wash = !line.onTap ? 0 : active && index == stops_.pressed() ? 1.0 : index == stops_.hovered() ? 0.5 : 0;
         if (wash > 0) {
             vondi::roundedRectPath(c, box, radius);
             vondi::setSourceArgb(c, kWash, wash);
             cairo_fill(c);
         }
-        if (index == focused_ && has_visible_focus()) {
+        if (index == stops_.focused() && has_visible_focus()) {
             vondi::roundedRectPath(c, {1.0, place.y + 1.0, width - 2.0, place.height - 2.0}, radius - 1);
             vondi::setSourceArgb(c, focusInk_);
             cairo_set_line_width(c, 2);
@@ -344,18 +348,6 @@ int LadderLines::indexOf(std::string_view key) const {
     return -1;
 }
 
-bool LadderLines::usable(int index) const {
-    return index >= 0 && index < int(lines_.size()) && bool(lines_[std::size_t(index)]->onTap);
-}
-
-void LadderLines::setFocused(int index) {
-    if (index == focused_) return;
-    focused_ = index;
-    // The accessible is made once: asking again names it anew.
-    if (accessible_) get_accessible();
-    queue_draw();
-}
-
 void LadderLines::showSelected(const std::optional<std::string>& key) {
     for (const auto& line : lines_) {
         const bool now = key && line->key == *key;
@@ -372,22 +364,23 @@ void LadderLines::showSelected(const std::optional<std::string>& key) {
 }
 
 std::optional<std::string> LadderLines::focusedLine() const {
-    if (focused_ < 0 || focused_ >= int(lines_.size())) return std::nullopt;
-    return lines_[std::size_t(focused_)]->key;
+    const int focused = stops_.focused();
+    if (focused < 0 || focused >= int(lines_.size())) return std::nullopt;
+    return lines_[std::size_t(focused)]->key;
 }
 
 void LadderLines::focusLine(const std::string& key) {
     const int index = indexOf(key);
-    if (!usable(index)) return;
-    setFocused(index);
+    if (!stops_.usable(index)) return;
+    stops_.setFocused(index);
     grab_focus();
 }
 
 bool LadderLines::activateLine(std::string_view key) {
     const int index = indexOf(key);
-    if (!usable(index)) return false;
-    setFocused(index);
-    pointerClick_ = false;
+    if (!stops_.usable(index)) return false;
+    stops_.setFocused(index);
+    stops_.expectKeyClick();
     clicked();
     return true;
 }
@@ -422,29 +415,7 @@ std::string LadderLines::accessibleText(std::string_view key) const {
     return out;
 }
 
-bool LadderLines::on_focus(Gtk::DirectionType direction) {
-    if (!get_can_focus() || !is_sensitive()) return false;
-    const int count = int(lines_.size());
-    const bool forward = direction == Gtk::DIR_TAB_FORWARD || direction == Gtk::DIR_DOWN;
-    if (direction == Gtk::DIR_LEFT || direction == Gtk::DIR_RIGHT) return false;
-    const auto step = [&](int from) {
-        for (int i = from + (forward ? 1 : -1); i >= 0 && i < count; i += forward ? 1 : -1) {
-            if (usable(i)) return i;
-        }
-        return -1;
-    };
-    if (!is_focus()) {
-        const int first = step(forward ? -1 : count);
-        if (first < 0) return false;
-        setFocused(first);
-        grab_focus();
-        return true;
-    }
-    const int next = step(focused_);
-    if (next < 0) return false;
-    setFocused(next);
-    return true;
-}
+bool LadderLines::on_focus(Gtk::DirectionType direction) { return stops_.focus(direction); }
 
 bool LadderLines::on_key_press_event(GdkEventKey* event) {
     if ((event->state & GDK_CONTROL_MASK) && (event->keyval == GDK_KEY_c || event->keyval == GDK_KEY_C)) {
@@ -453,7 +424,7 @@ bool LadderLines::on_key_press_event(GdkEventKey* event) {
             return true;
         }
     }
-    if (activationKey(event->keyval)) pointerClick_ = false;
+    if (activationKey(event->keyval)) stops_.expectKeyClick();
     return Gtk::Button::on_key_press_event(event);
 }
 
@@ -528,48 +499,32 @@ bool LadderLines::on_button_press_event(GdkEventButton* event) {
                          event->x < places_[std::size_t(at)].labelX + lines_[std::size_t(at)]->labelText.width
                      ? at
                      : -1;
-    pressed_ = usable(at) ? at : -1;
-    if (pressed_ >= 0) setFocused(pressed_);
-    queue_draw();
+    stops_.press(at);
     return Gtk::Button::on_button_press_event(event);
 }
 
 bool LadderLines::on_motion_notify_event(GdkEventMotion* event) {
-    const int at = lineAt(event->y);
-    if (hovered_ != at) {
-        hovered_ = at;
-        queue_draw();
-    }
+    stops_.setHovered(lineAt(event->y));
     if (selecting_ >= 0 && (event->state & GDK_BUTTON1_MASK) &&
         std::hypot(event->x - pressX_, event->y - pressY_) >= kDragSlop) {
         selectionLine_ = selecting_;
         selectionFrom_ = labelIndexAt(selecting_, pressX_, pressY_);
         selectionTo_ = labelIndexAt(selecting_, event->x, event->y);
         // A drag is no tap.
-        pressed_ = -1;
-        queue_draw();
+        stops_.release(-1);
     }
     return Gtk::Button::on_motion_notify_event(event);
 }
 
 bool LadderLines::on_leave_notify_event(GdkEventCrossing* event) {
-    if (hovered_ >= 0) {
-        hovered_ = -1;
-        queue_draw();
-    }
+    stops_.setHovered(-1);
     return Gtk::Button::on_leave_notify_event(event);
 }
 
 bool LadderLines::on_button_release_event(GdkEventButton* event) {
     if (event->button == 1) {
-        const int at = lineAt(event->y);
-            clickedByPointer_ = at >= 0 && at == pressed_ ? at : -1;
-        pressed_ = -1;
+        stops_.releaseForClick(lineAt(event->y), event->x, event->y);
         selecting_ = -1;
-        // Released off the widget the button makes no click: none is expected.
-        pointerClick_ = event->x >= 0 && event->y >= 0 && event->x < width_ &&
-                        event->y < get_allocated_height();
-        queue_draw();
     }
     // The click this release makes may take the run away: nothing is touched after it.
     return Gtk::Button::on_button_release_event(event);
@@ -578,16 +533,8 @@ bool LadderLines::on_button_release_event(GdkEventButton* event) {
 void LadderLines::on_clicked() {
     // A pointer's click taps the line it was pressed and released on; a key's (or an assistive
     // tool's) the focused line, else the first that takes a tap.
-    int index = pointerClick_ ? clickedByPointer_ : focused_;
-    if (!pointerClick_ && !usable(index)) {
-        index = -1;
-        for (int i = 0; i < int(lines_.size()) && index < 0; ++i) {
-            if (usable(i)) index = i;
-        }
-    }
-    pointerClick_ = false;
-    clickedByPointer_ = -1;
-    if (!usable(index)) return;
+    const int index = stops_.takeClick();
+    if (index < 0) return;
     // A copy: tapping may let this widget go.
     const std::function<void()> tap = lines_[std::size_t(index)]->onTap;
     vondi::runDocCallback(tap);
@@ -595,16 +542,15 @@ void LadderLines::on_clicked() {
 
 Glib::RefPtr<Atk::Object> LadderLines::get_accessible_vfunc() {
     auto accessible = Gtk::Button::get_accessible_vfunc();
-    accessible_ = true;
+    stops_.accessibleMade();
     if (!accessible) return accessible;
     // Named as the line Enter would tap; the description reads them all.
-    int index = usable(focused_) ? focused_ : -1;
-    for (int i = 0; i < int(lines_.size()) && index < 0; ++i) {
-        if (usable(i)) index = i;
+    int index = stops_.target();
+    // Nothing to tap (a result line): read as the text it is, named by its first line.
+    if (!stops_.usable(index)) {
+        accessible->set_role(Atk::ROLE_LABEL);
+        index = lines_.empty() ? -1 : 0;
     }
-    // Nothing to tap (a result line): read as the text it is.
-    if (index < 0) accessible->set_role(Atk::ROLE_LABEL);
-    if (index < 0 && !lines_.empty()) index = 0;
     const std::string name = index >= 0 ? accessibleText(lines_[std::size_t(index)]->key) : "";
     if (accessible->get_name() != name) accessible->set_name(name);
     std::string all;

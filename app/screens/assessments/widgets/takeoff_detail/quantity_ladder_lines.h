@@ -10,6 +10,7 @@
 // tools read the focused one's texts, and a drag over a label selects its text
 // to copy, with a right-click's "Copy" and "Select All" as a selectable label has.
 
+#include "engine/ui/painted_stops.h"
 #include "vondi_common/theme/app_theme.h"
 #include "vondi_common/widgets/document/wrapped_text.h"
 
@@ -130,8 +131,6 @@ private:
     int arrange(int width) const;
     int lineAt(double y) const;
     int indexOf(std::string_view key) const;
-    bool usable(int index) const;
-    void setFocused(int index);
     // The byte of the focused label under x (in the widget), for a drag.
     int labelIndexAt(int line, double x, double y) const;
     void copySelection();
@@ -146,15 +145,12 @@ private:
     std::shared_ptr<const LadderShapes> key_;
     vondi::Argb signInk_ = 0, labelInk_ = 0, shade_ = 0, focusInk_ = 0, rule_ = 0, tint_ = 0, tintInk_ = 0;
     bool themed_ = false;
-    int focused_ = -1, hovered_ = -1, pressed_ = -1;
-    // Whether the click a release makes is the pointer's (else a key's, which taps the focused line).
-    int clickedByPointer_ = -1;
-    bool pointerClick_ = false;
+    // The lines that take a tap are the stops.
+    engine::ui::PaintedStops stops_;
     // A drag over a label: which line, and the selected byte range of its text.
     int selecting_ = -1;
     int selectionLine_ = -1, selectionFrom_ = 0, selectionTo_ = 0;
     double pressX_ = 0, pressY_ = 0;
-    bool accessible_ = false;
     std::unique_ptr<Gtk::Menu> menu_;
     int menuLine_ = -1;
     std::unique_ptr<vondi::DocThemeFollow> follow_;

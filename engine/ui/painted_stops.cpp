@@ -1,14 +1,15 @@
-#include "app/screens/inspections/painted_stops.h"
+#include "engine/ui/painted_stops.h"
 
 #include <gtkmm/enums.h>
 #include <gtkmm/widget.h>
 
 #include <utility>
 
-namespace quillory {
+namespace engine::ui {
 
-PaintedStops::PaintedStops(Gtk::Widget& owner, std::function<int()> count, std::function<bool(int)> usable)
-    : owner_(owner), count_(std::move(count)), usable_(std::move(usable)) {}
+PaintedStops::PaintedStops(Gtk::Widget& owner, std::function<int()> count, std::function<bool(int)> usable,
+                           bool column)
+    : owner_(owner), count_(std::move(count)), usable_(std::move(usable)), column_(column) {}
 
 bool PaintedStops::usable(int index) const {
     return index >= 0 && index < count_() && (!usable_ || usable_(index));
@@ -41,6 +42,10 @@ void PaintedStops::forgetPointer() { hovered_ = pressed_ = clickedByPointer_ = -
 bool PaintedStops::focus(int directionValue) {
     const auto direction = static_cast<Gtk::DirectionType>(directionValue);
     if (!owner_.get_can_focus() || !owner_.is_sensitive()) return false;
+    const bool across = column_ ? direction == Gtk::DIR_LEFT || direction == Gtk::DIR_RIGHT
+                                : direction == Gtk::DIR_UP || direction == Gtk::DIR_DOWN;
+    // A column is not entered from the side.
+    if (column_ && across) return false;
     const int count = count_();
     const bool forward = direction == Gtk::DIR_TAB_FORWARD || direction == Gtk::DIR_RIGHT || direction == Gtk::DIR_DOWN;
     const auto step = [&](int from) {
@@ -57,7 +62,7 @@ bool PaintedStops::focus(int directionValue) {
         owner_.grab_focus();
         return true;
     }
-    if (direction == Gtk::DIR_UP || direction == Gtk::DIR_DOWN) return false;
+    if (across) return false;
     const int next = step(focused_);
     if (next < 0) return false;
     setFocused(next);
@@ -100,4 +105,4 @@ void PaintedStops::announce() {
     if (accessible_) owner_.get_accessible();
 }
 
-}  // namespace quillory
+}  // namespace engine::ui

@@ -5,7 +5,8 @@
 // hit-tests the stops; this keeps which one has the focus, the hover and the
 // press, and steps the focus through them: in at the first going forward or
 // the last coming back, Tab and the side arrows step through the usable ones,
-// Up, Down and past either end leave.
+// Up, Down and past either end leave (in a column: Tab, Up and Down step, the
+// side arrows leave).
 
 #include <functional>
 
@@ -13,13 +14,15 @@ namespace Gtk {
 class Widget;
 }
 
-namespace quillory {
+namespace engine::ui {
 
 class PaintedStops {
 public:
     // count: how many stops the owner has now; usable: whether one takes the focus and runs
     // (none given: every stop does).
-    PaintedStops(Gtk::Widget& owner, std::function<int()> count, std::function<bool(int)> usable = {});
+    // column: the stops are stacked, so Up and Down step and the side arrows leave.
+    PaintedStops(Gtk::Widget& owner, std::function<int()> count, std::function<bool(int)> usable = {},
+                 bool column = false);
 
     int focused() const { return focused_; }
     int hovered() const { return hovered_; }
@@ -60,6 +63,7 @@ private:
     Gtk::Widget& owner_;
     std::function<int()> count_;
     std::function<bool(int)> usable_;
+    bool column_ = false;
     bool accessible_ = false;
     int focused_ = -1;
     int hovered_ = -1;
@@ -68,4 +72,4 @@ private:
     bool pointerClick_ = false;
 };
 
-}  // namespace quillory
+}  // namespace engine::ui
