@@ -2,6 +2,7 @@
 
 #include "app/screens/assessments/widgets/line_items/takeoff_tier.h"
 #include "app/screens/assessments/widgets/takeoff_detail/fact_bullets.h"
+#include "app/screens/assessments/widgets/takeoff_detail/painted_texts.h"
 #include "app/screens/assessments/widgets/takeoff_detail/quantity_ladder_lines.h"
 #include "app/screens/assessments/widgets/takeoff_detail/takeoff_detail_icons.h"
 #include "app/screens/assessments/widgets/takeoff_detail/takeoff_resize.h"
@@ -428,19 +429,39 @@ private:
             lines.emplace_back("Worked out on its own, then joined to the total.");
         }
         if (lines.empty() && !jump) return nullptr;
+        std::vector<PaintedText> texts;
+        for (std::string& line : lines) texts.push_back({std::move(line), theme_.textTheme.bodySmall, muted_});
+        // The rule down its side and the texts beside it are painted; only a jump is a widget of its own.
+        const int ruleWidth = 2, ruleGap = 8, insetY = 6, spacing = 4;
+        const int start = 24 + 16 * depth;
+        if (!jump) {
+            auto* panel = Gtk::manage(new PaintedTexts(std::move(texts), {.fill = theme_.colorScheme.surfaceContainerLow,
+                                                                          .rule = theme_.colorScheme.primary,
+                                                                          .ruleWidth = ruleWidth,
+                                                                          .insetStart = ruleWidth + ruleGap,
+                                                                          .insetTop = insetY,
+                                                                          .insetBottom = insetY,
+                                                                          .spacing = spacing}));
+            panel->set_name("takeoff_detail_step_source");
+            panel->set_margin_start(start);
+            panel->show();
+            return panel;
+        }
         auto* panel = Gtk::manage(new vondi::DocBox(Gtk::ORIENTATION_VERTICAL, 4));
         panel->set_name("takeoff_detail_step_source");
         panel->setLook({.fill = theme_.colorScheme.surfaceContainerLow});
-        panel->set_margin_start(24 + 16 * depth);
+        panel->set_margin_start(start);
         auto* rule = Gtk::manage(new vondi::DocBox(Gtk::ORIENTATION_HORIZONTAL, 0));
         rule->setLook({.fill = theme_.colorScheme.primary});
-        rule->set_size_request(2, -1);
-        auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
-        auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
-        column->set_margin_top(6);
-        column->set_margin_bottom(6);
-        for (const std::string& line : lines) column->pack_start(*smallText(line, theme_, muted_), Gtk::PACK_SHRINK);
-        if (jump) column->pack_start(*jump, Gtk::PACK_SHRINK);
+        rule->set_size_request(ruleWidth, -1);
+        auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, ruleGap));
+        auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, spacing));
+        column->set_margin_top(insetY);
+        column->set_margin_bottom(insetY);
+        if (!texts.empty()) {
+            column->pack_start(*Gtk::manage(new PaintedTexts(std::move(texts), {.spacing = spacing})), Gtk::PACK_SHRINK);
+        }
+        column->pack_start(*jump, Gtk::PACK_SHRINK);
         row->pack_start(*rule, Gtk::PACK_SHRINK);
         row->pack_start(*column, Gtk::PACK_EXPAND_WIDGET);
         panel->pack_start(*row, Gtk::PACK_SHRINK);

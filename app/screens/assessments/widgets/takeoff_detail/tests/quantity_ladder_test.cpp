@@ -4,6 +4,7 @@
 
 #include "app/screens/assessments/widgets/takeoff_detail/line_item_takeoff_detail.h"
 #include "app/screens/assessments/widgets/takeoff_detail/quantity_ladder.h"
+#include "app/screens/assessments/widgets/takeoff_detail/painted_texts.h"
 #include "app/screens/assessments/widgets/takeoff_detail/quantity_ladder_lines.h"
 #include "takeoff_detail_test_support.h"
 #include "testing/widgets.h"
@@ -278,7 +279,9 @@ TEST_F(QuantityLadderTest, ATapSelectsALineAndShowsWhereItComesFrom) {
     const auto sourceTexts = [&] {
         std::vector<std::string> out;
         std::function<void(Gtk::Widget&)> walk = [&](Gtk::Widget& w) {
-            if (auto* text = dynamic_cast<vondi::DocText*>(&w)) out.push_back(text->visibleText());
+            if (auto* texts = dynamic_cast<PaintedTexts*>(&w)) {
+                for (const std::string& text : texts->texts()) out.push_back(text);
+            }
             if (auto* box = dynamic_cast<Gtk::Container*>(&w)) {
                 for (Gtk::Widget* child : box->get_children()) walk(*child);
             }
