@@ -15,7 +15,6 @@
 #include "vondi_common/widgets/document/doc_folded_list.h"
 #include "vondi_common/widgets/document/doc_style.h"
 #include "vondi_common/widgets/document/doc_tag.h"
-#include "vondi_common/widgets/document/doc_text.h"
 
 #include <gtkmm/button.h>
 #include <gtkmm/drawingarea.h>
@@ -44,10 +43,15 @@ constexpr int kIdleLines = 20;
 std::string trimmed(const std::string& text) { return std::string(vondi::trimWhitespace(text)); }
 std::string trimmed(const vondi::OptionalBox<std::string>& text) { return text ? trimmed(*text) : std::string(); }
 
-vondi::DocText* smallText(const std::string& text, const vondi::AppThemeData& theme, vondi::Argb color) {
-    auto* label = Gtk::manage(new vondi::DocText(text, {.style = theme.textTheme.bodySmall, .color = color}));
-    label->set_halign(Gtk::ALIGN_START);
-    return label;
+// A heading or a note of the block, painted (managed).
+PaintedTexts* paintedText(std::string text, const vondi::TextStyle& style, std::optional<vondi::Argb> color) {
+    auto* painted = Gtk::manage(new PaintedTexts({{std::move(text), style, color}}));
+    painted->set_halign(Gtk::ALIGN_START);
+    return painted;
+}
+
+PaintedTexts* smallText(std::string text, const vondi::AppThemeData& theme, vondi::Argb color) {
+    return paintedText(std::move(text), theme.textTheme.bodySmall, color);
 }
 
 // The proportion of measured to trusted terms, pill-ended.
@@ -291,14 +295,12 @@ public:
         auto* section = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0));
         section->set_name(single ? "takeoff_detail_quantity" : "takeoff_detail_quantity_" + std::to_string(index));
         section->set_hexpand(true);
-        vondi::DocText* heading = nullptr;
+        PaintedTexts* heading = nullptr;
         if (single) {
             heading = smallText("Tap a line to see where it comes from", theme_, muted_);
             heading->set_name("takeoff_detail_quantity_hint");
         } else {
-            heading = Gtk::manage(new vondi::DocText(
-                m.label, {.style = theme_.textTheme.bodyMedium.withWeight(700)}));
-            heading->set_halign(Gtk::ALIGN_START);
+            heading = paintedText(m.label, theme_.textTheme.bodyMedium.withWeight(700), std::nullopt);
             heading->set_name("takeoff_detail_quantity_heading_" + std::to_string(index));
         }
         heading->set_margin_bottom(4);

@@ -11,7 +11,6 @@
 #include "vondi_common/widgets/document/doc_callout.h"
 #include "vondi_common/widgets/document/doc_section.h"
 #include "vondi_common/widgets/document/doc_tag.h"
-#include "vondi_common/widgets/document/doc_text.h"
 
 #include <gtest/gtest.h>
 
@@ -266,9 +265,9 @@ TEST_F(QuantityLadderTest, ASingleMeasurementShowsItsStepsWithTheHint) {
     }
     // Assistive tools read a line's texts.
     EXPECT_EQ(stepRun(panel, "q1").accessibleText("q1"), "× Fixed number, unnamed, assumed: 2.40 m");
-    EXPECT_EQ(dynamic_cast<vondi::DocText&>(named(panel, "takeoff_detail_quantity_gap_0")).visibleText(),
+    EXPECT_EQ(dynamic_cast<PaintedTexts&>(named(panel, "takeoff_detail_quantity_gap_0")).texts().front(),
               "Height not dimensioned");
-    EXPECT_EQ(dynamic_cast<vondi::DocText&>(named(panel, "takeoff_detail_how_solid_summary")).visibleText(),
+    EXPECT_EQ(dynamic_cast<PaintedTexts&>(named(panel, "takeoff_detail_how_solid_summary")).texts().front(),
               "2 of 5 terms measured off the drawing; check the other 3 before you order.");
     EXPECT_TRUE(has(panel, "takeoff_detail_how_solid_trusted"));
 }
@@ -509,7 +508,7 @@ TEST_F(QuantityLadderTest, SeveralMeasurementsAreHeadedAndTotalled) {
     auto& panel = build(inputs({a, b}, 10.0));
     settle();
     EXPECT_FALSE(has(panel, "takeoff_detail_quantity_hint"));
-    EXPECT_EQ(dynamic_cast<vondi::DocText&>(named(panel, "takeoff_detail_quantity_heading_1")).visibleText(),
+    EXPECT_EQ(dynamic_cast<PaintedTexts&>(named(panel, "takeoff_detail_quantity_heading_1")).texts().front(),
               "Label b");
     EXPECT_EQ(labelOf(panel, "takeoff_detail_quantity_result"), "Total");
     EXPECT_EQ(amountOf(panel, "takeoff_detail_quantity_result"), "10.05 m²");
@@ -519,7 +518,7 @@ TEST_F(QuantityLadderTest, SeveralMeasurementsAreHeadedAndTotalled) {
     tapStep(panel, "q1_0");
     EXPECT_EQ(panel.state().selectedStep, "q1_0");
     EXPECT_EQ(findAllByName(panel, "takeoff_detail_step_source").size(), 1u);
-    EXPECT_EQ(dynamic_cast<vondi::DocText&>(named(panel, "takeoff_detail_how_solid_summary")).visibleText(),
+    EXPECT_EQ(dynamic_cast<PaintedTexts&>(named(panel, "takeoff_detail_how_solid_summary")).texts().front(),
               "1 of 2 terms measured off the drawing; check the other 1 before you order.");
 }
 
