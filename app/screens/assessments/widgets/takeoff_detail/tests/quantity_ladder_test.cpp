@@ -11,6 +11,7 @@
 #include "vondi_common/widgets/document/doc_callout.h"
 #include "vondi_common/widgets/document/doc_section.h"
 #include "vondi_common/widgets/document/doc_tag.h"
+#include "vondi_common/widgets/document/doc_text.h"
 
 #include <gtest/gtest.h>
 
@@ -445,6 +446,47 @@ TEST_F(QuantityLadderTest, ADragOverALabelSelectsItsTextAndTapsNothing) {
     dynamic_cast<Gtk::MenuItem&>(named(*other.contextMenu(), "ladder_lines_select_all")).activate();
     other.contextMenu()->popdown();
     EXPECT_EQ(other.selectedText(), "Split");
+}
+
+TEST_F(QuantityLadderTest, ASourcePanelsTextsAreSelectedByADragAndCopiedWithoutLettingTheStepGo) {
+    auto& panel = build(richInputs());
+    tapStep(panel, "q1");
+    laidOut();
+    auto& source = dynamic_cast<PaintedTexts&>(named(panel, "takeoff_detail_step_source"));
+    ASSERT_TRUE(seen(source));
+    // Assistive tools read every text of the panel.
+    EXPECT_EQ(source.get_accessible()->get_name(), "Rule: Clause 4.2\nApplied to: Internal walls");
+    const Gdk::Rectangle second = *source.textArea(1);
+    const Gdk::Rectangle first = *source.textArea(0);
+    // The texts stand one under the other, inside the panel.
+    EXPECT_GE(second.get_y(), first.get_y() + first.get_height());
+    EXPECT_LE(second.get_y() + second.get_height(), source.get_allocated_height());
+    auto input = testing_support::InputDriver::of(source);
+    const double y = second.get_y() + second.get_height() / 2.0;
+    input.press(input.at(source, second.get_x() + 1, y));
+    input.move(input.at(source, source.get_allocated_width() - 2, y));
+    input.release(input.at(source, source.get_allocated_width() - 2, y));
+    settle();
+    EXPECT_EQ(source.selectedText(), "Applied to: Internal walls");
+    EXPECT_EQ(panel.state().selectedStep, "q1");
+
+    input.click(input.at(source, second.get_x() + 4, y), 3);
+    settle();
+    ASSERT_NE(source.contextMenu(), nullptr);
+    auto& copy = dynamic_cast<Gtk::MenuItem&>(named(*source.contextMenu(), "painted_texts_copy"));
+    EXPECT_TRUE(copy.get_sensitive());
+    copy.activate();
+    source.contextMenu()->popdown();
+    EXPECT_EQ(Gtk::Clipboard::get()->wait_for_text(), "Applied to: Internal walls");
+
+    // Over the other text, "Copy" waits for a selection there and "Select All" makes one.
+    input.click(input.at(source, first.get_x() + 4, first.get_y() + first.get_height() / 2.0), 3);
+    settle();
+    EXPECT_FALSE(named(*source.contextMenu(), "painted_texts_copy").get_sensitive());
+    dynamic_cast<Gtk::MenuItem&>(named(*source.contextMenu(), "painted_texts_select_all")).activate();
+    source.contextMenu()->popdown();
+    EXPECT_EQ(source.selectedText(), "Rule: Clause 4.2");
+    EXPECT_EQ(panel.state().selectedStep, "q1");
 }
 
 TEST_F(QuantityLadderTest, LinesPastAScreenfulFollowInIdleTurnsWithTheSelectionMadeMeanwhile) {
