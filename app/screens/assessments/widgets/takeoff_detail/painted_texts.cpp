@@ -30,7 +30,8 @@ unsigned contextFont(Gtk::Widget& widget) {
 
 }  // namespace
 
-PaintedTexts::PaintedTexts(std::vector<PaintedText> texts, PaintedTextsLook look) : look_(look) {
+PaintedTexts::PaintedTexts(std::vector<PaintedText> texts, PaintedTextsLook look)
+    : look_(look), stops_(*this, [this] { return int(entries_.size()); }, {}, true) {
     entries_.reserve(texts.size());
     for (PaintedText& text : texts) entries_.push_back({std::move(text), {}, 0, 0});
     // Selectable, as the labels were: a click gives it the focus that Ctrl+C needs.
@@ -211,6 +212,21 @@ std::string PaintedTexts::selectedText() const {
     return text.substr(std::size_t(from), std::size_t(to - from));
 }
 
+void PaintedTexts::selectWhole(int at) {
+    if (at < 0 || at >= int(entries_.size())) return;
+    selectionEntry_ = at;
+    selectionFrom_ = 0;
+    selectionTo_ = int(entries_[std::size_t(at)].painted.text.size());
+    queue_draw();
+}
+
+bool PaintedTexts::on_focus(Gtk::DirectionType direction) {
+    // Moved onto by the keyboard, a text is selected whole, as a selectable label's is.
+    if (!stops_.focus(direction)) return false;
+    selectWhole(stops_.focused());
+    return true;
+}
+
 void PaintedTexts::copySelection() {
     const std::string text = selectedText();
     if (!text.empty()) Gtk::Clipboard::get()->set_text(text);
@@ -224,13 +240,7 @@ void PaintedTexts::openMenu(int at, GdkEventButton* event) {
         copy->signal_activate().connect([this] { copySelection(); });
         auto* all = Gtk::manage(new Gtk::MenuItem("Select All"));
         all->set_name("painted_texts_select_all");
-        all->signal_activate().connect([this] {
-            if (menuEntry_ < 0 || menuEntry_ >= int(entries_.size())) return;
-            selectionEntry_ = menuEntry_;
-            selectionFrom_ = 0;
-            selectionTo_ = int(entries_[std::size_t(menuEntry_)].painted.text.size());
-            queue_draw();
-        });
+        all->signal_activate().connect([this] { selectWhole(menuEntry_); });
         menu_->append(*copy);
         menu_->append(*all);
         menu_->show_all();
@@ -253,6 +263,7 @@ bool PaintedTexts::on_button_press_event(GdkEventButton* event) {
         return true;
     }
     if (event->button != 1) return false;
+    if (at >= 0) stops_.placeFocus(at);
     grab_focus();
     if (selectionEntry_ >= 0) {
         selectionEntry_ = -1;

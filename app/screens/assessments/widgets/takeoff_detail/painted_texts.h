@@ -5,9 +5,11 @@
 // step's source panel were measured again at every width a layout asked, on
 // every build and every selection; these are shaped once from the shared cache.
 // They stay what selectable labels were: a drag over a text selects it, Ctrl+C
-// or a right-click's "Copy" copies it, "Select All" selects the whole text, and
-// assistive tools read the texts.
+// or a right-click's "Copy" copies it, "Select All" selects the whole text, Tab
+// (and Up and Down) steps through the texts selecting each whole, and assistive
+// tools read the texts.
 
+#include "engine/ui/painted_stops.h"
 #include "vondi_common/theme/app_theme.h"
 #include "vondi_common/widgets/document/wrapped_text.h"
 
@@ -72,6 +74,7 @@ protected:
     bool on_button_release_event(GdkEventButton* event) override;
     bool on_motion_notify_event(GdkEventMotion* event) override;
     bool on_key_press_event(GdkEventKey* event) override;
+    bool on_focus(Gtk::DirectionType direction) override;
     Glib::RefPtr<Atk::Object> get_accessible_vfunc() override;
 
 private:
@@ -86,6 +89,7 @@ private:
     int arrange(int width) const;
     int textAt(double x, double y) const;
     int indexAt(int entry, double x, double y) const;
+    void selectWhole(int entry);
     void copySelection();
     void openMenu(int entry, GdkEventButton* event);
 
@@ -101,6 +105,8 @@ private:
     double pressX_ = 0, pressY_ = 0;
     std::unique_ptr<Gtk::Menu> menu_;
     int menuEntry_ = -1;
+    // Each text is a stop for the keyboard, as each label was.
+    engine::ui::PaintedStops stops_;
 };
 
 }  // namespace quillory

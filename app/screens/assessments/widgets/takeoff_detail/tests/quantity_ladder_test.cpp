@@ -487,6 +487,24 @@ TEST_F(QuantityLadderTest, ASourcePanelsTextsAreSelectedByADragAndCopiedWithoutL
     source.contextMenu()->popdown();
     EXPECT_EQ(source.selectedText(), "Rule: Clause 4.2");
     EXPECT_EQ(panel.state().selectedStep, "q1");
+
+    // From the selected line, Tab comes to the texts one by one, each selected whole, then goes on.
+    GdkEvent* focusIn = gdk_event_new(GDK_FOCUS_CHANGE);
+    focusIn->focus_change.window = GDK_WINDOW(g_object_ref(window().get_window()->gobj()));
+    focusIn->focus_change.in = TRUE;
+    gtk_widget_send_focus_change(GTK_WIDGET(window().gobj()), focusIn);
+    gdk_event_free(focusIn);
+    testing_support::InputDriver driver(window());
+    stepRun(panel, "q1").focusLine("q1");
+    driver.key(GDK_KEY_Tab);
+    EXPECT_EQ(window().get_focus(), &source);
+    EXPECT_EQ(source.selectedText(), "Rule: Clause 4.2");
+    driver.key(GDK_KEY_Tab);
+    EXPECT_EQ(source.selectedText(), "Applied to: Internal walls");
+    driver.key(GDK_KEY_c, Gdk::CONTROL_MASK);
+    EXPECT_EQ(Gtk::Clipboard::get()->wait_for_text(), "Applied to: Internal walls");
+    driver.key(GDK_KEY_Tab);
+    EXPECT_NE(window().get_focus(), &source);
 }
 
 TEST_F(QuantityLadderTest, LinesPastAScreenfulFollowInIdleTurnsWithTheSelectionMadeMeanwhile) {
