@@ -12,7 +12,9 @@
 // manager runs, so that is as soon as the program asks); the program's window
 // is the top-level whose _NET_WM_PID is the started process. Memory is VmRSS
 // half a second after the map, when start-up work has settled, and also at the
-// moment measured, with the count of shared objects mapped then.
+// moment measured, with the count of shared objects mapped then, and the main
+// thread's time on a core until that moment and runnable without one (its
+// schedstat); the rest of the time it slept, or the frame was not yet seen.
 // --libraries=<file> writes those shared objects at the sign-in page's first
 // frame (of the last start measured), one a line; --smaps=<file> the
 // process's memory map with each mapping's resident size at that frame.
@@ -44,6 +46,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 // Last: Xlib's macros (None, Status, Bool) would break the headers above.
@@ -71,6 +74,10 @@ struct Sample {
     // At the moment measured (the map, or the first drawn frame), before settling.
     double rssAtFrameMegabytes = 0;
     int libraries = 0;
+    // The main thread's time on a core until then, and runnable but waiting for one: less
+    // moved by the machine's load than the wall time, so a change of work shows in it.
+    double mainCpuMs = 0;
+    double mainWaitMs = 0;
 };
 
 // Until the window shows a drawn page: the blank window is one colour, the
@@ -110,6 +117,14 @@ double residentMegabytes(pid_t pid) {
         if (line.rfind("VmRSS:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
     }
     return 0;
+}
+
+// The process's main thread: time on a core and time runnable but waiting, in ms.
+std::pair<double, double> mainThreadSchedule(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
+    double onCore = 0, waiting = 0;
+    in >> onCore >> waiting;
+    return {onCore / 1e6, waiting / 1e6};
 }
 
 // The shared objects the process has mapped, by path.
@@ -290,6 +305,7 @@ Sample measure(Display* display, const std::string& program, bool untilDrawn = f
                 throw std::runtime_error(program + " drew no page");
             }
             const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+            const auto [mainCpu, mainWait] = mainThreadSchedule(pid);
             const double rssAtFrame = residentMegabytes(pid);
             const std::vector<std::string> libraries = mappedLibraries(pid);
             if (untilDrawn && !librariesFile.empty()) {
@@ -304,7 +320,7 @@ Sample measure(Display* display, const std::string& program, bool untilDrawn = f
             std::this_thread::sleep_for(kSettle);
             const double rss = residentMegabytes(pid);
             stop(pid);
-            return {seconds, rss, rssAtFrame, static_cast<int>(libraries.size())};
+            return {seconds, rss, rssAtFrame, static_cast<int>(libraries.size()), mainCpu, mainWait};
         }
         if (Clock::now() - started > kMapLimit || waitpid(pid, nullptr, WNOHANG) == pid) {
             stop(pid);
@@ -398,6 +414,8 @@ void startUp(benchmark::State& state, const std::string& name) {
         state.counters["rss_MB"] = sample.rssMegabytes;
         state.counters["rss_at_frame_MB"] = sample.rssAtFrameMegabytes;
         state.counters["libraries"] = sample.libraries;
+        state.counters["main_cpu_ms"] = sample.mainCpuMs;
+        state.counters["main_wait_ms"] = sample.mainWaitMs;
     }
 }
 
@@ -438,17 +456,21 @@ struct Medians {
     double mb;
     double mbAtFrame;
     double libraries;
+    double mainCpuMs;
+    double mainWaitMs;
 };
 
 Medians mediansOf(const std::vector<Sample>& runs) {
-    std::vector<double> ms, mb, mbAtFrame, libraries;
+    std::vector<double> ms, mb, mbAtFrame, libraries, mainCpu, mainWait;
     for (const Sample& s : runs) {
         ms.push_back(s.mapSeconds * 1000);
         mb.push_back(s.rssMegabytes);
         mbAtFrame.push_back(s.rssAtFrameMegabytes);
         libraries.push_back(s.libraries);
+        mainCpu.push_back(s.mainCpuMs);
+        mainWait.push_back(s.mainWaitMs);
     }
-    return {median(ms), median(mb), median(mbAtFrame), median(libraries)};
+    return {median(ms), median(mb), median(mbAtFrame), median(libraries), median(mainCpu), median(mainWait)};
 }
 
 }  // namespace
@@ -490,6 +512,8 @@ int main(int argc, char** argv) {
                 "bare GTK 3", bare.ms, bare.mb, bare.mbAtFrame, bare.libraries);
     std::printf("  ratio        %8.2fx   %8.2fx (%+.1f MB)\n", program.ms / bare.ms, program.mb / bare.mb,
                 program.mb - bare.mb);
+    std::printf("  main thread  %8.1f ms on a core, %.1f ms waiting for one; bare GTK 3 %.1f ms, %.1f ms\n",
+                program.mainCpuMs, program.mainWaitMs, bare.mainCpuMs, bare.mainWaitMs);
     if (all.count("quillory sign-in page") != 0) {
         const Medians page = mediansOf(all["quillory sign-in page"]);
         std::printf("median of %d starts to the sign-in page's first frame:\n", kRuns);
@@ -497,6 +521,10 @@ int main(int argc, char** argv) {
                     page.ms, page.mb, page.ms / bare.ms);
         std::printf("  %-12s %8.1f MB resident and %.0f libraries at the first frame\n", "", page.mbAtFrame,
                     page.libraries);
+        std::printf("  main thread  %8.1f ms on a core until the frame, %.1f ms waiting for one, %.1f ms neither;"
+                    " on a core %.2fx the bare window's\n",
+                    page.mainCpuMs, page.mainWaitMs, page.ms - page.mainCpuMs - page.mainWaitMs,
+                    page.mainCpuMs / bare.mainCpuMs);
         const std::vector<Sample>& pages = all["quillory sign-in page"];
         const std::vector<Sample>& bares = all["bare GTK 3"];
         std::vector<double> ratios;
