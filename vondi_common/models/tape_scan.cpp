@@ -1,0 +1,440 @@
+#include "vondi_common/models/tape_scan.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+
+namespace vondi {
+
+namespace {
+
+using ScanKind = JsonTape::Kind;
+
+// Deeper than any record of ours nests; past it the full parser reads the text.
+constexpr int kScannedLevels = 64;
+
+JsonTape::Token& scanPush(JsonTape& tape, ScanKind kind) {
+    tape.tokens.push_back(JsonTape::Token{kind, 0, 0, {0}});
+    return tape.tokens.back();
+}
+
+bool scanIsDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
+
+constexpr std::uint64_t kScanOnes = 0x0101010101010101ull;
+constexpr std::uint64_t kScanHighs = 0x8080808080808080ull;
+
+// The high bit of the first byte of `word` that ends a plain run of text: a
+// quote, a backslash, a control character or a byte past ASCII. Bytes after
+// it may be flagged wrongly (borrows run upwards), never bytes before it.
+std::uint64_t scanSpecialBytes(std::uint64_t word) {
+    const std::uint64_t quote = word ^ (kScanOnes * '"');
+    const std::uint64_t backslash = word ^ (kScanOnes * '\\');
+    const std::uint64_t control = (word - kScanOnes * 0x20) & ~word;
+    const std::uint64_t quotes = (quote - kScanOnes) & ~quote;
+    const std::uint64_t backslashes = (backslash - kScanOnes) & ~backslash;
+    return (control | quotes | backslashes | word) & kScanHighs;
+}
+
+// The length of the well-formed UTF-8 sequence at `p` whose first byte is
+// past ASCII, or 0 (overlong forms, surrogates and code points past U+10FFFF
+// are not well formed).
+int scanUtf8Length(const char* p, const char* end) {
+    const auto at = [p](int i) { return static_cast<unsigned char>(p[i]); };
+    const auto follows = [&](int i) { return at(i) >= 0x80 && at(i) <= 0xBF; };
+    const unsigned lead = at(0);
+    const std::ptrdiff_t left = end - p;
+    if (lead < 0xC2) return 0;
+    if (lead < 0xE0) return left >= 2 && follows(1) ? 2 : 0;
+    if (lead < 0xF0) {
+        if (left < 3) return 0;
+        const unsigned second = at(1);
+        const unsigned low = lead == 0xE0 ? 0xA0 : 0x80;
+        const unsigned high = lead == 0xED ? 0x9F : 0xBF;
+        return second >= low && second <= high && follows(2) ? 3 : 0;
+    }
+    if (lead < 0xF5) {
+        if (left < 4) return 0;
+        const unsigned second = at(1);
+        const unsigned low = lead == 0xF0 ? 0x90 : 0x80;
+        const unsigned high = lead == 0xF4 ? 0x8F : 0xBF;
+        return second >= low && second <= high && follows(2) && follows(3) ? 4 : 0;
+    }
+    return 0;
+}
+
+// Four hex digits at p, or -1.
+int scanHex4(const char* p, const char* end) {
+    if (end - p < 4) return -1;
+    int out = 0;
+    for (int i = 0; i < 4; ++i) {
+        const char c = p[i];
+        int d = 0;
+        if (c >= '0' && c <= '9') {
+            d = c - '0';
+        } else if (c >= 'a' && c <= 'f') {
+            d = c - 'a' + 10;
+        } else if (c >= 'A' && c <= 'F') {
+            d = c - 'A' + 10;
+        } else {
+            return -1;
+        }
+        out = out * 16 + d;
+    }
+    return out;
+}
+
+void scanAppendUtf8(std::string& out, std::uint32_t cp) {
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+}  // namespace
+
+JsonTapeScanner::JsonTapeScanner(std::string_view text, const JsonLimits& limits)
+    : base_(text.data()), p_(text.data()), end_(text.data() + text.size()),
+      maxDepth_(std::min(limits.maxDepth, kScannedLevels)), maxKeys_(limits.maxKeys) {
+    // The parser is handed the text without its byte order mark.
+    if (text.size() >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) p_ += 3;
+    // Skipping deep containers rewrites the text first: left to the full parser.
+    if (limits.skipDepth >= 0) ok_ = false;
+}
+
+void JsonTapeScanner::skipSpace() {
+    while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+}
+
+char JsonTapeScanner::peek() {
+    if (!ok_) return 0;
+    skipSpace();
+    return p_ == end_ ? 0 : *p_;
+}
+
+bool JsonTapeScanner::begin(JsonTape& tape, char open) {
+    if (!ok_) return false;
+    skipSpace();
+    if (p_ == end_ || *p_ != open) return stop();
+    if (static_cast<int>(levels_.size()) >= maxDepth_) return stop();
+    ++p_;
+    tape.source = base_;
+    const std::size_t token = tape.tokens.size();
+    scanPush(tape, open == '{' ? ScanKind::object : ScanKind::array);
+    levels_.push_back({&tape, token, 0, 0, open == '{', true});
+    return true;
+}
+
+bool JsonTapeScanner::next(bool& more) {
+    more = false;
+    if (!ok_ || levels_.empty()) return stop();
+    Level& level = levels_.back();
+    skipSpace();
+    if (p_ == end_) return stop();
+    // A comma before the end is refused by whatever reads the member or element it promised.
+    if (*p_ == (level.object ? '}' : ']')) {
+        ++p_;
+        JsonTape& tape = *level.tape;
+        JsonTape::Token& token = tape.tokens[level.token];
+        token.size = static_cast<std::uint32_t>(level.count);
+        token.aux = tape.tokens.size();
+        levels_.pop_back();
+        if (!levels_.empty() && levels_.back().tape == &tape) ++levels_.back().count;
+        return true;
+    }
+    if (level.first) {
+        level.first = false;
+    } else {
+        if (*p_ != ',') return stop();
+        ++p_;
+    }
+    more = true;
+    return true;
+}
+
+bool JsonTapeScanner::key(JsonTape& tape) {
+    if (!ok_ || levels_.empty() || !levels_.back().object) return stop();
+    Level& level = levels_.back();
+    skipSpace();
+    if (p_ == end_ || *p_ != '"') return stop();
+    if (level.keys >= maxKeys_) return stop();
+    ++level.keys;
+    tape.source = base_;
+    if (!string(tape)) return false;
+    skipSpace();
+    if (p_ == end_ || *p_ != ':') return stop();
+    ++p_;
+    return true;
+}
+
+bool JsonTapeScanner::value(JsonTape& tape) {
+    if (!ok_) return false;
+    tape.source = base_;
+    if (!scan(tape, static_cast<int>(levels_.size()))) return false;
+    if (!levels_.empty() && levels_.back().tape == &tape) ++levels_.back().count;
+    return true;
+}
+
+bool JsonTapeScanner::finish() {
+    if (!ok_) return false;
+    skipSpace();
+    if (!levels_.empty() || p_ != end_) return stop();
+    return true;
+}
+
+std::string_view JsonTapeScanner::lastText(const JsonTape& tape) {
+    return JsonTapeValue(&tape, tape.tokens.size() - 1).text();
+}
+
+bool JsonTapeScanner::literal(std::string_view word) {
+    if (static_cast<std::size_t>(end_ - p_) < word.size() || std::memcmp(p_, word.data(), word.size()) != 0) {
+        return stop();
+    }
+    p_ += word.size();
+    return true;
+}
+
+bool JsonTapeScanner::scan(JsonTape& tape, int depth) {
+    skipSpace();
+    if (p_ == end_) return stop();
+    switch (*p_) {
+        case '{':
+        case '[': {
+            if (depth >= maxDepth_) return stop();
+            const bool object = *p_ == '{';
+            const char close = object ? '}' : ']';
+            ++p_;
+            const std::size_t at = tape.tokens.size();
+            scanPush(tape, object ? ScanKind::object : ScanKind::array);
+            std::size_t count = 0;
+            skipSpace();
+            if (p_ != end_ && *p_ == close) {
+                ++p_;
+            } else {
+                for (;;) {
+                    if (object) {
+                        skipSpace();
+                        if (p_ == end_ || *p_ != '"' || count >= maxKeys_) return stop();
+                        if (!string(tape)) return false;
+                        skipSpace();
+                        if (p_ == end_ || *p_ != ':') return stop();
+                        ++p_;
+                    }
+                    if (!scan(tape, depth + 1)) return false;
+                    ++count;
+                    skipSpace();
+                    if (p_ == end_) return stop();
+                    if (*p_ == ',') {
+                        ++p_;
+                        continue;
+                    }
+                    if (*p_ != close) return stop();
+                    ++p_;
+                    break;
+                }
+            }
+            JsonTape::Token& token = tape.tokens[at];
+            token.size = static_cast<std::uint32_t>(count);
+            token.aux = tape.tokens.size();
+            return true;
+        }
+        case '"': return string(tape);
+        case 't':
+            if (!literal("true")) return false;
+            scanPush(tape, ScanKind::boolean).b = true;
+            return true;
+        case 'f':
+            if (!literal("false")) return false;
+            scanPush(tape, ScanKind::boolean).b = false;
+            return true;
+        case 'n':
+            if (!literal("null")) return false;
+            scanPush(tape, ScanKind::null);
+            return true;
+        default: return number(tape);
+    }
+}
+
+bool JsonTapeScanner::string(JsonTape& tape) {
+    const char* const start = ++p_;
+    const char* q = start;
+    for (;;) {
+        while (end_ - q >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, q, 8);
+            const std::uint64_t special = scanSpecialBytes(word);
+            if (special) {
+                q += __builtin_ctzll(special) / 8;
+                break;
+            }
+            q += 8;
+        }
+        if (q == end_) return stop();
+        const unsigned char c = static_cast<unsigned char>(*q);
+        if (c == '"') break;
+        if (c == '\\') {
+            p_ = q;
+            return escaped(tape, start);
+        }
+        if (c < 0x20) return stop();
+        if (c < 0x80) {
+            ++q;
+            continue;
+        }
+        const int length = scanUtf8Length(q, end_);
+        if (length == 0) return stop();
+        q += length;
+    }
+    if (q - start > 0xFFFFFFFF) return stop();
+    JsonTape::Token& token = scanPush(tape, ScanKind::string);
+    token.size = static_cast<std::uint32_t>(q - start);
+    token.aux = 1;
+    token.offset = static_cast<std::uint64_t>(start - base_);
+    p_ = q + 1;
+    return true;
+}
+
+// A text with escapes, decoded into the tape's characters; p_ is at the first backslash.
+bool JsonTapeScanner::escaped(JsonTape& tape, const char* start) {
+    std::string& out = tape.chars;
+    const std::size_t at = out.size();
+    out.append(start, static_cast<std::size_t>(p_ - start));
+    const char* q = p_;
+    for (;;) {
+        if (q == end_) return stop();
+        const unsigned char c = static_cast<unsigned char>(*q);
+        if (c == '"') break;
+        if (c == '\\') {
+            if (++q == end_) return stop();
+            switch (*q++) {
+                case '"': out.push_back('"'); break;
+                case '\\': out.push_back('\\'); break;
+                case '/': out.push_back('/'); break;
+                case 'b': out.push_back('\b'); break;
+                case 'f': out.push_back('\f'); break;
+                case 'n': out.push_back('\n'); break;
+                case 'r': out.push_back('\r'); break;
+                case 't': out.push_back('\t'); break;
+                case 'u': {
+                    const int unit = scanHex4(q, end_);
+                    if (unit < 0) return stop();
+                    q += 4;
+                    std::uint32_t cp = static_cast<std::uint32_t>(unit);
+                    if (cp >= 0xDC00 && cp <= 0xDFFF) return stop();
+                    if (cp >= 0xD800 && cp <= 0xDBFF) {
+                        // Only a pair makes a code point; a lone half is left to the parser.
+                        if (end_ - q < 6 || q[0] != '\\' || q[1] != 'u') return stop();
+                        const int low = scanHex4(q + 2, end_);
+                        if (low < 0xDC00 || low > 0xDFFF) return stop();
+                        q += 6;
+                        cp = 0x10000 + ((cp - 0xD800) << 10) + (static_cast<std::uint32_t>(low) - 0xDC00);
+                    }
+                    scanAppendUtf8(out, cp);
+                    break;
+                }
+                default: return stop();
+            }
+            continue;
+        }
+        if (c < 0x20) return stop();
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+            ++q;
+            continue;
+        }
+        const int length = scanUtf8Length(q, end_);
+        if (length == 0) return stop();
+        out.append(q, static_cast<std::size_t>(length));
+        q += length;
+    }
+    if (out.size() - at > 0xFFFFFFFF) return stop();
+    JsonTape::Token& token = scanPush(tape, ScanKind::string);
+    token.size = static_cast<std::uint32_t>(out.size() - at);
+    token.offset = at;
+    p_ = q + 1;
+    return true;
+}
+
+bool JsonTapeScanner::number(JsonTape& tape) {
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const char* const start = p_;
+    const char* q = p_;
+    const bool negative = *q == '-';
+    if (negative) ++q;
+    if (q == end_ || !scanIsDigit(*q)) return stop();
+    // The digits from the first that is not zero, while 19 of them fit.
+    std::uint64_t mantissa = 0;
+    int significant = 0;
+    int scale = 0;
+    const auto take = [&](char c) {
+        const unsigned d = static_cast<unsigned>(c - '0');
+        if (mantissa == 0 && d == 0) return;
+        if (++significant <= 19) mantissa = mantissa * 10 + d;
+    };
+    int whole = 0;
+    if (*q == '0') {
+        ++q;
+        whole = 1;
+        if (q != end_ && scanIsDigit(*q)) return stop();
+    } else {
+        while (q != end_ && scanIsDigit(*q)) {
+            take(*q++);
+            ++whole;
+        }
+    }
+    bool real = false;
+    if (q != end_ && *q == '.') {
+        ++q;
+        if (q == end_ || !scanIsDigit(*q)) return stop();
+        while (q != end_ && scanIsDigit(*q)) {
+            take(*q++);
+            --scale;
+        }
+        real = true;
+    }
+    if (q != end_ && (*q == 'e' || *q == 'E')) {
+        ++q;
+        bool down = false;
+        if (q != end_ && (*q == '+' || *q == '-')) down = *q++ == '-';
+        if (q == end_ || !scanIsDigit(*q)) return stop();
+        int exponent = 0;
+        while (q != end_ && scanIsDigit(*q)) {
+            exponent = std::min(exponent * 10 + (*q++ - '0'), 100000);
+        }
+        scale += down ? -exponent : exponent;
+        real = true;
+    }
+    if (!real) {
+        // Past 18 digits it may not fit 64 bits; minus zero is the parser's to judge.
+        if (whole > 18 || (negative && mantissa == 0)) return stop();
+        scanPush(tape, ScanKind::int64).i = negative ? -static_cast<std::int64_t>(mantissa) : static_cast<std::int64_t>(mantissa);
+        p_ = q;
+        return true;
+    }
+    double value = 0;
+    if (significant <= 19 && mantissa <= (std::uint64_t{1} << 53) && scale >= -22 && scale <= 22) {
+        // Both exact: one rounding, to the nearest.
+        value = static_cast<double>(mantissa);
+        value = scale < 0 ? value / kPowers[-scale] : value * kPowers[scale];
+        if (negative) value = -value;
+    } else {
+        const auto read = std::from_chars(start, q, value);
+        if (read.ec != std::errc() || read.ptr != q) return stop();
+    }
+    scanPush(tape, ScanKind::real).d = value;
+    p_ = q;
+    return true;
+}
+
+}  // namespace vondi
