@@ -196,80 +196,127 @@ std::string_view JsonTapeScanner::lastText(const JsonTape& tape) {
     return JsonTapeValue(&tape, tape.tokens.size() - 1).text();
 }
 
-bool JsonTapeScanner::literal(std::string_view word) {
-    if (static_cast<std::size_t>(end_ - p_) < word.size() || std::memcmp(p_, word.data(), word.size()) != 0) {
-        return stop();
+namespace {
+
+const char* scanSkipSpace(const char* p, const char* end) {
+    while (p != end && static_cast<unsigned char>(*p) <= ' ' &&
+           (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t')) {
+        ++p;
     }
-    p_ += word.size();
+    return p;
+}
+
+// The digits at p, up to 19 of them exact in `digits` (more wrap, and are
+// counted), eight at a time where eight follow.
+const char* scanDigits(const char* p, const char* end, std::uint64_t& digits, int& count) {
+    while (end - p >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        if (((word & 0xF0F0F0F0F0F0F0F0ull) | (((word + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) >> 4)) !=
+            0x3333333333333333ull) {
+            break;
+        }
+        word -= 0x3030303030303030ull;
+        word = word * 10 + (word >> 8);
+        word = (((word & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
+                (((word >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >>
+               32;
+        digits = digits * 100000000 + word;
+        count += 8;
+        p += 8;
+    }
+    while (p != end && scanIsDigit(*p)) {
+        digits = digits * 10 + static_cast<unsigned>(*p++ - '0');
+        ++count;
+    }
+    return p;
+}
+
+}  // namespace
+
+bool JsonTapeScanner::scan(JsonTape& tape, int depth) {
+    const char* const at = scanValue(p_, tape, depth);
+    if (!at) return stop();
+    p_ = at;
     return true;
 }
 
-bool JsonTapeScanner::scan(JsonTape& tape, int depth) {
-    skipSpace();
-    if (p_ == end_) return stop();
-    switch (*p_) {
+bool JsonTapeScanner::string(JsonTape& tape) {
+    const char* const at = scanString(p_, tape);
+    if (!at) return stop();
+    p_ = at;
+    return true;
+}
+
+const char* JsonTapeScanner::scanValue(const char* p, JsonTape& tape, int depth) {
+    const char* const end = end_;
+    p = scanSkipSpace(p, end);
+    if (p == end) return nullptr;
+    switch (*p) {
         case '{':
         case '[': {
-            if (depth >= maxDepth_) return stop();
-            const bool object = *p_ == '{';
+            if (depth >= maxDepth_) return nullptr;
+            const bool object = *p == '{';
             const char close = object ? '}' : ']';
-            ++p_;
             const std::size_t at = tape.tokens.size();
             scanPush(tape, object ? ScanKind::object : ScanKind::array);
             std::size_t count = 0;
-            skipSpace();
-            if (p_ != end_ && *p_ == close) {
-                ++p_;
+            p = scanSkipSpace(p + 1, end);
+            if (p != end && *p == close) {
+                ++p;
             } else {
                 for (;;) {
                     if (object) {
-                        skipSpace();
-                        if (p_ == end_ || *p_ != '"' || count >= maxKeys_) return stop();
-                        if (!string(tape)) return false;
-                        skipSpace();
-                        if (p_ == end_ || *p_ != ':') return stop();
-                        ++p_;
+                        p = scanSkipSpace(p, end);
+                        if (p == end || *p != '"' || count >= maxKeys_) return nullptr;
+                        p = scanString(p, tape);
+                        if (!p) return nullptr;
+                        p = scanSkipSpace(p, end);
+                        if (p == end || *p != ':') return nullptr;
+                        ++p;
                     }
-                    if (!scan(tape, depth + 1)) return false;
+                    p = scanValue(p, tape, depth + 1);
+                    if (!p) return nullptr;
                     ++count;
-                    skipSpace();
-                    if (p_ == end_) return stop();
-                    if (*p_ == ',') {
-                        ++p_;
+                    p = scanSkipSpace(p, end);
+                    if (p == end) return nullptr;
+                    if (*p == ',') {
+                        ++p;
                         continue;
                     }
-                    if (*p_ != close) return stop();
-                    ++p_;
+                    if (*p != close) return nullptr;
+                    ++p;
                     break;
                 }
             }
             JsonTape::Token& token = tape.tokens[at];
             token.size = static_cast<std::uint32_t>(count);
             token.aux = tape.tokens.size();
-            return true;
+            return p;
         }
-        case '"': return string(tape);
+        case '"': return scanString(p, tape);
         case 't':
-            if (!literal("true")) return false;
+            if (end - p < 4 || std::memcmp(p, "true", 4) != 0) return nullptr;
             scanPush(tape, ScanKind::boolean).b = true;
-            return true;
+            return p + 4;
         case 'f':
-            if (!literal("false")) return false;
+            if (end - p < 5 || std::memcmp(p, "false", 5) != 0) return nullptr;
             scanPush(tape, ScanKind::boolean).b = false;
-            return true;
+            return p + 5;
         case 'n':
-            if (!literal("null")) return false;
+            if (end - p < 4 || std::memcmp(p, "null", 4) != 0) return nullptr;
             scanPush(tape, ScanKind::null);
-            return true;
-        default: return number(tape);
+            return p + 4;
+        default: return scanNumber(p, tape);
     }
 }
 
-bool JsonTapeScanner::string(JsonTape& tape) {
-    const char* const start = ++p_;
+const char* JsonTapeScanner::scanString(const char* p, JsonTape& tape) {
+    const char* const end = end_;
+    const char* const start = p + 1;
     const char* q = start;
     for (;;) {
-        while (end_ - q >= 8) {
+        while (end - q >= 8) {
             std::uint64_t word;
             std::memcpy(&word, q, 8);
             const std::uint64_t special = scanSpecialBytes(word);
@@ -279,43 +326,39 @@ bool JsonTapeScanner::string(JsonTape& tape) {
             }
             q += 8;
         }
-        if (q == end_) return stop();
+        if (q == end) return nullptr;
         const unsigned char c = static_cast<unsigned char>(*q);
         if (c == '"') break;
-        if (c == '\\') {
-            p_ = q;
-            return escaped(tape, start);
-        }
-        if (c < 0x20) return stop();
+        if (c == '\\') return scanEscaped(q, start, tape);
+        if (c < 0x20) return nullptr;
         if (c < 0x80) {
             ++q;
             continue;
         }
-        const int length = scanUtf8Length(q, end_);
-        if (length == 0) return stop();
+        const int length = scanUtf8Length(q, end);
+        if (length == 0) return nullptr;
         q += length;
     }
-    if (q - start > 0xFFFFFFFF) return stop();
+    if (q - start > 0xFFFFFFFF) return nullptr;
     JsonTape::Token& token = scanPush(tape, ScanKind::string);
     token.size = static_cast<std::uint32_t>(q - start);
     token.aux = 1;
     token.offset = static_cast<std::uint64_t>(start - base_);
-    p_ = q + 1;
-    return true;
+    return q + 1;
 }
 
-// A text with escapes, decoded into the tape's characters; p_ is at the first backslash.
-bool JsonTapeScanner::escaped(JsonTape& tape, const char* start) {
+// A text with escapes, decoded into the tape's characters; q is at the first backslash.
+const char* JsonTapeScanner::scanEscaped(const char* q, const char* start, JsonTape& tape) {
+    const char* const end = end_;
     std::string& out = tape.chars;
     const std::size_t at = out.size();
-    out.append(start, static_cast<std::size_t>(p_ - start));
-    const char* q = p_;
+    out.append(start, static_cast<std::size_t>(q - start));
     for (;;) {
-        if (q == end_) return stop();
+        if (q == end) return nullptr;
         const unsigned char c = static_cast<unsigned char>(*q);
         if (c == '"') break;
         if (c == '\\') {
-            if (++q == end_) return stop();
+            if (++q == end) return nullptr;
             switch (*q++) {
                 case '"': out.push_back('"'); break;
                 case '\\': out.push_back('\\'); break;
@@ -326,115 +369,102 @@ bool JsonTapeScanner::escaped(JsonTape& tape, const char* start) {
                 case 'r': out.push_back('\r'); break;
                 case 't': out.push_back('\t'); break;
                 case 'u': {
-                    const int unit = scanHex4(q, end_);
-                    if (unit < 0) return stop();
+                    const int unit = scanHex4(q, end);
+                    if (unit < 0) return nullptr;
                     q += 4;
                     std::uint32_t cp = static_cast<std::uint32_t>(unit);
-                    if (cp >= 0xDC00 && cp <= 0xDFFF) return stop();
+                    if (cp >= 0xDC00 && cp <= 0xDFFF) return nullptr;
                     if (cp >= 0xD800 && cp <= 0xDBFF) {
                         // Only a pair makes a code point; a lone half is left to the parser.
-                        if (end_ - q < 6 || q[0] != '\\' || q[1] != 'u') return stop();
-                        const int low = scanHex4(q + 2, end_);
-                        if (low < 0xDC00 || low > 0xDFFF) return stop();
+                        if (end - q < 6 || q[0] != '\\' || q[1] != 'u') return nullptr;
+                        const int low = scanHex4(q + 2, end);
+                        if (low < 0xDC00 || low > 0xDFFF) return nullptr;
                         q += 6;
                         cp = 0x10000 + ((cp - 0xD800) << 10) + (static_cast<std::uint32_t>(low) - 0xDC00);
                     }
                     scanAppendUtf8(out, cp);
                     break;
                 }
-                default: return stop();
+                default: return nullptr;
             }
             continue;
         }
-        if (c < 0x20) return stop();
+        if (c < 0x20) return nullptr;
         if (c < 0x80) {
             out.push_back(static_cast<char>(c));
             ++q;
             continue;
         }
-        const int length = scanUtf8Length(q, end_);
-        if (length == 0) return stop();
+        const int length = scanUtf8Length(q, end);
+        if (length == 0) return nullptr;
         out.append(q, static_cast<std::size_t>(length));
         q += length;
     }
-    if (out.size() - at > 0xFFFFFFFF) return stop();
+    if (out.size() - at > 0xFFFFFFFF) return nullptr;
     JsonTape::Token& token = scanPush(tape, ScanKind::string);
     token.size = static_cast<std::uint32_t>(out.size() - at);
     token.offset = at;
-    p_ = q + 1;
-    return true;
+    return q + 1;
 }
 
-bool JsonTapeScanner::number(JsonTape& tape) {
+const char* JsonTapeScanner::scanNumber(const char* p, JsonTape& tape) {
     static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                          1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    const char* const start = p_;
-    const char* q = p_;
+    const char* const end = end_;
+    const char* const start = p;
+    const char* q = p;
     const bool negative = *q == '-';
     if (negative) ++q;
-    if (q == end_ || !scanIsDigit(*q)) return stop();
-    // The digits from the first that is not zero, while 19 of them fit.
+    if (q == end || !scanIsDigit(*q)) return nullptr;
+    // Every digit after a lone leading zero; exact while there are at most 19.
     std::uint64_t mantissa = 0;
-    int significant = 0;
+    int count = 0;
     int scale = 0;
-    const auto take = [&](char c) {
-        const unsigned d = static_cast<unsigned>(c - '0');
-        if (mantissa == 0 && d == 0) return;
-        if (++significant <= 19) mantissa = mantissa * 10 + d;
-    };
-    int whole = 0;
     if (*q == '0') {
         ++q;
-        whole = 1;
-        if (q != end_ && scanIsDigit(*q)) return stop();
+        if (q != end && scanIsDigit(*q)) return nullptr;
     } else {
-        while (q != end_ && scanIsDigit(*q)) {
-            take(*q++);
-            ++whole;
-        }
+        q = scanDigits(q, end, mantissa, count);
     }
+    const int whole = count;
     bool real = false;
-    if (q != end_ && *q == '.') {
+    if (q != end && *q == '.') {
         ++q;
-        if (q == end_ || !scanIsDigit(*q)) return stop();
-        while (q != end_ && scanIsDigit(*q)) {
-            take(*q++);
-            --scale;
-        }
+        if (q == end || !scanIsDigit(*q)) return nullptr;
+        const int before = count;
+        q = scanDigits(q, end, mantissa, count);
+        scale -= count - before;
         real = true;
     }
-    if (q != end_ && (*q == 'e' || *q == 'E')) {
+    if (q != end && (*q == 'e' || *q == 'E')) {
         ++q;
         bool down = false;
-        if (q != end_ && (*q == '+' || *q == '-')) down = *q++ == '-';
-        if (q == end_ || !scanIsDigit(*q)) return stop();
+        if (q != end && (*q == '+' || *q == '-')) down = *q++ == '-';
+        if (q == end || !scanIsDigit(*q)) return nullptr;
         int exponent = 0;
-        while (q != end_ && scanIsDigit(*q)) {
-            exponent = std::min(exponent * 10 + (*q++ - '0'), 100000);
-        }
+        while (q != end && scanIsDigit(*q)) exponent = std::min(exponent * 10 + (*q++ - '0'), 100000);
         scale += down ? -exponent : exponent;
         real = true;
     }
     if (!real) {
         // Past 18 digits it may not fit 64 bits; minus zero is the parser's to judge.
-        if (whole > 18 || (negative && mantissa == 0)) return stop();
-        scanPush(tape, ScanKind::int64).i = negative ? -static_cast<std::int64_t>(mantissa) : static_cast<std::int64_t>(mantissa);
-        p_ = q;
-        return true;
+        if (whole > 18 || (negative && mantissa == 0)) return nullptr;
+        scanPush(tape, ScanKind::int64).i =
+            negative ? -static_cast<std::int64_t>(mantissa) : static_cast<std::int64_t>(mantissa);
+        return q;
     }
     double value = 0;
-    if (significant <= 19 && mantissa <= (std::uint64_t{1} << 53) && scale >= -22 && scale <= 22) {
+    if (count <= 19 && mantissa <= (std::uint64_t{1} << 53) && scale >= -22 && scale <= 22) {
         // Both exact: one rounding, to the nearest.
         value = static_cast<double>(mantissa);
         value = scale < 0 ? value / kPowers[-scale] : value * kPowers[scale];
         if (negative) value = -value;
     } else {
         const auto read = std::from_chars(start, q, value);
-        if (read.ec != std::errc() || read.ptr != q) return stop();
+        if (read.ec != std::errc() || read.ptr != q) return nullptr;
     }
     scanPush(tape, ScanKind::real).d = value;
-    p_ = q;
-    return true;
+    return q;
 }
 
 }  // namespace vondi

@@ -63,9 +63,11 @@ private:
     void skipSpace();
     bool scan(JsonTape& tape, int depth);
     bool string(JsonTape& tape);
-    bool escaped(JsonTape& tape, const char* start);
-    bool number(JsonTape& tape);
-    bool literal(std::string_view word);
+    // Each returns where the value read ends, or null where the scanner stops.
+    const char* scanValue(const char* p, JsonTape& tape, int depth);
+    const char* scanString(const char* p, JsonTape& tape);
+    const char* scanEscaped(const char* q, const char* start, JsonTape& tape);
+    const char* scanNumber(const char* p, JsonTape& tape);
 
     const char* base_;
     const char* p_;
