@@ -4,6 +4,10 @@
 #include <charconv>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vondi {
 
 namespace {
@@ -13,7 +17,7 @@ using ScanKind = JsonTape::Kind;
 // Deeper than any record of ours nests; past it the full parser reads the text.
 constexpr int kScannedLevels = 64;
 
-JsonTape::Token& scanPush(JsonTape& tape, ScanKind kind) {
+[[gnu::always_inline]] inline JsonTape::Token& scanPush(JsonTape& tape, ScanKind kind) {
     tape.tokens.push_back(JsonTape::Token{kind, 0, 0, {0}});
     return tape.tokens.back();
 }
@@ -248,53 +252,44 @@ bool JsonTapeScanner::string(JsonTape& tape) {
     return true;
 }
 
-const char* JsonTapeScanner::scanValue(const char* p, JsonTape& tape, int depth) {
-    const char* const end = end_;
-    p = scanSkipSpace(p, end);
-    if (p == end) return nullptr;
-    switch (*p) {
-        case '{':
-        case '[': {
-            if (depth >= maxDepth_) return nullptr;
-            const bool object = *p == '{';
-            const char close = object ? '}' : ']';
-            const std::size_t at = tape.tokens.size();
-            scanPush(tape, object ? ScanKind::object : ScanKind::array);
-            std::size_t count = 0;
-            p = scanSkipSpace(p + 1, end);
-            if (p != end && *p == close) {
-                ++p;
-            } else {
-                for (;;) {
-                    if (object) {
-                        p = scanSkipSpace(p, end);
-                        if (p == end || *p != '"' || count >= maxKeys_) return nullptr;
-                        p = scanString(p, tape);
-                        if (!p) return nullptr;
-                        p = scanSkipSpace(p, end);
-                        if (p == end || *p != ':') return nullptr;
-                        ++p;
-                    }
-                    p = scanValue(p, tape, depth + 1);
-                    if (!p) return nullptr;
-                    ++count;
-                    p = scanSkipSpace(p, end);
-                    if (p == end) return nullptr;
-                    if (*p == ',') {
-                        ++p;
-                        continue;
-                    }
-                    if (*p != close) return nullptr;
-                    ++p;
-                    break;
-                }
+// Most texts are short and plain: when the first sixteen bytes hold the
+// closing quote and nothing else to look at, the text is recorded here.
+[[gnu::always_inline]] inline const char* JsonTapeScanner::scanShortString(const char* p, JsonTape& tape) {
+#if defined(__SSE2__)
+    const char* const start = p + 1;
+    if (end_ - start >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start));
+        const __m128i quotes = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('"'));
+        const __m128i backslashes = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'));
+        const __m128i controls = _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(0x1F)), bytes);
+        const unsigned special =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(quotes, backslashes), controls))) |
+            static_cast<unsigned>(_mm_movemask_epi8(bytes));
+        if (special) {
+            const unsigned length = static_cast<unsigned>(__builtin_ctz(special));
+            if (start[length] == '"') {
+                JsonTape::Token& token = scanPush(tape, ScanKind::string);
+                token.size = length;
+                token.aux = 1;
+                token.offset = static_cast<std::uint64_t>(start - base_);
+                return start + length + 1;
             }
-            JsonTape::Token& token = tape.tokens[at];
-            token.size = static_cast<std::uint32_t>(count);
-            token.aux = tape.tokens.size();
-            return p;
         }
-        case '"': return scanString(p, tape);
+    }
+#endif
+    return scanString(p, tape);
+}
+
+const char* JsonTapeScanner::scanValue(const char* p, JsonTape& tape, int depth) {
+    p = scanSkipSpace(p, end_);
+    if (p == end_) return nullptr;
+    return *p == '{' || *p == '[' ? scanContainer(p, tape, depth) : scanScalar(p, tape);
+}
+
+[[gnu::always_inline]] inline const char* JsonTapeScanner::scanScalar(const char* p, JsonTape& tape) {
+    const char* const end = end_;
+    switch (*p) {
+        case '"': return scanShortString(p, tape);
         case 't':
             if (end - p < 4 || std::memcmp(p, "true", 4) != 0) return nullptr;
             scanPush(tape, ScanKind::boolean).b = true;
@@ -311,11 +306,73 @@ const char* JsonTapeScanner::scanValue(const char* p, JsonTape& tape, int depth)
     }
 }
 
+// p is at the container's opening character.
+const char* JsonTapeScanner::scanContainer(const char* p, JsonTape& tape, int depth) {
+    if (depth >= maxDepth_) return nullptr;
+    const char* const end = end_;
+    const bool object = *p == '{';
+    const char close = object ? '}' : ']';
+    const std::size_t at = tape.tokens.size();
+    scanPush(tape, object ? ScanKind::object : ScanKind::array);
+    std::size_t count = 0;
+    p = scanSkipSpace(p + 1, end);
+    if (p != end && *p == close) {
+        ++p;
+    } else {
+        for (;;) {
+            if (object) {
+                p = scanSkipSpace(p, end);
+                if (p == end || *p != '"' || count >= maxKeys_) return nullptr;
+                p = scanShortString(p, tape);
+                if (!p) return nullptr;
+                p = scanSkipSpace(p, end);
+                if (p == end || *p != ':') return nullptr;
+                ++p;
+            }
+            p = scanSkipSpace(p, end);
+            if (p == end) return nullptr;
+            p = *p == '{' || *p == '[' ? scanContainer(p, tape, depth + 1) : scanScalar(p, tape);
+            if (!p) return nullptr;
+            ++count;
+            p = scanSkipSpace(p, end);
+            if (p == end) return nullptr;
+            if (*p == ',') {
+                ++p;
+                continue;
+            }
+            if (*p != close) return nullptr;
+            ++p;
+            break;
+        }
+    }
+    JsonTape::Token& token = tape.tokens[at];
+    token.size = static_cast<std::uint32_t>(count);
+    token.aux = tape.tokens.size();
+    return p;
+}
+
 const char* JsonTapeScanner::scanString(const char* p, JsonTape& tape) {
     const char* const end = end_;
     const char* const start = p + 1;
     const char* q = start;
     for (;;) {
+#if defined(__SSE2__)
+        while (end - q >= 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+            const __m128i quotes = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('"'));
+            const __m128i backslashes = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'));
+            // Below 0x20: the unsigned minimum with 0x1F is the byte itself.
+            const __m128i controls = _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(0x1F)), bytes);
+            const unsigned special =
+                static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(quotes, backslashes), controls))) |
+                static_cast<unsigned>(_mm_movemask_epi8(bytes));
+            if (special) {
+                q += __builtin_ctz(special);
+                goto found;
+            }
+            q += 16;
+        }
+#endif
         while (end - q >= 8) {
             std::uint64_t word;
             std::memcpy(&word, q, 8);
@@ -326,6 +383,9 @@ const char* JsonTapeScanner::scanString(const char* p, JsonTape& tape) {
             }
             q += 8;
         }
+#if defined(__SSE2__)
+    found:
+#endif
         if (q == end) return nullptr;
         const unsigned char c = static_cast<unsigned char>(*q);
         if (c == '"') break;

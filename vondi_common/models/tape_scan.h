@@ -65,7 +65,10 @@ private:
     bool string(JsonTape& tape);
     // Each returns where the value read ends, or null where the scanner stops.
     const char* scanValue(const char* p, JsonTape& tape, int depth);
+    const char* scanContainer(const char* p, JsonTape& tape, int depth);
+    const char* scanScalar(const char* p, JsonTape& tape);
     const char* scanString(const char* p, JsonTape& tape);
+    const char* scanShortString(const char* p, JsonTape& tape);
     const char* scanEscaped(const char* q, const char* start, JsonTape& tape);
     const char* scanNumber(const char* p, JsonTape& tape);
 

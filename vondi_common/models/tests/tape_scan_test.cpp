@@ -40,6 +40,8 @@ TEST(JsonTapeScanner, RecordsWhatTheParserReads) {
              "1.7976931348623157e308,7.2057594037927933e16,0.000000000000000000000000000001]",
              "[1.00000000000000011102230246251565404236316680908203125,"
              "1.000000000000000111022302462515654042363166809082031251]",
+             // Short texts with the rest of the text after them, each kind of byte that ends a plain run first.
+             "{\"a\":\"b\",\"c\":\"d\\u0041\",\"e\":\"\xC3\xA9xyz\",\"f\":\"g\\\"h\",\"pad\":\"0123456789012345678901234567\"}",
              // Repeated keys stay on the tape as written.
              R"({"a":1,"a":"b"})",
              // A byte order mark is not part of the value.
@@ -61,6 +63,7 @@ TEST(JsonTapeScanner, LeavesToTheParserWhatItIsNotSureOf) {
              "{\"a\":1", "[", "// c\n[1]", "[NaN]", "[Infinity]", "[1e400]", "[-1e400]",
              // UTF-8 that is not well formed: a stray continuation, overlong forms, a
              // surrogate, past U+10FFFF, cut short.
+             "[\"a\x01" "b\",\"0123456789abcdefghij\"]", "[\"a\x80" "b\",\"0123456789abcdefghij\"]",
              "[\"\x80\"]", "[\"\xC0\xAF\"]", "[\"\xE0\x80\xAF\"]", "[\"\xED\xA0\x80\"]", "[\"\xF4\x90\x80\x80\"]",
              "[\"\xF5\x80\x80\x80\"]", "[\"\xE2\x82\"]", "[\"abcdefg\xE2\x82\"]",
              // Halves of a surrogate pair alone, or in the wrong order.
