@@ -154,6 +154,8 @@ std::vector<std::string> nonEmptyTexts(const MemberRef& member) {
     const Json* list = vondi::presentMember(member);
     if (!list) return out;
     if (!list->is_array()) vondi::throwWrongType(*list, "List<dynamic>?", member.key);
+    // Mostly all of them: one block rather than one per doubling.
+    out.reserve(list->size());
     for (const Json& element : *list) {
         if (element.is_string() && !element.stringRef().empty()) out.push_back(element.stringRef());
     }
@@ -163,6 +165,7 @@ std::vector<std::string> nonEmptyTexts(const TapeMemberRef& member) {
     std::vector<std::string> out;
     if (!vondi::presentOnTape(member)) return out;
     if (!member.value.isArray()) vondi::tape_read_detail::wrongType(member.value, "List<dynamic>?", member.key);
+    out.reserve(member.value.size());
     member.value.forEachElement([&](const JsonTapeValue& element) {
         if (element.isString() && !element.text().empty()) out.emplace_back(element.text());
     });
