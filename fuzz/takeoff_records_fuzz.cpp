@@ -2,11 +2,13 @@
 // reply readers and the traced outline pieces. A reader may reject its input
 // only with the failure kinds of the records; anything else, a crash or a
 // sanitizer report is a finding. Pieces written back must read as they were.
-// The raw text is read as a schedule both ways too, which must agree.
+// The raw text is read as a schedule both ways too, which must agree, and
+// through the schedule's own scanner against the parser.
 #include "app/models/drawing_tool_replies.h"
 #include "app/models/takeoff_records.h"
 #include "app/models/traced_region.h"
 #include "fuzz/fuzz_guard.h"
+#include "vondi_common/models/tape_scan.h"
 #include "vondi_common/models/traced_region_metadata.h"
 
 #include <cstdint>
@@ -192,6 +194,27 @@ void textAgainstValue(std::string_view text) {
     }
 }
 
+// What the schedule's own scanner takes, the parser must read to the same
+// value, every real to the bit (the written text keeps them apart); what the
+// parser refuses, the scanner must leave.
+void scannerAgainstParser(std::string_view text) {
+    vondi::JsonTapeScanner in(text, {});
+    vondi::JsonTape tape;
+    if (!in.value(tape) || !in.finish()) return;
+    const std::string scanned = vondi::JsonTapeValue(&tape, 0).toJson().dump();
+    std::string parsed;
+    try {
+        parsed = Json::parse(text).dump();
+    } catch (const Json::exception& e) {
+        std::fprintf(stderr, "the scanner took what the parser refuses: %s\n", e.what());
+        std::abort();
+    }
+    if (scanned != parsed) {
+        std::fprintf(stderr, "the scanner read \"%s\" where the parser read \"%s\"\n", scanned.c_str(), parsed.c_str());
+        std::abort();
+    }
+}
+
 void everything(const Json& json) {
     records(json);
     pieces(json);
@@ -202,6 +225,7 @@ void everything(const Json& json) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     textAgainstValue(std::string_view(reinterpret_cast<const char*>(data), size));
+    scannerAgainstParser(std::string_view(reinterpret_cast<const char*>(data), size));
     Json json;
     try {
         json = Json::parse(data, data + size);

@@ -5,6 +5,7 @@
 #include "vondi_common/models/json_members.h"
 #include "vondi_common/models/json_read.h"
 #include "vondi_common/models/tape_read.h"
+#include "vondi_common/models/tape_scan.h"
 #include "vondi_common/utils/errors.h"
 #include "vondi_common/utils/text.h"
 
@@ -153,6 +154,8 @@ std::vector<std::string> nonEmptyTexts(const MemberRef& member) {
     const Json* list = vondi::presentMember(member);
     if (!list) return out;
     if (!list->is_array()) vondi::throwWrongType(*list, "List<dynamic>?", member.key);
+    // Mostly all of them: one block rather than one per doubling.
+    out.reserve(list->size());
     for (const Json& element : *list) {
         if (element.is_string() && !element.stringRef().empty()) out.push_back(element.stringRef());
     }
@@ -162,6 +165,7 @@ std::vector<std::string> nonEmptyTexts(const TapeMemberRef& member) {
     std::vector<std::string> out;
     if (!vondi::presentOnTape(member)) return out;
     if (!member.value.isArray()) vondi::tape_read_detail::wrongType(member.value, "List<dynamic>?", member.key);
+    out.reserve(member.value.size());
     member.value.forEachElement([&](const JsonTapeValue& element) {
         if (element.isString() && !element.text().empty()) out.emplace_back(element.text());
     });
@@ -567,6 +571,65 @@ private:
     MarkSink marks_;
 };
 
+// The schedule read by our own scanner (tape_scan.h), or nothing when the
+// text holds anything the scanner leaves to the full parser, a key of the
+// layers or of their marks comes twice, or a reader fails: the caller then
+// reads the text the usual way, which gives the record or the failure.
+std::optional<TakeoffSchedule> scanned(std::string_view text, const vondi::JsonLimits& limits) {
+    using vondi::JsonTape;
+    using vondi::JsonTapeScanner;
+    JsonTapeScanner in(text, limits);
+    JsonTape root;
+    JsonTape layerTape;
+    JsonTape markTape;
+    MarkSink marks;
+    std::vector<TakeoffScheduleLayer> layers;
+    bool layersSeen = false;
+    bool more = false;
+    try {
+        if (!in.beginObject(root)) return std::nullopt;
+        while (in.next(more) && more) {
+            if (!in.key(root)) return std::nullopt;
+            if (JsonTapeScanner::lastText(root) != "layers") {
+                if (!in.value(root)) return std::nullopt;
+                continue;
+            }
+            if (layersSeen || !in.beginArray(root)) return std::nullopt;
+            layersSeen = true;
+            while (in.next(more) && more) {
+                layerTape.tokens.clear();
+                layerTape.chars.clear();
+                if (!in.beginObject(layerTape)) return std::nullopt;
+                marks.restart();
+                bool marksSeen = false;
+                while (in.next(more) && more) {
+                    if (!in.key(layerTape)) return std::nullopt;
+                    if (JsonTapeScanner::lastText(layerTape) != "marks") {
+                        if (!in.value(layerTape)) return std::nullopt;
+                        continue;
+                    }
+                    if (marksSeen || !in.beginArray(layerTape)) return std::nullopt;
+                    marksSeen = true;
+                    while (in.next(more) && more) {
+                        markTape.tokens.clear();
+                        markTape.chars.clear();
+                        if (in.peek() != '{' || !in.value(markTape)) return std::nullopt;
+                        marks.element(JsonTapeValue(&markTape, 0));
+                    }
+                    if (!in.ok()) return std::nullopt;
+                }
+                if (!in.ok()) return std::nullopt;
+                layers.push_back(layer(JsonTapeValue(&layerTape, 0), &marks));
+            }
+            if (!in.ok()) return std::nullopt;
+        }
+        if (!in.finish() || !layersSeen) return std::nullopt;
+        return schedule(JsonTapeValue(&root, 0).toJson(), &layers);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
 }  // namespace takeoff_read
 
 TakeoffSectionLayer TakeoffSectionLayer::fromJson(const Json& json) { return takeoff_read::sectionLayer(json); }
@@ -584,6 +647,9 @@ TakeoffSchedule TakeoffSchedule::fromJson(const Json& json) { return takeoff_rea
 
 namespace {
 
+// What `parse` takes at the least; the scanner reads a text within them itself.
+constexpr vondi::JsonLimits kScannedLimits{.maxDepth = 64, .maxKeys = 1000};
+
 template <typename Parse>
 TakeoffSchedule scheduleFromText(std::string_view text, Parse&& parse) {
     takeoff_read::LayerSink sink;
@@ -597,6 +663,7 @@ TakeoffSchedule scheduleFromText(std::string_view text, Parse&& parse) {
 }  // namespace
 
 TakeoffSchedule TakeoffSchedule::fromText(std::string_view text, const vondi::JsonLimits& limits) {
+    if (auto read = takeoff_read::scanned(text, limits)) return std::move(*read);
     return scheduleFromText(text, [&limits](std::string_view t, std::string_view key, vondi::JsonElementSink& sink,
                                             bool& listRead) {
         return vondi::readWithListMember(t, limits, key, sink, listRead);
@@ -604,6 +671,7 @@ TakeoffSchedule TakeoffSchedule::fromText(std::string_view text, const vondi::Js
 }
 
 TakeoffSchedule TakeoffSchedule::fromText(std::string_view text, ParseWithList parse) {
+    if (auto read = takeoff_read::scanned(text, kScannedLimits)) return std::move(*read);
     return scheduleFromText(text, parse);
 }
 

@@ -240,7 +240,9 @@ struct TakeoffSchedule {
     // failure (a parse error first, then the readers' errors in their order).
     static TakeoffSchedule fromText(std::string_view text, const vondi::JsonLimits& limits = {});
     // fromText with the text parsed by `parse` (as HttpResponse::parseJsonWithList), so a
-    // reply keeps the limits and the failure text every reply's JSON has.
+    // reply keeps the limits and the failure text every reply's JSON has. A text
+    // nested at most 64 deep with at most 1,000 keys an object may be read without
+    // `parse`, which must then take it as it is.
     using ParseWithList = vondi::Json (*)(std::string_view text, std::string_view key, vondi::JsonElementSink& sink,
                                           bool& listRead);
     static TakeoffSchedule fromText(std::string_view text, ParseWithList parse);

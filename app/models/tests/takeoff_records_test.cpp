@@ -161,6 +161,19 @@ TEST(TakeoffSchedule, TextReadsAsTheParsedValueDoes) {
              // Nested past what the parser reads on its own stack.
              deep,
              std::string("\xEF\xBB\xBF{\"marks\":1}"),
+             // White space between every token.
+             Json::parse(fine).dump(2),
+             // Texts past ASCII, escaped and raw, and reals that take every digit.
+             std::string("{\"layers\":[{\"name\":\"\\ud83d\\ude00 \xF0\x9F\x98\x80\",\"marks\":[{\"name\":\"m\xC2\xB2\\u00b2\","
+                         "\"drawingRing\":[[0.55233778415298462,4.524471784230981e-1],[1E2,-0.0],[3,1.00000000000000011102230246251565]],"
+                         "\"value\":123456789012345678901234567890.5,\"drawingAreaM2\":2.2250738585072011e-308}]}]}"),
+             // What only the parser reads, in a later mark: each mark is read afresh.
+             std::string(R"({"layers":[{"marks":[{"id":"a"},{"id":"\ud800"}]}]})"),
+             std::string(R"({"layers":[{"marks":[{"id":"a"},{"page":-0}]}]})"),
+             std::string(R"({"layers":[{"marks":[{"id":"a"},{"page":1234567890123456789}]}]})"),
+             std::string("{\"layers\":[{\"marks\":[{\"id\":\"a\"},{\"id\":\"\xED\xA0\x80\"}]}]}"),
+             std::string(R"({"layers":[{"marks":[{"id":"a"},{"value":1e400}]}]})"),
+             std::string(R"({"layers":[{"marks":[{"id":"a"},{"id":"b",}]}]})"),
          }) {
         expectTextReadsAsValue(text);
     }
