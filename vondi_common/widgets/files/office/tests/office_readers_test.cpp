@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace {
 
 using namespace vondi;
@@ -237,3 +239,43 @@ TEST(OfficeViewerNames, FileNamesAndAllowedAddresses) {
 }
 
 }  // namespace
+
+
+// The hundred pages a word processor wrote read as their text: the title, chapters and sections as
+// headings, the lists, both tables, the picture, a page per chapter, and no markup in any text.
+TEST(DocxReader, AWordProcessorsHundredPagesReadAsTheirText) {
+    const std::string bytes = testing_support::sampleWordDocx(100);
+    const DocxDocument doc = readDocx(bytes);
+    using Kind = DocxBlock::Kind;
+    std::map<Kind, int> kinds;
+    std::size_t words = 0;
+    for (const auto& block : doc.blocks) {
+        ++kinds[block.kind];
+        const std::string text = block.plainText();
+        EXPECT_EQ(text.find('<'), std::string::npos) << text;
+        EXPECT_EQ(text.find("  "), std::string::npos) << text;
+        for (std::size_t at = 0; at < text.size(); at = text.find(' ', at + 1)) ++words;
+    }
+    EXPECT_EQ(doc.blocks.at(0).kind, Kind::heading);
+    EXPECT_EQ(doc.blocks.at(0).plainText(), "Riverside Quarter: specification of works");
+    EXPECT_EQ(doc.blocks.at(1).plainText(), "1 Preliminaries");
+    EXPECT_EQ(doc.bodyFont, "Calibri");
+    EXPECT_EQ(doc.theme.majorFont, "Calibri Light");
+    EXPECT_EQ(kinds[Kind::table], 2);
+    EXPECT_EQ(kinds[Kind::image], 1);
+    EXPECT_GT(kinds[Kind::listItem], 50);
+    EXPECT_GT(kinds[Kind::heading], 40);
+    // 350 to 500 words a page, and the tables' and lists' words besides.
+    EXPECT_GT(words, 35'000u);
+    EXPECT_LT(words, 55'000u);
+    // Chapters end in page breaks; a long chapter is cut every forty blocks.
+    EXPECT_GT(doc.pages().size(), static_cast<std::size_t>(kinds[Kind::pageBreak]));
+    // The first page read alone, from the opening, is the whole document's first page.
+    DocxReader reader(bytes, kDocxOpeningBytes);
+    const DocxDocument first = reader.readFirstPage();
+    EXPECT_FALSE(reader.complete());
+    ASSERT_EQ(first.pages().at(0).size(), doc.pages().at(0).size());
+    for (std::size_t i = 0; i < doc.pages()[0].size(); ++i) {
+        EXPECT_EQ(first.pages()[0][i]->plainText(), doc.pages()[0][i]->plainText()) << i;
+    }
+}
