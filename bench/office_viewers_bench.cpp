@@ -241,6 +241,7 @@ struct ShownWindow {
 void docxFirstPaint(benchmark::State& state, const std::string& archive) {
     const auto bytes = asBytes(archive);
     std::size_t pages = 0, built = 0, shaped = 0;
+    double stall = 0;
     ShownWindow shown;
     for (auto _ : state) {
         const auto start = Clock::now();
@@ -283,8 +284,15 @@ void docxFirstPaint(benchmark::State& state, const std::string& archive) {
         const auto waited = std::max(watch.begun, ready) - ready;
         state.counters["frame_wait_ms"] = std::chrono::duration<double, std::milli>(waited).count();
         state.SetIterationTime(std::chrono::duration<double>(frame.at - start - waited).count());
-        // What the first frame left to do ends before the view goes, outside the figure.
-        testing_support::pumpUntil([&] { return !view->readingRest(); }, std::chrono::seconds(120));
+        // What the first frame left to do ends before the view goes, outside the figure: the rest
+        // of the first page shaped, the pages after it taken in. Its longest stall of the loop is
+        // what a reader scrolling at once would feel.
+        {
+            quillory::bench::StallWatch watch;
+            testing_support::pumpUntil([&] { return !view->readingRest(); }, std::chrono::seconds(120));
+            testing_support::pumpUntil([] { return testing_support::loopIsQuiet(); }, std::chrono::seconds(60));
+            stall = std::max(stall, watch.longest);
+        }
         pages = view->pageCount();
         built = frame.pagesBuilt;
         shaped = frame.blocksShaped;
@@ -296,6 +304,7 @@ void docxFirstPaint(benchmark::State& state, const std::string& archive) {
     state.counters["pages"] = static_cast<double>(pages);
     state.counters["pages_built_at_first_paint"] = static_cast<double>(built);
     state.counters["blocks_shaped_at_first_paint"] = static_cast<double>(shaped);
+    state.counters["longest_stall_after_first_paint_ms"] = stall;
 }
 
 void BM_DocxFirstPaint(benchmark::State& state) {
