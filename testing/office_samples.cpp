@@ -238,7 +238,7 @@ private:
     std::uint64_t state_;
 };
 
-// Words by rough frequency, the commonest first, as a specification of works reads.
+// Words by rough frequency, the commonest first, as a schedule of works reads.
 constexpr const char* kWords[] = {
     "the", "of", "and", "to", "a", "in", "is", "be", "for", "shall", "with", "on", "as", "or", "by", "that", "are",
     "at", "all", "from", "it", "this", "not", "an", "which", "works", "any", "contractor", "where", "other", "will",
@@ -253,7 +253,7 @@ constexpr const char* kWords[] = {
     "lintels", "beam", "beams", "column", "columns", "slab", "slabs", "foundation", "foundations", "drainage",
     "pipework", "services", "electrical", "mechanical", "ventilation", "heating", "water", "supply", "installation",
     "installed", "install", "fixed", "laid", "cut", "fitted", "sealed", "cleaned", "protected", "tested", "inspected",
-    "measured", "recorded", "submitted", "agreed", "instructed", "specified", "shown", "drawings", "drawing",
+    "measured", "recorded", "submitted", "agreed", "instructed", "described", "shown", "drawings", "drawing",
     "schedule", "schedules", "clause", "section", "item", "items", "quantity", "quantities", "rate", "rates",
     "price", "prices", "cost", "costs", "allowance", "allowances", "provisional", "sum", "sums", "variation",
     "variations", "employer", "architect", "engineer", "surveyor", "manufacturer", "manufacturer's", "supplier",
@@ -677,7 +677,7 @@ std::string sampleWordDocx(int pages) {
         out[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(out[0])));
         return out;
     };
-    body.heading(0, "Riverside Quarter: specification of works");
+    body.heading(0, "Riverside Quarter: schedule of works");
     int page = 0;
     for (int chapter = 1; page < pages; ++chapter) {
         const int chapterPages = std::min(chapter == 1 ? 3 : random.between(1, 4), pages - page);
@@ -766,7 +766,7 @@ std::string sampleWordDocx(int pages) {
          {"docProps/core.xml",
           "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<cp:coreProperties "
           "xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/core-properties\" "
-          "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title>Specification of works</dc:title>"
+          "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title>Schedule of works</dc:title>"
           "<dc:creator>Site office</dc:creator></cp:coreProperties>"}},
         6);
 }

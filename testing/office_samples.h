@@ -21,7 +21,7 @@ std::string sampleXlsx(const std::vector<std::pair<std::string, std::vector<std:
 std::vector<std::vector<std::string>> generatedRows(int rows, int columns);
 // A document with a heading, runs, a bullet list, a table and an embedded PNG; pages paragraphs on each page.
 std::string sampleDocx(int pages = 1);
-// A specification of works as a word processor writes it, about 350 to 500 words of seeded prose a
+// A schedule of works as a word processor writes it, about 350 to 500 words of seeded prose a
 // page: revision ids, each run's fonts, size and language, proofing marks and bookmarks, a title,
 // headings, bullet and numbered lists, two tables and a picture, chapters ending in page breaks;
 // the parts beside the body (styles, theme, numbering, settings) at their usual sizes; deflated at

@@ -339,7 +339,7 @@ TEST(DocxReader, AWordProcessorsHundredPagesReadAsTheirText) {
         for (std::size_t at = 0; at < text.size(); at = text.find(' ', at + 1)) ++words;
     }
     EXPECT_EQ(doc.blocks.at(0).kind, Kind::heading);
-    EXPECT_EQ(doc.blocks.at(0).plainText(), "Riverside Quarter: specification of works");
+    EXPECT_EQ(doc.blocks.at(0).plainText(), "Riverside Quarter: schedule of works");
     EXPECT_EQ(doc.blocks.at(1).plainText(), "1 Preliminaries");
     EXPECT_EQ(doc.bodyFont, "Calibri");
     EXPECT_EQ(doc.theme.majorFont, "Calibri Light");
