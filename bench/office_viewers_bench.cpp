@@ -1,6 +1,7 @@
 // The spreadsheet and DOCX views against their goals, each library cost
 // measured in the same run (a 50,000-row workbook, a 50 MB CSV, a 100-page
-// document and one with two embedded fonts):
+// document as a word processor writes it, the old repeated-page one for
+// comparison, and one with two embedded fonts):
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build-rel/bench/office_viewers_bench
 #include "bench/bench_goal.h"
 #include "engine/state/scopes.h"
@@ -41,7 +42,16 @@ const std::string& bigWorkbook() {
     return bytes;
 }
 
+// A hundred pages as a word processor writes them: varied prose, each run's properties, revision
+// ids, proofing marks, bookmarks, lists, tables and a picture.
 const std::string& longDocument() {
+    static const std::string bytes = testing_support::sampleWordDocx(100);
+    return bytes;
+}
+
+// One short page of the same sentences a hundred times over: its XML deflates about 94:1, so
+// it reads far cheaper than any document a user opens. Kept for comparison, without a goal.
+const std::string& repeatedPageDocument() {
     static const std::string bytes = testing_support::sampleDocx(100);
     return bytes;
 }
@@ -228,9 +238,10 @@ struct ShownWindow {
     Gtk::Box pane{Gtk::ORIENTATION_VERTICAL};
 };
 
-void BM_DocxFirstPaint(benchmark::State& state) {
-    const auto bytes = asBytes(longDocument());
+void docxFirstPaint(benchmark::State& state, const std::string& archive) {
+    const auto bytes = asBytes(archive);
     std::size_t pages = 0, built = 0, shaped = 0;
+    double stall = 0;
     ShownWindow shown;
     for (auto _ : state) {
         const auto start = Clock::now();
@@ -273,8 +284,15 @@ void BM_DocxFirstPaint(benchmark::State& state) {
         const auto waited = std::max(watch.begun, ready) - ready;
         state.counters["frame_wait_ms"] = std::chrono::duration<double, std::milli>(waited).count();
         state.SetIterationTime(std::chrono::duration<double>(frame.at - start - waited).count());
-        // What the first frame left to do ends before the view goes, outside the figure.
-        testing_support::pumpUntil([&] { return !view->readingRest(); }, std::chrono::seconds(120));
+        // What the first frame left to do ends before the view goes, outside the figure: the rest
+        // of the first page shaped, the pages after it taken in. Its longest stall of the loop is
+        // what a reader scrolling at once would feel.
+        {
+            quillory::bench::StallWatch watch;
+            testing_support::pumpUntil([&] { return !view->readingRest(); }, std::chrono::seconds(120));
+            testing_support::pumpUntil([] { return testing_support::loopIsQuiet(); }, std::chrono::seconds(60));
+            stall = std::max(stall, watch.longest);
+        }
         pages = view->pageCount();
         built = frame.pagesBuilt;
         shaped = frame.blocksShaped;
@@ -286,9 +304,17 @@ void BM_DocxFirstPaint(benchmark::State& state) {
     state.counters["pages"] = static_cast<double>(pages);
     state.counters["pages_built_at_first_paint"] = static_cast<double>(built);
     state.counters["blocks_shaped_at_first_paint"] = static_cast<double>(shaped);
+    state.counters["longest_stall_after_first_paint_ms"] = stall;
+}
+
+void BM_DocxFirstPaint(benchmark::State& state) {
+    docxFirstPaint(state, longDocument());
     quillory::bench::goalWithin(state, "BM_BareDocxInflateAndParse", 2.0);
 }
 BENCHMARK(BM_DocxFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_DocxFirstPaintRepeatedPage(benchmark::State& state) { docxFirstPaint(state, repeatedPageDocument()); }
+BENCHMARK(BM_DocxFirstPaintRepeatedPage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The reader alone, for where the first paint's time goes.
 void BM_DocxReaderAlone(benchmark::State& state) {
@@ -312,6 +338,12 @@ void BM_BareDocxInflateAndParse(benchmark::State& state) {
     for (auto _ : state) bareRead(archive, {"word/document.xml"});
 }
 BENCHMARK(BM_BareDocxInflateAndParse)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_BareDocxInflateAndParseRepeatedPage(benchmark::State& state) {
+    const std::string& archive = repeatedPageDocument();
+    for (auto _ : state) bareRead(archive, {"word/document.xml"});
+}
+BENCHMARK(BM_BareDocxInflateAndParseRepeatedPage)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // ---- A 50 MB CSV ----
 

@@ -12,7 +12,8 @@ namespace testing_support {
 
 using ZipEntries = std::vector<std::pair<std::string, std::string>>;
 
-std::string zipOf(const ZipEntries& entries);
+// Deflated at level 1 unless asked: samples are packed at every process's start, and size is no matter.
+std::string zipOf(const ZipEntries& entries, int level = 1);
 
 // A workbook of named sheets, each given as rows of cell texts (numbers stay numbers).
 std::string sampleXlsx(const std::vector<std::pair<std::string, std::vector<std::vector<std::string>>>>& sheets);
@@ -20,6 +21,12 @@ std::string sampleXlsx(const std::vector<std::pair<std::string, std::vector<std:
 std::vector<std::vector<std::string>> generatedRows(int rows, int columns);
 // A document with a heading, runs, a bullet list, a table and an embedded PNG; pages paragraphs on each page.
 std::string sampleDocx(int pages = 1);
+// A schedule of works as a word processor writes it, about 350 to 500 words of seeded prose a
+// page: revision ids, each run's fonts, size and language, proofing marks and bookmarks, a title,
+// headings, bullet and numbered lists, two tables and a picture, chapters ending in page breaks;
+// the parts beside the body (styles, theme, numbering, settings) at their usual sizes; deflated at
+// the usual level.
+std::string sampleWordDocx(int pages = 100);
 // A system font with its family renamed (every ASCII and UTF-16BE spelling,
 // same length), a family fontconfig does not have; empty when the file is missing.
 std::string renamedFont(const std::string& path, const std::string& from, const std::string& to);

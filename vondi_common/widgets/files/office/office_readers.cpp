@@ -619,7 +619,9 @@ void readRuns(const pugi::xml_node& paragraph, DocxContext& context, DocxBlock& 
     for (auto node = paragraph.first_child(); node; node = node.next_sibling()) {
         if (node.type() != pugi::node_element) continue;
         const auto name = local(node);
-        if (name == "hyperlink" || name == "ins" || name == "smartTag" || name == "sdt" || name == "sdtContent") {
+        // A simple field holds its result's runs, as a hyperlink holds its text's.
+        if (name == "hyperlink" || name == "ins" || name == "smartTag" || name == "sdt" || name == "sdtContent" ||
+            name == "fldSimple") {
             readRuns(node, context, block, images, pageBreak);
             continue;
         }
@@ -806,6 +808,8 @@ public:
         }
         return closed_;
     }
+    // The blocks the page holds so far.
+    std::size_t counted() const { return count_; }
 
 private:
     std::size_t seen_ = 0;
@@ -867,7 +871,7 @@ void DocxReader::parseWhole() {
 bool DocxReader::readFirstPageFromOpening(DocxDocument& document) {
     auto& state = *state_;
     state.stream = std::make_unique<ZipArchive::Stream>(state.zip, "word/document.xml");
-    for (std::size_t want = state.openingBytes;; want *= 2) {
+    for (std::size_t want = state.openingBytes;;) {
         if (state.text.size() < want) state.stream->readInto(state.text, want - state.text.size());
         // All of it is in hand: it is read whole.
         if (state.stream->ended()) return false;
@@ -876,7 +880,10 @@ bool DocxReader::readFirstPageFromOpening(DocxDocument& document) {
         // Cut short, the parse fails where the opening ends; a fault before that is the whole body's to report.
         if (result || result.offset + 64 < static_cast<std::ptrdiff_t>(state.text.size())) return false;
         const auto body = child(partial.document_element(), "body");
-        if (!body) continue;
+        if (!body) {
+            want *= 2;
+            continue;
+        }
         // The images an attempt read count again in the next.
         state.context.images = 0;
         std::vector<DocxBlock> blocks;
@@ -888,7 +895,14 @@ bool DocxReader::readFirstPageFromOpening(DocxDocument& document) {
             readBodyChild(node, state.context, blocks, 0);
             ++taken;
         }
-        if (!watch.closedBy(blocks)) continue;
+        if (!watch.closedBy(blocks)) {
+            // Each attempt parses from the start again: the next opening is twice what the blocks read
+            // so far say a whole page takes (a document's opening is denser in blocks than its prose:
+            // a title, headings, short list items), between twice and eight times this one.
+            const std::size_t perBlock = state.text.size() / std::max<std::size_t>(watch.counted(), 1);
+            want = std::clamp(perBlock * (DocxDocument::kMaxBlocksPerPage + 1) * 2, want * 2, want * 8);
+            continue;
+        }
         document.blocks = std::move(blocks);
         state.taken = taken;
         return true;

@@ -156,7 +156,7 @@ struct DocxDocument {
 inline constexpr std::size_t kMaxEmbeddedFonts = 32;
 DocxDocument readDocx(std::string_view bytes);
 
-// The body's XML inflated for a short first page; doubled while the page is not whole.
+// The body's XML inflated for a short first page; grown while the page is not whole.
 inline constexpr std::size_t kDocxOpeningBytes = 16 << 10;
 
 // A document read in two steps, so its first page can show while the rest is
@@ -164,8 +164,9 @@ inline constexpr std::size_t kDocxOpeningBytes = 16 << 10;
 class DocxReader {
 public:
     // The archive's parts; throws OfficeReadError. With openingBytes the body's
-    // XML is inflated that much at first, and twice as much again each time it
-    // does not yet hold the whole first page; the rest is inflated after it,
+    // XML is inflated that much at first and, each time it does not yet hold the
+    // whole first page, grown to what the blocks read so far say the page takes
+    // (two to eight times as much); the rest is inflated after it,
     // going on where the first page's read stopped. Without, the body is read whole.
     explicit DocxReader(std::string_view bytes, std::size_t openingBytes = 0);
     ~DocxReader();

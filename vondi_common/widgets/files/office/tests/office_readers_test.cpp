@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace {
 
 using namespace vondi;
@@ -237,3 +239,125 @@ TEST(OfficeViewerNames, FileNamesAndAllowedAddresses) {
 }
 
 }  // namespace
+
+
+// What a word processor writes around the text: revision ids, proofing marks, bookmarks, the last
+// rendered page break, the paragraph mark's own properties, fields, tracked deletions, and a
+// table's properties. Only the text shows, with its runs' looks.
+TEST(DocxReader, AWordProcessorsMarkupAroundTheTextReadsAsTheText) {
+    const auto r = [](const std::string& text, const std::string& props = "", const std::string& before = "") {
+        return "<w:r w:rsidRPr=\"00A1B2C3\"><w:rPr>" + props +
+               "<w:rFonts w:ascii=\"Calibri\" w:hAnsi=\"Calibri\"/><w:sz w:val=\"22\"/><w:szCs w:val=\"22\"/>"
+               "<w:lang w:val=\"en-GB\"/></w:rPr>" + before + "<w:t xml:space=\"preserve\">" + text + "</w:t></w:r>";
+    };
+    const auto p = [](const std::string& inside, const std::string& props = "") {
+        return "<w:p w14:paraId=\"1A2B3C4D\" w14:textId=\"77777777\" w:rsidR=\"00D3412F\" w:rsidRDefault=\"00D3412F\" "
+               "w:rsidP=\"00A51C22\"><w:pPr>" + props + "<w:rPr><w:b/><w:lang w:val=\"en-GB\"/></w:rPr></w:pPr>" +
+               inside + "</w:p>";
+    };
+    const auto wrapped = [](const std::string& body) {
+        return docxOf(body, {}, "");
+    };
+    const struct {
+        const char* name;
+        std::string body;
+        // Each run as text, with "*" after a bold one and "/" after an italic one.
+        std::vector<std::string> runs;
+        DocxBlock::Kind kind = DocxBlock::Kind::paragraph;
+    } cases[] = {
+        {"proofing marks between runs", p(r("the ") + "<w:proofErr w:type=\"spellStart\"/>" + r("contractr") +
+                                          "<w:proofErr w:type=\"spellEnd\"/>" + r(" shall")),
+         {"the ", "contractr", " shall"}},
+        {"bookmarks around a heading's run",
+         p("<w:bookmarkStart w:id=\"0\" w:name=\"_Toc1\"/>" + r("Scope") + "<w:bookmarkEnd w:id=\"0\"/>",
+           "<w:pStyle w:val=\"Heading1\"/><w:spacing w:before=\"240\" w:after=\"120\"/>"),
+         {"Scope"}, DocxBlock::Kind::heading},
+        {"the last rendered page break inside a run",
+         p(r("Next", "", "<w:lastRenderedPageBreak/>") + r(" line")), {"Next", " line"}},
+        {"bold on the paragraph mark only, bold off, complex-script bold",
+         p(r("plain") + r(" off", "<w:b w:val=\"0\"/>") + r(" cs", "<w:bCs/>") + r(" bold", "<w:b/>") +
+           r(" slant", "<w:i/><w:iCs/>")),
+         {"plain", " off", " cs", " bold*", " slant/"}},
+        {"a field shows its result, not its code",
+         p(r("see page ") + "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText xml:space=\"preserve\"> "
+           "PAGEREF _Toc1 \\h </w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>" + r("4") +
+           "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>"),
+         {"see page ", "4"}},
+        {"a simple field shows its result",
+         p(r("Table ") + "<w:fldSimple w:instr=\" SEQ Table \\* ARABIC \">" + r("2") + "</w:fldSimple>"),
+         {"Table ", "2"}},
+        {"a tracked deletion is gone, an insertion stays",
+         p(r("walls") + "<w:del w:id=\"1\" w:author=\"A\"><w:r><w:delText> and floors</w:delText></w:r></w:del>"
+           "<w:ins w:id=\"2\" w:author=\"A\">" + r(" only") + "</w:ins>"),
+         {"walls", " only"}},
+        {"a bookmark and a section's properties between paragraphs",
+         "<w:bookmarkStart w:id=\"3\" w:name=\"_GoBack\"/><w:bookmarkEnd w:id=\"3\"/>" + p(r("Last")) +
+             "<w:sectPr w:rsidR=\"00D3412F\"><w:pgSz w:w=\"11906\" w:h=\"16838\"/></w:sectPr>",
+         {"Last"}},
+    };
+    const auto shown = [](const DocxBlock& block) {
+        std::vector<std::string> out;
+        for (const auto& run : block.runs) out.push_back(run.text + (run.bold ? "*" : "") + (run.italic ? "/" : ""));
+        return out;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DocxDocument doc = readDocx(wrapped(c.body));
+        ASSERT_EQ(doc.blocks.size(), 1u);
+        EXPECT_EQ(doc.blocks[0].kind, c.kind);
+        EXPECT_EQ(shown(doc.blocks[0]), c.runs);
+        for (const auto& run : doc.blocks[0].runs) EXPECT_EQ(run.font, "Calibri") << run.text;
+    }
+
+    // A table as written: its properties, grid, row and cell properties are no cells.
+    const DocxDocument table = readDocx(wrapped(
+        "<w:tbl><w:tblPr><w:tblStyle w:val=\"TableGrid\"/><w:tblW w:w=\"0\" w:type=\"auto\"/><w:tblLook "
+        "w:val=\"04A0\"/></w:tblPr><w:tblGrid><w:gridCol w:w=\"4513\"/><w:gridCol w:w=\"4513\"/></w:tblGrid>"
+        "<w:tr w:rsidR=\"00D3412F\" w:rsidTr=\"00A51C22\"><w:trPr><w:tblHeader/></w:trPr><w:tc><w:tcPr><w:tcW "
+        "w:w=\"4513\" w:type=\"dxa\"/><w:shd w:val=\"clear\" w:fill=\"D9E2F3\"/></w:tcPr>" + p(r("Item", "<w:b/>")) +
+        "</w:tc><w:tc><w:tcPr><w:tcW w:w=\"4513\" w:type=\"dxa\"/></w:tcPr>" + p(r("Rate")) + "</w:tc></w:tr></w:tbl>"));
+    ASSERT_EQ(table.blocks.size(), 1u);
+    ASSERT_EQ(table.blocks[0].rows.size(), 1u);
+    ASSERT_EQ(table.blocks[0].rows[0].size(), 2u);
+    EXPECT_EQ(shown(table.blocks[0].rows[0][0].blocks.at(0)), std::vector<std::string>{"Item*"});
+    EXPECT_EQ(table.blocks[0].rows[0][1].blocks.at(0).plainText(), "Rate");
+}
+
+// The hundred pages a word processor wrote read as their text: the title, chapters and sections as
+// headings, the lists, both tables, the picture, a page per chapter, and no markup in any text.
+TEST(DocxReader, AWordProcessorsHundredPagesReadAsTheirText) {
+    const std::string bytes = testing_support::sampleWordDocx(100);
+    const DocxDocument doc = readDocx(bytes);
+    using Kind = DocxBlock::Kind;
+    std::map<Kind, int> kinds;
+    std::size_t words = 0;
+    for (const auto& block : doc.blocks) {
+        ++kinds[block.kind];
+        const std::string text = block.plainText();
+        EXPECT_EQ(text.find('<'), std::string::npos) << text;
+        EXPECT_EQ(text.find("  "), std::string::npos) << text;
+        for (std::size_t at = 0; at < text.size(); at = text.find(' ', at + 1)) ++words;
+    }
+    EXPECT_EQ(doc.blocks.at(0).kind, Kind::heading);
+    EXPECT_EQ(doc.blocks.at(0).plainText(), "Riverside Quarter: schedule of works");
+    EXPECT_EQ(doc.blocks.at(1).plainText(), "1 Preliminaries");
+    EXPECT_EQ(doc.bodyFont, "Calibri");
+    EXPECT_EQ(doc.theme.majorFont, "Calibri Light");
+    EXPECT_EQ(kinds[Kind::table], 2);
+    EXPECT_EQ(kinds[Kind::image], 1);
+    EXPECT_GT(kinds[Kind::listItem], 50);
+    EXPECT_GT(kinds[Kind::heading], 40);
+    // 350 to 500 words a page, and the tables' and lists' words besides.
+    EXPECT_GT(words, 35'000u);
+    EXPECT_LT(words, 55'000u);
+    // Chapters end in page breaks; a long chapter is cut every forty blocks.
+    EXPECT_GT(doc.pages().size(), static_cast<std::size_t>(kinds[Kind::pageBreak]));
+    // The first page read alone, from the opening, is the whole document's first page.
+    DocxReader reader(bytes, kDocxOpeningBytes);
+    const DocxDocument first = reader.readFirstPage();
+    EXPECT_FALSE(reader.complete());
+    ASSERT_EQ(first.pages().at(0).size(), doc.pages().at(0).size());
+    for (std::size_t i = 0; i < doc.pages()[0].size(); ++i) {
+        EXPECT_EQ(first.pages()[0][i]->plainText(), doc.pages()[0][i]->plainText()) << i;
+    }
+}
