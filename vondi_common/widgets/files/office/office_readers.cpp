@@ -619,9 +619,10 @@ void readRuns(const pugi::xml_node& paragraph, DocxContext& context, DocxBlock& 
     for (auto node = paragraph.first_child(); node; node = node.next_sibling()) {
         if (node.type() != pugi::node_element) continue;
         const auto name = local(node);
-        // A simple field holds its result's runs, as a hyperlink holds its text's.
-        if (name == "hyperlink" || name == "ins" || name == "smartTag" || name == "sdt" || name == "sdtContent" ||
-            name == "fldSimple") {
+        // A simple field holds its result's runs, as a hyperlink holds its text's; moved text shows
+        // where it went (its old place, moveFrom, is left out as a deletion is).
+        if (name == "hyperlink" || name == "ins" || name == "moveTo" || name == "smartTag" || name == "sdt" ||
+            name == "sdtContent" || name == "fldSimple") {
             readRuns(node, context, block, images, pageBreak);
             continue;
         }

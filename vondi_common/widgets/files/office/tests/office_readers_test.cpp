@@ -290,6 +290,10 @@ TEST(DocxReader, AWordProcessorsMarkupAroundTheTextReadsAsTheText) {
          p(r("walls") + "<w:del w:id=\"1\" w:author=\"A\"><w:r><w:delText> and floors</w:delText></w:r></w:del>"
            "<w:ins w:id=\"2\" w:author=\"A\">" + r(" only") + "</w:ins>"),
          {"walls", " only"}},
+        {"moved text shows where it went, not where it was",
+         p("<w:moveFrom w:id=\"4\" w:author=\"A\">" + r("first ") + "</w:moveFrom>" + r("coat") +
+           "<w:moveTo w:id=\"5\" w:author=\"A\">" + r(" first") + "</w:moveTo>"),
+         {"coat", " first"}},
         {"a bookmark and a section's properties between paragraphs",
          "<w:bookmarkStart w:id=\"3\" w:name=\"_GoBack\"/><w:bookmarkEnd w:id=\"3\"/>" + p(r("Last")) +
              "<w:sectPr w:rsidR=\"00D3412F\"><w:pgSz w:w=\"11906\" w:h=\"16838\"/></w:sectPr>",
