@@ -78,6 +78,33 @@ PangoContext* sharedContext(GtkWidget* widget) {
     return kept.back().context;
 }
 
+// The context's approximate character width: Pango shapes a sample text to find it.
+int approximateCharWidth(PangoContext* context) {
+    static std::vector<std::pair<PangoContext*, int>> known;
+    for (const auto& [kept, width] : known) {
+        if (kept == context) return width;
+    }
+    PangoFontMetrics* metrics = pango_context_get_metrics(context, pango_context_get_font_description(context), nullptr);
+    const int width = pango_font_metrics_get_approximate_char_width(metrics);
+    pango_font_metrics_unref(metrics);
+    if (known.size() >= 16) known.erase(known.begin());
+    known.emplace_back(context, width);
+    return width;
+}
+
+// Characters in the text's longest line.
+long longestLine(const std::string& text) {
+    long longest = 0;
+    std::size_t from = 0;
+    while (from <= text.size()) {
+        std::size_t end = text.find('\n', from);
+        if (end == std::string::npos) end = text.size();
+        longest = std::max(longest, g_utf8_strlen(text.c_str() + from, static_cast<gssize>(end - from)));
+        from = end + 1;
+    }
+    return longest;
+}
+
 }  // namespace
 
 struct ChatTextCells::Cell {
@@ -94,7 +121,12 @@ struct ChatTextCells::Cell {
     PangoLayout* layout = nullptr;
     // Whether the text wraps a reading line wide (a filling cell's natural width is the line).
     bool wrapsReading = false;
+    // The text's width where it needs no wrapping (-1: unknown), the layout width it was
+    // shaped at then, and its height there: a room at least as wide keeps that shaping.
+    int fits = -1, fitUnits = -1, fitHeight = 0;
     Gdk::Rectangle area;
+    // The text's offset in its area when it keeps a shaping narrower than the area.
+    int shift = 0;
     ~Cell() {
         if (attributes) pango_attr_list_unref(attributes);
         if (layout) g_object_unref(layout);
@@ -202,9 +234,7 @@ void ChatTextCells::shape() const {
     if (shaped_) return;
     shaped_ = true;
     PangoContext* context = sharedContext(GTK_WIDGET(owner_.gobj()));
-    PangoFontMetrics* metrics = pango_context_get_metrics(context, pango_context_get_font_description(context), nullptr);
-    const int charWidth = pango_font_metrics_get_approximate_char_width(metrics);
-    pango_font_metrics_unref(metrics);
+    const int charWidth = approximateCharWidth(context);
     const int reading = PANGO_PIXELS_CEIL(charWidth * kMaximumChars);
     const int narrowest = PANGO_PIXELS_CEIL(charWidth * kMinimumChars);
     minimum_.assign(columns_, 0);
@@ -223,13 +253,26 @@ void ChatTextCells::shape() const {
         } else {
             pango_layout_context_changed(cell->layout);
         }
-        // Laid out a reading line wide: a text that fits is as wide as it is, and one
-        // that wraps is a reading line wide, without a layout of it unwrapped.
-        pango_layout_set_width(cell->layout, fills_ ? reading * PANGO_SCALE : -1);
-        PangoRectangle logical;
-        pango_layout_get_extents(cell->layout, nullptr, &logical);
-        cell->wrapsReading = fills_ && pango_layout_is_wrapped(cell->layout);
-        const int natural = cell->wrapsReading ? reading : std::min(PANGO_PIXELS_CEIL(logical.width), reading);
+        cell->fits = cell->fitUnits = -1;
+        int natural = reading;
+        if (fills_ && longestLine(cell->text) >= 2 * kMaximumChars) {
+            // Twice a reading line of characters wraps there: shaped only at the width it is given.
+            cell->wrapsReading = true;
+        } else {
+            // A filling text is laid out a reading line wide: one that fits is as wide as it is,
+            // and one that wraps is a reading line wide, without a layout of it unwrapped.
+            const int units = fills_ ? reading * PANGO_SCALE : -1;
+            pango_layout_set_width(cell->layout, units);
+            PangoRectangle logical;
+            pango_layout_get_extents(cell->layout, nullptr, &logical);
+            cell->wrapsReading = fills_ && pango_layout_is_wrapped(cell->layout);
+            if (!cell->wrapsReading) {
+                cell->fits = PANGO_PIXELS_CEIL(logical.width);
+                cell->fitUnits = units;
+                cell->fitHeight = PANGO_PIXELS_CEIL(logical.height);
+                natural = std::min(cell->fits, reading);
+            }
+        }
         const int minimum = std::min(natural, narrowest);
         natural_[cell->column] = std::max(natural_[cell->column], natural);
         minimum_[cell->column] = std::max(minimum_[cell->column], minimum);
@@ -273,10 +316,19 @@ int ChatTextCells::heightAt(int width, bool place) const {
     for (std::size_t c = 1; c < columns_; ++c) lefts[c] = lefts[c - 1] + widths[c - 1] + kColumnGap;
     std::vector<int> heights(rows_, 0);
     for (const auto& cell : cells_) {
-        pango_layout_set_width(cell->layout, widths[cell->column] * PANGO_SCALE);
-        PangoRectangle logical;
-        pango_layout_get_extents(cell->layout, nullptr, &logical);
-        heights[cell->row] = std::max(heights[cell->row], PANGO_PIXELS_CEIL(logical.height));
+        const int room = widths[cell->column];
+        // A new width shapes the text again: a room it fits in keeps the shaping it has.
+        int height = 0;
+        if (cell->fits >= 0 && room >= cell->fits) {
+            if (pango_layout_get_width(cell->layout) != cell->fitUnits) pango_layout_set_width(cell->layout, cell->fitUnits);
+            height = cell->fitHeight;
+        } else {
+            pango_layout_set_width(cell->layout, room * PANGO_SCALE);
+            PangoRectangle logical;
+            pango_layout_get_extents(cell->layout, nullptr, &logical);
+            height = PANGO_PIXELS_CEIL(logical.height);
+        }
+        heights[cell->row] = std::max(heights[cell->row], height);
     }
     int y = 0;
     std::vector<int> tops(rows_, 0);
@@ -294,7 +346,13 @@ int ChatTextCells::heightAt(int width, bool place) const {
         auto* self = const_cast<ChatTextCells*>(this);
         self->ruleY_ = ruleY;
         for (const auto& cell : cells_) {
-            cell->area = Gdk::Rectangle(lefts[cell->column], tops[cell->row], widths[cell->column], heights[cell->row]);
+            const int room = widths[cell->column];
+            cell->area = Gdk::Rectangle(lefts[cell->column], tops[cell->row], room, heights[cell->row]);
+            // Unwrapped, the layout aligns its lines to the widest of them, not to the column.
+            const int spare = cell->fitUnits < 0 && cell->fits >= 0 ? std::max(0, room - cell->fits) : 0;
+            cell->shift = cell->alignment == PANGO_ALIGN_RIGHT    ? spare
+                          : cell->alignment == PANGO_ALIGN_CENTER ? spare / 2
+                                                                  : 0;
         }
     }
     cachedWidth_ = width;
@@ -331,7 +389,7 @@ void ChatTextCells::draw(cairo_t* cr) {
     if (selection) selected = selectionFill();
     for (std::size_t i = 0; i < cells_.size(); ++i) {
         const Cell& cell = *cells_[i];
-        const int x = cell.area.get_x(), y = cell.area.get_y();
+        const int x = cell.area.get_x() + cell.shift, y = cell.area.get_y();
         if (selection && from.cell <= i && i <= to.cell) {
             const int range[2] = {i == from.cell ? from.index : 0,
                                   i == to.cell ? to.index : static_cast<int>(cell.text.size())};
@@ -356,7 +414,7 @@ void ChatTextCells::draw(cairo_t* cr) {
                 const int right = PANGO_PIXELS(std::max(start.x + start.width, end.x + end.width));
                 const int top = PANGO_PIXELS(std::min(start.y, end.y));
                 const int bottom = PANGO_PIXELS(std::max(start.y + start.height, end.y + end.height));
-                gtk_render_focus(style, cr, cell->area.get_x() + left - 1, cell->area.get_y() + top,
+                gtk_render_focus(style, cr, cell->area.get_x() + cell->shift + left - 1, cell->area.get_y() + top,
                                  right - left + 2, bottom - top);
             }
         }
@@ -420,7 +478,7 @@ bool ChatTextCells::hit(int x, int y, Mark& mark, bool nearest) const {
     }
     const Cell& cell = *cells_[best];
     int index = 0, trailing = 0;
-    const bool inside = pango_layout_xy_to_index(cell.layout, (x - cell.area.get_x()) * PANGO_SCALE,
+    const bool inside = pango_layout_xy_to_index(cell.layout, (x - cell.area.get_x() - cell.shift) * PANGO_SCALE,
                                                  (y - cell.area.get_y()) * PANGO_SCALE, &index, &trailing);
     const char* text = cell.text.c_str();
     for (int i = 0; i < trailing && index < static_cast<int>(cell.text.size()); ++i) {
@@ -486,7 +544,7 @@ bool ChatTextCells::press(GdkEventButton* event) {
         return true;
     }
     if (event->button != 1) return false;
-    if (owner_.get_can_focus() && !owner_.has_focus()) owner_.grab_focus();
+    if (owner_.get_can_focus() && !owner_.is_focus()) owner_.grab_focus();
     Mark mark;
     pressedLink_ = hit(x, y, mark, false) ? linkAt(mark) : nullptr;
     if (!hit(x, y, mark, true)) return true;
@@ -610,7 +668,7 @@ bool ChatTextCells::focus(Gtk::DirectionType direction) {
     if (links_.empty()) return false;
     const bool forward = direction == Gtk::DIR_TAB_FORWARD || direction == Gtk::DIR_DOWN || direction == Gtk::DIR_RIGHT;
     const int count = static_cast<int>(links_.size());
-    if (!owner_.has_focus()) {
+    if (!owner_.is_focus()) {
         focusLink_ = forward ? 0 : count - 1;
         owner_.grab_focus();
         owner_.queue_draw();
@@ -647,11 +705,13 @@ bool ChatMarkdownText::drawable(const MarkdownBlock& block) {
 
 ChatMarkdownText::ChatMarkdownText(const MarkdownBlock& block, std::function<void(const MarkdownLink&)> onTapLink)
     : Glib::ObjectBase("ChatMarkdownText"), cells_(*this, onTapLink), links_(block.links) {
-    // The label's own size request would lay its text out: the class asks this one instead.
+    // The label's own size request would lay its text out, and its focus grab takes only a
+    // selectable label's: the class has a widget's, which ask this one.
     static const bool patched = [this] {
         auto* klass = GTK_WIDGET_GET_CLASS(gobj());
         auto* widgetClass = GTK_WIDGET_CLASS(g_type_class_peek(GTK_TYPE_WIDGET));
         klass->get_preferred_height_and_baseline_for_width = widgetClass->get_preferred_height_and_baseline_for_width;
+        klass->grab_focus = widgetClass->grab_focus;
         return true;
     }();
     (void)patched;
