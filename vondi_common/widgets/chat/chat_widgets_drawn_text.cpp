@@ -544,6 +544,8 @@ bool ChatTextCells::press(GdkEventButton* event) {
         return true;
     }
     if (event->button != 1) return false;
+    // A click focuses the text, not a link: Tab starts again from the first.
+    focusLink_ = -1;
     if (owner_.get_can_focus() && !owner_.is_focus()) owner_.grab_focus();
     Mark mark;
     pressedLink_ = hit(x, y, mark, false) ? linkAt(mark) : nullptr;
