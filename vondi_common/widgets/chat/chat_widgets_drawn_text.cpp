@@ -9,9 +9,11 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <numeric>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 namespace vondi {
@@ -105,6 +107,35 @@ long longestLine(const std::string& text) {
     return longest;
 }
 
+// Short texts repeat across answers (a table's headers, units and figures): their markup is
+// parsed, and their layout shaped, once for the run and shared while nothing wraps them.
+constexpr std::size_t kSharedBytes = 160;
+constexpr std::size_t kSharedTexts = 4096;
+
+struct Parsed {
+    std::string text;
+    PangoAttrList* attributes = nullptr;
+};
+
+std::unordered_map<std::string, Parsed>& parsedMarkup() {
+    static auto* parsed = new std::unordered_map<std::string, Parsed>();
+    return *parsed;
+}
+
+struct Shaped {
+    PangoLayout* layout = nullptr;
+    int width = 0, height = 0;
+};
+
+std::unordered_map<std::string, Shaped>& shapedTexts() {
+    static auto* shaped = new std::unordered_map<std::string, Shaped>();
+    return *shaped;
+}
+
+std::string shapedKey(PangoContext* context, PangoAlignment alignment, const std::string& markup) {
+    return std::to_string(reinterpret_cast<std::uintptr_t>(context)) + ":" + std::to_string(alignment) + ":" + markup;
+}
+
 }  // namespace
 
 struct ChatTextCells::Cell {
@@ -119,6 +150,9 @@ struct ChatTextCells::Cell {
     PangoAlignment alignment = PANGO_ALIGN_LEFT;
     std::size_t row = 0, column = 0;
     PangoLayout* layout = nullptr;
+    // The layout is the run's shared one for this markup (never changed: a wrapping copy is made).
+    bool shared = false;
+    std::string shareKey;
     // Whether the text wraps a reading line wide (a filling cell's natural width is the line).
     bool wrapsReading = false;
     // The text's width where it needs no wrapping (-1: unknown), the layout width it was
@@ -194,15 +228,33 @@ void ChatTextCells::add(const MarkdownBlock& block, std::size_t row, std::size_t
         ++i;
     }
     for (std::size_t at : open) cell->links[at].end = static_cast<int>(textBytes);
-    char* text = nullptr;
-    if (!pango_parse_markup(plain.c_str(), static_cast<int>(plain.size()), 0, &cell->attributes, &text, nullptr,
-                            nullptr)) {
-        cell->links.clear();
-        links_.resize(firstLink);
-        cell->text = block.text;
+    const bool shareable = plain.size() <= kSharedBytes;
+    auto& parsed = parsedMarkup();
+    if (auto known = shareable ? parsed.find(plain) : parsed.end(); known != parsed.end()) {
+        cell->text = known->second.text;
+        cell->attributes = known->second.attributes ? pango_attr_list_ref(known->second.attributes) : nullptr;
+        cell->shareKey = std::move(plain);
     } else {
-        cell->text = text;
-        g_free(text);
+        char* text = nullptr;
+        if (!pango_parse_markup(plain.c_str(), static_cast<int>(plain.size()), 0, &cell->attributes, &text, nullptr,
+                                nullptr)) {
+            cell->links.clear();
+            links_.resize(firstLink);
+            cell->text = block.text;
+        } else {
+            cell->text = text;
+            g_free(text);
+            if (shareable) {
+                if (parsed.size() >= kSharedTexts) {
+                    for (auto& [key, entry] : parsed) {
+                        if (entry.attributes) pango_attr_list_unref(entry.attributes);
+                    }
+                    parsed.clear();
+                }
+                parsed.emplace(plain, Parsed{cell->text, cell->attributes ? pango_attr_list_ref(cell->attributes) : nullptr});
+                cell->shareKey = std::move(plain);
+            }
+        }
     }
     cells_.push_back(std::move(cell));
     shaped_ = false;
@@ -240,9 +292,44 @@ void ChatTextCells::shape() const {
     minimum_.assign(columns_, 0);
     natural_.assign(columns_, 0);
     for (const auto& cell : cells_) {
-        if (cell->layout && pango_layout_get_context(cell->layout) != context) {
+        if (cell->layout && (cell->shared || pango_layout_get_context(cell->layout) != context)) {
             g_object_unref(cell->layout);
             cell->layout = nullptr;
+            cell->shared = false;
+        }
+        if (!cell->shareKey.empty()) {
+            // Shaped unwrapped once for the run; a room narrower than the text wraps a copy.
+            auto& shaped = shapedTexts();
+            const std::string key = shapedKey(context, cell->alignment, cell->shareKey);
+            auto known = shaped.find(key);
+            if (known == shaped.end()) {
+                if (shaped.size() >= kSharedTexts) {
+                    for (auto& [k, entry] : shaped) g_object_unref(entry.layout);
+                    shaped.clear();
+                }
+                Shaped entry;
+                entry.layout = pango_layout_new(context);
+                pango_layout_set_text(entry.layout, cell->text.c_str(), static_cast<int>(cell->text.size()));
+                if (cell->attributes) pango_layout_set_attributes(entry.layout, cell->attributes);
+                pango_layout_set_wrap(entry.layout, PANGO_WRAP_WORD_CHAR);
+                pango_layout_set_alignment(entry.layout, cell->alignment);
+                PangoRectangle logical;
+                pango_layout_get_extents(entry.layout, nullptr, &logical);
+                entry.width = PANGO_PIXELS_CEIL(logical.width);
+                entry.height = PANGO_PIXELS_CEIL(logical.height);
+                known = shaped.emplace(key, entry).first;
+            }
+            if (cell->layout) g_object_unref(cell->layout);
+            cell->layout = PANGO_LAYOUT(g_object_ref(known->second.layout));
+            cell->shared = true;
+            cell->wrapsReading = false;
+            cell->fits = known->second.width;
+            cell->fitUnits = -1;
+            cell->fitHeight = known->second.height;
+            const int natural = std::min(cell->fits, reading);
+            natural_[cell->column] = std::max(natural_[cell->column], natural);
+            minimum_[cell->column] = std::max(minimum_[cell->column], std::min(natural, narrowest));
+            continue;
         }
         if (!cell->layout) {
             cell->layout = pango_layout_new(context);
@@ -323,6 +410,12 @@ int ChatTextCells::heightAt(int width, bool place) const {
             if (pango_layout_get_width(cell->layout) != cell->fitUnits) pango_layout_set_width(cell->layout, cell->fitUnits);
             height = cell->fitHeight;
         } else {
+            if (cell->shared) {
+                PangoLayout* own = pango_layout_copy(cell->layout);
+                g_object_unref(cell->layout);
+                cell->layout = own;
+                cell->shared = false;
+            }
             pango_layout_set_width(cell->layout, room * PANGO_SCALE);
             PangoRectangle logical;
             pango_layout_get_extents(cell->layout, nullptr, &logical);
