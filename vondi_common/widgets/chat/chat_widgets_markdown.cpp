@@ -5,6 +5,7 @@
 #include "plugins/url_launcher/client/url_launcher.h"
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/theme/theme_scope.h"
+#include "vondi_common/widgets/chat/chat_widgets_drawn_text.h"
 #include "vondi_common/widgets/chat/chat_widgets_markdown_table.h"
 #include "vondi_common/widgets/markdown/markdown_view.h"
 
@@ -174,25 +175,41 @@ Gtk::Widget* withoutLoneBox(Gtk::Widget* body) {
     return only;
 }
 
-// The body with each table drawn in one widget; the blocks between tables are built as before.
-Gtk::Widget* bodyWithDrawnTables(const MarkdownDocument& document, const MarkdownViewOptions& options) {
+// The drawn widget of a block, or null for the markdown view's widgets.
+Gtk::Widget* drawnBlock(const MarkdownBlock& block, const MarkdownViewOptions& options,
+                        const std::optional<GdkRGBA>& selectionFill) {
+    if (ChatMarkdownTable::drawable(block)) {
+        auto* table = Gtk::manage(new ChatMarkdownTable(block, options.onTapLink));
+        table->setSelectionFill(selectionFill);
+        return table;
+    }
+    if (!ChatMarkdownText::drawable(block)) return nullptr;
+    auto* text = Gtk::manage(new ChatMarkdownText(block, options.onTapLink));
+    text->setSelectionFill(selectionFill);
+    // Hosts that frame code blocks find them by this class.
+    if (block.kind == MarkdownBlockKind::code) text->get_style_context()->add_class("markdown-code-block");
+    return text;
+}
+
+// The body with each table, run of prose and code block drawn in one widget; the
+// other blocks are built by the markdown view as before.
+Gtk::Widget* bodyWithDrawnBlocks(const MarkdownDocument& document, const MarkdownViewOptions& options,
+                                 const std::optional<GdkRGBA>& selectionFill) {
     const auto& blocks = document.blocks;
-    const auto drawn = [](const MarkdownBlock& block) { return ChatMarkdownTable::drawable(block); };
-    if (std::none_of(blocks.begin(), blocks.end(), drawn)) return makeMarkdownView(document, options);
     Gtk::Widget* body = makeMarkdownView(MarkdownDocument{}, options);
     auto* box = dynamic_cast<Gtk::Box*>(body);
     if (!box) return body;
     for (std::size_t i = 0; i < blocks.size();) {
-        if (drawn(blocks[i])) {
-            auto* table = Gtk::manage(new ChatMarkdownTable(blocks[i], options.onTapLink));
-            table->show();
-            box->pack_start(*table, Gtk::PACK_SHRINK);
+        if (Gtk::Widget* drawn = drawnBlock(blocks[i], options, selectionFill)) {
+            drawn->show();
+            box->pack_start(*drawn, Gtk::PACK_SHRINK);
             ++i;
             continue;
         }
-        std::size_t end = i;
-        while (end < blocks.size() && !drawn(blocks[end])) ++end;
-        // Built apart and moved in: a slice box of their own would cost a widget per table.
+        std::size_t end = i + 1;
+        while (end < blocks.size() && !ChatMarkdownTable::drawable(blocks[end]) && !ChatMarkdownText::drawable(blocks[end]))
+            ++end;
+        // Built apart and moved in: a slice box of their own would cost a widget per run.
         Gtk::Box scratch(Gtk::ORIENTATION_VERTICAL);
         appendMarkdownBlocks(scratch, document, i, end, options);
         for (Gtk::Widget* child : scratch.get_children()) {
@@ -275,8 +292,16 @@ Gtk::Widget* buildChatMarkdownBody(const Gtk::Widget& themeSource, const std::st
                          openExternal = std::move(openExternal)](const MarkdownLink& link) {
         activateChatLink(link, onCitationTap, openExternal);
     };
-    Gtk::Widget* body = bodyWithDrawnTables(
-        mergedProse(parseMarkdown(text, options.syntax, options.styleSheet), options.styleSheet), options);
+    const AppThemeData& theme = appThemeOf(themeSource);
+    // On the user's fill (the theme's selection colour) a selection shows in the text's colour, faint.
+    std::optional<GdkRGBA> selectionFill;
+    if (side == ChatSide::user) {
+        const Argb ink = withOpacity(theme.colorScheme.onPrimary, 0.4);
+        selectionFill = GdkRGBA{redOf(ink) / 255.0, greenOf(ink) / 255.0, blueOf(ink) / 255.0, alphaOf(ink) / 255.0};
+    }
+    Gtk::Widget* body = bodyWithDrawnBlocks(
+        mergedProse(parseMarkdown(text, options.syntax, options.styleSheet), options.styleSheet), options,
+        selectionFill);
     body->set_vexpand(false);
     return withoutLoneBox(body);
 }

@@ -3,60 +3,9 @@
 #include "engine/ui/own_window.h"
 
 #include <atkmm/object.h>
-#include <gtkmm/clipboard.h>
-#include <gtkmm/menu.h>
-#include <gtkmm/menuitem.h>
 #include <gtk/gtk.h>
-#include <pango/pangocairo.h>
-
-#include <algorithm>
-#include <numeric>
-#include <utility>
 
 namespace vondi {
-
-namespace {
-
-// As the grid of labels spaced them.
-constexpr int kColumnGap = 16;
-constexpr int kRowGap = 4;
-constexpr int kRule = 1;
-// A wrapping cell's narrowest and widest, in characters, as the labels had.
-constexpr int kMinimumChars = 10;
-constexpr int kMaximumChars = 80;
-
-constexpr std::string_view kLinkOpen = "<a href=\"markdown-link:";
-
-// The bytes an entity of the markup stands for in its text.
-std::size_t entityBytes(std::string_view entity) {
-    if (entity.size() > 2 && entity[1] == '#') {
-        const bool hex = entity[2] == 'x' || entity[2] == 'X';
-        const unsigned long code = std::strtoul(std::string(entity.substr(hex ? 3 : 2)).c_str(), nullptr, hex ? 16 : 10);
-        char buffer[8];
-        return static_cast<std::size_t>(g_unichar_to_utf8(static_cast<gunichar>(code), buffer));
-    }
-    return 1;
-}
-
-}  // namespace
-
-struct ChatMarkdownTable::Cell {
-    std::string text;
-    PangoAttrList* attributes = nullptr;
-    // Byte ranges of the text and the table's link each opens.
-    struct Link {
-        int start = 0, end = 0;
-        std::size_t link = 0;
-    };
-    std::vector<Link> links;
-    PangoAlignment alignment = PANGO_ALIGN_LEFT;
-    std::size_t row = 0, column = 0;
-    Glib::RefPtr<Pango::Layout> layout;
-    Gdk::Rectangle area;
-    ~Cell() {
-        if (attributes) pango_attr_list_unref(attributes);
-    }
-};
 
 bool ChatMarkdownTable::drawable(const MarkdownBlock& table) {
     if (table.kind != MarkdownBlockKind::table || table.rows.empty()) return false;
@@ -69,211 +18,48 @@ bool ChatMarkdownTable::drawable(const MarkdownBlock& table) {
 }
 
 ChatMarkdownTable::ChatMarkdownTable(const MarkdownBlock& table, std::function<void(const MarkdownLink&)> onTapLink)
-    : onTapLink_(std::move(onTapLink)) {
+    : cells_(*this, std::move(onTapLink)) {
     set_has_window(true);
     set_name("chat_markdown_table");
     add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::POINTER_MOTION_MASK | Gdk::KEY_PRESS_MASK);
-    rows_ = table.rows.size();
     for (std::size_t r = 0; r < table.rows.size(); ++r) {
-        columns_ = std::max(columns_, table.rows[r].size());
         for (std::size_t c = 0; c < table.rows[r].size(); ++c) {
-            const MarkdownBlock& block = table.rows[r][c];
-            auto cell = std::make_unique<Cell>();
-            cell->row = r;
-            cell->column = c;
             const char align = c < table.alignments.size() ? table.alignments[c] : 0;
-            cell->alignment = align == 'r' ? PANGO_ALIGN_RIGHT : align == 'c' ? PANGO_ALIGN_CENTER : PANGO_ALIGN_LEFT;
-            // The link tags are taken out, their ranges kept: Pango's markup has no links.
-            const std::string& markup = block.markup;
-            std::string plain;
-            plain.reserve(markup.size());
-            std::size_t textBytes = 0;
-            std::vector<std::size_t> open;
-            for (std::size_t i = 0; i < markup.size();) {
-                if (markup.compare(i, kLinkOpen.size(), kLinkOpen) == 0) {
-                    std::size_t end = markup.find("\">", i);
-                    if (end == std::string::npos) break;
-                    const std::size_t local = std::strtoul(markup.c_str() + i + kLinkOpen.size(), nullptr, 10);
-                    if (local < block.links.size()) {
-                        cell->links.push_back({static_cast<int>(textBytes), -1, links_.size()});
-                        links_.push_back(block.links[local]);
-                        open.push_back(cell->links.size() - 1);
-                    }
-                    i = end + 2;
-                    continue;
-                }
-                if (markup.compare(i, 4, "</a>") == 0) {
-                    if (!open.empty()) {
-                        cell->links[open.back()].end = static_cast<int>(textBytes);
-                        open.pop_back();
-                    }
-                    i += 4;
-                    continue;
-                }
-                const char ch = markup[i];
-                if (ch == '<') {
-                    const std::size_t end = markup.find('>', i);
-                    if (end == std::string::npos) break;
-                    plain.append(markup, i, end + 1 - i);
-                    i = end + 1;
-                    continue;
-                }
-                if (ch == '&') {
-                    const std::size_t end = markup.find(';', i);
-                    if (end == std::string::npos) break;
-                    textBytes += entityBytes(std::string_view(markup).substr(i, end - i));
-                    plain.append(markup, i, end + 1 - i);
-                    i = end + 1;
-                    continue;
-                }
-                plain += ch;
-                ++textBytes;
-                ++i;
-            }
-            for (std::size_t at : open) cell->links[at].end = static_cast<int>(textBytes);
-            char* text = nullptr;
-            if (!pango_parse_markup(plain.c_str(), static_cast<int>(plain.size()), 0, &cell->attributes, &text, nullptr,
-                                    nullptr)) {
-                cell->links.clear();
-                cell->text = block.text;
-            } else {
-                cell->text = text;
-                g_free(text);
-            }
-            cells_.push_back(std::move(cell));
+            cells_.add(table.rows[r][c], r, c,
+                       align == 'r' ? PANGO_ALIGN_RIGHT : align == 'c' ? PANGO_ALIGN_CENTER : PANGO_ALIGN_LEFT);
         }
     }
-    if (!links_.empty()) set_can_focus(true);
+    if (cells_.hasLinks()) set_can_focus(true);
 }
 
 ChatMarkdownTable::~ChatMarkdownTable() = default;
 
-std::vector<std::string> ChatMarkdownTable::cellTexts() const {
-    std::vector<std::string> out;
-    for (const auto& cell : cells_) out.push_back(cell->text);
-    return out;
-}
+std::vector<std::string> ChatMarkdownTable::cellTexts() const { return cells_.texts(); }
 
-Gdk::Rectangle ChatMarkdownTable::cellArea(std::size_t row, std::size_t column) const {
-    for (const auto& cell : cells_) {
-        if (cell->row == row && cell->column == column) return cell->area;
-    }
-    return {};
-}
+Gdk::Rectangle ChatMarkdownTable::cellArea(std::size_t row, std::size_t column) const { return cells_.area(row, column); }
 
-void ChatMarkdownTable::shape() const {
-    if (shaped_) return;
-    shaped_ = true;
-    auto* self = const_cast<ChatMarkdownTable*>(this);
-    const Glib::RefPtr<Pango::Context> context = self->get_pango_context();
-    PangoFontMetrics* metrics =
-        pango_context_get_metrics(context->gobj(), context->get_font_description().gobj(), nullptr);
-    const int charWidth = pango_font_metrics_get_approximate_char_width(metrics);
-    pango_font_metrics_unref(metrics);
-    minimum_.assign(columns_, 0);
-    natural_.assign(columns_, 0);
-    for (const auto& cell : cells_) {
-        if (!cell->layout) {
-            cell->layout = self->create_pango_layout("");
-            pango_layout_set_text(cell->layout->gobj(), cell->text.c_str(), static_cast<int>(cell->text.size()));
-            if (cell->attributes) pango_layout_set_attributes(cell->layout->gobj(), cell->attributes);
-            pango_layout_set_wrap(cell->layout->gobj(), PANGO_WRAP_WORD_CHAR);
-            pango_layout_set_alignment(cell->layout->gobj(), cell->alignment);
-        } else {
-            cell->layout->context_changed();
-        }
-        pango_layout_set_width(cell->layout->gobj(), -1);
-        PangoRectangle logical;
-        pango_layout_get_extents(cell->layout->gobj(), nullptr, &logical);
-        const int natural = std::min(PANGO_PIXELS_CEIL(logical.width), PANGO_PIXELS_CEIL(charWidth * kMaximumChars));
-        const int minimum = std::min(natural, PANGO_PIXELS_CEIL(charWidth * kMinimumChars));
-        natural_[cell->column] = std::max(natural_[cell->column], natural);
-        minimum_[cell->column] = std::max(minimum_[cell->column], minimum);
-    }
-    cachedWidth_ = -1;
-}
+std::string ChatMarkdownTable::selectedText() const { return cells_.selectedText(); }
 
-std::vector<int> ChatMarkdownTable::columnWidths(int width) const {
-    shape();
-    const int gaps = kColumnGap * static_cast<int>(columns_ > 0 ? columns_ - 1 : 0);
-    const int natural = std::accumulate(natural_.begin(), natural_.end(), 0) + gaps;
-    if (width >= natural) return natural_;
-    std::vector<int> widths = minimum_;
-    int extra = width - gaps - std::accumulate(minimum_.begin(), minimum_.end(), 0);
-    if (extra <= 0) return widths;
-    // The columns closest to their natural width get there first, as a grid shares its room.
-    std::vector<std::size_t> order(columns_);
-    std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return natural_[a] - minimum_[a] < natural_[b] - minimum_[b];
-    });
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        const std::size_t c = order[i];
-        const int share = extra / static_cast<int>(order.size() - i);
-        const int given = std::min(share, natural_[c] - minimum_[c]);
-        widths[c] += given;
-        extra -= given;
-    }
-    return widths;
-}
+void ChatMarkdownTable::selectAll() { cells_.selectAll(); }
 
-int ChatMarkdownTable::heightAt(int width, bool place) const {
-    if (!place && width == cachedWidth_) return cachedHeight_;
-    const std::vector<int> widths = columnWidths(width);
-    std::vector<int> lefts(columns_, 0);
-    for (std::size_t c = 1; c < columns_; ++c) lefts[c] = lefts[c - 1] + widths[c - 1] + kColumnGap;
-    std::vector<int> heights(rows_, 0);
-    for (const auto& cell : cells_) {
-        pango_layout_set_width(cell->layout->gobj(), widths[cell->column] * PANGO_SCALE);
-        PangoRectangle logical;
-        pango_layout_get_extents(cell->layout->gobj(), nullptr, &logical);
-        heights[cell->row] = std::max(heights[cell->row], PANGO_PIXELS_CEIL(logical.height));
-    }
-    int y = 0;
-    std::vector<int> tops(rows_, 0);
-    int ruleY = -1;
-    for (std::size_t r = 0; r < rows_; ++r) {
-        if (r > 0) y += kRowGap;
-        tops[r] = y;
-        y += heights[r];
-        if (r == 0 && rows_ > 1) {
-            ruleY = y + kRowGap;
-            y = ruleY + kRule;
-        }
-    }
-    if (place) {
-        auto* self = const_cast<ChatMarkdownTable*>(this);
-        self->ruleY_ = ruleY;
-        for (const auto& cell : cells_) {
-            cell->area = Gdk::Rectangle(lefts[cell->column], tops[cell->row], widths[cell->column], heights[cell->row]);
-        }
-    }
-    cachedWidth_ = width;
-    cachedHeight_ = y;
-    return y;
-}
+const MarkdownLink* ChatMarkdownTable::linkAt(int x, int y) const { return cells_.linkAt(x, y); }
 
 Gtk::SizeRequestMode ChatMarkdownTable::get_request_mode_vfunc() const { return Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH; }
 
-void ChatMarkdownTable::get_preferred_width_vfunc(int& minimum, int& natural) const {
-    shape();
-    const int gaps = kColumnGap * static_cast<int>(columns_ > 0 ? columns_ - 1 : 0);
-    minimum = std::accumulate(minimum_.begin(), minimum_.end(), 0) + gaps;
-    natural = std::accumulate(natural_.begin(), natural_.end(), 0) + gaps;
-}
+void ChatMarkdownTable::get_preferred_width_vfunc(int& minimum, int& natural) const { cells_.widths(minimum, natural); }
 
 void ChatMarkdownTable::get_preferred_height_vfunc(int& minimum, int& natural) const {
     int minimumWidth = 0, naturalWidth = 0;
-    get_preferred_width_vfunc(minimumWidth, naturalWidth);
-    minimum = natural = heightAt(naturalWidth, false);
+    cells_.widths(minimumWidth, naturalWidth);
+    minimum = natural = cells_.heightAt(naturalWidth);
 }
 
 void ChatMarkdownTable::get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const {
-    minimum = natural = heightAt(width, false);
+    minimum = natural = cells_.heightAt(width);
 }
 
 void ChatMarkdownTable::get_preferred_width_for_height_vfunc(int, int& minimum, int& natural) const {
-    get_preferred_width_vfunc(minimum, natural);
+    cells_.widths(minimum, natural);
 }
 
 void ChatMarkdownTable::on_size_allocate(Gtk::Allocation& allocation) {
@@ -282,301 +68,50 @@ void ChatMarkdownTable::on_size_allocate(Gtk::Allocation& allocation) {
         get_window()->move_resize(allocation.get_x(), allocation.get_y(), allocation.get_width(),
                                   allocation.get_height());
     }
-    heightAt(allocation.get_width(), true);
+    cells_.place(allocation.get_width());
 }
 
 void ChatMarkdownTable::on_realize() {
     GdkCursor* cursor = gdk_cursor_new_from_name(gtk_widget_get_display(GTK_WIDGET(gobj())), "text");
     engine::ui::realizeOwnWindow(GTK_WIDGET(gobj()), GDK_EXPOSURE_MASK, cursor);
     if (cursor) g_object_unref(cursor);
-    hand_ = false;
+    cells_.windowMade();
 }
 
 void ChatMarkdownTable::on_unrealize() {
-    menu_.reset();
+    cells_.unrealized();
     Gtk::Widget::on_unrealize();
 }
 
-bool ChatMarkdownTable::on_draw(const Cairo::RefPtr<Cairo::Context>& context) {
-    cairo_t* cr = context->cobj();
-    GtkStyleContext* style = gtk_widget_get_style_context(GTK_WIDGET(gobj()));
-    GdkRGBA ink;
-    gtk_style_context_get_color(style, gtk_style_context_get_state(style), &ink);
-    if (ruleY_ >= 0) {
-        // A separator's line: the text's colour, faint.
-        int right = 0;
-        for (const auto& cell : cells_) right = std::max(right, cell->area.get_x() + cell->area.get_width());
-        cairo_set_source_rgba(cr, ink.red, ink.green, ink.blue, ink.alpha * 0.1);
-        cairo_rectangle(cr, 0, ruleY_, right, kRule);
-        cairo_fill(cr);
-    }
-    Mark from = std::min(anchor_, cursor_), to = std::max(anchor_, cursor_);
-    const bool selection = from < to;
-    GdkRGBA selected{0.21, 0.52, 0.89, 1.0};
-    if (selection) {
-        gtk_style_context_save(style);
-        gtk_style_context_set_state(style, GTK_STATE_FLAG_SELECTED);
-        GdkRGBA* background = nullptr;
-        gtk_style_context_get(style, GTK_STATE_FLAG_SELECTED, "background-color", &background, nullptr);
-        if (background && background->alpha > 0) selected = *background;
-        if (background) gdk_rgba_free(background);
-        gtk_style_context_restore(style);
-    }
-    for (std::size_t i = 0; i < cells_.size(); ++i) {
-        const Cell& cell = *cells_[i];
-        const int x = cell.area.get_x(), y = cell.area.get_y();
-        if (selection && from.cell <= i && i <= to.cell) {
-            const int range[2] = {i == from.cell ? from.index : 0,
-                                  i == to.cell ? to.index : static_cast<int>(cell.text.size())};
-            if (range[0] < range[1]) {
-                cairo_region_t* region = gdk_pango_layout_get_clip_region(cell.layout->gobj(), x, y, range, 1);
-                gdk_cairo_region(cr, region);
-                cairo_region_destroy(region);
-                gdk_cairo_set_source_rgba(cr, &selected);
-                cairo_fill(cr);
-            }
-        }
-        gtk_render_layout(style, cr, x, y, cell.layout->gobj());
-    }
-    if (has_focus() && focusLink_ >= 0) {
-        for (const auto& cell : cells_) {
-            for (const Cell::Link& link : cell->links) {
-                if (link.link != static_cast<std::size_t>(focusLink_)) continue;
-                PangoRectangle start, end;
-                pango_layout_index_to_pos(cell->layout->gobj(), link.start, &start);
-                pango_layout_index_to_pos(cell->layout->gobj(), std::max(link.start, link.end - 1), &end);
-                const int left = PANGO_PIXELS(std::min(start.x, end.x));
-                const int right = PANGO_PIXELS(std::max(start.x + start.width, end.x + end.width));
-                const int top = PANGO_PIXELS(std::min(start.y, end.y));
-                const int bottom = PANGO_PIXELS(std::max(start.y + start.height, end.y + end.height));
-                gtk_render_focus(style, cr, cell->area.get_x() + left - 1, cell->area.get_y() + top,
-                                 right - left + 2, bottom - top);
-            }
-        }
-    }
+bool ChatMarkdownTable::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+    cells_.draw(cr->cobj());
     return false;
 }
 
 void ChatMarkdownTable::on_style_updated() {
     Gtk::Widget::on_style_updated();
-    // A new font shapes the cells again.
-    shaped_ = false;
-    cachedWidth_ = -1;
+    cells_.styleChanged();
     queue_resize();
 }
 
-bool ChatMarkdownTable::hit(int x, int y, Mark& mark, bool nearest) const {
-    if (cells_.empty()) return false;
-    std::size_t best = cells_.size();
-    for (std::size_t i = 0; i < cells_.size(); ++i) {
-        const Gdk::Rectangle& area = cells_[i]->area;
-        if (x >= area.get_x() && x < area.get_x() + area.get_width() && y >= area.get_y() &&
-            y < area.get_y() + area.get_height()) {
-            best = i;
-            break;
-        }
-    }
-    if (best == cells_.size()) {
-        if (!nearest) return false;
-        // The row the point is level with (or the nearest), then the column left of it.
-        long bestDistance = -1;
-        for (std::size_t i = 0; i < cells_.size(); ++i) {
-            const Gdk::Rectangle& area = cells_[i]->area;
-            const long dy = y < area.get_y() ? area.get_y() - y : std::max(0, y - (area.get_y() + area.get_height()));
-            const long dx = x < area.get_x() ? area.get_x() - x : std::max(0, x - (area.get_x() + area.get_width()));
-            const long distance = dy * 100000 + dx;
-            if (bestDistance < 0 || distance < bestDistance) {
-                bestDistance = distance;
-                best = i;
-            }
-        }
-    }
-    const Cell& cell = *cells_[best];
-    int index = 0, trailing = 0;
-    const bool inside = pango_layout_xy_to_index(cell.layout->gobj(), (x - cell.area.get_x()) * PANGO_SCALE,
-                                                 (y - cell.area.get_y()) * PANGO_SCALE, &index, &trailing);
-    const char* text = cell.text.c_str();
-    for (int i = 0; i < trailing && index < static_cast<int>(cell.text.size()); ++i) {
-        index = static_cast<int>(g_utf8_next_char(text + index) - text);
-    }
-    mark = {best, index};
-    return inside || nearest;
-}
+bool ChatMarkdownTable::on_button_press_event(GdkEventButton* event) { return cells_.press(event); }
 
-const MarkdownLink* ChatMarkdownTable::linkAt(const Mark& mark) const {
-    if (mark.cell >= cells_.size()) return nullptr;
-    for (const Cell::Link& link : cells_[mark.cell]->links) {
-        if (mark.index >= link.start && mark.index < link.end) return &links_[link.link];
-    }
-    return nullptr;
-}
+bool ChatMarkdownTable::on_button_release_event(GdkEventButton* event) { return cells_.release(event); }
 
-const MarkdownLink* ChatMarkdownTable::linkAt(int x, int y) const {
-    Mark mark;
-    return hit(x, y, mark, false) ? linkAt(mark) : nullptr;
-}
-
-void ChatMarkdownTable::setHand(bool hand) {
-    if (hand == hand_ || !get_realized()) return;
-    hand_ = hand;
-    GdkCursor* cursor = gdk_cursor_new_from_name(gtk_widget_get_display(GTK_WIDGET(gobj())), hand ? "pointer" : "text");
-    gdk_window_set_cursor(get_window()->gobj(), cursor);
-    if (cursor) g_object_unref(cursor);
-}
-
-bool ChatMarkdownTable::on_button_press_event(GdkEventButton* event) {
-    if (event->type != GDK_BUTTON_PRESS) {
-        if (event->type == GDK_3BUTTON_PRESS && event->button == 1) selectAll();
-        return true;
-    }
-    const int x = static_cast<int>(event->x), y = static_cast<int>(event->y);
-    if (event->button == 3) {
-        popup(event, linkAt(x, y));
-        return true;
-    }
-    if (event->button != 1) return false;
-    if (get_can_focus() && !has_focus()) grab_focus();
-    Mark mark;
-    pressedLink_ = hit(x, y, mark, false) ? linkAt(mark) : nullptr;
-    if (!hit(x, y, mark, true)) return true;
-    // Shift extends the selection from where it began.
-    if (!(event->state & GDK_SHIFT_MASK)) anchor_ = mark;
-    cursor_ = mark;
-    selecting_ = true;
-    dragged_ = false;
-    queue_draw();
-    return true;
-}
-
-bool ChatMarkdownTable::on_motion_notify_event(GdkEventMotion* event) {
-    const int x = static_cast<int>(event->x), y = static_cast<int>(event->y);
-    if (!selecting_) {
-        setHand(linkAt(x, y) != nullptr);
-        return false;
-    }
-    Mark mark;
-    if (hit(x, y, mark, true) && (mark < cursor_ || cursor_ < mark)) {
-        cursor_ = mark;
-        dragged_ = true;
-        queue_draw();
-    }
-    return true;
-}
-
-bool ChatMarkdownTable::on_button_release_event(GdkEventButton* event) {
-    if (event->button != 1 || !selecting_) return false;
-    selecting_ = false;
-    const MarkdownLink* pressed = std::exchange(pressedLink_, nullptr);
-    if (!dragged_ && pressed && pressed == linkAt(static_cast<int>(event->x), static_cast<int>(event->y))) {
-        anchor_ = cursor_ = {};
-        queue_draw();
-        if (onTapLink_) onTapLink_(*pressed);
-    }
-    return true;
-}
-
-void ChatMarkdownTable::selectAll() {
-    if (cells_.empty()) return;
-    anchor_ = {0, 0};
-    cursor_ = {cells_.size() - 1, static_cast<int>(cells_.back()->text.size())};
-    queue_draw();
-}
-
-std::string ChatMarkdownTable::selectedText() const {
-    const Mark from = std::min(anchor_, cursor_), to = std::max(anchor_, cursor_);
-    std::string out;
-    if (!(from < to)) return out;
-    for (std::size_t i = from.cell; i <= to.cell && i < cells_.size(); ++i) {
-        const Cell& cell = *cells_[i];
-        if (i > from.cell) out += cell.row != cells_[i - 1]->row ? "\n" : "\t";
-        const std::size_t start = i == from.cell ? static_cast<std::size_t>(from.index) : 0;
-        const std::size_t end = i == to.cell ? static_cast<std::size_t>(to.index) : cell.text.size();
-        if (start < end) out.append(cell.text, start, end - start);
-    }
-    return out;
-}
-
-void ChatMarkdownTable::copySelection() const {
-    const std::string text = selectedText();
-    if (!text.empty()) Gtk::Clipboard::get()->set_text(text);
-}
-
-void ChatMarkdownTable::popup(GdkEventButton* event, const MarkdownLink* link) {
-    menu_ = std::make_unique<Gtk::Menu>();
-    if (link) {
-        auto* open = Gtk::manage(new Gtk::MenuItem("_Open Link", true));
-        open->signal_activate().connect([this, target = *link] {
-            if (onTapLink_) onTapLink_(target);
-        });
-        auto* copy = Gtk::manage(new Gtk::MenuItem("Copy _Link Address", true));
-        copy->signal_activate().connect([href = link->href] { Gtk::Clipboard::get()->set_text(href); });
-        menu_->append(*open);
-        menu_->append(*copy);
-    } else {
-        auto* copy = Gtk::manage(new Gtk::MenuItem("_Copy", true));
-        copy->set_sensitive(!selectedText().empty());
-        copy->signal_activate().connect([this] { copySelection(); });
-        auto* all = Gtk::manage(new Gtk::MenuItem("Select _All", true));
-        all->signal_activate().connect([this] { selectAll(); });
-        menu_->append(*copy);
-        menu_->append(*all);
-    }
-    menu_->attach_to_widget(*this);
-    menu_->show_all();
-    menu_->popup_at_pointer(reinterpret_cast<GdkEvent*>(event));
-}
+bool ChatMarkdownTable::on_motion_notify_event(GdkEventMotion* event) { return cells_.motion(event); }
 
 bool ChatMarkdownTable::on_key_press_event(GdkEventKey* event) {
-    const bool control = event->state & GDK_CONTROL_MASK;
-    if (control && (event->keyval == GDK_KEY_c || event->keyval == GDK_KEY_C)) {
-        copySelection();
-        return true;
-    }
-    if (control && (event->keyval == GDK_KEY_a || event->keyval == GDK_KEY_A)) {
-        selectAll();
-        return true;
-    }
-    const bool enter = event->keyval == GDK_KEY_Return || event->keyval == GDK_KEY_KP_Enter ||
-                       event->keyval == GDK_KEY_ISO_Enter || event->keyval == GDK_KEY_space;
-    if (enter && focusLink_ >= 0 && static_cast<std::size_t>(focusLink_) < links_.size()) {
-        if (onTapLink_) onTapLink_(links_[static_cast<std::size_t>(focusLink_)]);
-        return true;
-    }
-    return Gtk::Widget::on_key_press_event(event);
+    return cells_.key(event) || Gtk::Widget::on_key_press_event(event);
 }
 
-// Tab moves through the links, as through a label's.
-bool ChatMarkdownTable::on_focus(Gtk::DirectionType direction) {
-    if (links_.empty()) return false;
-    const bool forward = direction == Gtk::DIR_TAB_FORWARD || direction == Gtk::DIR_DOWN || direction == Gtk::DIR_RIGHT;
-    const int count = static_cast<int>(links_.size());
-    if (!has_focus()) {
-        focusLink_ = forward ? 0 : count - 1;
-        grab_focus();
-        queue_draw();
-        return true;
-    }
-    const int next = focusLink_ + (forward ? 1 : -1);
-    queue_draw();
-    if (next < 0 || next >= count) {
-        focusLink_ = -1;
-        return false;
-    }
-    focusLink_ = next;
-    return true;
-}
+bool ChatMarkdownTable::on_focus(Gtk::DirectionType direction) { return cells_.focus(direction); }
 
 // Made only when assistive tools ask: the table is read as its text, row by row.
 Glib::RefPtr<Atk::Object> ChatMarkdownTable::get_accessible_vfunc() {
     auto accessible = Gtk::Widget::get_accessible_vfunc();
     if (accessible && !accessible_) {
         accessible_ = true;
-        std::string text;
-        for (std::size_t i = 0; i < cells_.size(); ++i) {
-            if (i > 0) text += cells_[i]->row != cells_[i - 1]->row ? "\n" : "\t";
-            text += cells_[i]->text;
-        }
-        accessible->set_name(text);
+        accessible->set_name(cells_.wholeText());
     }
     return accessible;
 }

@@ -1,10 +1,11 @@
 #pragma once
 
-// A chat answer's table in one widget: each cell is a Pango layout on the
-// widget's own context, the header rule is drawn, and the links, selection and
-// copy the cells' labels gave are the widget's. A grid of labels costs eleven
-// widgets for a 3x3 table, and answers hold several.
+// A chat answer's table in one widget: each cell is a drawn text, the header
+// rule is drawn, and the links, selection and copy the cells' labels gave are
+// the widget's. A grid of labels costs eleven widgets for a 3x3 table, and
+// answers hold several.
 
+#include "vondi_common/widgets/chat/chat_widgets_drawn_text.h"
 #include "vondi_common/widgets/markdown/markdown_blocks.h"
 
 #include <gtkmm/widget.h>
@@ -16,9 +17,6 @@
 
 namespace Atk {
 class Object;
-}
-namespace Gtk {
-class Menu;
 }
 
 namespace vondi {
@@ -40,6 +38,7 @@ public:
     void selectAll();
     // The link under a point, in the widget's coordinates; null off a link.
     const MarkdownLink* linkAt(int x, int y) const;
+    void setSelectionFill(std::optional<GdkRGBA> fill) { cells_.setSelectionFill(fill); }
 
 protected:
     Gtk::SizeRequestMode get_request_mode_vfunc() const override;
@@ -60,40 +59,8 @@ protected:
     Glib::RefPtr<Atk::Object> get_accessible_vfunc() override;
 
 private:
-    struct Cell;
-    // A place in the text: the cell (row by row) and a byte in it.
-    struct Mark {
-        std::size_t cell = 0;
-        int index = 0;
-        bool operator<(const Mark& other) const {
-            return cell != other.cell ? cell < other.cell : index < other.index;
-        }
-    };
-    void shape() const;
-    std::vector<int> columnWidths(int width) const;
-    // Fills the cells' places when asked.
-    int heightAt(int width, bool place) const;
-    bool hit(int x, int y, Mark& mark, bool nearest) const;
-    const MarkdownLink* linkAt(const Mark& mark) const;
-    void setHand(bool hand);
-    void popup(GdkEventButton* event, const MarkdownLink* link);
-    void copySelection() const;
-
-    std::vector<std::unique_ptr<Cell>> cells_;
-    std::size_t rows_ = 0, columns_ = 0;
-    std::vector<MarkdownLink> links_;
-    std::function<void(const MarkdownLink&)> onTapLink_;
-    mutable bool shaped_ = false;
-    mutable std::vector<int> minimum_, natural_;
-    mutable int cachedWidth_ = -1, cachedHeight_ = 0;
-    int ruleY_ = -1;
-    Mark anchor_, cursor_;
-    bool selecting_ = false, dragged_ = false, hand_ = false;
-    const MarkdownLink* pressedLink_ = nullptr;
-    // The link that holds the keyboard focus, or -1.
-    int focusLink_ = -1;
+    ChatTextCells cells_;
     bool accessible_ = false;
-    std::unique_ptr<Gtk::Menu> menu_;
 };
 
 }  // namespace vondi

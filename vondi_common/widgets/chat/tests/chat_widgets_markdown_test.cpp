@@ -2,6 +2,7 @@
 // what a link does, and that rendering fetches and opens nothing.
 
 #include "vondi_common/widgets/chat/chat_widgets_markdown.h"
+#include "vondi_common/widgets/chat/chat_widgets_drawn_text.h"
 #include "vondi_common/widgets/chat/chat_widgets_markdown_table.h"
 
 #include "testing/fake_backend.h"
@@ -220,6 +221,85 @@ TEST_F(ChatMarkdownTest, ADrawnTableLaysOutOpensSelectsAndCopiesItsCells) {
     EXPECT_GT(narrowHeight, wideHeight);
     long_->get_preferred_width(minimum, natural);
     EXPECT_LT(minimum, naturalWidth);
+}
+
+// A run of prose is one drawn text: it wraps at the width it is given (not at its natural
+// width), each link opens its own target on a click or from the keyboard, plain text opens
+// nothing, and a drag selects and copies across its blocks.
+TEST_F(ChatMarkdownTest, ADrawnProseRunWrapsOpensItsLinksAndSelects) {
+    std::vector<ChatCitation> citations;
+    auto& view = render("First [a](https://a.example/) line.\n\n- item [b](citation://x?file=b)\n- two",
+                        [&](const ChatCitation& c) { citations.push_back(c); });
+    auto* run = dynamic_cast<ChatMarkdownText*>(testing_support::findByName(view, "chat_markdown_text"));
+    ASSERT_NE(run, nullptr);
+    ASSERT_TRUE(testing_support::letFramesPass(view));
+    const std::string whole = "First a line.\n\n\u2002\u2022 item b\n\n\u2002\u2022 two";
+    EXPECT_EQ(run->get_text(), whole);
+
+    // The points of the run over each link, found as a pointer would.
+    std::vector<std::pair<int, int>> overLink[2];
+    std::pair<int, int> plain{-1, -1};
+    for (int y = 1; y < run->get_allocated_height(); y += 2) {
+        for (int x = 1; x < run->get_allocated_width(); x += 2) {
+            const MarkdownLink* link = run->linkAt(x, y);
+            if (link && link->href == "https://a.example/") overLink[0].emplace_back(x, y);
+            else if (link) overLink[1].emplace_back(x, y);
+            else if (plain.first < 0 && y > 4 && x > 4 && x < 20) plain = {x, y};
+        }
+    }
+    ASSERT_FALSE(overLink[0].empty());
+    ASSERT_FALSE(overLink[1].empty());
+    EXPECT_LT(overLink[0].front().second, overLink[1].front().second) << "the first link is on the first line";
+    auto driver = testing_support::InputDriver::of(*run);
+    driver.click(driver.at(*run, plain.first, plain.second));
+    testing_support::pumpUntilIdle();
+    EXPECT_TRUE(launcher_->urls.empty());
+    EXPECT_TRUE(citations.empty());
+    driver.click(driver.at(*run, overLink[1].front().first, overLink[1].front().second));
+    driver.click(driver.at(*run, overLink[0].front().first, overLink[0].front().second));
+    testing_support::pumpUntilIdle();
+    ASSERT_EQ(citations.size(), 1u);
+    EXPECT_EQ(citations[0].query, "file=b");
+    EXPECT_EQ(launcher_->urls, std::vector<std::string>{"https://a.example/"});
+
+    // Tab reaches the links in order, and Enter opens the one in focus.
+    ASSERT_TRUE(run->is_focus()) << "a click on a text with links focuses it";
+    EXPECT_TRUE(run->child_focus(Gtk::DIR_TAB_FORWARD));
+    driver.key(GDK_KEY_Return);
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(launcher_->urls.size(), 2u);
+    EXPECT_TRUE(run->child_focus(Gtk::DIR_TAB_FORWARD));
+    driver.key(GDK_KEY_Return);
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(citations.size(), 2u);
+    EXPECT_FALSE(run->child_focus(Gtk::DIR_TAB_FORWARD)) << "past the last link the focus moves on";
+
+    // A drag from the start past the end takes every block, apart as the reader sees them.
+    driver.drag(driver.at(*run, 0, 1), driver.at(*run, run->get_allocated_width() - 1, run->get_allocated_height() - 1));
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(run->selectedText(), whole);
+    run->grab_focus();
+    driver.key(GDK_KEY_c, Gdk::CONTROL_MASK);
+    EXPECT_EQ(Gtk::Clipboard::get()->wait_for_text(), whole);
+    EXPECT_EQ(run->get_accessible()->get_name(), whole);
+
+    // A long paragraph wraps at the width it is given: one line as wide as it, more when narrower.
+    const std::string words = "The east wall needs twelve boards at the quoted rate and two coats of paint over them all.";
+    auto& paragraph = render(words + " " + words);
+    auto* text = testing_support::findByName(paragraph, "chat_markdown_text");
+    ASSERT_NE(text, nullptr);
+    int minimum = 0, natural = 0, oneLine = 0, wide = 0, narrow = 0;
+    text->get_preferred_height_for_width(4000, minimum, oneLine);
+    text->get_preferred_width(minimum, natural);
+    text->get_preferred_height_for_width(natural, minimum, wide);
+    text->get_preferred_height_for_width(natural / 3, minimum, narrow);
+    text->get_preferred_width(minimum, natural);
+    EXPECT_GT(wide, oneLine) << "a reading line wide it wraps";
+    EXPECT_GT(narrow, wide);
+    EXPECT_LT(minimum, natural);
+    int single = 0;
+    testing_support::findByName(render("One"), "chat_markdown_text")->get_preferred_height_for_width(4000, minimum, single);
+    EXPECT_EQ(oneLine, single) << "unwrapped where the room holds it";
 }
 
 TEST_F(ChatMarkdownTest, ARemoteImageIsNeverFetched) {
