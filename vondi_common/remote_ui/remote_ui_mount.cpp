@@ -118,6 +118,11 @@ Gtk::Widget* RemoteUiMountTree::render(const std::shared_ptr<const RemoteUiSessi
             root_ = std::make_unique<Mount>();
             root_->key = instance->key();
         }
+        // Each widget that changes asks for its own area to be drawn again, and
+        // the toolkit merges every one into the window's pending region, at a
+        // cost that grows with the rectangles already in it: asked first for
+        // the whole root, each later ask falls inside it.
+        if (Gtk::Widget* shown = root_->wrapped(); shown && shown->get_mapped()) shown->queue_draw();
         return Build::mountInstance(*instance, *root_, builders, theme, &ref_);
     } catch (...) {
         root_.reset();

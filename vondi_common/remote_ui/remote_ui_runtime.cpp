@@ -439,45 +439,51 @@ struct Pass : std::enable_shared_from_this<Pass> {
 using remote_ui_detail::Pass;
 using remote_ui_detail::Thunk;
 
-Thunk RemoteUiDataSource::resolve(const RemoteUiPath& path) const {
-    if (!pass_ || path.size() > remote_ui::kMaxPathSteps) return {};
-    return pass_->walk(args_, path, 0);
+const Thunk& RemoteUiDataSource::resolve(const RemoteUiPath& path) const {
+    static const Thunk none;
+    if (!pass_ || path.size() > remote_ui::kMaxPathSteps) return none;
+    if (hasLast_ && lastPath_ == path) return last_;
+    hasLast_ = false;
+    last_ = pass_->walk(args_, path, 0);
+    lastPath_ = path;
+    hasLast_ = true;
+    return last_;
 }
 
 std::optional<std::string> RemoteUiDataSource::text(const RemoteUiPath& path) const {
     if (!pass_) return std::nullopt;
-    const Thunk t = resolve(path);
+    const Thunk& t = resolve(path);
     if (t.elements || pass_->isNode(t) || !t.value.text()) return std::nullopt;
     return *t.value.text();
 }
 
 std::optional<std::int64_t> RemoteUiDataSource::integer(const RemoteUiPath& path) const {
-    const Thunk t = resolve(path);
+    const Thunk& t = resolve(path);
     if (t.elements || !t.value.integer()) return std::nullopt;
     return *t.value.integer();
 }
 
 std::optional<double> RemoteUiDataSource::real(const RemoteUiPath& path) const {
-    const Thunk t = resolve(path);
+    const Thunk& t = resolve(path);
     if (t.elements || !t.value.real()) return std::nullopt;
     return *t.value.real();
 }
 
 std::optional<bool> RemoteUiDataSource::flag(const RemoteUiPath& path) const {
-    const Thunk t = resolve(path);
+    const Thunk& t = resolve(path);
     if (t.elements || !t.value.flag()) return std::nullopt;
     return *t.value.flag();
 }
 
 std::size_t RemoteUiDataSource::length(const RemoteUiPath& path) const {
-    const Thunk t = resolve(path);
+    const Thunk& t = resolve(path);
     if (!t.elements && !t.value.list()) return 0;
     if (!t.env && !t.elements) return t.value.list()->size();
     return pass_->elementsOf(t)->size();
 }
 
 bool RemoteUiDataSource::isList(const RemoteUiPath& path) const {
-    const Thunk t = resolve(path);
+    const Thunk& t = resolve(path);
     return t.elements || t.value.list();
 }
 

@@ -34,6 +34,7 @@ public:
     RemoteUiStep(I index) : v_(static_cast<std::int64_t>(index)) {}
     const std::string* key() const { return std::get_if<std::string>(&v_); }
     const std::int64_t* index() const { return std::get_if<std::int64_t>(&v_); }
+    friend bool operator==(const RemoteUiStep&, const RemoteUiStep&) = default;
 
 private:
     std::variant<std::string, std::int64_t> v_;
@@ -146,10 +147,16 @@ public:
 
 private:
     friend struct remote_ui_detail::Pass;
-    remote_ui_detail::Thunk resolve(const RemoteUiPath& path) const;
+    const remote_ui_detail::Thunk& resolve(const RemoteUiPath& path) const;
     std::shared_ptr<remote_ui_detail::Pass> pass_;
     remote_ui_detail::Thunk args_;
     int depth_ = 0;
+    // Readers ask one path for several kinds in a row (a text, else a number;
+    // a list, then its children): the store does not change within the
+    // evaluation, so the last path's value stands.
+    mutable RemoteUiPath lastPath_;
+    mutable remote_ui_detail::Thunk last_;
+    mutable bool hasLast_ = false;
 };
 
 // An instance of a local component.

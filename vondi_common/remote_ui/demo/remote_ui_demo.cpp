@@ -1,8 +1,9 @@
 // The document view alone: on the left an envelope whose digest does not
 // match (the error view), on the right a test document over a small local
 // library (texts, a rule, a folded list, a button whose event is declared).
-// DEMO_DARK=1 for the dark theme; DEMO_SHOT=path saves a PNG; quits after
-// DEMO_SECONDS (default 6).
+// DEMO_DARK=1 for the dark theme; DEMO_SHOT=path saves a PNG; DEMO_UPDATE=1
+// replaces the item's data after half a second (the widgets update in place);
+// quits after DEMO_SECONDS (default 6).
 
 #include "engine/state/container.h"
 #include "testing/remote_ui_compiler.h"
@@ -14,6 +15,7 @@
 
 #include <gtkmm.h>
 
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 
@@ -87,8 +89,22 @@ int main(int argc, char** argv) {
         std::cout << name << " with " << args.size() << " arguments\n";
     };
     shown.localLibrary = remote_ui_test::testLibrary;
-    root.pack_start(*captioned("A test document", *Gtk::manage(new RemoteUiDocumentView(scope.ref(), shown))), false,
-                    false);
+    auto* shownView = Gtk::manage(new RemoteUiDocumentView(scope.ref(), shown));
+    root.pack_start(*captioned("A test document", *shownView), false, false);
+    if (const char* update = std::getenv("DEMO_UPDATE"); update && *update) {
+        Glib::signal_timeout().connect_once(
+            [shownView, shown]() mutable {
+                shown.data = std::make_shared<const RemoteUiHostData>(RemoteUiHostData{
+                    {"item", H::Map{{std::string("title"), H("Plasterboard lining, north wall (revised)")},
+                                    {std::string("id"), H("li-1042")},
+                                    {std::string("status"), H("OPEN")},
+                                    {std::string("facts"), H::List{"Area 44.5 m² from sheet A-102", "Two coats, painted"}},
+                                    {std::string("measurements"),
+                                     H::List{"Wall A 12.0 m²", "Wall B 21.0 m²", "Wall C 11.5 m²"}}}}});
+                shownView->update(shown);
+            },
+            500);
+    }
 
     window.add(root);
     window.show_all();

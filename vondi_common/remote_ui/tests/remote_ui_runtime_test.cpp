@@ -148,6 +148,9 @@ TEST(RemoteUiInterpreter, ReadsAreTypedAndUnresolvableStepsAreAbsent) {
     // Absent elements drop out of an evaluated list.
     EXPECT_EQ(s.length({"literal"}), 2u);
     EXPECT_EQ(s.integer({"literal", 1}), 2);
+    // Paths that differ in a later step alone are read apart.
+    EXPECT_EQ(s.integer({"literal", 0}), 1);
+    EXPECT_EQ(s.integer({"literal", 1}), 2);
     EXPECT_TRUE(s.children({"literal"}).empty());
     EXPECT_FALSE(s.handler({"word"}));
 }

@@ -83,7 +83,8 @@ vondi::RemoteUiWidgetLibrary testLibrary(const vondi::RemoteUiRenderConfig& conf
         if (auto number = vondi::remote_ui::numberValue(build.source(), {"text"})) {
             text = vondi::remoteUiNumberText(*number);
         }
-        label->set_text(text);
+        // An unchanged text asks the toolkit for no new size.
+        if (label->get_text() != text) label->set_text(text);
         label->set_xalign(0);
         return label;
     });
