@@ -29,9 +29,9 @@ struct ComputedCore : CoreBase {
     // Whether watchers hear of a rebuilt value (previous, next); empty: always.
     std::function<bool(const T&, const T&)> shouldNotify;
 
-    std::shared_ptr<Element> createElement(ContainerState& c, const std::shared_ptr<const ComputedCore>& identity,
-                                           std::shared_ptr<const ComputedCore> builder, const Key& key) const {
-        return shareNew<Element>(c, identity, std::move(builder), key);
+    std::shared_ptr<ElementBase> createElement(ContainerState& c, const std::shared_ptr<const ComputedCore>& identity,
+                                               std::shared_ptr<const ComputedCore> builder, const Key& key) const {
+        return shareAs<ElementBase, Element>(c, identity, std::move(builder), key);
     }
 };
 
@@ -58,9 +58,9 @@ struct FutureCore : CoreBase {
     using BuildFn = std::function<Future<T>(Ref&, const Key&)>;
     BuildFn build;
 
-    std::shared_ptr<Element> createElement(ContainerState& c, const std::shared_ptr<const FutureCore>& identity,
-                                           std::shared_ptr<const FutureCore> builder, const Key& key) const {
-        return shareNew<Element>(c, identity, std::move(builder), key);
+    std::shared_ptr<ElementBase> createElement(ContainerState& c, const std::shared_ptr<const FutureCore>& identity,
+                                               std::shared_ptr<const FutureCore> builder, const Key& key) const {
+        return shareAs<ElementBase, Element>(c, identity, std::move(builder), key);
     }
 };
 
@@ -78,8 +78,9 @@ private:
             Key key;
             std::shared_ptr<const FutureCore<T, Key>> builder;
         };
-        auto frame = shareNew<Frame>(Frame{Ref(this->weak_from_this()), this->key_, this->builder_});
-        this->runBuild([&] { return frame->builder->build(frame->ref, frame->key); }, frame);
+        auto held = shareAs<void, Frame>(Frame{Ref(this->weak_from_this()), this->key_, this->builder_});
+        auto* frame = static_cast<Frame*>(held.get());
+        this->runBuild([&] { return frame->builder->build(frame->ref, frame->key); }, held);
     }
 };
 

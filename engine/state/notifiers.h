@@ -218,17 +218,17 @@ struct NotifierCoreOf : CoreBase {
     using BuildFn = std::function<NotifierParts<R, K>()>;
     BuildFn build;
 
-    std::shared_ptr<Element> createElement(ContainerState& c, const std::shared_ptr<const NotifierCoreOf>& identity,
-                                           std::shared_ptr<const NotifierCoreOf> builder,
-                                           const ElementKey<K>& key) const;
+    std::shared_ptr<ElementBase> createElement(ContainerState& c, const std::shared_ptr<const NotifierCoreOf>& identity,
+                                               std::shared_ptr<const NotifierCoreOf> builder,
+                                               const ElementKey<K>& key) const;
 };
 
 template <template <typename, typename> class E, typename S, typename K, typename V, typename R>
 auto NotifierCoreOf<E, S, K, V, R>::createElement(ContainerState& c,
                                                   const std::shared_ptr<const NotifierCoreOf>& identity,
                                                   std::shared_ptr<const NotifierCoreOf> builder,
-                                                  const ElementKey<K>& key) const -> std::shared_ptr<Element> {
-    return shareNew<Element>(c, identity, std::move(builder), key);
+                                                  const ElementKey<K>& key) const -> std::shared_ptr<ElementBase> {
+    return shareAs<ElementBase, Element>(c, identity, std::move(builder), key);
 }
 
 template <typename S, typename K>
