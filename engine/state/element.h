@@ -341,9 +341,8 @@ bool TypedOverride<Key>::matches(const void* other) const {
 template <typename Core, typename Key>
 std::shared_ptr<ElementBase> createElementOf(ContainerState& container, const std::shared_ptr<const CoreBase>& identity,
                                              std::shared_ptr<const CoreBase> builder, const void* key) {
-    auto typedBuilder = std::static_pointer_cast<const Core>(std::move(builder));
-    return typedBuilder->createElement(container, std::static_pointer_cast<const Core>(identity), typedBuilder,
-                                       *static_cast<const Key*>(key));
+    return shareAs<ElementBase, typename Core::Element>(container, identity, std::move(builder),
+                                                         *static_cast<const Key*>(key));
 }
 
 // How the container makes the table and the elements of one provider kind.
@@ -362,6 +361,25 @@ void bindElementFactory(Core& core) {
     core.factory = &elementFactoryOf<Core, Key>;
 }
 
+// Cores are held as CoreBase (one shared_ptr type for every provider) and read
+// as their own type where it is known.
+template <typename Core, typename Key>
+Core& newCore(std::shared_ptr<const CoreBase>& out) {
+    auto core = shareAs<CoreBase, Core>();
+    auto& typed = static_cast<Core&>(*core);
+    bindElementFactory<Core, Key>(typed);
+    out = std::move(core);
+    return typed;
+}
+
+// A copy of core (of type Core) with change applied.
+template <typename Core, typename F>
+std::shared_ptr<const CoreBase> modifiedCore(const CoreBase& core, F&& change) {
+    auto copy = shareAs<CoreBase, Core>(static_cast<const Core&>(core));
+    change(static_cast<Core&>(*copy));
+    return copy;
+}
+
 class ContainerState : public std::enable_shared_from_this<ContainerState> {
 public:
     ContainerState(ProviderContainer& owner, std::vector<std::shared_ptr<ProviderObserver>> observers,
@@ -376,7 +394,7 @@ public:
     const RetryPolicy& defaultRetry() const { return defaultRetry_; }
 
     template <typename Core, typename Key>
-    typename Core::Element& obtain(const std::shared_ptr<const Core>& core, const Key& key) {
+    typename Core::Element& obtain(const std::shared_ptr<const CoreBase>& core, const Key& key) {
         if (!core->factory) throw StateError(core->name + " was made without its element factory");
         return static_cast<typename Core::Element&>(obtainErased(core, &key, *core->factory));
     }

@@ -55,8 +55,8 @@ std::function<void(const Event&)> eventHandler(EventKind kind, Listener<V> liste
 template <typename Base, typename Core, typename Key>
 class MemberElement : public Base {
 public:
-    MemberElement(ContainerState& container, std::shared_ptr<const Core> identity, std::shared_ptr<const Core> builder,
-                  const Key& key)
+    MemberElement(ContainerState& container, std::shared_ptr<const CoreBase> identity,
+                  std::shared_ptr<const CoreBase> builder, const Key& key)
         : Base(container, *identity), identity_(std::move(identity)), builder_(std::move(builder)), key_(key) {}
 
     std::string toString() const override {
@@ -69,8 +69,10 @@ public:
     void removeFromContainer() override { this->container_.template erase<Key>(identity_.get(), key_, this); }
 
 protected:
-    std::shared_ptr<const Core> identity_;
-    std::shared_ptr<const Core> builder_;  // the identity, or its override
+    const Core& builder() const { return static_cast<const Core&>(*builder_); }
+
+    std::shared_ptr<const CoreBase> identity_;
+    std::shared_ptr<const CoreBase> builder_;  // the identity, or its override; a Core
     Key key_;
 };
 
