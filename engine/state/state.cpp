@@ -1023,6 +1023,10 @@ ProviderContainer::ProviderContainer(ProviderContainerOptions options)
     for (const auto& o : options.overrides) state_->addOverride(o.impl());
 }
 
+Subscription ProviderContainer::subscriptionOf(ListenerHandle handle) {
+    return Subscription([handle]() mutable { handle.close(); }, [handle] { return handle.active(); });
+}
+
 ProviderContainer::~ProviderContainer() { state_->disposeAll(); }
 
 void ProviderContainer::dispose() { state_->disposeAll(); }
