@@ -177,7 +177,8 @@ struct AsyncOpsOf {
         return shareAs<const AsyncValueBase, const Value>(reloading ? of(state).asReloading() : of(state).asLoading());
     }
     static std::shared_ptr<const AsyncValueBase> dataOf(const FutureStateBase& done) {
-        return shareAs<const AsyncValueBase, const Value>(Value::data(static_cast<const FutureState<S>&>(done).value()));
+        return shareAs<const AsyncValueBase, const Value>(
+            Value::data(static_cast<const FutureState<S>&>(done).value()));
     }
     static std::shared_ptr<const AsyncValueBase> errorAfter(std::exception_ptr error, std::string stackText,
                                                             const AsyncValueBase& previous) {
@@ -192,7 +193,8 @@ struct AsyncOpsOf {
     static std::shared_ptr<const void> holdFuture(std::shared_ptr<FutureStateBase> state) {
         return shareAs<const void, const Future<S>>(std::static_pointer_cast<FutureState<S>>(std::move(state)));
     }
-    static constexpr AsyncOps ops{&address, &loading, &asLoading, &dataOf, &errorAfter, &newFuture, &complete, &holdFuture};
+    static constexpr AsyncOps ops{&address,   &loading,   &asLoading, &dataOf,
+                                  &errorAfter, &newFuture, &complete,  &holdFuture};
 };
 
 // The pending `.future`. Dropped while somebody else holds it, it fails as the
