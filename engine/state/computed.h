@@ -28,11 +28,6 @@ struct ComputedCore : CoreBase {
     BuildFn build;
     // Whether watchers hear of a rebuilt value (previous, next); empty: always.
     std::function<bool(const T&, const T&)> shouldNotify;
-
-    std::shared_ptr<Element> createElement(ContainerState& c, const std::shared_ptr<const ComputedCore>& identity,
-                                           std::shared_ptr<const ComputedCore> builder, const Key& key) const {
-        return shareNew<Element>(c, identity, std::move(builder), key);
-    }
 };
 
 template <typename T, typename Key>
@@ -43,7 +38,7 @@ public:
 private:
     void performBuild() override {
         Ref ref(this->weak_from_this());
-        this->runBuild([&] { return this->builder_->build(ref, this->key_); }, &this->builder_->shouldNotify);
+        this->runBuild([&] { return this->builder().build(ref, this->key_); }, &this->builder().shouldNotify);
     }
 };
 
@@ -57,11 +52,6 @@ struct FutureCore : CoreBase {
     using Element = FutureElement<T, Key>;
     using BuildFn = std::function<Future<T>(Ref&, const Key&)>;
     BuildFn build;
-
-    std::shared_ptr<Element> createElement(ContainerState& c, const std::shared_ptr<const FutureCore>& identity,
-                                           std::shared_ptr<const FutureCore> builder, const Key& key) const {
-        return shareNew<Element>(c, identity, std::move(builder), key);
-    }
 };
 
 template <typename T, typename Key>
@@ -76,10 +66,13 @@ private:
         struct Frame {
             Ref ref;
             Key key;
-            std::shared_ptr<const FutureCore<T, Key>> builder;
+            std::shared_ptr<const CoreBase> builder;
         };
-        auto frame = shareNew<Frame>(Frame{Ref(this->weak_from_this()), this->key_, this->builder_});
-        this->runBuild([&] { return frame->builder->build(frame->ref, frame->key); }, frame);
+        auto held = shareAs<void, Frame>(Frame{Ref(this->weak_from_this()), this->key_, this->builder_});
+        auto* frame = static_cast<Frame*>(held.get());
+        this->runBuild(
+            [&] { return static_cast<const FutureCore<T, Key>&>(*frame->builder).build(frame->ref, frame->key); },
+            held);
     }
 };
 

@@ -75,10 +75,8 @@ public:
 
     template <typename L, typename F>
     Subscription listen(const L& listenable, F&& onChange, ListenOptions options = {}) {
-        state_->checkUsable();
-        auto [element, node] = detail::subscribe(*state_, listenable, std::forward<F>(onChange), options);
-        ListenerHandle handle(std::move(element), std::move(node));
-        return Subscription([handle]() mutable { handle.close(); }, [handle] { return handle.active(); });
+        return listenAdapted(listenable, detail::adaptListener<typename L::Value>(std::forward<F>(onChange)),
+                             options);
     }
 
     template <typename P>
@@ -110,6 +108,15 @@ public:
     detail::ContainerState& state() { return *state_; }
 
 private:
+    template <typename L>
+    Subscription listenAdapted(const L& listenable, const detail::ListenCallback<L>& callback,
+                               const ListenOptions& options) {
+        state_->checkUsable();
+        auto [element, node] = detail::subscribe(*state_, listenable, callback, options);
+        return subscriptionOf(ListenerHandle(std::move(element), std::move(node)));
+    }
+    static Subscription subscriptionOf(ListenerHandle handle);
+
     std::shared_ptr<detail::ContainerState> state_;
 };
 

@@ -18,11 +18,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 namespace engine {
+
+class NotifierBase;
 
 namespace detail {
 
@@ -30,13 +33,43 @@ class ElementBase;
 class ContainerState;
 struct ElementFactory;
 
-// A shared object of a type the container makes per provider type and once
-// per provider or member (elements, cores, build frames). std::make_shared
-// compiles about twice the code per type (its allocator and in-place control
-// block); what is made on every assignment (values, states) keeps it.
+// Shared objects the container makes per provider type: elements, cores,
+// build frames, states and values. Every one goes under one of three
+// control-block types compiled once, in state.cpp; what each type adds is its
+// deleter alone. std::make_shared, or shared_ptr<T>(new T), compiles a control
+// block per type, and in the units that declare many providers that was the
+// largest part of their code. (Two allocations where make_shared has one.)
+using ErasedDelete = void (*)(void*);
+std::shared_ptr<void> adoptErased(void* object, ErasedDelete destroy);
+// These two keep enable_shared_from_this working and delete through the virtual destructor.
+std::shared_ptr<ElementBase> adoptElement(ElementBase* element);
+std::shared_ptr<NotifierBase> adoptNotifier(NotifierBase* notifier);
+
+template <typename T>
+void deleteAs(void* object) {
+    delete static_cast<T*>(object);
+}
+
+// A new T shared as Base (T itself, a base class of it, or void): a caller
+// that keeps it as a base or as void compiles no shared_ptr of T at all.
+template <typename Base, typename T, typename... Args>
+std::shared_ptr<Base> shareAs(Args&&... args) {
+    using Plain = std::remove_cv_t<T>;
+    Plain* object = new Plain(std::forward<Args>(args)...);
+    if constexpr (std::is_base_of_v<ElementBase, Plain>) {
+        return std::shared_ptr<Base>(adoptElement(object), object);
+    } else if constexpr (std::is_base_of_v<NotifierBase, Plain>) {
+        return std::shared_ptr<Base>(adoptNotifier(object), object);
+    } else {
+        static_assert(!requires { object->weak_from_this(); },
+                      "an object that shares itself needs a control block that knows it (adoptElement)");
+        return std::shared_ptr<Base>(adoptErased(object, &deleteAs<Plain>), object);
+    }
+}
+
 template <typename T, typename... Args>
 std::shared_ptr<T> shareNew(Args&&... args) {
-    return std::shared_ptr<T>(new T(std::forward<Args>(args)...));
+    return shareAs<T, T>(std::forward<Args>(args)...);
 }
 
 // What every provider shares, whatever its kind; the provider's identity.
@@ -308,9 +341,8 @@ bool TypedOverride<Key>::matches(const void* other) const {
 template <typename Core, typename Key>
 std::shared_ptr<ElementBase> createElementOf(ContainerState& container, const std::shared_ptr<const CoreBase>& identity,
                                              std::shared_ptr<const CoreBase> builder, const void* key) {
-    auto typedBuilder = std::static_pointer_cast<const Core>(std::move(builder));
-    return typedBuilder->createElement(container, std::static_pointer_cast<const Core>(identity), typedBuilder,
-                                       *static_cast<const Key*>(key));
+    return shareAs<ElementBase, typename Core::Element>(container, identity, std::move(builder),
+                                                         *static_cast<const Key*>(key));
 }
 
 // How the container makes the table and the elements of one provider kind.
@@ -329,6 +361,25 @@ void bindElementFactory(Core& core) {
     core.factory = &elementFactoryOf<Core, Key>;
 }
 
+// Cores are held as CoreBase (one shared_ptr type for every provider) and read
+// as their own type where it is known.
+template <typename Core, typename Key>
+Core& newCore(std::shared_ptr<const CoreBase>& out) {
+    auto core = shareAs<CoreBase, Core>();
+    auto& typed = static_cast<Core&>(*core);
+    bindElementFactory<Core, Key>(typed);
+    out = std::move(core);
+    return typed;
+}
+
+// A copy of core (of type Core) with change applied.
+template <typename Core, typename F>
+std::shared_ptr<const CoreBase> modifiedCore(const CoreBase& core, F&& change) {
+    auto copy = shareAs<CoreBase, Core>(static_cast<const Core&>(core));
+    change(static_cast<Core&>(*copy));
+    return copy;
+}
+
 class ContainerState : public std::enable_shared_from_this<ContainerState> {
 public:
     ContainerState(ProviderContainer& owner, std::vector<std::shared_ptr<ProviderObserver>> observers,
@@ -343,7 +394,7 @@ public:
     const RetryPolicy& defaultRetry() const { return defaultRetry_; }
 
     template <typename Core, typename Key>
-    typename Core::Element& obtain(const std::shared_ptr<const Core>& core, const Key& key) {
+    typename Core::Element& obtain(const std::shared_ptr<const CoreBase>& core, const Key& key) {
         if (!core->factory) throw StateError(core->name + " was made without its element factory");
         return static_cast<typename Core::Element&>(obtainErased(core, &key, *core->factory));
     }

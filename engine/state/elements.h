@@ -31,25 +31,32 @@ std::string nameOrType(std::string name) {
     return name.empty() ? demangledTypeName(typeid(T)) : name;
 }
 
-// The type-erased event handler of a typed listener.
+// A typed listener with its type erased: the event handler made of it is
+// compiled once (state.cpp), not once per value type.
+struct ErasedListener {
+    std::shared_ptr<const void> onChange;  // the listener's std::function
+    void (*call)(const void* onChange, const void* previous, const void* next);
+    std::function<void(const std::exception_ptr&, const std::string&)> onError;
+};
+std::function<void(const Event&)> eventHandler(EventKind kind, ErasedListener listener);
+
 template <typename V>
 std::function<void(const Event&)> eventHandler(EventKind kind, Listener<V> listener) {
-    return [kind, listener = std::move(listener)](const Event& event) {
-        if (event.kind != kind) return;
-        if (event.error) {
-            if (listener.onError) listener.onError(event.error, event.stackText);
-            return;
-        }
-        listener.onChange(static_cast<const V*>(event.previous), *static_cast<const V*>(event.next));
-    };
+    using OnChange = std::function<void(const V* previous, const V& next)>;
+    return eventHandler(kind, ErasedListener{shareAs<const void, const OnChange>(std::move(listener.onChange)),
+                                             [](const void* onChange, const void* previous, const void* next) {
+                                                 (*static_cast<const OnChange*>(onChange))(
+                                                     static_cast<const V*>(previous), *static_cast<const V*>(next));
+                                             },
+                                             std::move(listener.onError)});
 }
 
 // The key, the name and the build source of an element.
 template <typename Base, typename Core, typename Key>
 class MemberElement : public Base {
 public:
-    MemberElement(ContainerState& container, std::shared_ptr<const Core> identity, std::shared_ptr<const Core> builder,
-                  const Key& key)
+    MemberElement(ContainerState& container, std::shared_ptr<const CoreBase> identity,
+                  std::shared_ptr<const CoreBase> builder, const Key& key)
         : Base(container, *identity), identity_(std::move(identity)), builder_(std::move(builder)), key_(key) {}
 
     std::string toString() const override {
@@ -62,8 +69,10 @@ public:
     void removeFromContainer() override { this->container_.template erase<Key>(identity_.get(), key_, this); }
 
 protected:
-    std::shared_ptr<const Core> identity_;
-    std::shared_ptr<const Core> builder_;  // the identity, or its override
+    const Core& builder() const { return static_cast<const Core&>(*builder_); }
+
+    std::shared_ptr<const CoreBase> identity_;
+    std::shared_ptr<const CoreBase> builder_;  // the identity, or its override; a Core
     Key key_;
 };
 
@@ -113,7 +122,7 @@ public:
     using SyncElementBase::SyncElementBase;
 
     const S& value() const { return *static_cast<const S*>(currentValue()); }
-    void setValue(S next) { assignValue(std::make_shared<const S>(std::move(next))); }
+    void setValue(S next) { assignValue(shareAs<const void, const S>(std::move(next))); }
 
     std::shared_ptr<ListenerNode> subscribeState(Listener<S> listener) {
         return subscribe(eventHandler(EventKind::state, std::move(listener)));
@@ -124,7 +133,7 @@ protected:
     // one) is told to listeners; an untold value still replaces the old one.
     template <typename F>
     void runBuild(F&& compute, const std::function<bool(const S&, const S&)>* shouldNotify = nullptr) {
-        auto make = [&compute]() -> std::shared_ptr<const void> { return std::make_shared<const S>(compute()); };
+        auto make = [&compute]() -> std::shared_ptr<const void> { return shareAs<const void, const S>(compute()); };
         if (!shouldNotify || !*shouldNotify) {
             buildValue(make, nullptr);
             return;
@@ -138,7 +147,8 @@ protected:
 };
 
 // What the type-independent code of an asynchronous element does with the
-// values, futures and completers of one state type.
+// values and futures of one state type. Its `.future` is completed, failed or
+// dropped by that code (state.cpp); only making values and storing one is typed.
 struct AsyncOps {
     // What listeners are handed: the state as the AsyncValue it is.
     const void* (*address)(const AsyncValueBase& state);
@@ -149,13 +159,10 @@ struct AsyncOps {
     // An error that keeps the value of previous beside it.
     std::shared_ptr<const AsyncValueBase> (*errorAfter)(std::exception_ptr error, std::string stackText,
                                                         const AsyncValueBase& previous);
-    std::shared_ptr<void> (*newCompleter)();
-    std::shared_ptr<FutureStateBase> (*futureOf)(const void* completer);
-    // Completes with a settled state (its value, or its error).
-    void (*settle)(const void* completer, const AsyncValueBase& state);
-    // A future already completed with a settled state.
-    std::shared_ptr<FutureStateBase> (*settledFuture)(const AsyncValueBase& state);
-    void (*fail)(const void* completer, std::exception_ptr error);
+    // A future of the state type, not yet completed.
+    std::shared_ptr<FutureStateBase> (*newFuture)();
+    // Completes a future that newFuture made with the value of a state that has one.
+    void (*complete)(FutureStateBase& future, const AsyncValueBase& state);
     // A future of the state type over that future state, for the listeners of `.future`.
     std::shared_ptr<const void> (*holdFuture)(std::shared_ptr<FutureStateBase> state);
 };
@@ -165,47 +172,39 @@ struct AsyncOpsOf {
     using Value = AsyncValue<S>;
     static const Value& of(const AsyncValueBase& state) { return static_cast<const Value&>(state); }
     static const void* address(const AsyncValueBase& state) { return &of(state); }
-    static std::shared_ptr<const AsyncValueBase> loading() { return std::make_shared<const Value>(); }
+    static std::shared_ptr<const AsyncValueBase> loading() { return shareAs<const AsyncValueBase, const Value>(); }
     static std::shared_ptr<const AsyncValueBase> asLoading(const AsyncValueBase& state, bool reloading) {
-        return std::make_shared<const Value>(reloading ? of(state).asReloading() : of(state).asLoading());
+        return shareAs<const AsyncValueBase, const Value>(reloading ? of(state).asReloading() : of(state).asLoading());
     }
     static std::shared_ptr<const AsyncValueBase> dataOf(const FutureStateBase& done) {
-        return std::make_shared<const Value>(Value::data(static_cast<const FutureState<S>&>(done).value()));
+        return shareAs<const AsyncValueBase, const Value>(
+            Value::data(static_cast<const FutureState<S>&>(done).value()));
     }
     static std::shared_ptr<const AsyncValueBase> errorAfter(std::exception_ptr error, std::string stackText,
                                                             const AsyncValueBase& previous) {
-        return std::make_shared<const Value>(
+        return shareAs<const AsyncValueBase, const Value>(
             Value::error(std::move(error), std::move(stackText)).copyWithPrevious(of(previous)));
     }
-    static std::shared_ptr<void> newCompleter() { return std::make_shared<Completer<S>>(); }
-    static std::shared_ptr<FutureStateBase> futureOf(const void* completer) {
-        return static_cast<const Completer<S>*>(completer)->future().state();
-    }
-    static void settle(const void* completer, const AsyncValueBase& state) {
-        const auto& c = *static_cast<const Completer<S>*>(completer);
-        if (state.hasError()) {
-            c.completeError(state.error(), state.stackText());
-            // Observers hear of it; awaiting it still throws.
-            c.future().ignoreError();
-        } else {
-            c.complete(of(state).value());
-        }
-    }
-    static std::shared_ptr<FutureStateBase> settledFuture(const AsyncValueBase& state) {
-        Completer<S> completer;
-        settle(&completer, state);
-        return completer.future().state();
-    }
-    static void fail(const void* completer, std::exception_ptr error) {
-        const auto& c = *static_cast<const Completer<S>*>(completer);
-        c.completeError(std::move(error));
-        c.future().ignoreError();
+    // The same kind of state a coroutine of Future<S> makes.
+    static std::shared_ptr<FutureStateBase> newFuture() { return std::make_shared<FutureState<S>>(); }
+    static void complete(FutureStateBase& future, const AsyncValueBase& state) {
+        static_cast<FutureState<S>&>(future).setValue(of(state).value());
     }
     static std::shared_ptr<const void> holdFuture(std::shared_ptr<FutureStateBase> state) {
-        return std::make_shared<const Future<S>>(std::static_pointer_cast<FutureState<S>>(std::move(state)));
+        return shareAs<const void, const Future<S>>(std::static_pointer_cast<FutureState<S>>(std::move(state)));
     }
-    static constexpr AsyncOps ops{&address,  &loading, &asLoading,     &dataOf, &errorAfter, &newCompleter,
-                                  &futureOf, &settle,  &settledFuture, &fail,   &holdFuture};
+    static constexpr AsyncOps ops{&address,   &loading,   &asLoading, &dataOf,
+                                  &errorAfter, &newFuture, &complete,  &holdFuture};
+};
+
+// The pending `.future`. Dropped while somebody else holds it, it fails as the
+// future of a dropped completer does.
+struct PendingFuture {
+    PendingFuture() = default;
+    PendingFuture(const PendingFuture&) = delete;
+    PendingFuture& operator=(const PendingFuture&) = delete;
+    ~PendingFuture();
+    std::shared_ptr<FutureStateBase> state;
 };
 
 // State of an asynchronous provider, and its `.future`: the outcome of the
@@ -231,6 +230,8 @@ protected:
 
 private:
     void releaseKeepAlive(std::uint64_t token);
+    // Completes the pending `.future` with a settled state (its value, or its error).
+    void settle(FutureStateBase& future, const AsyncValueBase& state);
     void settleBuild(const std::shared_ptr<FutureStateBase>& future);
     void failed(std::exception_ptr error, std::string stackText);
 
@@ -238,7 +239,7 @@ private:
     std::shared_ptr<const AsyncValueBase> state_;
     bool hasState_ = false;
     std::shared_ptr<FutureStateBase> future_;
-    std::shared_ptr<void> pending_;  // the completer of the pending `.future`
+    PendingFuture pending_;
     // A build's requests run out when the provider goes: only its code ends.
     TaskScope builds_{false};
     std::uint64_t keepAliveToken_ = 0;
@@ -255,7 +256,7 @@ public:
     Future<S> future() const { return Future<S>(std::static_pointer_cast<FutureState<S>>(currentFuture())); }
 
     void assign(AsyncValue<S> next, bool settlePending = true) {
-        assignState(std::make_shared<const AsyncValue<S>>(std::move(next)), settlePending);
+        assignState(shareAs<const AsyncValueBase, const AsyncValue<S>>(std::move(next)), settlePending);
     }
 
     std::shared_ptr<ListenerNode> subscribeState(Listener<AsyncValue<S>> listener) {

@@ -29,7 +29,7 @@ public:
                   "a family key struct declares that it owns its data: `using OwnsItsData = void;` in the struct, "
                   "or specialise engine::KeyOwnsItsData (engine/state/keys.h)");
 
-    explicit Family(std::shared_ptr<const Core> core) : core_(std::move(core)) {}
+    explicit Family(std::shared_ptr<const detail::CoreBase> core) : core_(std::move(core)) {}
 
     Member operator()(Key key) const { return Member(core_, std::move(key)); }
 
@@ -63,13 +63,11 @@ public:
 
 private:
     template <typename F>
-    std::shared_ptr<const Core> modified(F&& change) const {
-        auto copy = detail::shareNew<Core>(*core_);
-        change(*copy);
-        return copy;
+    std::shared_ptr<const detail::CoreBase> modified(F&& change) const {
+        return detail::modifiedCore<Core>(*core_, std::forward<F>(change));
     }
 
-    std::shared_ptr<const Core> core_;
+    std::shared_ptr<const detail::CoreBase> core_;  // a Core
 };
 
 

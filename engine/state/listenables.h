@@ -174,7 +174,7 @@ public:
     // Its subscribe tells of every state event.
     static constexpr EventKind changeKind = EventKind::state;
 
-    ProviderHandle(std::shared_ptr<const Core> core, Key key) : core_(std::move(core)), key_(std::move(key)) {}
+    ProviderHandle(std::shared_ptr<const CoreBase> core, Key key) : core_(std::move(core)), key_(std::move(key)) {}
 
     Element& obtain(ContainerState& state) const { return state.obtain<Core, Key>(core_, key_); }
     bool isUserScoped() const { return core_->userScoped; }
@@ -205,12 +205,10 @@ public:
 
 protected:
     template <typename F>
-    std::shared_ptr<const Core> modified(F&& change) const {
-        auto copy = shareNew<Core>(*core_);
-        change(*copy);
-        return copy;
+    std::shared_ptr<const CoreBase> modified(F&& change) const {
+        return modifiedCore<Core>(*core_, std::forward<F>(change));
     }
-    Override overrideBy(std::shared_ptr<const Core> replacement) const {
+    Override overrideBy(std::shared_ptr<const CoreBase> replacement) const {
         auto o = std::make_shared<TypedOverride<Key>>();
         o->identity = core_;
         o->replacement = std::move(replacement);
@@ -221,7 +219,7 @@ protected:
         return Override(std::move(o));
     }
 
-    std::shared_ptr<const Core> core_;
+    std::shared_ptr<const CoreBase> core_;  // a Core
     [[no_unique_address]] Key key_;
 };
 

@@ -184,7 +184,7 @@ protected:
     KeyedBuild<R, K>& ensureNotifier() {
         if (!notifier_) {
             try {
-                NotifierParts<R, K> created = this->builder_->build();
+                NotifierParts<R, K> created = this->builder().build();
                 if (!created.instance) throw StateError(this->toString() + ": the notifier factory returned nothing");
                 NotifierAccess::attach(*created.instance, *created.keyed, *this, this->key_);
                 notifier_ = std::move(created.instance);
@@ -217,19 +217,7 @@ struct NotifierCoreOf : CoreBase {
     using Element = E<S, K>;
     using BuildFn = std::function<NotifierParts<R, K>()>;
     BuildFn build;
-
-    std::shared_ptr<Element> createElement(ContainerState& c, const std::shared_ptr<const NotifierCoreOf>& identity,
-                                           std::shared_ptr<const NotifierCoreOf> builder,
-                                           const ElementKey<K>& key) const;
 };
-
-template <template <typename, typename> class E, typename S, typename K, typename V, typename R>
-auto NotifierCoreOf<E, S, K, V, R>::createElement(ContainerState& c,
-                                                  const std::shared_ptr<const NotifierCoreOf>& identity,
-                                                  std::shared_ptr<const NotifierCoreOf> builder,
-                                                  const ElementKey<K>& key) const -> std::shared_ptr<Element> {
-    return shareNew<Element>(c, identity, std::move(builder), key);
-}
 
 template <typename S, typename K>
 using SyncNotifierCore = NotifierCoreOf<NotifierElement, S, K, S, S>;

@@ -187,42 +187,42 @@ using CounterProvider = NotifierProvider<Counter>;
 template <typename T = void, typename F>
 auto provider(std::string name, F build) {
     using R = std::conditional_t<std::is_void_v<T>, std::decay_t<std::invoke_result_t<F&, Ref&>>, T>;
-    auto core = detail::shareNew<detail::ComputedCore<R, NoKey>>();
-    detail::bindElementFactory<detail::ComputedCore<R, NoKey>, NoKey>(*core);
-    core->name = detail::nameOrType<R>(std::move(name));
-    core->build = [build = std::move(build)](Ref& ref, const NoKey&) -> R { return build(ref); };
+    std::shared_ptr<const detail::CoreBase> core;
+    auto& c = detail::newCore<detail::ComputedCore<R, NoKey>, NoKey>(core);
+    c.name = detail::nameOrType<R>(std::move(name));
+    c.build = [build = std::move(build)](Ref& ref, const NoKey&) -> R { return build(ref); };
     return Provider<R>(std::move(core), NoKey{});
 }
 
 template <typename Key, typename T = void, typename F>
 auto providerFamily(std::string name, F build) {
     using R = std::conditional_t<std::is_void_v<T>, std::decay_t<std::invoke_result_t<F&, Ref&, const Key&>>, T>;
-    auto core = detail::shareNew<detail::ComputedCore<R, Key>>();
-    detail::bindElementFactory<detail::ComputedCore<R, Key>, Key>(*core);
-    core->name = detail::nameOrType<R>(std::move(name));
-    core->isFamily = true;
-    core->build = std::move(build);
+    std::shared_ptr<const detail::CoreBase> core;
+    auto& c = detail::newCore<detail::ComputedCore<R, Key>, Key>(core);
+    c.name = detail::nameOrType<R>(std::move(name));
+    c.isFamily = true;
+    c.build = std::move(build);
     return ProviderFamily<R, Key>(std::move(core));
 }
 
 template <typename F>
 auto futureProvider(std::string name, F build) {
     using T = typename std::decay_t<std::invoke_result_t<F&, Ref&>>::ValueType;
-    auto core = detail::shareNew<detail::FutureCore<T, NoKey>>();
-    detail::bindElementFactory<detail::FutureCore<T, NoKey>, NoKey>(*core);
-    core->name = detail::nameOrType<T>(std::move(name));
-    core->build = [build = std::move(build)](Ref& ref, const NoKey&) -> Future<T> { return build(ref); };
+    std::shared_ptr<const detail::CoreBase> core;
+    auto& c = detail::newCore<detail::FutureCore<T, NoKey>, NoKey>(core);
+    c.name = detail::nameOrType<T>(std::move(name));
+    c.build = [build = std::move(build)](Ref& ref, const NoKey&) -> Future<T> { return build(ref); };
     return FutureProvider<T>(std::move(core), NoKey{});
 }
 
 template <typename Key, typename F>
 auto futureProviderFamily(std::string name, F build) {
     using T = typename std::decay_t<std::invoke_result_t<F&, Ref&, const Key&>>::ValueType;
-    auto core = detail::shareNew<detail::FutureCore<T, Key>>();
-    detail::bindElementFactory<detail::FutureCore<T, Key>, Key>(*core);
-    core->name = detail::nameOrType<T>(std::move(name));
-    core->isFamily = true;
-    core->build = std::move(build);
+    std::shared_ptr<const detail::CoreBase> core;
+    auto& c = detail::newCore<detail::FutureCore<T, Key>, Key>(core);
+    c.name = detail::nameOrType<T>(std::move(name));
+    c.isFamily = true;
+    c.build = std::move(build);
     return FutureProviderFamily<T, Key>(std::move(core));
 }
 
@@ -238,12 +238,13 @@ std::function<std::shared_ptr<N>()> defaultFactory(std::function<std::shared_ptr
 }
 
 template <typename Core, typename N>
-std::shared_ptr<Core> notifierCore(std::string name, std::function<std::shared_ptr<N>()> create, bool isFamily) {
-    auto core = shareNew<Core>();
-    bindElementFactory<Core, ElementKey<typename N::KeyType>>(*core);
-    core->name = nameOrType<N>(std::move(name));
-    core->isFamily = isFamily;
-    core->build = defaultFactory<N>(std::move(create));
+std::shared_ptr<const CoreBase> notifierCore(std::string name, std::function<std::shared_ptr<N>()> create,
+                                             bool isFamily) {
+    std::shared_ptr<const CoreBase> core;
+    auto& c = newCore<Core, ElementKey<typename N::KeyType>>(core);
+    c.name = nameOrType<N>(std::move(name));
+    c.isFamily = isFamily;
+    c.build = defaultFactory<N>(std::move(create));
     return core;
 }
 }  // namespace detail

@@ -103,16 +103,21 @@ std::function<void(const V*, const V&)> adaptListener(F&& f) {
     }
 }
 
-// Subscribes a listener; the caller decides who owns the node.
-template <typename L, typename F>
+template <typename L>
+using ListenCallback = std::function<void(const typename L::Value*, const typename L::Value&)>;
+
+// Subscribes a listener; the caller decides who owns the node. The callback
+// is adapted by the caller, so this is compiled once per listenable, not once
+// per listener.
+template <typename L>
 std::pair<std::shared_ptr<ElementBase>, std::shared_ptr<ListenerNode>> subscribe(ContainerState& state,
-                                                                                 const L& listenable, F&& onChange,
+                                                                                 const L& listenable,
+                                                                                 const ListenCallback<L>& callback,
                                                                                  const ListenOptions& options) {
     using V = typename L::Value;
     auto& element = listenable.obtain(state);
     element.flush();
     auto keep = element.self();  // an immediate call may dispose the container
-    auto callback = adaptListener<V>(std::forward<F>(onChange));
     auto node = listenable.subscribe(element, Listener<V>{callback, options.onError});
     if (options.fireImmediately) {
         bool gotValue = false;
@@ -219,15 +224,8 @@ public:
     // new user's provider, never the previous one's.
     template <typename L, typename F>
     ListenerHandle listen(const L& listenable, F&& onChange, ListenOptions options = {}) const {
-        auto target = lock();
-        if (!listenable.isUserScoped()) return listenNow(*target, listenable, std::forward<F>(onChange), options);
-        auto callback = detail::adaptListener<typename L::Value>(std::forward<F>(onChange));
-        auto attach = [listenable, callback = std::move(callback), options](detail::RefTarget& at, bool fire) {
-            auto now = options;
-            now.fireImmediately = fire;
-            return Ref::listenNow(at, listenable, callback, now);
-        };
-        return ListenerHandle(detail::UserScopeListen::start(*target, std::move(attach), options.fireImmediately));
+        return listenAdapted(listenable, detail::adaptListener<typename L::Value>(std::forward<F>(onChange)),
+                             std::move(options));
     }
 
     // Marks a provider, a family member or every member of a family stale.
@@ -268,11 +266,22 @@ public:
     ProviderContainer& container() const { return lock()->containerState().owner(); }
 
 private:
-    template <typename L, typename F>
-    static ListenerHandle listenNow(detail::RefTarget& target, const L& listenable, F&& onChange,
-                                    const ListenOptions& options) {
-        auto [element, node] =
-            detail::subscribe(target.containerState(), listenable, std::forward<F>(onChange), options);
+    template <typename L>
+    ListenerHandle listenAdapted(const L& listenable, detail::ListenCallback<L> callback, ListenOptions options) const {
+        auto target = lock();
+        if (!listenable.isUserScoped()) return listenNow(*target, listenable, callback, options);
+        auto attach = [listenable, callback = std::move(callback), options](detail::RefTarget& at, bool fire) {
+            auto now = options;
+            now.fireImmediately = fire;
+            return Ref::listenNow(at, listenable, callback, now);
+        };
+        return ListenerHandle(detail::UserScopeListen::start(*target, std::move(attach), options.fireImmediately));
+    }
+
+    template <typename L>
+    static ListenerHandle listenNow(detail::RefTarget& target, const L& listenable,
+                                    const detail::ListenCallback<L>& callback, const ListenOptions& options) {
+        auto [element, node] = detail::subscribe(target.containerState(), listenable, callback, options);
         ListenerHandle handle(element, node);
         target.addListen(*element, std::move(node));
         return handle;

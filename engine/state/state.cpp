@@ -76,6 +76,23 @@ void reportCurrentException() { reportUncaughtError(std::current_exception(), st
 
 }  // namespace
 
+// --- shared objects ---
+
+std::shared_ptr<void> adoptErased(void* object, ErasedDelete destroy) { return std::shared_ptr<void>(object, destroy); }
+std::shared_ptr<ElementBase> adoptElement(ElementBase* element) { return std::shared_ptr<ElementBase>(element); }
+std::shared_ptr<NotifierBase> adoptNotifier(NotifierBase* notifier) { return std::shared_ptr<NotifierBase>(notifier); }
+
+std::function<void(const Event&)> eventHandler(EventKind kind, ErasedListener listener) {
+    return [kind, listener = std::move(listener)](const Event& event) {
+        if (event.kind != kind) return;
+        if (event.error) {
+            if (listener.onError) listener.onError(event.error, event.stackText);
+            return;
+        }
+        listener.call(listener.onChange.get(), event.previous, event.next);
+    };
+}
+
 // --- RefTarget ---
 
 RefTarget::~RefTarget() {
@@ -752,23 +769,43 @@ AsyncElementBase::AsyncElementBase(ContainerState& container, const CoreBase& co
 
 AsyncElementBase::~AsyncElementBase() = default;
 
+PendingFuture::~PendingFuture() {
+    if (state && !state->done() && state.use_count() > 1) {
+        state->setError(std::make_exception_ptr(BrokenPromiseError()), std::shared_ptr<const StackRecord>());
+    }
+}
+
+void AsyncElementBase::settle(FutureStateBase& future, const AsyncValueBase& state) {
+    if (state.hasError()) {
+        const std::string& stackText = state.stackText();
+        future.setError(state.error(),
+                        stackText.empty() ? StackRecord::capture(1, 16) : StackRecord::fromText(stackText));
+        // Observers hear of it; awaiting it still throws.
+        future.markErrorObserved();
+    } else {
+        ops_.complete(future, state);
+    }
+}
+
 void AsyncElementBase::assignState(std::shared_ptr<const AsyncValueBase> next, bool settlePending) {
     auto keep = self();  // a listener may dispose the container, and this with it
     bool futureReplaced = false;
     std::shared_ptr<FutureStateBase> previousFuture;
-    if (next->isLoading() || (!settlePending && !pending_)) {
-        if (!pending_) {
-            pending_ = ops_.newCompleter();
-            previousFuture = std::exchange(future_, ops_.futureOf(pending_.get()));
+    if (next->isLoading() || (!settlePending && !pending_.state)) {
+        if (!pending_.state) {
+            pending_.state = ops_.newFuture();
+            previousFuture = std::exchange(future_, pending_.state);
             futureReplaced = true;
         }
     } else if (settlePending) {
-        if (pending_) {
-            std::shared_ptr<void> completer = std::move(pending_);
-            pending_.reset();
-            ops_.settle(completer.get(), *next);
+        if (pending_.state) {
+            std::shared_ptr<FutureStateBase> pending = std::move(pending_.state);
+            pending_.state.reset();
+            settle(*pending, *next);
         } else {
-            previousFuture = std::exchange(future_, ops_.settledFuture(*next));
+            auto settled = ops_.newFuture();
+            settle(*settled, *next);
+            previousFuture = std::exchange(future_, std::move(settled));
             futureReplaced = true;
         }
     }
@@ -846,11 +883,14 @@ void AsyncElementBase::onDisposed() {
     // Closing the scope stops every build at its next await, so nothing needs what they were given.
     builds_.close();
     buildKeepAlives_.clear();
-    if (!pending_) return;
-    std::shared_ptr<void> completer = std::move(pending_);
-    pending_.reset();
-    ops_.fail(completer.get(), std::make_exception_ptr(ProviderDisposedError(
-                                   toString() + " was disposed before it finished loading")));
+    if (!pending_.state) return;
+    std::shared_ptr<FutureStateBase> pending = std::move(pending_.state);
+    pending_.state.reset();
+    pending->setError(std::make_exception_ptr(
+                          ProviderDisposedError(toString() + " was disposed before it finished loading")),
+                      StackRecord::capture(1, 16));
+    // Observers hear of it; awaiting it still throws.
+    pending->markErrorObserved();
 }
 
 void AsyncElementBase::releaseKeepAlive(std::uint64_t token) {
@@ -981,6 +1021,10 @@ bool ListenerHandle::active() const {
 ProviderContainer::ProviderContainer(ProviderContainerOptions options)
     : state_(std::make_shared<detail::ContainerState>(*this, std::move(options.observers), std::move(options.retry))) {
     for (const auto& o : options.overrides) state_->addOverride(o.impl());
+}
+
+Subscription ProviderContainer::subscriptionOf(ListenerHandle handle) {
+    return Subscription([handle]() mutable { handle.close(); }, [handle] { return handle.active(); });
 }
 
 ProviderContainer::~ProviderContainer() { state_->disposeAll(); }
