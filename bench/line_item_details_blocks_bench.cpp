@@ -1,6 +1,10 @@
 // The advanced block of an item with 30 code compliance records and 5 KB of
 // prose in each of its description, explanation, exclusions and cost
-// explanation: built and laid out 600 px wide in under 16 ms (one frame).
+// explanation, 600 px wide. The block builds about a screenful at once and the
+// rest over the frames after it: the figure is that first frame, built and laid
+// out, in under 16 ms. The counters give the later frames: how many, their CPU
+// time in all (their builds, layouts and paints, the first frame's paint too)
+// and the worst of them.
 //
 //   xvfb-run -a build/bench/line_item_details_blocks_bench
 
@@ -14,9 +18,12 @@
 #include <benchmark/benchmark.h>
 #include <gtkmm.h>
 
+#include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -52,6 +59,18 @@ vondi::LineItemPtr richItem() {
                                                           {"codeCompliances", compliances}}));
 }
 
+double threadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+struct LaterFrames {
+    int frames = 0;
+    double cpuMs = 0;
+    double worstMs = 0;
+};
+
 int layOut(Gtk::Widget& widget, int width) {
     int minimum = 0;
     int natural = 0;
@@ -67,7 +86,12 @@ void BM_BuildAdvancedBlock(benchmark::State& state) {
     engine::ListenerScope scope(*container);
     Gtk::OffscreenWindow window;
     auto* host = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
-    window.add(*host);
+    // A window's height of it on screen, as in the panel: a frame paints what is in view.
+    auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
+    scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    scroller->set_size_request(600, 1000);
+    scroller->add(*host);
+    window.add(*scroller);
     window.show_all();
     LineItemDetailsContext context;
     context.item = richItem();
@@ -76,6 +100,14 @@ void BM_BuildAdvancedBlock(benchmark::State& state) {
     context.ref = scope.ref();
     double buildMs = 0;
     double layoutMs = 0;
+    LaterFrames later;
+    // CPU time at each painted frame of the window, while the rest of the block comes in.
+    std::vector<double> paints;
+    GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj()));
+    const gulong painted = g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer data) {
+                                                static_cast<std::vector<double>*>(data)->push_back(threadCpuMs());
+                                            }),
+                                            &paints);
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         Gtk::Widget* block = buildAdvanced(context);
@@ -86,6 +118,26 @@ void BM_BuildAdvancedBlock(benchmark::State& state) {
         buildMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
         layoutMs += std::chrono::duration<double, std::milli>(t2 - t1).count();
         state.PauseTiming();
+        paints.clear();
+        const double start = threadCpuMs();
+        bool gaveUp = false;
+        const guint guard = g_timeout_add_seconds(10, +[](gpointer flag) {
+            *static_cast<bool*>(flag) = true;
+            return G_SOURCE_REMOVE;
+        }, &gaveUp);
+        while (!quillory::advancedBlockComplete(*block) && !gaveUp) g_main_context_iteration(nullptr, TRUE);
+        if (!gaveUp) g_source_remove(guard);
+        if (gaveUp) state.SkipWithError("the rest of the block never came");
+        layOut(*host, 600);
+        const double end = threadCpuMs();
+        later.frames += static_cast<int>(paints.size());
+        later.cpuMs += end - start;
+        double previous = start;
+        for (double at : paints) {
+            later.worstMs = std::max(later.worstMs, at - previous);
+            previous = at;
+        }
+        later.worstMs = std::max(later.worstMs, end - previous);
         host->remove(*block);
         delete block;
         drainLoop();
@@ -93,6 +145,10 @@ void BM_BuildAdvancedBlock(benchmark::State& state) {
     }
     state.counters["build_ms"] = benchmark::Counter(buildMs, benchmark::Counter::kAvgIterations);
     state.counters["layout_ms"] = benchmark::Counter(layoutMs, benchmark::Counter::kAvgIterations);
+    state.counters["later_frames"] = benchmark::Counter(later.frames, benchmark::Counter::kAvgIterations);
+    state.counters["later_cpu_ms"] = benchmark::Counter(later.cpuMs, benchmark::Counter::kAvgIterations);
+    state.counters["worst_later_frame_ms"] = later.worstMs;
+    g_signal_handler_disconnect(clock, painted);
     window.remove();
     drainLoop();
     container->dispose();

@@ -7,6 +7,7 @@
 #include "app/screens/assessments/widgets/line_items/edit_line_item_dialog.h"
 #include "app/screens/assessments/widgets/line_items/line_item_text_patterns.h"
 #include "app/screens/assessments/widgets/line_items/line_items_components.h"
+#include "engine/ui/view.h"
 #include "vondi_common/models/line_item.h"
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/utils/text.h"
@@ -16,6 +17,9 @@
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
+
+#include <algorithm>
+#include <memory>
 
 
 namespace quillory {
@@ -68,6 +72,61 @@ void editText(const LineItemDetailsContext& context, const std::string& title, c
 engine::Future<void> saveChanges(std::function<engine::Future<void>(vondi::Json)> onUpdate, vondi::Json changes) {
     if (onUpdate) co_await onUpdate(std::move(changes));
 }
+
+// The block's parts in order, each with a guess at its height. Prose is
+// guessed short (long lines, as in a wide panel), so a first frame never
+// stops short of a screen.
+struct AdvancedPiece {
+    int estimatedHeight = 0;
+    std::function<void(Gtk::Box&)> build;
+};
+
+// A tall window: no more of the block than this can be on screen in one frame.
+constexpr int kScreenful = 1200;
+constexpr int kLineHeight = 14;
+constexpr int kSubheadingHeight = 36;
+constexpr int kComplianceHeight = 220;
+
+int estimatedProseHeight(const std::string& text) {
+    constexpr std::size_t kCharsPerLine = 120;
+    const auto breaks = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    return static_cast<int>(text.size() / kCharsPerLine + breaks + 1) * kLineHeight;
+}
+
+// An item's prose can run to many screens: a frame builds about a screenful
+// of the block, the first what can be seen, each later frame the next, so
+// opening the details never waits on text below the window.
+class AdvancedBlock : public engine::ui::View<Gtk::Box> {
+public:
+    AdvancedBlock(engine::Ref ref, std::vector<AdvancedPiece> pieces)
+        : View(std::move(ref), Gtk::ORIENTATION_VERTICAL), pieces_(std::move(pieces)) {
+        set_name("line_item_details_advanced");
+        buildScreenful();
+    }
+    bool complete() const { return next_ == pieces_.size(); }
+
+private:
+    void onMount() override { buildRestAfterFrame(); }
+    void buildScreenful() {
+        int height = 0;
+        while (next_ < pieces_.size() && height < kScreenful) {
+            height += pieces_[next_].estimatedHeight;
+            pieces_[next_++].build(*this);
+        }
+    }
+    void buildRestAfterFrame() {
+        if (complete()) return;
+        rest_ = afterFrame([this] {
+            buildScreenful();
+            show_all_children();
+            buildRestAfterFrame();
+        });
+    }
+
+    std::vector<AdvancedPiece> pieces_;
+    std::size_t next_ = 0;
+    engine::Subscription rest_;
+};
 
 }  // namespace
 
@@ -146,12 +205,14 @@ Gtk::Widget* advancedTextEntry(const vondi::AppThemeData& theme, const std::stri
 
 Gtk::Widget* buildAdvanced(const LineItemDetailsContext& context) {
     const vondi::LineItem& item = *context.item;
-    const auto& theme = detailsTheme(context);
-    auto* block = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
-    block->set_name("line_item_details_advanced");
+    // Kept for the parts built in later frames.
+    const auto theme = std::make_shared<const vondi::AppThemeData>(detailsTheme(context));
+    std::vector<AdvancedPiece> pieces;
     if (item.codeCompliances && !item.codeCompliances->empty()) {
-        block->pack_start(*advancedSubheading(theme, "Code compliance"), Gtk::PACK_SHRINK);
-        block->pack_start(*buildCodeCompliancesList(context), Gtk::PACK_SHRINK);
+        pieces.push_back({kComplianceHeight, [context, theme](Gtk::Box& block) {
+                              block.pack_start(*advancedSubheading(*theme, "Code compliance"), Gtk::PACK_SHRINK);
+                              block.pack_start(*buildCodeCompliancesList(context), Gtk::PACK_SHRINK);
+                          }});
     }
     const struct {
         const char* label;
@@ -166,23 +227,37 @@ Gtk::Widget* buildAdvanced(const LineItemDetailsContext& context) {
         if (blank(entry.text)) continue;
         std::function<void()> edit;
         if (!context.readOnly) edit = [context, run = entry.edit] { run(context); };
-        block->pack_start(*advancedTextEntry(theme, entry.label, std::move(edit), *entry.text), Gtk::PACK_SHRINK);
+        pieces.push_back({kSubheadingHeight + estimatedProseHeight(*entry.text),
+                          [theme, label = entry.label, edit = std::move(edit), text = *entry.text](Gtk::Box& block) {
+                              block.pack_start(*advancedTextEntry(*theme, label, edit, text), Gtk::PACK_SHRINK);
+                          }});
     }
     if (auto approval = LineItemsComponents::approvalSummary(item)) {
-        Gtk::Label* line = noteLine(theme, *approval);
-        line->set_name("line_item_details_approval");
-        block->pack_start(*line, Gtk::PACK_SHRINK);
+        pieces.push_back({kLineHeight, [theme, approval = *approval](Gtk::Box& block) {
+                              Gtk::Label* line = noteLine(*theme, approval);
+                              line->set_name("line_item_details_approval");
+                              block.pack_start(*line, Gtk::PACK_SHRINK);
+                          }});
     }
     if (const auto costExplanation = plain(item.costExplanation); !blank(costExplanation)) {
-        block->pack_start(*advancedSubheading(theme, "Rate provenance"), Gtk::PACK_SHRINK);
-        Gtk::Widget* provenance = sectionMarkdown(theme, *costExplanation, true, true);
-        auto* holder = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
-        holder->set_name("line_item_details_rate_provenance");
-        holder->pack_start(*provenance, Gtk::PACK_SHRINK);
-        block->pack_start(*holder, Gtk::PACK_SHRINK);
+        pieces.push_back({kSubheadingHeight + estimatedProseHeight(*costExplanation),
+                          [theme, text = *costExplanation](Gtk::Box& block) {
+                              block.pack_start(*advancedSubheading(*theme, "Rate provenance"), Gtk::PACK_SHRINK);
+                              Gtk::Widget* provenance = sectionMarkdown(*theme, text, true, true);
+                              auto* holder = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+                              holder->set_name("line_item_details_rate_provenance");
+                              holder->pack_start(*provenance, Gtk::PACK_SHRINK);
+                              block.pack_start(*holder, Gtk::PACK_SHRINK);
+                          }});
     }
+    auto* block = Gtk::manage(new AdvancedBlock(context.ref, std::move(pieces)));
     block->show_all();
     return block;
+}
+
+bool advancedBlockComplete(const Gtk::Widget& block) {
+    const auto* advanced = dynamic_cast<const AdvancedBlock*>(&block);
+    return !advanced || advanced->complete();
 }
 
 void editDescription(const LineItemDetailsContext& context) {
