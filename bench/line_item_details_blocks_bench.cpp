@@ -1,10 +1,12 @@
 // The advanced block of an item with 30 code compliance records and 5 KB of
 // prose in each of its description, explanation, exclusions and cost
-// explanation, 600 px wide. The block builds about a screenful at once and the
-// rest over the frames after it: the figure is that first frame, built and laid
-// out, in under 16 ms. The counters give the later frames: how many, their CPU
-// time in all (their builds, layouts and paints, the first frame's paint too)
-// and the worst of them.
+// explanation, 600 px wide in a scrolled window 1000 px tall. The block builds
+// about a screenful at once and the rest over the frames after it. The figure:
+// the CPU time from the start of its build to the end of the first frame that
+// shows it (the window's layout and paint), under 16 ms. The counters give the
+// later frames, up to the one that shows the last part: how many, their CPU
+// time in all and the worst of them (each with the part built after the frame
+// before, its layout and its paint).
 //
 //   xvfb-run -a build/bench/line_item_details_blocks_bench
 
@@ -19,7 +21,7 @@
 #include <gtkmm.h>
 
 #include <algorithm>
-#include <chrono>
+#include <functional>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -71,15 +73,6 @@ struct LaterFrames {
     double worstMs = 0;
 };
 
-int layOut(Gtk::Widget& widget, int width) {
-    int minimum = 0;
-    int natural = 0;
-    widget.get_preferred_height_for_width(width, minimum, natural);
-    Gtk::Allocation allocation(0, 0, width, natural);
-    widget.size_allocate(allocation);
-    return natural;
-}
-
 void BM_BuildAdvancedBlock(benchmark::State& state) {
     quillory::bench::goalMs(state, 16);
     auto container = std::make_shared<engine::ProviderContainer>();
@@ -99,52 +92,52 @@ void BM_BuildAdvancedBlock(benchmark::State& state) {
     context.dialogParent = host;
     context.ref = scope.ref();
     double buildMs = 0;
-    double layoutMs = 0;
     LaterFrames later;
-    // CPU time at each painted frame of the window, while the rest of the block comes in.
+    // CPU time at each painted frame of the window.
     std::vector<double> paints;
     GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj()));
     const gulong painted = g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer data) {
                                                 static_cast<std::vector<double>*>(data)->push_back(threadCpuMs());
                                             }),
                                             &paints);
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        Gtk::Widget* block = buildAdvanced(context);
-        host->pack_start(*block, Gtk::PACK_SHRINK);
-        const auto t1 = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(layOut(*host, 600));
-        const auto t2 = std::chrono::steady_clock::now();
-        buildMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
-        layoutMs += std::chrono::duration<double, std::milli>(t2 - t1).count();
-        state.PauseTiming();
-        paints.clear();
-        const double start = threadCpuMs();
+    // Waits for the frame clock; its waits cost no CPU time, which is what is counted.
+    const auto pumpUntil = [&state](const std::function<bool()>& done) {
         bool gaveUp = false;
         const guint guard = g_timeout_add_seconds(10, +[](gpointer flag) {
             *static_cast<bool*>(flag) = true;
             return G_SOURCE_REMOVE;
         }, &gaveUp);
-        while (!quillory::advancedBlockComplete(*block) && !gaveUp) g_main_context_iteration(nullptr, TRUE);
-        if (!gaveUp) g_source_remove(guard);
-        if (gaveUp) state.SkipWithError("the rest of the block never came");
-        layOut(*host, 600);
-        const double end = threadCpuMs();
-        later.frames += static_cast<int>(paints.size());
-        later.cpuMs += end - start;
-        double previous = start;
-        for (double at : paints) {
-            later.worstMs = std::max(later.worstMs, at - previous);
-            previous = at;
+        while (!done() && !gaveUp) g_main_context_iteration(nullptr, TRUE);
+        if (gaveUp) state.SkipWithError("no frame came");
+        else g_source_remove(guard);
+    };
+    const auto nextPaint = [&] {
+        const std::size_t seen = paints.size();
+        pumpUntil([&] { return paints.size() > seen; });
+    };
+    nextPaint();
+    for (auto _ : state) {
+        paints.clear();
+        const double start = threadCpuMs();
+        Gtk::Widget* block = buildAdvanced(context);
+        host->pack_start(*block, Gtk::PACK_SHRINK);
+        buildMs += threadCpuMs() - start;
+        // The first frame: the build, the window's layout and its paint.
+        nextPaint();
+        state.SetIterationTime((paints.front() - start) / 1e3);
+        // Then each later frame up to the one that shows the block's last part.
+        pumpUntil([&] { return quillory::advancedBlockComplete(*block); });
+        nextPaint();
+        later.frames += static_cast<int>(paints.size()) - 1;
+        for (std::size_t i = 1; i < paints.size(); ++i) {
+            later.cpuMs += paints[i] - paints[i - 1];
+            later.worstMs = std::max(later.worstMs, paints[i] - paints[i - 1]);
         }
-        later.worstMs = std::max(later.worstMs, end - previous);
         host->remove(*block);
         delete block;
-        drainLoop();
-        state.ResumeTiming();
+        nextPaint();
     }
     state.counters["build_ms"] = benchmark::Counter(buildMs, benchmark::Counter::kAvgIterations);
-    state.counters["layout_ms"] = benchmark::Counter(layoutMs, benchmark::Counter::kAvgIterations);
     state.counters["later_frames"] = benchmark::Counter(later.frames, benchmark::Counter::kAvgIterations);
     state.counters["later_cpu_ms"] = benchmark::Counter(later.cpuMs, benchmark::Counter::kAvgIterations);
     state.counters["worst_later_frame_ms"] = later.worstMs;
@@ -153,7 +146,7 @@ void BM_BuildAdvancedBlock(benchmark::State& state) {
     drainLoop();
     container->dispose();
 }
-BENCHMARK(BM_BuildAdvancedBlock)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildAdvancedBlock)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
