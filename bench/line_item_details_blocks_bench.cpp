@@ -126,8 +126,10 @@ void BM_BuildAdvancedBlock(benchmark::State& state) {
         nextPaint();
         state.SetIterationTime((paints.front() - start) / 1e3);
         // Then each later frame up to the one that shows the block's last part.
-        pumpUntil([&] { return quillory::advancedBlockComplete(*block); });
-        nextPaint();
+        if (!quillory::advancedBlockComplete(*block)) {
+            pumpUntil([&] { return quillory::advancedBlockComplete(*block); });
+            nextPaint();
+        }
         later.frames += static_cast<int>(paints.size()) - 1;
         for (std::size_t i = 1; i < paints.size(); ++i) {
             later.cpuMs += paints[i] - paints[i - 1];
