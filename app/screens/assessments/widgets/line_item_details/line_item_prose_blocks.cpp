@@ -85,7 +85,7 @@ struct AdvancedPiece {
 constexpr int kScreenful = 1200;
 constexpr int kLineHeight = 14;
 constexpr int kSubheadingHeight = 36;
-constexpr int kComplianceHeight = 220;
+constexpr int kComplianceHeight = 300;
 
 int estimatedProseHeight(const std::string& text) {
     constexpr std::size_t kCharsPerLine = 120;
