@@ -177,7 +177,14 @@ TEST_F(ProseBlocksTest, LongProseComesAScreenfulAFrame) {
                                       {"explanation", prose("Explanation")},
                                       {"exclusions", prose("Exclusions")},
                                       {"costExplanation", prose("Rate")}});
-    auto& block = place(buildAdvanced(context(item("i1", fields))));
+    place(Gtk::manage(new Gtk::Label("")));
+    // Shown in the turn it is built, before any frame: place() would wait for some.
+    const auto show = [&](Gtk::Widget* built) -> Gtk::Widget& {
+        content->pack_start(*built, Gtk::PACK_SHRINK);
+        built->show();
+        return *built;
+    };
+    Gtk::Widget& block = show(buildAdvanced(context(item("i1", fields))));
     EXPECT_FALSE(advancedBlockComplete(block));
     const auto early = labelsNamed(block, "line_item_details_subheading");
     ASSERT_FALSE(early.empty());
@@ -202,7 +209,7 @@ TEST_F(ProseBlocksTest, LongProseComesAScreenfulAFrame) {
     content->remove(block);
     delete &block;
 
-    Gtk::Widget& gone = place(buildAdvanced(context(item("i2", fields))));
+    Gtk::Widget& gone = show(buildAdvanced(context(item("i2", fields))));
     ASSERT_FALSE(advancedBlockComplete(gone));
     content->remove(gone);
     delete &gone;
