@@ -20,6 +20,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <string_view>
+#include <utility>
 
 
 namespace quillory {
@@ -91,6 +93,70 @@ int estimatedProseHeight(const std::string& text) {
     constexpr std::size_t kCharsPerLine = 120;
     const auto breaks = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
     return static_cast<int>(text.size() / kCharsPerLine + breaks + 1) * kLineHeight;
+}
+
+// Whether a line can only belong to a plain paragraph: nothing that starts a
+// heading, list, quote, code, table, HTML block, reference or rule.
+bool paragraphLine(std::string_view line) {
+    std::size_t indent = 0;
+    while (indent < line.size() && line[indent] == ' ') ++indent;
+    if (indent == line.size()) return true;
+    if (indent >= 4 || line[indent] == '\t') return false;
+    const std::string_view rest = line.substr(indent);
+    const char first = rest.front();
+    if (std::string_view("#>`~<|[").find(first) != std::string_view::npos) return false;
+    // A rule or a setext underline: one mark repeated, spaces between.
+    if (rest.find_first_not_of(std::string(1, first) + " \t") == std::string_view::npos &&
+        std::string_view("-*_=+").find(first) != std::string_view::npos) {
+        return false;
+    }
+    const auto startsItem = [&](std::size_t after) {
+        return after >= rest.size() || rest[after] == ' ' || rest[after] == '\t';
+    };
+    if ((first == '-' || first == '*' || first == '+') && startsItem(1)) return false;
+    std::size_t digits = 0;
+    while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9') ++digits;
+    if (digits > 0 && digits < rest.size() && (rest[digits] == '.' || rest[digits] == ')') && startsItem(digits + 1)) {
+        return false;
+    }
+    return true;
+}
+
+// Prose of plain paragraphs in parts of about half a screen each, cut between
+// paragraphs, so a part reads as it does in the whole; anything else whole.
+std::vector<std::string> proseParts(const std::string& text) {
+    constexpr int kPartHeight = kScreenful / 2;
+    std::vector<std::string> paragraphs;
+    std::string paragraph;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string_view line(text.data() + start, end - start);
+        if (!paragraphLine(line)) return {text};
+        if (vondi::trimWhitespace(line).empty()) {
+            if (!paragraph.empty()) paragraphs.push_back(std::exchange(paragraph, {}));
+        } else {
+            if (!paragraph.empty()) paragraph += '\n';
+            paragraph += line;
+        }
+        start = end + 1;
+    }
+    if (!paragraph.empty()) paragraphs.push_back(std::move(paragraph));
+    std::vector<std::string> parts;
+    int height = 0;
+    for (std::string& each : paragraphs) {
+        const int guess = estimatedProseHeight(each);
+        if (parts.empty() || height + guess > kPartHeight) {
+            parts.push_back(std::move(each));
+            height = guess;
+        } else {
+            parts.back() += "\n\n" + each;
+            height += guess;
+        }
+    }
+    if (parts.empty()) parts.push_back(text);
+    return parts;
 }
 
 // An item's prose can run to many screens: a frame builds about a screenful
@@ -227,10 +293,22 @@ Gtk::Widget* buildAdvanced(const LineItemDetailsContext& context) {
         if (blank(entry.text)) continue;
         std::function<void()> edit;
         if (!context.readOnly) edit = [context, run = entry.edit] { run(context); };
-        pieces.push_back({kSubheadingHeight + estimatedProseHeight(*entry.text),
-                          [theme, label = entry.label, edit = std::move(edit), text = *entry.text](Gtk::Box& block) {
-                              block.pack_start(*advancedTextEntry(*theme, label, edit, text), Gtk::PACK_SHRINK);
+        // The entry's first part with its heading, then each later part under it, spaced as blocks are.
+        auto parts = proseParts(*entry.text);
+        auto into = std::make_shared<Gtk::Box*>(nullptr);
+        pieces.push_back({kSubheadingHeight + estimatedProseHeight(parts.front()),
+                          [theme, into, label = entry.label, edit = std::move(edit), text = parts.front()](Gtk::Box& block) {
+                              auto* built = static_cast<Gtk::Box*>(advancedTextEntry(*theme, label, edit, text));
+                              *into = built;
+                              block.pack_start(*built, Gtk::PACK_SHRINK);
                           }});
+        for (std::size_t i = 1; i < parts.size(); ++i) {
+            pieces.push_back({estimatedProseHeight(parts[i]), [theme, into, text = std::move(parts[i])](Gtk::Box&) {
+                                  Gtk::Widget* more = sectionMarkdown(*theme, text, false);
+                                  more->set_margin_top(static_cast<int>(sectionMarkdownStyle(*theme).blockSpacing));
+                                  (*into)->pack_start(*more, Gtk::PACK_SHRINK);
+                              }});
+        }
     }
     if (auto approval = LineItemsComponents::approvalSummary(item)) {
         pieces.push_back({kLineHeight, [theme, approval = *approval](Gtk::Box& block) {

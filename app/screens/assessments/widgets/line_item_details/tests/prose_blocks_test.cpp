@@ -206,8 +206,37 @@ TEST_F(ProseBlocksTest, LongProseComesAScreenfulAFrame) {
     for (Gtk::Widget* widget : testing_support::widgetTree(provenance)) {
         if (auto* label = dynamic_cast<Gtk::Label*>(widget)) EXPECT_TRUE(label->get_selectable());
     }
+    // Built in parts, an entry shows what it shows whole: the same texts, as tall.
+    Gtk::Widget& whole = show(advancedTextEntry(theme(), "Description", [] {}, prose("Description")));
+    whole.show_all();
+    settleUi();
+    Gtk::Widget& parts = named<Gtk::Widget>("line_item_details_entry_description");
+    EXPECT_GT(findAllByName(parts, "app_markdown_body").size(), 1u);
+    // Labels join paragraphs up to a size, so the parts may group them otherwise.
+    const auto reads = [](const std::vector<std::string>& texts) {
+        std::string all;
+        for (const auto& text : texts) all += (all.empty() ? "" : "\n\n") + text;
+        return all;
+    };
+    EXPECT_EQ(reads(labels(parts)), reads(labels(whole)));
+    for (int width : {300, 600}) {
+        int minimum = 0, inParts = 0, inOne = 0;
+        parts.get_preferred_height_for_width(width, minimum, inParts);
+        whole.get_preferred_height_for_width(width, minimum, inOne);
+        EXPECT_NEAR(inParts, inOne, 2) << width;
+    }
+    content->remove(whole);
+    delete &whole;
     content->remove(block);
     delete &block;
+
+    // Prose that is not plain paragraphs is one text: a cut could change what it reads as.
+    const std::string listed = prose("Exclusions") + "- first\n\n- second\n\n" + prose("More");
+    Gtk::Widget& kept = show(buildAdvanced(context(item("i3", Json::object({{"exclusions", listed}})))));
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return advancedBlockComplete(kept); }));
+    EXPECT_EQ(findAllByName(kept, "app_markdown_body").size(), 1u);
+    content->remove(kept);
+    delete &kept;
 
     Gtk::Widget& gone = show(buildAdvanced(context(item("i2", fields))));
     ASSERT_FALSE(advancedBlockComplete(gone));
