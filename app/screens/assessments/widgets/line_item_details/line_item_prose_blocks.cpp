@@ -159,31 +159,32 @@ std::vector<std::string> proseParts(const std::string& text) {
     return parts;
 }
 
-// An item's prose can run to many screens: a frame builds about a screenful
-// of the block, the first what can be seen, each later frame the next, so
-// opening the details never waits on text below the window.
+// An item's prose can run to many screens: the first frame builds about a
+// screenful of the block, what can be seen, and each later frame half one
+// more, so opening the details never waits on text below the window.
 class AdvancedBlock : public engine::ui::View<Gtk::Box> {
 public:
     AdvancedBlock(engine::Ref ref, std::vector<AdvancedPiece> pieces)
         : View(std::move(ref), Gtk::ORIENTATION_VERTICAL), pieces_(std::move(pieces)) {
         set_name("line_item_details_advanced");
-        buildScreenful();
+        build(kScreenful);
     }
     bool complete() const { return next_ == pieces_.size(); }
 
 private:
     void onMount() override { buildRestAfterFrame(); }
-    void buildScreenful() {
-        int height = 0;
-        while (next_ < pieces_.size() && height < kScreenful) {
-            height += pieces_[next_].estimatedHeight;
+    // Parts in order until about height of them is built.
+    void build(int height) {
+        while (next_ < pieces_.size() && height > 0) {
+            height -= pieces_[next_].estimatedHeight;
             pieces_[next_++].build(*this);
         }
     }
     void buildRestAfterFrame() {
         if (complete()) return;
         rest_ = afterFrame([this] {
-            buildScreenful();
+            // Half as much a later frame: it lays out and paints the window again too.
+            build(kScreenful / 2);
             show_all_children();
             buildRestAfterFrame();
         });
