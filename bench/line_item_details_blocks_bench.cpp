@@ -1,6 +1,12 @@
 // The advanced block of an item with 30 code compliance records and 5 KB of
 // prose in each of its description, explanation, exclusions and cost
-// explanation: built and laid out 600 px wide in under 16 ms (one frame).
+// explanation, 600 px wide in a scrolled window 1000 px tall. The block builds
+// about a screenful at once and the rest over the frames after it. The figure:
+// the CPU time from the start of its build to the end of the first frame that
+// shows it (the window's layout and paint), under 16 ms. The counters give the
+// later frames, up to the one that shows the last part: how many, their CPU
+// time in all and the worst of them (each with the part built after the frame
+// before, its layout and its paint).
 //
 //   xvfb-run -a build/bench/line_item_details_blocks_bench
 
@@ -14,9 +20,12 @@
 #include <benchmark/benchmark.h>
 #include <gtkmm.h>
 
-#include <chrono>
+#include <algorithm>
+#include <functional>
+#include <ctime>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -52,14 +61,17 @@ vondi::LineItemPtr richItem() {
                                                           {"codeCompliances", compliances}}));
 }
 
-int layOut(Gtk::Widget& widget, int width) {
-    int minimum = 0;
-    int natural = 0;
-    widget.get_preferred_height_for_width(width, minimum, natural);
-    Gtk::Allocation allocation(0, 0, width, natural);
-    widget.size_allocate(allocation);
-    return natural;
+double threadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
+
+struct LaterFrames {
+    int frames = 0;
+    double cpuMs = 0;
+    double worstMs = 0;
+};
 
 void BM_BuildAdvancedBlock(benchmark::State& state) {
     quillory::bench::goalMs(state, 16);
@@ -67,7 +79,12 @@ void BM_BuildAdvancedBlock(benchmark::State& state) {
     engine::ListenerScope scope(*container);
     Gtk::OffscreenWindow window;
     auto* host = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
-    window.add(*host);
+    // A window's height of it on screen, as in the panel: a frame paints what is in view.
+    auto* scroller = Gtk::manage(new Gtk::ScrolledWindow());
+    scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    scroller->set_size_request(600, 1000);
+    scroller->add(*host);
+    window.add(*scroller);
     window.show_all();
     LineItemDetailsContext context;
     context.item = richItem();
@@ -75,29 +92,63 @@ void BM_BuildAdvancedBlock(benchmark::State& state) {
     context.dialogParent = host;
     context.ref = scope.ref();
     double buildMs = 0;
-    double layoutMs = 0;
+    LaterFrames later;
+    // CPU time at each painted frame of the window.
+    std::vector<double> paints;
+    GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj()));
+    const gulong painted = g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer data) {
+                                                static_cast<std::vector<double>*>(data)->push_back(threadCpuMs());
+                                            }),
+                                            &paints);
+    // Waits for the frame clock; its waits cost no CPU time, which is what is counted.
+    const auto pumpUntil = [&state](const std::function<bool()>& done) {
+        bool gaveUp = false;
+        const guint guard = g_timeout_add_seconds(10, +[](gpointer flag) {
+            *static_cast<bool*>(flag) = true;
+            return G_SOURCE_REMOVE;
+        }, &gaveUp);
+        while (!done() && !gaveUp) g_main_context_iteration(nullptr, TRUE);
+        if (gaveUp) state.SkipWithError("no frame came");
+        else g_source_remove(guard);
+    };
+    const auto nextPaint = [&] {
+        const std::size_t seen = paints.size();
+        pumpUntil([&] { return paints.size() > seen; });
+    };
+    nextPaint();
     for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
+        paints.clear();
+        const double start = threadCpuMs();
         Gtk::Widget* block = buildAdvanced(context);
         host->pack_start(*block, Gtk::PACK_SHRINK);
-        const auto t1 = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(layOut(*host, 600));
-        const auto t2 = std::chrono::steady_clock::now();
-        buildMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
-        layoutMs += std::chrono::duration<double, std::milli>(t2 - t1).count();
-        state.PauseTiming();
+        buildMs += threadCpuMs() - start;
+        // The first frame: the build, the window's layout and its paint.
+        nextPaint();
+        state.SetIterationTime((paints.front() - start) / 1e3);
+        // Then each later frame up to the one that shows the block's last part.
+        if (!quillory::advancedBlockComplete(*block)) {
+            pumpUntil([&] { return quillory::advancedBlockComplete(*block); });
+            nextPaint();
+        }
+        later.frames += static_cast<int>(paints.size()) - 1;
+        for (std::size_t i = 1; i < paints.size(); ++i) {
+            later.cpuMs += paints[i] - paints[i - 1];
+            later.worstMs = std::max(later.worstMs, paints[i] - paints[i - 1]);
+        }
         host->remove(*block);
         delete block;
-        drainLoop();
-        state.ResumeTiming();
+        nextPaint();
     }
     state.counters["build_ms"] = benchmark::Counter(buildMs, benchmark::Counter::kAvgIterations);
-    state.counters["layout_ms"] = benchmark::Counter(layoutMs, benchmark::Counter::kAvgIterations);
+    state.counters["later_frames"] = benchmark::Counter(later.frames, benchmark::Counter::kAvgIterations);
+    state.counters["later_cpu_ms"] = benchmark::Counter(later.cpuMs, benchmark::Counter::kAvgIterations);
+    state.counters["worst_later_frame_ms"] = later.worstMs;
+    g_signal_handler_disconnect(clock, painted);
     window.remove();
     drainLoop();
     container->dispose();
 }
-BENCHMARK(BM_BuildAdvancedBlock)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildAdvancedBlock)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <optional>
+#include <utility>
 
 namespace vondi {
 namespace {
@@ -114,28 +116,33 @@ std::string escapedMarkup(std::string_view text) {
 
 }  // namespace
 
-std::string markdownSpanAttributes(const TextStyle& style) {
-    std::string out;
+namespace {
+
+// A span's attributes as name and markup value, in the order they are written.
+using SpanAttributes = std::vector<std::pair<std::string, std::string>>;
+
+SpanAttributes spanAttributes(const TextStyle& style) {
+    SpanAttributes out;
     if (style.color) {
-        out += " foreground=\"" + hexColor(*style.color) + "\"";
+        out.emplace_back("foreground", hexColor(*style.color));
         // Always given: an opaque span inside a translucent paragraph would otherwise take its alpha.
-        out += " fgalpha=\"" + alphaOfColor(*style.color) + "\"";
+        out.emplace_back("fgalpha", alphaOfColor(*style.color));
     }
     if (style.fontSize && *style.fontSize > 0) {
-        out += " size=\"" + std::to_string(static_cast<int>(*style.fontSize * 0.75 * 1024)) + "\"";
+        out.emplace_back("size", std::to_string(static_cast<int>(*style.fontSize * 0.75 * 1024)));
     }
-    if (style.fontWeight) out += " weight=\"" + std::to_string(*style.fontWeight) + "\"";
+    if (style.fontWeight) out.emplace_back("weight", std::to_string(*style.fontWeight));
     // An integer is a whole line's height in layout units (a factor would scale the font's natural line).
     if (style.lineHeight && *style.lineHeight > 0 && style.fontSize && *style.fontSize > 0) {
-        out += " line_height=\"" + std::to_string(static_cast<int>(*style.lineHeight * *style.fontSize * 1024)) + "\"";
+        out.emplace_back("line_height", std::to_string(static_cast<int>(*style.lineHeight * *style.fontSize * 1024)));
     }
     if (style.letterSpacing) {
-        out += " letter_spacing=\"" + std::to_string(static_cast<int>(*style.letterSpacing * 0.75 * 1024)) + "\"";
+        out.emplace_back("letter_spacing", std::to_string(static_cast<int>(*style.letterSpacing * 0.75 * 1024)));
     }
     if (style.fontFamily) {
         std::string families = *style.fontFamily;
         for (const std::string& fallback : style.fontFamilyFallback) families += "," + fallback;
-        out += " font_family=\"" + escapedMarkup(families) + "\"";
+        out.emplace_back("font_family", escapedMarkup(families));
     }
     if (!style.fontFeatures.empty()) {
         std::string features;
@@ -143,15 +150,32 @@ std::string markdownSpanAttributes(const TextStyle& style) {
             if (!features.empty()) features += ",";
             features += tag + "=" + std::to_string(value);
         }
-        out += " font_features=\"" + escapedMarkup(features) + "\"";
+        out.emplace_back("font_features", escapedMarkup(features));
     }
     return out;
 }
 
+std::string written(const SpanAttributes& attributes) {
+    std::string out;
+    for (const auto& [name, value] : attributes) out += " " + name + "=\"" + value + "\"";
+    return out;
+}
+
+}  // namespace
+
+std::string markdownSpanAttributes(const TextStyle& style) { return written(spanAttributes(style)); }
+
 namespace {
 
-std::string openSpan(const TextStyle& style, const std::string& extra = {}) {
-    return "<span" + markdownSpanAttributes(style) + extra + ">";
+// The style's attributes, each of extra set over them.
+SpanAttributes styled(const TextStyle& style, const SpanAttributes& extra = {}) {
+    SpanAttributes out = spanAttributes(style);
+    for (const auto& [name, value] : extra) {
+        const auto same = std::find_if(out.begin(), out.end(), [&](const auto& a) { return a.first == name; });
+        if (same != out.end()) same->second = value;
+        else out.emplace_back(name, value);
+    }
+    return out;
 }
 
 class BlockBuilder {
@@ -180,7 +204,7 @@ private:
                 if (displayMath(node, out)) return true;
                 out.kind = MarkdownBlockKind::paragraph;
                 Text text(out);
-                text.open(openSpan(sheet_.p));
+                text.span(spanAttributes(sheet_.p));
                 inlines(node, text, depth);
                 text.close("</span>");
                 return true;
@@ -190,11 +214,12 @@ private:
                 out.level = std::clamp(cmark_node_get_heading_level(node), 1, 6);
                 Text text(out);
                 if (static_cast<std::size_t>(out.level) <= sheet_.headings.size()) {
-                    text.open(openSpan(sheet_.headings[out.level - 1]));
+                    text.span(spanAttributes(sheet_.headings[out.level - 1]));
                     inlines(node, text, depth);
                     text.close("</span>");
                 } else {
-                    text.open(openSpan(sheet_.p) + strongSpan());
+                    text.span(spanAttributes(sheet_.p));
+                    text.span(strongSpan());
                     inlines(node, text, depth);
                     text.close("</span></span>");
                 }
@@ -208,7 +233,8 @@ private:
                 const bool code = type == CMARK_NODE_CODE_BLOCK;
                 out.kind = code ? MarkdownBlockKind::code : MarkdownBlockKind::html;
                 Text text(out);
-                text.open(openSpan(sheet_.p) + (code ? codeSpan(false) : "<span>"));
+                text.span(spanAttributes(sheet_.p));
+                text.span(code ? codeSpan(false) : SpanAttributes{});
                 text.literal(shown(literal));
                 text.close("</span></span>");
                 return true;
@@ -278,7 +304,7 @@ private:
         if (text.empty()) return false;
         out.kind = MarkdownBlockKind::paragraph;
         Text t(out);
-        t.open(openSpan(sheet_.p));
+        t.span(spanAttributes(sheet_.p));
         t.literal(shown(text));
         t.close("</span>");
         return true;
@@ -337,7 +363,8 @@ private:
                 MarkdownBlock block;
                 block.kind = MarkdownBlockKind::paragraph;
                 Text text(block);
-                text.open(openSpan(sheet_.p) + (header ? strongSpan() : "<span>"));
+                text.span(spanAttributes(sheet_.p));
+                text.span(header ? strongSpan() : SpanAttributes{});
                 inlines(cell, text, depth + 1);
                 text.close("</span></span>");
                 cells.push_back(std::move(block));
@@ -346,27 +373,69 @@ private:
         }
     }
 
-    // A text block's markup and its visible text, built side by side.
+    // A text block's markup and its visible text, built side by side. A span
+    // writes only the attributes its enclosing spans do not give already with
+    // the same value, so each character ends with the same attributes as if
+    // every span wrote them all, and Pango reads a shorter list. Other tags
+    // (links, underline, strikethrough, superscript) are a wall: a span inside
+    // writes everything (GTK colours links between the two).
     struct Text {
         explicit Text(MarkdownBlock& block) : block(block) {}
         MarkdownBlock& block;
-        void open(const std::string& markup) { block.markup += markup; }
-        void close(const char* markup) { block.markup += markup; }
+        void span(const SpanAttributes& attributes) {
+            block.markup += "<span";
+            for (const auto& attribute : attributes) {
+                if (!sameInherited(attribute)) {
+                    block.markup += " " + attribute.first + "=\"" + attribute.second + "\"";
+                }
+            }
+            block.markup += ">";
+            open_.push_back(attributes);
+        }
+        void tag(const std::string& markup) {
+            block.markup += markup;
+            open_.push_back(std::nullopt);
+        }
+        // Closes as many spans or tags as the markup holds.
+        void close(const char* markup) {
+            block.markup += markup;
+            for (const char* at = std::strstr(markup, "</"); at; at = std::strstr(at + 2, "</")) {
+                if (!open_.empty()) open_.pop_back();
+            }
+        }
         void literal(const std::pair<std::string, std::string>& shownText) {
             block.markup += shownText.first;
             block.text += shownText.second;
         }
+
+    private:
+        // The value the enclosing spans give name, up to the nearest wall; null if none does.
+        const std::string* inherited(const std::string& name) const {
+            for (auto span = open_.rbegin(); span != open_.rend() && *span; ++span) {
+                for (const auto& [given, value] : **span) {
+                    if (given == name) return &value;
+                }
+            }
+            return nullptr;
+        }
+        bool sameInherited(const std::pair<std::string, std::string>& attribute) const {
+            const std::string* value = inherited(attribute.first);
+            return value && *value == attribute.second;
+        }
+        std::vector<std::optional<SpanAttributes>> open_;
     };
 
-    std::string strongSpan() const {
-        return openSpan(sheet_.strong, sheet_.strong.fontWeight ? "" : " weight=\"700\"");
+    SpanAttributes strongSpan() const {
+        return styled(sheet_.strong, sheet_.strong.fontWeight ? SpanAttributes{} : SpanAttributes{{"weight", "700"}});
     }
-    std::string codeSpan(bool background) const {
-        std::string extra = sheet_.code.fontFamily ? "" : " font_family=\"monospace\"";
+    SpanAttributes codeSpan(bool background) const {
+        SpanAttributes extra;
+        if (!sheet_.code.fontFamily) extra.emplace_back("font_family", "monospace");
         if (background && sheet_.codeBackground) {
-            extra += " background=\"" + hexColor(*sheet_.codeBackground) + "\" bgalpha=\"" + alphaOfColor(*sheet_.codeBackground) + "\"";
+            extra.emplace_back("background", hexColor(*sheet_.codeBackground));
+            extra.emplace_back("bgalpha", alphaOfColor(*sheet_.codeBackground));
         }
-        return openSpan(sheet_.code, extra);
+        return styled(sheet_.code, extra);
     }
 
     // Literal text as markup and as seen: hidden characters spelled out when
@@ -457,7 +526,7 @@ private:
                         underlines.pop_back();
                     } else if (cmark_node* closer = underlineCloser(node)) {
                         underlines.push_back(closer);
-                        text.open("<u>");
+                        text.tag("<u>");
                     } else {
                         text.literal(shown(restored(literalOf(node))));
                     }
@@ -465,17 +534,17 @@ private:
                 case CMARK_NODE_SOFTBREAK: text.literal({syntax_.softBreaks ? "\n" : " ", syntax_.softBreaks ? "\n" : " "}); break;
                 case CMARK_NODE_LINEBREAK: text.literal({"\n", "\n"}); break;
                 case CMARK_NODE_CODE:
-                    text.open(codeSpan(true));
+                    text.span(codeSpan(true));
                     text.literal(shown(restored(literalOf(node))));
                     text.close("</span>");
                     break;
                 case CMARK_NODE_EMPH:
-                    text.open(openSpan(sheet_.em, " style=\"italic\""));
+                    text.span(styled(sheet_.em, {{"style", "italic"}}));
                     inlines(node, text, depth + 1);
                     text.close("</span>");
                     break;
                 case CMARK_NODE_STRONG:
-                    text.open(strongSpan());
+                    text.span(strongSpan());
                     inlines(node, text, depth + 1);
                     text.close("</span>");
                     break;
@@ -487,12 +556,12 @@ private:
                     const std::size_t index = text.block.links.size();
                     const std::string destination = destinationOf(node);
                     text.block.links.push_back(std::move(link));
-                    std::string extra;
+                    SpanAttributes extra;
                     if (sheet_.linkUnderline) {
-                        extra = " underline=\"single\" underline_color=\"" + hexColor(*sheet_.linkUnderline) + "\"";
+                        extra = {{"underline", "single"}, {"underline_color", hexColor(*sheet_.linkUnderline)}};
                     }
-                    text.open("<a href=\"" + std::string(kMarkdownLinkPrefix) + std::to_string(index) + "\">" +
-                              openSpan(sheet_.a, extra));
+                    text.tag("<a href=\"" + std::string(kMarkdownLinkPrefix) + std::to_string(index) + "\">");
+                    text.span(styled(sheet_.a, extra));
                     inlines(node, text, depth + 1);
                     text.close("</span></a>");
                     if (!destination.empty()) text.literal(shown(destination));
@@ -508,14 +577,14 @@ private:
                 }
                 case CMARK_NODE_FOOTNOTE_REFERENCE: {
                     const std::string number = std::to_string(footnoteNumber(literalOf(node)));
-                    text.open("<sup>");
+                    text.tag("<sup>");
                     text.literal({"[" + number + "]", "[" + number + "]"});
                     text.close("</sup>");
                     break;
                 }
                 default:
                     if (typeIs(node, "strikethrough")) {
-                        text.open("<s>");
+                        text.tag("<s>");
                         inlines(node, text, depth + 1);
                         text.close("</s>");
                     } else {

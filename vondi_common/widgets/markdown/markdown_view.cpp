@@ -118,6 +118,17 @@ protected:
     }
     void get_preferred_height_vfunc(int& minimum, int& natural) const override {
         if (!measuredHere()) return Gtk::Label::get_preferred_height_vfunc(minimum, natural);
+        // Filling its width, it is as tall as at the width it stands in: its own,
+        // or before it has one its container's. A scrolled window asks without a
+        // width each frame, and a reading line's layout would be one more than
+        // the text needs.
+        if (fillsWidth_) {
+            if (const int width = standingWidth(); width > 0) {
+                const Extra extra = this->extra();
+                minimum = natural = heightAt(std::max(1, width - extra.horizontal)) + extra.vertical;
+                return;
+            }
+        }
         // As GTK's label: the height at its natural width.
         int narrowest = 0, widest = 0;
         contentWidths(narrowest, widest);
@@ -148,6 +159,13 @@ private:
     // The plain wrapping label these sizes are for; anything else is GTK's to measure.
     bool measuredHere() const {
         return get_line_wrap() && get_ellipsize() == Pango::ELLIPSIZE_NONE && get_lines() < 0 && get_angle() == 0.0;
+    }
+    // Its allocated width, or the nearest container's that has one; 0 if none has.
+    int standingWidth() const {
+        for (const Gtk::Widget* widget = this; widget; widget = widget->get_parent()) {
+            if (const int width = widget->get_allocated_width(); width > 1) return width;
+        }
+        return 0;
     }
     PangoLayout* ownLayout() const { return gtk_label_get_layout(const_cast<GtkLabel*>(gobj())); }
     // The text's widths without the box: unwrapped up to a reading line, and 10 characters.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <pango/pango.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -213,6 +214,101 @@ TEST(MarkdownBlocksTest, ExtensionsNestingAndLiteralText) {
         EXPECT_EQ(last->kind, MarkdownBlockKind::paragraph);
         EXPECT_NE(last->text.find(deep == deepQuote ? "bottom b" : "level"), std::string::npos) << last->text.substr(0, 80);
     }
+}
+
+// What Pango gives the first character of piece in a block's markup.
+struct Effective {
+    int weight = 0, style = 0, size = 0;
+    std::string family, foreground;
+    bool operator==(const Effective&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Effective& e) {
+    return out << "weight " << e.weight << " style " << e.style << " size " << e.size << " family '" << e.family
+               << "' foreground " << e.foreground;
+}
+Effective effectiveAt(std::string markup, const std::string& piece) {
+    // GTK's label takes the link tags out before Pango reads the rest.
+    for (std::size_t at = markup.find("<a href="); at != std::string::npos; at = markup.find("<a href=", at)) {
+        markup.erase(at, markup.find('>', at) + 1 - at);
+    }
+    for (std::size_t at = markup.find("</a>"); at != std::string::npos; at = markup.find("</a>", at)) markup.erase(at, 4);
+    PangoAttrList* attributes = nullptr;
+    char* text = nullptr;
+    EXPECT_TRUE(pango_parse_markup(markup.c_str(), -1, 0, &attributes, &text, nullptr, nullptr)) << markup;
+    const std::string plain = text ? text : "";
+    g_free(text);
+    Effective out;
+    const auto at = plain.find(piece);
+    EXPECT_NE(at, std::string::npos) << piece << " in " << plain;
+    PangoAttrIterator* it = pango_attr_list_get_iterator(attributes);
+    do {
+        int start = 0, end = 0;
+        pango_attr_iterator_range(it, &start, &end);
+        if (static_cast<int>(at) < start || static_cast<int>(at) >= end) continue;
+        const auto integer = [&](PangoAttrType type) {
+            auto* a = reinterpret_cast<PangoAttrInt*>(pango_attr_iterator_get(it, type));
+            return a ? a->value : 0;
+        };
+        out.weight = integer(PANGO_ATTR_WEIGHT);
+        out.style = integer(PANGO_ATTR_STYLE);
+        out.size = integer(PANGO_ATTR_SIZE);
+        if (auto* a = reinterpret_cast<PangoAttrString*>(pango_attr_iterator_get(it, PANGO_ATTR_FAMILY))) out.family = a->value;
+        if (auto* a = reinterpret_cast<PangoAttrColor*>(pango_attr_iterator_get(it, PANGO_ATTR_FOREGROUND))) {
+            gchar* color = pango_color_to_string(&a->color);
+            out.foreground = color;
+            g_free(color);
+        }
+    } while (pango_attr_iterator_next(it));
+    pango_attr_iterator_destroy(it);
+    pango_attr_list_unref(attributes);
+    return out;
+}
+
+// A span writes only what differs from the spans around it, and every
+// character keeps what it had when each span wrote its whole style: an
+// emphasis inside bold keeps its own weight, inline code its own family and
+// size, a link everything of its own.
+TEST(MarkdownBlocksTest, SpansWriteWhatDiffersAndKeepEachCharactersLook) {
+    MarkdownStyleSheet sheet;
+    const auto style = [](Argb color, double size, int weight) {
+        TextStyle s;
+        s.color = color;
+        s.fontSize = size;
+        s.fontWeight = weight;
+        return s;
+    };
+    sheet.p = style(0xFF202020u, 11, 400);
+    sheet.strong = style(0xFF202020u, 11, 700);
+    sheet.em = style(0xFF202020u, 11, 400);
+    sheet.code = style(0xFF6750A4u, 10, 400);
+    sheet.code.fontFamily = "monospace";
+    sheet.a = style(0xFF0000FFu, 11, 500);
+    sheet.headings = {style(0xFF101010u, 20, 700)};
+    const int p = 11 * 0.75 * 1024, code = 10 * 0.75 * 1024, heading = 20 * 0.75 * 1024;
+    const struct {
+        const char* source;
+        const char* piece;
+        Effective look;
+    } cases[] = {
+        {"plain **bold** text", "bold", {700, 0, p, "", "#202020202020"}},
+        {"plain **bold** text", "text", {400, 0, p, "", "#202020202020"}},
+        {"**bold *both* x**", "both", {400, PANGO_STYLE_ITALIC, p, "", "#202020202020"}},
+        {"*it **strong** x*", "strong", {700, PANGO_STYLE_ITALIC, p, "", "#202020202020"}},
+        {"**a `mono` b**", "mono", {400, 0, code, "monospace", "#67675050a4a4"}},
+        {"**go [there](https://example.test) now**", "there", {500, 0, p, "", "#00000000ffff"}},
+        {"**go [*there*](https://example.test) now**", "there", {400, PANGO_STYLE_ITALIC, p, "", "#202020202020"}},
+        {"# Title **bold**", "Title", {700, 0, heading, "", "#101010101010"}},
+        {"# Title **bold**", "bold", {700, 0, p, "", "#202020202020"}},
+        {"~~**gone**~~ <u>**under**</u>", "under", {700, 0, p, "", "#202020202020"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        const MarkdownDocument document = parseMarkdown(c.source, {}, sheet);
+        ASSERT_EQ(document.blocks.size(), 1u);
+        EXPECT_EQ(effectiveAt(document.blocks.front().markup, c.piece), c.look) << document.blocks.front().markup;
+    }
+    const std::string bold = parseMarkdown("plain **bold**", {}, sheet).blocks.front().markup;
+    EXPECT_NE(bold.find("<span weight=\"700\">bold</span>"), std::string::npos) << bold;
 }
 
 }  // namespace

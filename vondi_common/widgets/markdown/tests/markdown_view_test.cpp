@@ -254,6 +254,51 @@ TEST(MarkdownViewTest, AFillingBodyAsksForAReadingLineAndKeepsItsHeights) {
     EXPECT_EQ(naturals.front(), naturals.back());
 }
 
+// Asked for its height without a width (a scrolled window does, each frame), a
+// filling body answers for the width it fills: the one it was given, or before
+// that its container's.
+TEST(MarkdownViewTest, AFillingBodyWithoutAWidthIsAsTallAsWhereItStands) {
+    if (!gdk_display_get_default()) GTEST_SKIP() << "needs a display";
+    MarkdownViewOptions filling;
+    filling.styleSheet.fillsWidth = true;
+    Gtk::Window window;
+    auto* column = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+    // Narrower than a reading line.
+    window.set_default_size(260, -1);
+    window.add(*column);
+    std::string text;
+    for (int i = 0; i < 6; ++i) text += "The lining shows **moisture staining** over roughly 2.4 m2 from the *external* wall. ";
+    const auto heights = [](Gtk::Widget& widget, int width) {
+        int minimum = 0, plain = 0, forWidth = 0;
+        widget.get_preferred_height(minimum, plain);
+        widget.get_preferred_height_for_width(width, minimum, forWidth);
+        return std::pair{plain, forWidth};
+    };
+    Gtk::Widget* first = makeMarkdownView(text, filling);
+    column->pack_start(*first, false, false);
+    window.show_all();
+    testing_support::pumpUntilIdle();
+    const int width = first->get_allocated_width();
+    ASSERT_GT(width, 1);
+    ASSERT_LT(width, 400);
+    const auto [allocatedPlain, allocatedForWidth] = heights(*first, width);
+    EXPECT_EQ(allocatedPlain, allocatedForWidth);
+    // Packed into the laid-out column, asked before any frame gives it a width.
+    Gtk::Widget* second = makeMarkdownView(text, filling);
+    column->pack_start(*second, false, false);
+    second->show_all();
+    int minimum = 0, plain = 0;
+    second->get_preferred_height(minimum, plain);
+    EXPECT_EQ(plain, allocatedPlain);
+    // A reading line is wider than the column: it would be shorter.
+    Gtk::Widget* measured = makeMarkdownView(text, {});
+    column->pack_start(*measured, false, false);
+    measured->show_all();
+    int measuredPlain = 0;
+    measured->get_preferred_height(minimum, measuredPlain);
+    EXPECT_LT(measuredPlain, plain);
+}
+
 // A document added a few blocks at a time shows what the whole one shows, its
 // references and notes resolved over the whole text; a range past the end adds
 // nothing.

@@ -7,6 +7,7 @@
 #include "app/screens/assessments/widgets/line_items/edit_line_item_dialog.h"
 #include "app/screens/assessments/widgets/line_items/line_item_text_patterns.h"
 #include "app/screens/assessments/widgets/line_items/line_items_components.h"
+#include "engine/ui/view.h"
 #include "vondi_common/models/line_item.h"
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/utils/text.h"
@@ -16,6 +17,11 @@
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
+
+#include <algorithm>
+#include <memory>
+#include <string_view>
+#include <utility>
 
 
 namespace quillory {
@@ -68,6 +74,126 @@ void editText(const LineItemDetailsContext& context, const std::string& title, c
 engine::Future<void> saveChanges(std::function<engine::Future<void>(vondi::Json)> onUpdate, vondi::Json changes) {
     if (onUpdate) co_await onUpdate(std::move(changes));
 }
+
+// The block's parts in order, each with a guess at its height. Prose is
+// guessed short (long lines, as in a wide panel), so a first frame never
+// stops short of a screen.
+struct AdvancedPiece {
+    int estimatedHeight = 0;
+    std::function<void(Gtk::Box&)> build;
+};
+
+// A tall window: no more of the block than this can be on screen in one frame.
+constexpr int kScreenful = 1200;
+constexpr int kLineHeight = 14;
+constexpr int kSubheadingHeight = 36;
+constexpr int kComplianceHeight = 300;
+
+int estimatedProseHeight(const std::string& text) {
+    constexpr std::size_t kCharsPerLine = 120;
+    const auto breaks = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    return static_cast<int>(text.size() / kCharsPerLine + breaks + 1) * kLineHeight;
+}
+
+// Whether a line can only belong to a plain paragraph: nothing that starts a
+// heading, list, quote, code, table, HTML block, reference or rule.
+bool paragraphLine(std::string_view line) {
+    std::size_t indent = 0;
+    while (indent < line.size() && line[indent] == ' ') ++indent;
+    if (indent == line.size()) return true;
+    if (indent >= 4 || line[indent] == '\t') return false;
+    const std::string_view rest = line.substr(indent);
+    const char first = rest.front();
+    if (std::string_view("#>`~<|[").find(first) != std::string_view::npos) return false;
+    // A rule or a setext underline: one mark repeated, spaces between.
+    if (rest.find_first_not_of(std::string(1, first) + " \t") == std::string_view::npos &&
+        std::string_view("-*_=+").find(first) != std::string_view::npos) {
+        return false;
+    }
+    const auto startsItem = [&](std::size_t after) {
+        return after >= rest.size() || rest[after] == ' ' || rest[after] == '\t';
+    };
+    if ((first == '-' || first == '*' || first == '+') && startsItem(1)) return false;
+    std::size_t digits = 0;
+    while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9') ++digits;
+    if (digits > 0 && digits < rest.size() && (rest[digits] == '.' || rest[digits] == ')') && startsItem(digits + 1)) {
+        return false;
+    }
+    return true;
+}
+
+// Prose of plain paragraphs in parts of about half a screen each, cut between
+// paragraphs, so a part reads as it does in the whole; anything else whole.
+std::vector<std::string> proseParts(const std::string& text) {
+    constexpr int kPartHeight = kScreenful / 2;
+    std::vector<std::string> paragraphs;
+    std::string paragraph;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string_view line(text.data() + start, end - start);
+        if (!paragraphLine(line)) return {text};
+        if (vondi::trimWhitespace(line).empty()) {
+            if (!paragraph.empty()) paragraphs.push_back(std::exchange(paragraph, {}));
+        } else {
+            if (!paragraph.empty()) paragraph += '\n';
+            paragraph += line;
+        }
+        start = end + 1;
+    }
+    if (!paragraph.empty()) paragraphs.push_back(std::move(paragraph));
+    std::vector<std::string> parts;
+    int height = 0;
+    for (std::string& each : paragraphs) {
+        const int guess = estimatedProseHeight(each);
+        if (parts.empty() || height + guess > kPartHeight) {
+            parts.push_back(std::move(each));
+            height = guess;
+        } else {
+            parts.back() += "\n\n" + each;
+            height += guess;
+        }
+    }
+    if (parts.empty()) parts.push_back(text);
+    return parts;
+}
+
+// An item's prose can run to many screens: the first frame builds about a
+// screenful of the block, what can be seen, and each later frame half one
+// more, so opening the details never waits on text below the window.
+class AdvancedBlock : public engine::ui::View<Gtk::Box> {
+public:
+    AdvancedBlock(engine::Ref ref, std::vector<AdvancedPiece> pieces)
+        : View(std::move(ref), Gtk::ORIENTATION_VERTICAL), pieces_(std::move(pieces)) {
+        set_name("line_item_details_advanced");
+        build(kScreenful);
+    }
+    bool complete() const { return next_ == pieces_.size(); }
+
+private:
+    void onMount() override { buildRestAfterFrame(); }
+    // Parts in order until about height of them is built.
+    void build(int height) {
+        while (next_ < pieces_.size() && height > 0) {
+            height -= pieces_[next_].estimatedHeight;
+            pieces_[next_++].build(*this);
+        }
+    }
+    void buildRestAfterFrame() {
+        if (complete()) return;
+        rest_ = afterFrame([this] {
+            // Half as much a later frame: it lays out and paints the window again too.
+            build(kScreenful / 2);
+            show_all_children();
+            buildRestAfterFrame();
+        });
+    }
+
+    std::vector<AdvancedPiece> pieces_;
+    std::size_t next_ = 0;
+    engine::Subscription rest_;
+};
 
 }  // namespace
 
@@ -146,12 +272,14 @@ Gtk::Widget* advancedTextEntry(const vondi::AppThemeData& theme, const std::stri
 
 Gtk::Widget* buildAdvanced(const LineItemDetailsContext& context) {
     const vondi::LineItem& item = *context.item;
-    const auto& theme = detailsTheme(context);
-    auto* block = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
-    block->set_name("line_item_details_advanced");
+    // Kept for the parts built in later frames.
+    const auto theme = std::make_shared<const vondi::AppThemeData>(detailsTheme(context));
+    std::vector<AdvancedPiece> pieces;
     if (item.codeCompliances && !item.codeCompliances->empty()) {
-        block->pack_start(*advancedSubheading(theme, "Code compliance"), Gtk::PACK_SHRINK);
-        block->pack_start(*buildCodeCompliancesList(context), Gtk::PACK_SHRINK);
+        pieces.push_back({kComplianceHeight, [context, theme](Gtk::Box& block) {
+                              block.pack_start(*advancedSubheading(*theme, "Code compliance"), Gtk::PACK_SHRINK);
+                              block.pack_start(*buildCodeCompliancesList(context), Gtk::PACK_SHRINK);
+                          }});
     }
     const struct {
         const char* label;
@@ -166,23 +294,49 @@ Gtk::Widget* buildAdvanced(const LineItemDetailsContext& context) {
         if (blank(entry.text)) continue;
         std::function<void()> edit;
         if (!context.readOnly) edit = [context, run = entry.edit] { run(context); };
-        block->pack_start(*advancedTextEntry(theme, entry.label, std::move(edit), *entry.text), Gtk::PACK_SHRINK);
+        // The entry's first part with its heading, then each later part under it, spaced as blocks are.
+        auto parts = proseParts(*entry.text);
+        auto into = std::make_shared<Gtk::Box*>(nullptr);
+        pieces.push_back({kSubheadingHeight + estimatedProseHeight(parts.front()),
+                          [theme, into, label = entry.label, edit = std::move(edit), text = parts.front()](Gtk::Box& block) {
+                              auto* built = static_cast<Gtk::Box*>(advancedTextEntry(*theme, label, edit, text));
+                              *into = built;
+                              block.pack_start(*built, Gtk::PACK_SHRINK);
+                          }});
+        for (std::size_t i = 1; i < parts.size(); ++i) {
+            pieces.push_back({estimatedProseHeight(parts[i]), [theme, into, text = std::move(parts[i])](Gtk::Box&) {
+                                  Gtk::Widget* more = sectionMarkdown(*theme, text, false);
+                                  more->set_margin_top(static_cast<int>(sectionMarkdownStyle(*theme).blockSpacing));
+                                  (*into)->pack_start(*more, Gtk::PACK_SHRINK);
+                              }});
+        }
     }
     if (auto approval = LineItemsComponents::approvalSummary(item)) {
-        Gtk::Label* line = noteLine(theme, *approval);
-        line->set_name("line_item_details_approval");
-        block->pack_start(*line, Gtk::PACK_SHRINK);
+        pieces.push_back({kLineHeight, [theme, approval = *approval](Gtk::Box& block) {
+                              Gtk::Label* line = noteLine(*theme, approval);
+                              line->set_name("line_item_details_approval");
+                              block.pack_start(*line, Gtk::PACK_SHRINK);
+                          }});
     }
     if (const auto costExplanation = plain(item.costExplanation); !blank(costExplanation)) {
-        block->pack_start(*advancedSubheading(theme, "Rate provenance"), Gtk::PACK_SHRINK);
-        Gtk::Widget* provenance = sectionMarkdown(theme, *costExplanation, true, true);
-        auto* holder = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
-        holder->set_name("line_item_details_rate_provenance");
-        holder->pack_start(*provenance, Gtk::PACK_SHRINK);
-        block->pack_start(*holder, Gtk::PACK_SHRINK);
+        pieces.push_back({kSubheadingHeight + estimatedProseHeight(*costExplanation),
+                          [theme, text = *costExplanation](Gtk::Box& block) {
+                              block.pack_start(*advancedSubheading(*theme, "Rate provenance"), Gtk::PACK_SHRINK);
+                              Gtk::Widget* provenance = sectionMarkdown(*theme, text, true, true);
+                              auto* holder = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
+                              holder->set_name("line_item_details_rate_provenance");
+                              holder->pack_start(*provenance, Gtk::PACK_SHRINK);
+                              block.pack_start(*holder, Gtk::PACK_SHRINK);
+                          }});
     }
+    auto* block = Gtk::manage(new AdvancedBlock(context.ref, std::move(pieces)));
     block->show_all();
     return block;
+}
+
+bool advancedBlockComplete(const Gtk::Widget& block) {
+    const auto* advanced = dynamic_cast<const AdvancedBlock*>(&block);
+    return !advanced || advanced->complete();
 }
 
 void editDescription(const LineItemDetailsContext& context) {

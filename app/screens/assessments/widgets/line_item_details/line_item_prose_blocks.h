@@ -24,7 +24,10 @@ std::vector<std::string> includedEntries(const std::string& inclusions);
 Gtk::Widget* buildIncluded(const LineItemDetailsContext& context);
 
 bool hasAdvancedContent(const LineItemDetailsContext& context);
+// Shows about a screenful at once and the rest over the frames that follow.
 Gtk::Widget* buildAdvanced(const LineItemDetailsContext& context);
+// Whether every part of a block from buildAdvanced has been built.
+bool advancedBlockComplete(const Gtk::Widget& block);
 // The label as a subheading, a pencil when edit is given, then the text as markdown.
 Gtk::Widget* advancedTextEntry(const vondi::AppThemeData& theme, const std::string& label,
                                std::function<void()> edit, const std::string& text);

@@ -4,6 +4,7 @@
 #include "app/screens/assessments/widgets/line_item_details/line_item_evidence_blocks.h"
 #include "app/screens/assessments/widgets/line_item_details/line_item_prose_blocks.h"
 #include "line_item_details_fixture.h"
+#include "engine/ui/frame_wait.h"
 #include "vondi_common/models/edit_log.h"
 #include "vondi_common/models/user.h"
 #include "vondi_common/utils/date_time.h"
@@ -159,6 +160,98 @@ TEST_F(ProseBlocksTest, TheAdvancedBlockShowsWhatTheItemHolds) {
     EXPECT_TRUE(hasAdvancedContent(authored));
     authored.hasAuthoredDocument = true;
     EXPECT_FALSE(hasAdvancedContent(authored));
+}
+
+// Prose of many screens comes a screenful a frame, in its order, all of it;
+// a block that goes first takes the rest of its work with it.
+TEST_F(ProseBlocksTest, LongProseComesAScreenfulAFrame) {
+    const auto prose = [](const std::string& topic) {
+        std::string text;
+        for (int i = 0; i < 30; ++i) {
+            text += "**" + topic + " " + std::to_string(i) + ".** The work covers the *north* and south walls, with " +
+                    "`2.4 m` studs at 600 centres, fixings and stopping to level 4.\n\n";
+        }
+        return text;
+    };
+    const Json fields = Json::object({{"description", prose("Description")},
+                                      {"explanation", prose("Explanation")},
+                                      {"exclusions", prose("Exclusions")},
+                                      {"costExplanation", prose("Rate")}});
+    place(Gtk::manage(new Gtk::Label("")));
+    // Shown in the turn it is built, before any frame: place() would wait for some.
+    const auto show = [&](Gtk::Widget* built) -> Gtk::Widget& {
+        content->pack_start(*built, Gtk::PACK_SHRINK);
+        built->show();
+        return *built;
+    };
+    Gtk::Widget& block = show(buildAdvanced(context(item("i1", fields))));
+    EXPECT_FALSE(advancedBlockComplete(block));
+    const auto early = labelsNamed(block, "line_item_details_subheading");
+    ASSERT_FALSE(early.empty());
+    EXPECT_EQ(early.front(), "Description");
+    EXPECT_LT(early.size(), 4u);
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return advancedBlockComplete(block); }));
+    settleUi();
+    EXPECT_EQ(labelsNamed(block, "line_item_details_subheading"),
+              (std::vector<std::string>{"Description", "Explanation", "Exclusions", "Rate provenance"}));
+    for (const char* key : {"description", "explanation", "exclusions"}) {
+        const auto shown = labels(named<Gtk::Widget>(std::string("line_item_details_entry_") + key));
+        ASSERT_FALSE(shown.empty()) << key;
+        EXPECT_NE(shown.back().find(" 29. The work"), std::string::npos) << key;
+    }
+    EXPECT_NE(findByName(block, "line_item_details_edit_exclusions"), nullptr);
+    Gtk::Widget& provenance = named<Gtk::Widget>("line_item_details_rate_provenance");
+    ASSERT_TRUE(provenance.get_mapped());
+    EXPECT_NE(labels(provenance).back().find("Rate 29."), std::string::npos);
+    for (Gtk::Widget* widget : testing_support::widgetTree(provenance)) {
+        if (auto* label = dynamic_cast<Gtk::Label*>(widget)) EXPECT_TRUE(label->get_selectable());
+    }
+    // Built in parts, an entry shows what it shows whole: the same texts, as tall.
+    Gtk::Widget& whole = show(advancedTextEntry(theme(), "Description", [] {}, prose("Description")));
+    whole.show_all();
+    settleUi();
+    Gtk::Widget& parts = named<Gtk::Widget>("line_item_details_entry_description");
+    EXPECT_GT(findAllByName(parts, "app_markdown_body").size(), 1u);
+    // Labels join paragraphs up to a size, so the parts may group them otherwise.
+    const auto reads = [](const std::vector<std::string>& texts) {
+        std::string all;
+        for (const auto& text : texts) all += (all.empty() ? "" : "\n\n") + text;
+        return all;
+    };
+    EXPECT_EQ(reads(labels(parts)), reads(labels(whole)));
+    for (int width : {300, 600}) {
+        int minimum = 0, inParts = 0, inOne = 0;
+        parts.get_preferred_height_for_width(width, minimum, inParts);
+        whole.get_preferred_height_for_width(width, minimum, inOne);
+        EXPECT_NEAR(inParts, inOne, 2) << width;
+    }
+    content->remove(whole);
+    delete &whole;
+    content->remove(block);
+    delete &block;
+
+    // Prose that is not plain paragraphs is one text: a cut could change what it reads as.
+    const std::string listed = prose("Exclusions") + "- first\n\n- second\n\n" + prose("More");
+    Gtk::Widget& kept = show(buildAdvanced(context(item("i3", Json::object({{"exclusions", listed}})))));
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return advancedBlockComplete(kept); }));
+    EXPECT_EQ(findAllByName(kept, "app_markdown_body").size(), 1u);
+    content->remove(kept);
+    delete &kept;
+
+    Gtk::Widget& gone = show(buildAdvanced(context(item("i2", fields))));
+    ASSERT_FALSE(advancedBlockComplete(gone));
+    content->remove(gone);
+    delete &gone;
+    // Two frames pass, where its rest would have come.
+    int frames = 0;
+    engine::Subscription second;
+    auto first = engine::ui::afterNextPaint(GTK_WIDGET(content->gobj()), [&] {
+        ++frames;
+        second = engine::ui::afterNextPaint(GTK_WIDGET(content->gobj()), [&] { ++frames; });
+        content->queue_draw();
+    });
+    content->queue_draw();
+    ASSERT_TRUE(testing_support::pumpUntil([&] { return frames == 2; }));
 }
 
 TEST_F(ProseBlocksTest, TheQuantityDialogKeepsTheCurrencyAndWaitsForTheSave) {
