@@ -298,6 +298,16 @@ void ChatBubbleFrame::on_size_allocate(Gtk::Allocation& allocation) {
     }
     placed_ = g;
     placeCopyWindow();
+    // A row moved under a still pointer gets no crossing while the pointer stays in its window.
+    if (inside_ && get_realized() && get_mapped()) {
+        GdkWindow* window = get_window()->gobj();
+        GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(window)));
+        double x = 0, y = 0;
+        if (pointer) {
+            gdk_window_get_device_position_double(window, pointer, &x, &y, nullptr);
+            setInside(bubbleArea().intersects(Gdk::Rectangle(int(x), int(y), 1, 1)));
+        }
+    }
 }
 
 Gdk::Rectangle ChatBubbleFrame::bubbleArea() const {
@@ -356,6 +366,8 @@ void ChatBubbleFrame::on_map() {
 }
 
 void ChatBubbleFrame::on_unmap() {
+    // A row scrolled away or rebuilt under the pointer gets no leave of its own.
+    setInside(false);
     if (copyWindow_) gdk_window_hide(copyWindow_);
     Gtk::Container::on_unmap();
 }

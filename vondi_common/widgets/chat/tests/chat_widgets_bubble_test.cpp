@@ -268,6 +268,17 @@ TEST_F(ChatBubbleTest, CopyFadesInOnHoverAndCopiesTheRawText) {
     EXPECT_FALSE(view.hovered());
     EXPECT_TRUE(testing_support::pumpUntil([&] { return frame.copyOpacity() == 0.0; }));
 
+    // A bubble that leaves the screen under the pointer (a scroll, a rebuild) gets no leave; it must
+    // not come back with its mark.
+    driver.move(driver.at(frame, box.get_x() + 2, box.get_height() - 2));
+    ASSERT_TRUE(view.hovered());
+    view.hide();
+    EXPECT_FALSE(view.hovered());
+    view.show();
+    ASSERT_TRUE(testing_support::letFramesPass(view));
+    EXPECT_FALSE(view.hovered());
+    EXPECT_EQ(frame.copyOpacity(), 0.0);
+
     auto& silent = bubble(message("user", "plain"));
     silent.copy();
     testing_support::pumpUntilIdle();
