@@ -66,18 +66,22 @@ std::string revisionOf(const std::vector<ChatMessage>& messages, const TimelineI
     return revision;
 }
 
-// A user's bubble inside a box that takes a long press anywhere on it.
+// A user's bubble inside a box that takes a long press anywhere on it. The
+// press is watched on its way down to the bubble (not caught above it), so the
+// bubble still gets the pointer: its hover, copy mark and text selection.
 class ChatRewindTarget : public Gtk::EventBox {
 public:
     ChatRewindTarget(ChatMessageBubble& bubble, const std::string& messageId, std::function<void()> onLongPress)
         : bubble_(bubble), onLongPress_(std::move(onLongPress)) {
         set_name("chat_rewind_target_" + messageId);
         set_visible_window(false);
-        set_above_child(true);
         add(bubble);
         bubble.show();
         press_ = Gtk::GestureLongPress::create(*this);
+        press_->set_propagation_phase(Gtk::PHASE_CAPTURE);
         press_->signal_pressed().connect([this](double, double) {
+            // A held press asks to rewind; its release is not a click on what lies under it.
+            press_->set_state(Gtk::EVENT_SEQUENCE_CLAIMED);
             if (onLongPress_) onLongPress_();
         });
     }

@@ -5,6 +5,8 @@
 
 #include "testing/widgets.h"
 #include "vondi_common/providers/chat/go_agent_session_providers.h"
+#include "vondi_common/widgets/chat/chat_widgets_bubble.h"
+#include "vondi_common/widgets/chat/chat_widgets_bubble_frame.h"
 #include "vondi_common/widgets/chat/chat_widgets_indicators.h"
 #include "vondi_common/widgets/chat/floating_chat_panel_content.h"
 #include "vondi_common/widgets/chat/tests/chat_panel_fixture.h"
@@ -277,6 +279,23 @@ TEST_F(ChatPanelNewestEndTest, LongPressOnAUserBubbleRewindsOnlyWhenConfirmed) {
         EXPECT_TRUE(waitFor([&] { return findByName(*window, "overlay_confirmation") == nullptr; }));
         testing_support::pumpUntilIdle();
     };
+
+    // The pointer over the question reaches its bubble: it is hovered and its copy mark comes in.
+    {
+        auto* question = dynamic_cast<ChatMessageBubble*>(findByName(find("chat_rewind_target_u1"), "chat_message_u1"));
+        ASSERT_NE(question, nullptr);
+        auto* frame = testing_support::findByType<ChatBubbleFrame>(*question);
+        ASSERT_NE(frame, nullptr);
+        ASSERT_TRUE(testing_support::letFramesPass(*question));
+        const Gdk::Rectangle box = frame->bubbleArea();
+        auto driver = testing_support::InputDriver::of(*question);
+        const auto over = driver.at(*frame, box.get_x() + box.get_width() / 2.0, box.get_y() + box.get_height() / 2.0);
+        driver.move(over);
+        EXPECT_TRUE(question->hovered());
+        EXPECT_TRUE(testing_support::pumpUntil([&] { return frame->copyOpacity() == 1.0; }));
+        driver.move(driver.at(*window, 1, 1));
+        EXPECT_FALSE(question->hovered());
+    }
 
     ASSERT_TRUE(holdOnQuestion());
     EXPECT_EQ(labelTextOf(find("overlay_confirmation_title")), "Rewind to here?");
