@@ -1,5 +1,7 @@
 #include "vondi_common/models/tape_scan.h"
 
+#include "vondi_common/utils/text.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstring>
@@ -85,24 +87,6 @@ int scanHex4(const char* p, const char* end) {
         out = out * 16 + d;
     }
     return out;
-}
-
-void scanAppendUtf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
 }
 
 }  // namespace
@@ -442,7 +426,7 @@ const char* JsonTapeScanner::scanEscaped(const char* q, const char* start, JsonT
                         q += 6;
                         cp = 0x10000 + ((cp - 0xD800) << 10) + (static_cast<std::uint32_t>(low) - 0xDC00);
                     }
-                    scanAppendUtf8(out, cp);
+                    appendUtf8(out, cp);
                     break;
                 }
                 default: return nullptr;

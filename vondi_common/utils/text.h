@@ -38,4 +38,7 @@ std::string lowerAscii(std::string_view text);
 // Equal when ASCII letters are compared without case (header names, schemes).
 bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b);
 
+// Appends one code point as UTF-8; the caller keeps it a scalar value (no surrogate, at most U+10FFFF).
+void appendUtf8(std::string& out, char32_t codepoint);
+
 }  // namespace vondi
