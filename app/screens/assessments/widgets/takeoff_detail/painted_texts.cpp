@@ -30,6 +30,37 @@ unsigned contextFont(Gtk::Widget& widget) {
 
 }  // namespace
 
+int textIndexAt(PangoLayout* layout, double x, double y) {
+    int index = 0, trailing = 0;
+    pango_layout_xy_to_index(layout, int(x * PANGO_SCALE), int(y * PANGO_SCALE), &index, &trailing);
+    const char* text = pango_layout_get_text(layout);
+    const char* point = text + index;
+    for (; trailing > 0 && *point; --trailing) point = g_utf8_next_char(point);
+    return int(point - text);
+}
+
+std::unique_ptr<Gtk::Menu> makeTextMenu(Gtk::Widget& owner, const std::string& prefix, std::function<void()> copy,
+                                        std::function<void()> selectAll) {
+    auto menu = std::make_unique<Gtk::Menu>();
+    auto* copyItem = Gtk::manage(new Gtk::MenuItem("Copy"));
+    copyItem->set_name(prefix + "_copy");
+    copyItem->signal_activate().connect(std::move(copy));
+    auto* all = Gtk::manage(new Gtk::MenuItem("Select All"));
+    all->set_name(prefix + "_select_all");
+    all->signal_activate().connect(std::move(selectAll));
+    menu->append(*copyItem);
+    menu->append(*all);
+    menu->show_all();
+    menu->attach_to_widget(owner);
+    return menu;
+}
+
+void popupTextMenu(Gtk::Menu& menu, bool selected, GdkEventButton* event) {
+    const auto items = menu.get_children();
+    if (!items.empty()) items.front()->set_sensitive(selected);
+    menu.popup_at_pointer(reinterpret_cast<GdkEvent*>(event));
+}
+
 PaintedTexts::PaintedTexts(std::vector<PaintedText> texts, PaintedTextsLook look)
     : look_(look), stops_(*this, [this] { return int(entries_.size()); }, {}, true) {
     entries_.reserve(texts.size());
@@ -196,12 +227,7 @@ int PaintedTexts::indexAt(int at, double x, double y) const {
     const auto& layout = entry.shaped.layoutIn(room(width_));
     const double lx = std::clamp(x - look_.insetStart, 0.0, double(std::max(0, std::min(entry.shaped.width, room(width_)))));
     const double ly = std::clamp(y - entry.y, 0.0, double(std::max(0, entry.height - 1)));
-    int index = 0, trailing = 0;
-    pango_layout_xy_to_index(layout->gobj(), int(lx * PANGO_SCALE), int(ly * PANGO_SCALE), &index, &trailing);
-    const char* text = pango_layout_get_text(layout->gobj());
-    const char* point = text + index;
-    for (; trailing > 0 && *point; --trailing) point = g_utf8_next_char(point);
-    return int(point - text);
+    return textIndexAt(layout->gobj(), lx, ly);
 }
 
 std::string PaintedTexts::selectedText() const {
@@ -234,22 +260,10 @@ void PaintedTexts::copySelection() {
 
 void PaintedTexts::openMenu(int at, GdkEventButton* event) {
     if (!menu_) {
-        menu_ = std::make_unique<Gtk::Menu>();
-        auto* copy = Gtk::manage(new Gtk::MenuItem("Copy"));
-        copy->set_name("painted_texts_copy");
-        copy->signal_activate().connect([this] { copySelection(); });
-        auto* all = Gtk::manage(new Gtk::MenuItem("Select All"));
-        all->set_name("painted_texts_select_all");
-        all->signal_activate().connect([this] { selectWhole(menuEntry_); });
-        menu_->append(*copy);
-        menu_->append(*all);
-        menu_->show_all();
-        menu_->attach_to_widget(*this);
+        menu_ = makeTextMenu(*this, "painted_texts", [this] { copySelection(); }, [this] { selectWhole(menuEntry_); });
     }
     menuEntry_ = at;
-    const auto items = menu_->get_children();
-    if (!items.empty()) items.front()->set_sensitive(!selectedText().empty());
-    menu_->popup_at_pointer(reinterpret_cast<GdkEvent*>(event));
+    popupTextMenu(*menu_, !selectedText().empty(), event);
 }
 
 bool PaintedTexts::on_button_press_event(GdkEventButton* event) {

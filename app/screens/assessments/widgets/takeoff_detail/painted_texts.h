@@ -15,6 +15,7 @@
 
 #include <gtkmm/drawingarea.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,6 +30,17 @@ class Menu;
 }
 
 namespace quillory {
+
+// The byte offset of layout's text at (x, y) of the layout, past the trailing edge of the
+// character there when the point is on its second half.
+int textIndexAt(PangoLayout* layout, double x, double y);
+
+// The right-click menu of a painted selectable text: "Copy" (named prefix + "_copy") and
+// "Select All" (prefix + "_select_all"), attached to owner. Open it with popupTextMenu.
+std::unique_ptr<Gtk::Menu> makeTextMenu(Gtk::Widget& owner, const std::string& prefix, std::function<void()> copy,
+                                        std::function<void()> selectAll);
+// Opens menu at the pointer, its "Copy" available only while something is selected.
+void popupTextMenu(Gtk::Menu& menu, bool selected, GdkEventButton* event);
 
 struct PaintedText {
     std::string text;

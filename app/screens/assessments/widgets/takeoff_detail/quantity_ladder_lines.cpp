@@ -1,5 +1,7 @@
 #include "app/screens/assessments/widgets/takeoff_detail/quantity_ladder_lines.h"
 
+#include "app/screens/assessments/widgets/takeoff_detail/painted_texts.h"
+
 #include "vondi_common/theme/appearance/gradient_paint.h"
 #include "vondi_common/theme/shaped_text.h"
 #include "vondi_common/theme/theme_scope.h"
@@ -11,7 +13,6 @@
 #include <gdk/gdkkeysyms.h>
 #include <gtkmm/clipboard.h>
 #include <gtkmm/menu.h>
-#include <gtkmm/menuitem.h>
 #include <gtkmm/stylecontext.h>
 #include <pango/pangocairo.h>
 
@@ -432,14 +433,9 @@ int LadderLines::labelIndexAt(int line, double x, double y) const {
     const Place& place = places_[std::size_t(line)];
     const LadderLine& l = *lines_[std::size_t(line)];
     const auto& layout = l.labelText.layoutIn(place.labelRoom);
-    int index = 0, trailing = 0;
     const double lx = std::clamp(x - place.labelX, 0.0, double(std::max(0, l.labelText.width)));
     const double ly = std::max(0.0, y - place.y - place.labelY);
-    pango_layout_xy_to_index(layout->gobj(), int(lx * PANGO_SCALE), int(ly * PANGO_SCALE), &index, &trailing);
-    const char* text = pango_layout_get_text(layout->gobj());
-    const char* at = text + index;
-    for (; trailing > 0 && *at; --trailing) at = g_utf8_next_char(at);
-    return int(at - text);
+    return textIndexAt(layout->gobj(), lx, ly);
 }
 
 void LadderLines::copySelection() {
@@ -450,28 +446,16 @@ void LadderLines::copySelection() {
 
 void LadderLines::openMenu(int line, GdkEventButton* event) {
     if (!menu_) {
-        menu_ = std::make_unique<Gtk::Menu>();
-        auto* copy = Gtk::manage(new Gtk::MenuItem("Copy"));
-        copy->set_name("ladder_lines_copy");
-        copy->signal_activate().connect([this] { copySelection(); });
-        auto* all = Gtk::manage(new Gtk::MenuItem("Select All"));
-        all->set_name("ladder_lines_select_all");
-        all->signal_activate().connect([this] {
+        menu_ = makeTextMenu(*this, "ladder_lines", [this] { copySelection(); }, [this] {
             if (menuLine_ < 0 || menuLine_ >= int(lines_.size())) return;
             selectionLine_ = menuLine_;
             selectionFrom_ = 0;
             selectionTo_ = int(lines_[std::size_t(menuLine_)]->label.size());
             queue_draw();
         });
-        menu_->append(*copy);
-        menu_->append(*all);
-        menu_->show_all();
-        menu_->attach_to_widget(*this);
     }
     menuLine_ = line;
-    const auto items = menu_->get_children();
-    if (!items.empty()) items.front()->set_sensitive(!selectedText().empty());
-    menu_->popup_at_pointer(reinterpret_cast<GdkEvent*>(event));
+    popupTextMenu(*menu_, !selectedText().empty(), event);
 }
 
 bool LadderLines::on_button_press_event(GdkEventButton* event) {
