@@ -67,8 +67,17 @@ void queueResizeAfterChildChange(Gtk::Widget& widget) {
 namespace {
 constexpr const char* kTestKeyData = "engine-ui-test-key";
 constexpr const char* kKeptRowData = "engine-ui-kept-row";
+constexpr const char* kDrawnTextData = "engine-ui-drawn-text";
 // The keys addTestKey gave beyond the first.
 constexpr const char* kMoreTestKeysData = "engine-ui-more-test-keys";
+}
+
+void setDrawnText(Gtk::Widget& widget, const std::string& text) {
+    g_object_set_data_full(G_OBJECT(widget.gobj()), kDrawnTextData, g_strdup(text.c_str()), g_free);
+}
+
+const char* drawnTextOf(const Gtk::Widget& widget) {
+    return static_cast<const char*>(g_object_get_data(G_OBJECT(const_cast<Gtk::Widget&>(widget).gobj()), kDrawnTextData));
 }
 
 void setKeptRow(Gtk::Widget& widget, bool kept) {

@@ -2,6 +2,7 @@
 
 #include "engine/ui/own_window.h"
 #include "engine/ui/widget_signals.h"
+#include "vondi_common/widgets/chat/chat_widgets_drawn_text.h"
 
 #include <atkmm/object.h>
 #include <gdkmm/frameclock.h>
@@ -143,6 +144,30 @@ void ChatBubbleFrame::setAvatar(Gtk::Widget* avatar) {
 
 void ChatBubbleFrame::addContent(Gtk::Widget& child) { add(child); }
 
+void ChatBubbleFrame::setText(const MarkdownBlock& block, std::function<void(const MarkdownLink&)> onTapLink,
+                              std::optional<GdkRGBA> selectionFill, std::string name) {
+    text_ = std::make_unique<ChatTextCells>(*this, std::move(onTapLink));
+    text_->setFills(true);
+    text_->setSelectionFill(selectionFill);
+    text_->setOrigin(0, 0);
+    text_->add(block, 0, 0, PANGO_ALIGN_LEFT);
+    textName_ = std::move(name);
+    const std::vector<std::string> texts = text_->texts();
+    engine::ui::setDrawnText(*this, texts.empty() ? std::string() : texts.front());
+    set_can_focus(text_->hasLinks());
+    add_events(Gdk::KEY_PRESS_MASK);
+    if (accessible_) describe();
+    queue_resize();
+}
+
+std::string ChatBubbleFrame::selectedText() const { return text_ ? text_->selectedText() : std::string(); }
+
+void ChatBubbleFrame::selectAll() {
+    if (text_) text_->selectAll();
+}
+
+const MarkdownLink* ChatBubbleFrame::linkAt(int x, int y) const { return text_ ? text_->linkAt(x, y) : nullptr; }
+
 GType ChatBubbleFrame::child_type_vfunc() const { return Gtk::Widget::get_type(); }
 
 void ChatBubbleFrame::forall_vfunc(gboolean, GtkCallback callback, gpointer data) {
@@ -202,6 +227,7 @@ const Glib::RefPtr<Pango::Layout>& ChatBubbleFrame::deliveryLayout() const {
 
 void ChatBubbleFrame::contentWidths(int& minimum, int& natural) const {
     minimum = natural = 0;
+    if (text_) text_->widths(minimum, natural);
     for (Gtk::Widget* child : children_) {
         if (!child->get_visible()) continue;
         int m = 0, n = 0;
@@ -224,6 +250,14 @@ int ChatBubbleFrame::bubbleWidthFor(int width) const {
 
 int ChatBubbleFrame::insideHeight(int inside, Geometry* geometry) const {
     int y = 0;
+    if (text_) {
+        if (geometry) {
+            text_->place(inside);
+            text_->setOrigin(geometry->bubbleX + kPadding, kPadding);
+        }
+        y = text_->heightAt(inside);
+        if (geometry) geometry->textHeight = y;
+    }
     for (Gtk::Widget* child : children_) {
         if (!child->get_visible()) continue;
         int minimum = 0, natural = 0;
@@ -333,6 +367,7 @@ void ChatBubbleFrame::placeCopyWindow() {
 
 void ChatBubbleFrame::on_realize() {
     engine::ui::realizeOwnWindow(GTK_WIDGET(gobj()), GDK_EXPOSURE_MASK);
+    if (text_) text_->windowMade();
 }
 
 void ChatBubbleFrame::makeCopyWindow() {
@@ -353,6 +388,7 @@ void ChatBubbleFrame::makeCopyWindow() {
 }
 
 void ChatBubbleFrame::on_unrealize() {
+    if (text_) text_->unrealized();
     if (copyWindow_) {
         gtk_widget_unregister_window(GTK_WIDGET(gobj()), copyWindow_);
         gdk_window_destroy(std::exchange(copyWindow_, nullptr));
@@ -420,6 +456,7 @@ bool ChatBubbleFrame::on_draw(const Cairo::RefPtr<Cairo::Context>& context) {
             cairo_move_to(cr, left, kPadding + g.timeY);
             pango_cairo_show_layout(cr, layout->gobj());
         }
+        if (text_) text_->draw(cr);
     }
     Gtk::Container::on_draw(context);
     if (parts_.copyable && copyOpacity_ > 0 && gtk_cairo_should_draw_window(cr, get_window()->gobj())) {
@@ -436,6 +473,7 @@ bool ChatBubbleFrame::on_draw(const Cairo::RefPtr<Cairo::Context>& context) {
 
 void ChatBubbleFrame::on_style_updated() {
     Gtk::Container::on_style_updated();
+    if (text_) text_->styleChanged();
     // A new font shapes the painted texts again.
     time_.reset();
     delivery_.reset();
@@ -460,23 +498,40 @@ bool ChatBubbleFrame::on_leave_notify_event(GdkEventCrossing* event) {
 }
 
 bool ChatBubbleFrame::on_motion_notify_event(GdkEventMotion* event) {
-    if (event->window == get_window()->gobj())
-        setInside(bubbleArea().intersects(Gdk::Rectangle(int(event->x), int(event->y), 1, 1)));
-    return false;
+    if (event->window != get_window()->gobj()) return false;
+    setInside(bubbleArea().intersects(Gdk::Rectangle(int(event->x), int(event->y), 1, 1)));
+    return text_ && text_->motion(event);
 }
 
 bool ChatBubbleFrame::on_button_press_event(GdkEventButton* event) {
+    if (event->window == get_window()->gobj() && text_) {
+        // As a label in the bubble's padding took none: only presses on the text.
+        if (!text_->covers(int(event->x), int(event->y))) return false;
+        textPressed_ = event->button == 1;
+        return text_->press(event);
+    }
     if (event->window != copyWindow_ || event->button != 1 || event->type != GDK_BUTTON_PRESS) return false;
     pressedCopy_ = true;
     return true;
 }
 
 bool ChatBubbleFrame::on_button_release_event(GdkEventButton* event) {
+    if (event->window == get_window()->gobj() && text_ && event->button == 1 && std::exchange(textPressed_, false))
+        return text_->release(event);
     if (event->window != copyWindow_ || event->button != 1) return false;
     const bool pressed = std::exchange(pressedCopy_, false);
     const bool over = event->x >= 0 && event->y >= 0 && event->x < kCopySize && event->y < kCopySize;
     if (pressed && over && onCopy_) onCopy_();
     return true;
+}
+
+bool ChatBubbleFrame::on_key_press_event(GdkEventKey* event) {
+    return (text_ && text_->key(event)) || Gtk::Container::on_key_press_event(event);
+}
+
+bool ChatBubbleFrame::on_focus(Gtk::DirectionType direction) {
+    if (text_ && text_->hasLinks()) return text_->focus(direction);
+    return Gtk::Container::on_focus(direction);
 }
 
 bool ChatBubbleFrame::tooltipAt(int x, int y, const Glib::RefPtr<Gtk::Tooltip>& tooltip) {
@@ -520,6 +575,10 @@ std::optional<std::string> ChatBubbleFrame::shownText(std::string_view name) con
         return (avatar_ && avatar_->get_visible()) ? std::nullopt : std::optional<std::string>("");
     if (!parts_.time.empty() && name == parts_.timeName) return parts_.time;
     if (!parts_.delivery.empty() && name == parts_.deliveryName) return parts_.delivery;
+    if (text_ && name == textName_) {
+        const std::vector<std::string> texts = text_->texts();
+        return texts.empty() ? std::string() : texts.front();
+    }
     return std::nullopt;
 }
 
@@ -529,6 +588,7 @@ std::optional<Gdk::Rectangle> ChatBubbleFrame::partArea(std::string_view name) c
         return copyRect();
     }
     const int inside = placed_.bubbleWidth - 2 * kPadding;
+    if (text_ && name == textName_) return Gdk::Rectangle(placed_.bubbleX + kPadding, kPadding, inside, placed_.textHeight);
     if (!parts_.time.empty() && name == parts_.timeName && placed_.timeY >= 0) {
         const int width = layoutWidth(timeLayout());
         return Gdk::Rectangle(placed_.bubbleX + kPadding + (look_.user ? inside - width : 0), kPadding + placed_.timeY,
@@ -555,8 +615,16 @@ Glib::RefPtr<Atk::Object> ChatBubbleFrame::get_accessible_vfunc() {
 void ChatBubbleFrame::describe(Glib::RefPtr<Atk::Object> accessible) {
     if (!accessible) accessible = get_accessible();
     if (!accessible) return;
-    accessible->set_name(look_.user ? "Your message" : "Assistant message");
+    const char* who = look_.user ? "Your message" : "Assistant message";
     std::string description = parts_.time;
+    if (text_) {
+        // The text is read as a label inside the bubble would be: its name; the bubble's kind leads the rest.
+        const std::vector<std::string> texts = text_->texts();
+        accessible->set_name(texts.empty() ? std::string() : texts.front());
+        description = who + (description.empty() ? "" : ", " + description);
+    } else {
+        accessible->set_name(who);
+    }
     if (!parts_.delivery.empty()) description += (description.empty() ? "" : ", ") + parts_.delivery;
     accessible->set_description(description);
 }

@@ -14,6 +14,7 @@
 #include <pangomm/layout.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,10 @@ class Object;
 }
 
 namespace vondi {
+
+class ChatTextCells;
+struct MarkdownBlock;
+struct MarkdownLink;
 
 struct ChatBubbleLook {
     bool user = false;
@@ -58,6 +63,14 @@ public:
     void setAvatar(Gtk::Widget* avatar);
     // Appends a content child below the others.
     void addContent(Gtk::Widget& child);
+    // A text drawn by the bubble itself above its content children, selectable as a label's and
+    // read under name: a message that is one text needs no widget for it.
+    void setText(const MarkdownBlock& block, std::function<void(const MarkdownLink&)> onTapLink,
+                 std::optional<GdkRGBA> selectionFill, std::string name);
+    // The drawn text's selection and links, in the widget's coordinates; none without a drawn text.
+    std::string selectedText() const;
+    void selectAll();
+    const MarkdownLink* linkAt(int x, int y) const;
 
     // Fades the copy mark in or out; at once when asked, or while not mapped.
     void setCopyShown(bool shown, bool immediately = false);
@@ -95,6 +108,8 @@ protected:
     bool on_motion_notify_event(GdkEventMotion* event) override;
     bool on_button_press_event(GdkEventButton* event) override;
     bool on_button_release_event(GdkEventButton* event) override;
+    bool on_key_press_event(GdkEventKey* event) override;
+    bool on_focus(Gtk::DirectionType direction) override;
     Glib::RefPtr<Atk::Object> get_accessible_vfunc() override;
 
 private:
@@ -103,6 +118,7 @@ private:
         int avatarX = 0;
         // Inside the bubble: where the contents end, the delivery line and the time start.
         int deliveryY = -1, timeY = -1;
+        int textHeight = 0;
     };
     int avatarWidth() const;
     int avatarHeight() const;
@@ -126,6 +142,10 @@ private:
     std::function<void()> onCopy_;
     std::function<void(bool)> onHover_;
     std::vector<Gtk::Widget*> children_;
+    std::unique_ptr<ChatTextCells> text_;
+    std::string textName_;
+    // Presses inside the drawn text go to it, and what follows them until the release.
+    bool textPressed_ = false;
     Gtk::Widget* avatar_ = nullptr;
     mutable Glib::RefPtr<Pango::Layout> time_, delivery_;
     Geometry placed_;

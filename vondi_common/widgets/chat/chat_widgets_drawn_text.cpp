@@ -460,11 +460,18 @@ void ChatTextCells::widths(int& minimum, int& natural) const {
     natural = std::accumulate(natural_.begin(), natural_.end(), 0) + gaps;
 }
 
-void ChatTextCells::windowMade() { hand_ = false; }
+void ChatTextCells::windowMade() { pointer_ = sharesWindow_ ? Pointer::none : Pointer::text; }
 
 void ChatTextCells::unrealized() { menu_.reset(); }
 
 void ChatTextCells::draw(cairo_t* cr) {
+    cairo_save(cr);
+    cairo_translate(cr, originX_, originY_);
+    drawAtOrigin(cr);
+    cairo_restore(cr);
+}
+
+void ChatTextCells::drawAtOrigin(cairo_t* cr) {
     GtkStyleContext* style = gtk_widget_get_style_context(GTK_WIDGET(owner_.gobj()));
     GdkRGBA ink;
     gtk_style_context_get_color(style, gtk_style_context_get_state(style), &ink);
@@ -521,6 +528,8 @@ GdkRGBA ChatTextCells::selectionFill() const {
     GtkWidget* widget = GTK_WIDGET(owner_.gobj());
     GtkStyleContext* style = gtk_widget_get_style_context(widget);
     GtkWidgetPath* path = gtk_widget_path_copy(gtk_style_context_get_path(style));
+    // A text drawn by a widget that is no label is styled as a label inside it.
+    if (!GTK_IS_LABEL(widget)) gtk_widget_path_iter_set_object_name(path, gtk_widget_path_append_type(path, GTK_TYPE_LABEL), "label");
     const int node = gtk_widget_path_append_type(path, G_TYPE_NONE);
     gtk_widget_path_iter_set_object_name(path, node, "selection");
     GtkStyleContext* selection = gtk_style_context_new();
@@ -543,8 +552,22 @@ void ChatTextCells::styleChanged() {
     cachedWidth_ = -1;
 }
 
+bool ChatTextCells::covers(int x, int y) const {
+    x -= originX_;
+    y -= originY_;
+    for (const auto& cell : cells_) {
+        const Gdk::Rectangle& area = cell->area;
+        if (x >= area.get_x() && x < area.get_x() + area.get_width() && y >= area.get_y() &&
+            y < area.get_y() + area.get_height())
+            return true;
+    }
+    return false;
+}
+
 bool ChatTextCells::hit(int x, int y, Mark& mark, bool nearest) const {
     if (cells_.empty()) return false;
+    x -= originX_;
+    y -= originY_;
     std::size_t best = cells_.size();
     for (std::size_t i = 0; i < cells_.size(); ++i) {
         const Gdk::Rectangle& area = cells_[i]->area;
@@ -594,10 +617,13 @@ const MarkdownLink* ChatTextCells::linkAt(int x, int y) const {
     return hit(x, y, mark, false) ? linkAt(mark) : nullptr;
 }
 
-void ChatTextCells::setHand(bool hand) {
-    if (hand == hand_ || !owner_.get_realized()) return;
-    hand_ = hand;
-    GdkCursor* cursor = gdk_cursor_new_from_name(gtk_widget_get_display(GTK_WIDGET(owner_.gobj())), hand ? "pointer" : "text");
+void ChatTextCells::setPointer(Pointer pointer) {
+    if (pointer == pointer_ || !owner_.get_realized()) return;
+    pointer_ = pointer;
+    GdkCursor* cursor = pointer == Pointer::none
+                            ? nullptr
+                            : gdk_cursor_new_from_name(gtk_widget_get_display(GTK_WIDGET(owner_.gobj())),
+                                                       pointer == Pointer::hand ? "pointer" : "text");
     gdk_window_set_cursor(owner_.get_window()->gobj(), cursor);
     if (cursor) g_object_unref(cursor);
 }
@@ -655,7 +681,8 @@ bool ChatTextCells::press(GdkEventButton* event) {
 bool ChatTextCells::motion(GdkEventMotion* event) {
     const int x = static_cast<int>(event->x), y = static_cast<int>(event->y);
     if (!selecting_) {
-        setHand(linkAt(x, y) != nullptr);
+        // An owner drawing more than the text keeps its own pointer off the text.
+        setPointer(linkAt(x, y) ? Pointer::hand : !sharesWindow_ || covers(x, y) ? Pointer::text : Pointer::none);
         return false;
     }
     Mark mark;

@@ -38,6 +38,14 @@ public:
     bool hasLinks() const { return !links_.empty(); }
     // In place of the theme's selection fill (a bubble whose fill is the theme's selection colour).
     void setSelectionFill(std::optional<GdkRGBA> fill) { selectionFill_ = fill; }
+    // Where the text starts in the owner's window, for an owner that draws more than the text.
+    void setOrigin(int x, int y) {
+        originX_ = x;
+        originY_ = y;
+        sharesWindow_ = true;
+    }
+    // Whether an owner's point is over the text.
+    bool covers(int x, int y) const;
 
     std::vector<std::string> texts() const;
     // The cells' texts, cells apart by a tab and rows by a line break.
@@ -45,6 +53,7 @@ public:
     Gdk::Rectangle area(std::size_t row, std::size_t column) const;
     std::string selectedText() const;
     void selectAll();
+    // At an owner's point.
     const MarkdownLink* linkAt(int x, int y) const;
 
     // For the owner's size requests, allocation and drawing.
@@ -78,8 +87,10 @@ private:
     bool hit(int x, int y, Mark& mark, bool nearest) const;
     const MarkdownLink* linkAt(const Mark& mark) const;
     void selectWord(const Mark& mark);
-    void setHand(bool hand);
+    enum class Pointer { unset, text, hand, none };
+    void setPointer(Pointer pointer);
     void popup(GdkEventButton* event, const MarkdownLink* link);
+    void drawAtOrigin(cairo_t* cr);
     void copySelection() const;
     void offerSelection() const;
     GdkRGBA selectionFill() const;
@@ -95,7 +106,10 @@ private:
     mutable int cachedWidth_ = -1, cachedHeight_ = 0;
     int ruleY_ = -1;
     Mark anchor_, cursor_;
-    bool selecting_ = false, dragged_ = false, hand_ = false;
+    bool selecting_ = false, dragged_ = false;
+    Pointer pointer_ = Pointer::unset;
+    int originX_ = 0, originY_ = 0;
+    bool sharesWindow_ = false;
     const MarkdownLink* pressedLink_ = nullptr;
     // The link that holds the keyboard focus, or -1.
     int focusLink_ = -1;

@@ -280,9 +280,11 @@ void activateChatLink(const MarkdownLink& link, const ChatCitationHandler& onCit
     }
 }
 
-Gtk::Widget* buildChatMarkdownBody(const Gtk::Widget& themeSource, const std::string& text, ChatSide side,
-                                   ChatCitationHandler onCitationTap, std::function<void(std::string url)> openExternal,
-                                   const std::optional<TextStyle>& paragraphStyle) {
+namespace {
+
+Gtk::Widget* chatMarkdownBody(const Gtk::Widget& themeSource, const std::string& text, ChatSide side,
+                              ChatCitationHandler onCitationTap, std::function<void(std::string url)> openExternal,
+                              const std::optional<TextStyle>& paragraphStyle, ChatLoneText* lone) {
     MarkdownViewOptions options;
     options.syntax = chatMarkdownSyntax();
     options.styleSheet = chatMarkdownStyleSheet(appThemeOf(themeSource), side, paragraphStyle);
@@ -299,11 +301,34 @@ Gtk::Widget* buildChatMarkdownBody(const Gtk::Widget& themeSource, const std::st
         const Argb ink = withOpacity(theme.colorScheme.onPrimary, 0.4);
         selectionFill = GdkRGBA{redOf(ink) / 255.0, greenOf(ink) / 255.0, blueOf(ink) / 255.0, alphaOf(ink) / 255.0};
     }
-    Gtk::Widget* body = bodyWithDrawnBlocks(
-        mergedProse(parseMarkdown(text, options.syntax, options.styleSheet), options.styleSheet), options,
-        selectionFill);
+    MarkdownDocument document =
+        mergedProse(parseMarkdown(text, options.syntax, options.styleSheet), options.styleSheet);
+    if (lone && document.blocks.size() == 1 && plainProse(document.blocks.front()) &&
+        ChatMarkdownText::drawable(document.blocks.front())) {
+        lone->block = std::move(document.blocks.front());
+        lone->onTapLink = std::move(options.onTapLink);
+        lone->selectionFill = selectionFill;
+        return nullptr;
+    }
+    Gtk::Widget* body = bodyWithDrawnBlocks(document, options, selectionFill);
     body->set_vexpand(false);
     return withoutLoneBox(body);
+}
+
+}  // namespace
+
+Gtk::Widget* buildChatMarkdownBody(const Gtk::Widget& themeSource, const std::string& text, ChatSide side,
+                                   ChatCitationHandler onCitationTap, std::function<void(std::string url)> openExternal,
+                                   const std::optional<TextStyle>& paragraphStyle) {
+    return chatMarkdownBody(themeSource, text, side, std::move(onCitationTap), std::move(openExternal),
+                            paragraphStyle, nullptr);
+}
+
+Gtk::Widget* buildChatMarkdownBodyOrText(const Gtk::Widget& themeSource, const std::string& text, ChatSide side,
+                                         ChatCitationHandler onCitationTap,
+                                         std::function<void(std::string url)> openExternal, ChatLoneText& lone) {
+    return chatMarkdownBody(themeSource, text, side, std::move(onCitationTap), std::move(openExternal), std::nullopt,
+                            &lone);
 }
 
 ChatMarkdownContent::ChatMarkdownContent(engine::Ref ref, std::string markdown, std::optional<TextStyle> paragraphStyle,

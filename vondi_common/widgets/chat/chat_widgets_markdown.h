@@ -48,6 +48,20 @@ Gtk::Widget* buildChatMarkdownBody(const Gtk::Widget& themeSource, const std::st
                                    ChatCitationHandler onCitationTap, std::function<void(std::string url)> openExternal,
                                    const std::optional<TextStyle>& paragraphStyle = std::nullopt);
 
+// A body that is one text of prose alone (a paragraph, a heading, or a run of them), for a
+// host that draws it itself: the block, what a tap on a link does, the selection's fill.
+struct ChatLoneText {
+    MarkdownBlock block;
+    std::function<void(const MarkdownLink&)> onTapLink;
+    std::optional<GdkRGBA> selectionFill;
+};
+
+// As buildChatMarkdownBody, but a body that would be one text of prose alone is given in lone,
+// and null returned.
+Gtk::Widget* buildChatMarkdownBodyOrText(const Gtk::Widget& themeSource, const std::string& text, ChatSide side,
+                                         ChatCitationHandler onCitationTap,
+                                         std::function<void(std::string url)> openExternal, ChatLoneText& lone);
+
 // Markdown in the assistant style; opens web links through the URL launcher.
 class ChatMarkdownContent : public engine::ui::View<Gtk::Box> {
 public:
