@@ -3,7 +3,7 @@
 #include "testing/loop.h"
 #include "testing/widgets.h"
 
-#include "engine/ui/widget_signals.h"
+#include "engine/ui/drawn_text.h"
 
 #include <gtkmm/button.h>
 #include <gtkmm/entry.h>

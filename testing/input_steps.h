@@ -51,7 +51,7 @@ private:
 
 // The text a user reads in a widget: a label's, an entry's or a text view's,
 // or the shown labels under it (and the texts widgets draw themselves,
-// engine/ui/widget_signals.h's setDrawnText) joined with " | ".
+// engine/ui/drawn_text.h) joined with " | ".
 std::string shownText(Gtk::Widget& widget);
 
 }  // namespace testing_support

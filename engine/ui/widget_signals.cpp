@@ -1,4 +1,5 @@
 #include "engine/ui/widget_signals.h"
+#include "engine/ui/drawn_text.h"
 
 #include <glibmm/main.h>
 #include <gtkmm/container.h>

@@ -59,10 +59,6 @@ void replaceTestKey(Gtk::Widget& widget, const std::string& from, const std::str
 const char* testKeyOf(const Gtk::Widget& widget);
 // Whether any of the widget's test keys is key.
 bool hasTestKey(const Gtk::Widget& widget, std::string_view key);
-// The text a widget draws itself (no label holds it), for readers of what a user reads
-// (testing/input_steps.h's shownText takes it as a label's); null when it draws none.
-void setDrawnText(Gtk::Widget& widget, const std::string& text);
-const char* drawnTextOf(const Gtk::Widget& widget);
 // A row a list let go but keeps built, hidden, for a later row to take over: it shows no row,
 // so tests find nothing in it (testing/widgets.h's walk passes it by).
 void setKeptRow(Gtk::Widget& widget, bool kept);

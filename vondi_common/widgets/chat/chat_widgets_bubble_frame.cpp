@@ -1,5 +1,6 @@
 #include "vondi_common/widgets/chat/chat_widgets_bubble_frame.h"
 
+#include "engine/ui/drawn_text.h"
 #include "engine/ui/own_window.h"
 #include "engine/ui/widget_signals.h"
 #include "vondi_common/widgets/chat/chat_widgets_drawn_text.h"

@@ -5,8 +5,8 @@
 
 #include "engine/state/container.h"
 #include "engine/state/scopes.h"
+#include "engine/ui/drawn_text.h"
 #include "engine/ui/overlay_layer.h"
-#include "engine/ui/widget_signals.h"
 #include "testing/fake_agent_service.h"
 #include "testing/widgets.h"
 #include "vondi_common/providers/chat/go_agent_session_controller.h"
