@@ -698,7 +698,7 @@ Gtk::Widget* ChatMessageBubble::buildBubble(bool user) {
     } else {
         tiles_.clear();
     }
-    // A message that is one text alone is drawn by the bubble: most are, and a widget for it costs more than the text.
+    // A message that is drawn texts alone is drawn by the bubble: most are, and a widget for each costs more than its text.
     const bool alone = !btw && !above && !inputs_.streaming;
     if (hasText) {
         Gtk::Widget* text = nullptr;
@@ -706,12 +706,10 @@ Gtk::Widget* ChatMessageBubble::buildBubble(bool user) {
             auto openExternal = [this](std::string url) { spawn(launchChatLink(std::move(url))); };
             const ChatSide side = user ? ChatSide::user : ChatSide::assistant;
             if (alone) {
-                ChatLoneText lone;
-                text = buildChatMarkdownBodyOrText(*this, message.content, side, inputs_.onCitationTap, openExternal,
-                                                   lone);
-                if (!text) {
-                    frame->setText(lone.block, std::move(lone.onTapLink), lone.selectionFill, "chat_markdown_text");
-                }
+                ChatDrawnBody drawn;
+                text = buildChatMarkdownBodyOrTexts(*this, message.content, side, inputs_.onCitationTap, openExternal,
+                                                    drawn);
+                if (!text) frame->setTexts(drawn.blocks, std::move(drawn.onTapLink), drawn.selectionFill, drawn.gap);
             } else {
                 text = buildChatMarkdownBody(*this, message.content, side, inputs_.onCitationTap, openExternal);
             }

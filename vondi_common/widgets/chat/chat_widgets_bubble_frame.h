@@ -63,14 +63,17 @@ public:
     void setAvatar(Gtk::Widget* avatar);
     // Appends a content child below the others.
     void addContent(Gtk::Widget& child);
-    // A text drawn by the bubble itself above its content children, selectable as a label's and
-    // read under name: a message that is one text needs no widget for it.
-    void setText(const MarkdownBlock& block, std::function<void(const MarkdownLink&)> onTapLink,
-                 std::optional<GdkRGBA> selectionFill, std::string name);
-    // The drawn text's selection and links, in the widget's coordinates; none without a drawn text.
+    // Texts drawn by the bubble itself above its content children, gap apart: prose and code
+    // blocks each selectable as a label's and read as "chat_markdown_text", tables as
+    // "chat_markdown_table". A message of such texts alone needs no widget for them.
+    void setTexts(const std::vector<MarkdownBlock>& blocks, std::function<void(const MarkdownLink&)> onTapLink,
+                  std::optional<GdkRGBA> selectionFill, int gap);
+    // The drawn texts' selection (of the one last pressed) and links, in the widget's coordinates.
     std::string selectedText() const;
     void selectAll();
     const MarkdownLink* linkAt(int x, int y) const;
+    // Every drawn text under name, in order.
+    std::vector<std::string> shownTexts(std::string_view name) const;
 
     // Fades the copy mark in or out; at once when asked, or while not mapped.
     void setCopyShown(bool shown, bool immediately = false);
@@ -118,7 +121,6 @@ private:
         int avatarX = 0;
         // Inside the bubble: where the contents end, the delivery line and the time start.
         int deliveryY = -1, timeY = -1;
-        int textHeight = 0;
     };
     int avatarWidth() const;
     int avatarHeight() const;
@@ -142,9 +144,19 @@ private:
     std::function<void()> onCopy_;
     std::function<void(bool)> onHover_;
     std::vector<Gtk::Widget*> children_;
-    std::unique_ptr<ChatTextCells> text_;
-    std::string textName_;
-    // Presses inside the drawn text go to it, and what follows them until the release.
+    struct Text {
+        std::unique_ptr<ChatTextCells> cells;
+        bool table = false;
+        // In the bubble's inside.
+        int y = 0, height = 0;
+    };
+    int textAt(int x, int y) const;
+    std::vector<Text> texts_;
+    int textGap_ = 0;
+    // The text last pressed (its selection is the one copied), the one whose links hold the
+    // focus, the one under the pointer; -1 for none.
+    int activeText_ = -1, focusText_ = -1, hoverText_ = -1;
+    // A press on a text goes to it, and what follows it until the release.
     bool textPressed_ = false;
     Gtk::Widget* avatar_ = nullptr;
     mutable Glib::RefPtr<Pango::Layout> time_, delivery_;

@@ -806,6 +806,19 @@ bool ChatTextCells::focus(Gtk::DirectionType direction) {
     return true;
 }
 
+void ChatTextCells::enterFocus(bool forward) {
+    if (links_.empty()) return;
+    focusLink_ = forward ? 0 : static_cast<int>(links_.size()) - 1;
+    if (!owner_.is_focus()) owner_.grab_focus();
+    owner_.queue_draw();
+}
+
+void ChatTextCells::dropLinkFocus() {
+    if (focusLink_ < 0) return;
+    focusLink_ = -1;
+    owner_.queue_draw();
+}
+
 // A drawn text
 
 bool ChatMarkdownText::drawable(const MarkdownBlock& block) {

@@ -70,6 +70,11 @@ public:
     bool key(GdkEventKey* event);
     bool focus(Gtk::DirectionType direction);
     void windowMade();
+    // For an owner drawing several: the owner's focus comes in at the first link (or the last),
+    // or leaves this text's links; the pointer's shape was set by another.
+    void enterFocus(bool forward);
+    void dropLinkFocus();
+    void forgetPointer() { pointer_ = Pointer::unset; }
 
 private:
     struct Cell;

@@ -284,7 +284,7 @@ namespace {
 
 Gtk::Widget* chatMarkdownBody(const Gtk::Widget& themeSource, const std::string& text, ChatSide side,
                               ChatCitationHandler onCitationTap, std::function<void(std::string url)> openExternal,
-                              const std::optional<TextStyle>& paragraphStyle, ChatLoneText* lone) {
+                              const std::optional<TextStyle>& paragraphStyle, ChatDrawnBody* drawn) {
     MarkdownViewOptions options;
     options.syntax = chatMarkdownSyntax();
     options.styleSheet = chatMarkdownStyleSheet(appThemeOf(themeSource), side, paragraphStyle);
@@ -303,11 +303,16 @@ Gtk::Widget* chatMarkdownBody(const Gtk::Widget& themeSource, const std::string&
     }
     MarkdownDocument document =
         mergedProse(parseMarkdown(text, options.syntax, options.styleSheet), options.styleSheet);
-    if (lone && document.blocks.size() == 1 && plainProse(document.blocks.front()) &&
-        ChatMarkdownText::drawable(document.blocks.front())) {
-        lone->block = std::move(document.blocks.front());
-        lone->onTapLink = std::move(options.onTapLink);
-        lone->selectionFill = selectionFill;
+    const bool allDrawn =
+        !document.blocks.empty() && std::all_of(document.blocks.begin(), document.blocks.end(), [](const MarkdownBlock& b) {
+            return ChatMarkdownTable::drawable(b) || ChatMarkdownText::drawable(b);
+        });
+    if (drawn && allDrawn) {
+        drawn->blocks = std::move(document.blocks);
+        // As the body's box spaces its blocks.
+        drawn->gap = std::max(0, static_cast<int>(options.styleSheet.blockSpacing + 0.5));
+        drawn->onTapLink = std::move(options.onTapLink);
+        drawn->selectionFill = selectionFill;
         return nullptr;
     }
     Gtk::Widget* body = bodyWithDrawnBlocks(document, options, selectionFill);
@@ -324,11 +329,11 @@ Gtk::Widget* buildChatMarkdownBody(const Gtk::Widget& themeSource, const std::st
                             paragraphStyle, nullptr);
 }
 
-Gtk::Widget* buildChatMarkdownBodyOrText(const Gtk::Widget& themeSource, const std::string& text, ChatSide side,
-                                         ChatCitationHandler onCitationTap,
-                                         std::function<void(std::string url)> openExternal, ChatLoneText& lone) {
+Gtk::Widget* buildChatMarkdownBodyOrTexts(const Gtk::Widget& themeSource, const std::string& text, ChatSide side,
+                                          ChatCitationHandler onCitationTap,
+                                          std::function<void(std::string url)> openExternal, ChatDrawnBody& drawn) {
     return chatMarkdownBody(themeSource, text, side, std::move(onCitationTap), std::move(openExternal), std::nullopt,
-                            &lone);
+                            &drawn);
 }
 
 ChatMarkdownContent::ChatMarkdownContent(engine::Ref ref, std::string markdown, std::optional<TextStyle> paragraphStyle,

@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vondi {
 
@@ -48,19 +49,20 @@ Gtk::Widget* buildChatMarkdownBody(const Gtk::Widget& themeSource, const std::st
                                    ChatCitationHandler onCitationTap, std::function<void(std::string url)> openExternal,
                                    const std::optional<TextStyle>& paragraphStyle = std::nullopt);
 
-// A body that is one text of prose alone (a paragraph, a heading, or a run of them), for a
-// host that draws it itself: the block, what a tap on a link does, the selection's fill.
-struct ChatLoneText {
-    MarkdownBlock block;
+// A body whose blocks are all drawn texts (prose, code, tables), for a host that draws them
+// itself: the blocks, the gap between them, what a tap on a link does, the selection's fill.
+struct ChatDrawnBody {
+    std::vector<MarkdownBlock> blocks;
+    int gap = 0;
     std::function<void(const MarkdownLink&)> onTapLink;
     std::optional<GdkRGBA> selectionFill;
 };
 
-// As buildChatMarkdownBody, but a body that would be one text of prose alone is given in lone,
-// and null returned.
-Gtk::Widget* buildChatMarkdownBodyOrText(const Gtk::Widget& themeSource, const std::string& text, ChatSide side,
-                                         ChatCitationHandler onCitationTap,
-                                         std::function<void(std::string url)> openExternal, ChatLoneText& lone);
+// As buildChatMarkdownBody, but a body that would be drawn texts alone is given in drawn, and
+// null returned.
+Gtk::Widget* buildChatMarkdownBodyOrTexts(const Gtk::Widget& themeSource, const std::string& text, ChatSide side,
+                                          ChatCitationHandler onCitationTap,
+                                          std::function<void(std::string url)> openExternal, ChatDrawnBody& drawn);
 
 // Markdown in the assistant style; opens web links through the URL launcher.
 class ChatMarkdownContent : public engine::ui::View<Gtk::Box> {

@@ -382,6 +382,51 @@ TEST_F(ChatBubbleTest, AOneTextMessageIsDrawnByItsBubbleAndStillSelectsCopiesAnd
     EXPECT_EQ(frame.selectedText(), whole);
 }
 
+// An answer of several drawn blocks is drawn by its bubble too: each block reads, selects and
+// takes the focus on its links as its own widget did, in order, the gaps between them none's.
+TEST_F(ChatBubbleTest, AnAnswerOfSeveralBlocksIsDrawnByItsBubbleBlockByBlock) {
+    auto& view = bubble(message("assistant",
+                                "Intro [a](https://a.example/).\n\n| Item | Qty |\n|--|--:|\n| Board | 12 |\n\n"
+                                "```\ntotal = 12\n```\n\nSee [b](https://b.example/)."));
+    ASSERT_TRUE(testing_support::letFramesPass(view));
+    ChatBubbleFrame& frame = frameOf(view);
+    EXPECT_EQ(frame.get_children().size(), 0u);
+    EXPECT_EQ(labelTexts(view, "chat_markdown_text"), (std::vector<std::string>{"Intro a.", "total = 12", "See b."}));
+    EXPECT_EQ(labelTexts(view, "chat_markdown_table"), std::vector<std::string>{"Item\tQty\nBoard\t12"});
+    EXPECT_EQ(testing_support::shownText(view), "Intro a. | total = 12 | See b.") << "as the labels read";
+
+    // After a click on the table, Tab goes through the first block's link, then the last's, then on.
+    auto driver = testing_support::InputDriver::of(frame);
+    const Gdk::Rectangle table = frame.partArea("chat_markdown_table").value();
+    driver.click(driver.at(frame, table.get_x() + 2, table.get_y() + 2));
+    testing_support::pumpUntilIdle();
+    ASSERT_TRUE(frame.is_focus());
+    ASSERT_TRUE(frame.child_focus(Gtk::DIR_TAB_FORWARD));
+    driver.key(GDK_KEY_Return);
+    testing_support::pumpUntilIdle();
+    EXPECT_TRUE(frame.child_focus(Gtk::DIR_TAB_FORWARD));
+    driver.key(GDK_KEY_Return);
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(launcher_->urls, (std::vector<std::string>{"https://a.example/", "https://b.example/"}));
+    EXPECT_FALSE(frame.child_focus(Gtk::DIR_TAB_FORWARD));
+    EXPECT_TRUE(frame.child_focus(Gtk::DIR_TAB_BACKWARD)) << "back in at the last link";
+    driver.key(GDK_KEY_Return);
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(launcher_->urls.back(), "https://b.example/");
+
+    // A drag over the table selects its cells alone; a press in the gap below it selects nothing.
+    const Gdk::Rectangle intro = frame.partArea("chat_markdown_text").value();
+    EXPECT_GT(table.get_y(), intro.get_y() + intro.get_height()) << "a gap apart";
+    driver.drag(driver.at(frame, table.get_x(), table.get_y() + 1),
+                driver.at(frame, table.get_x() + table.get_width() - 1, table.get_y() + table.get_height() - 1));
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(frame.selectedText(), "Item\tQty\nBoard\t12");
+    driver.click(driver.at(frame, table.get_x() + 2, table.get_y() + table.get_height() + 1));
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(frame.selectedText(), "Item\tQty\nBoard\t12");
+    EXPECT_EQ(frame.get_accessible()->get_name(), "Intro a.\n\nItem\tQty\nBoard\t12\n\ntotal = 12\n\nSee b.");
+}
+
 // The label of a streaming text sizes itself without GTK's own measure: it must
 // come out as tall and as wide as the label of the same text once it has settled.
 TEST_F(ChatBubbleTest, AStreamingTextIsSizedAsTheSettledTextWouldBe) {

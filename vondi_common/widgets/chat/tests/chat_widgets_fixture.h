@@ -101,7 +101,7 @@ inline std::vector<std::string> labelTexts(Gtk::Widget& root, std::string_view n
         if (label && (label->get_name().raw() == name || engine::ui::hasTestKey(*label, name))) {
             out.push_back(label->get_text());
         } else if (auto* frame = dynamic_cast<ChatBubbleFrame*>(widget)) {
-            if (std::optional<std::string> drawn = frame->shownText(name)) out.push_back(*drawn);
+            for (const std::string& drawn : frame->shownTexts(name)) out.push_back(drawn);
         }
     }
     return out;
