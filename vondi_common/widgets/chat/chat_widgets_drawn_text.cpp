@@ -258,6 +258,7 @@ void ChatTextCells::add(const MarkdownBlock& block, std::size_t row, std::size_t
     }
     cells_.push_back(std::move(cell));
     shaped_ = false;
+    cachedWidth_ = -1;
 }
 
 std::vector<std::string> ChatTextCells::texts() const {
@@ -394,7 +395,12 @@ std::vector<int> ChatTextCells::columnWidths(int width) const {
 
 int ChatTextCells::heightAt(int width) const { return heightAt(width, false); }
 
-void ChatTextCells::place(int width) { heightAt(width, true); }
+void ChatTextCells::place(int width) {
+    // Allocated again at the width it has (a frame of a list above it): the layouts are still at it.
+    if (width == placedWidth_ && width == cachedWidth_) return;
+    heightAt(width, true);
+    placedWidth_ = width;
+}
 
 int ChatTextCells::heightAt(int width, bool place) const {
     if (!place && width == cachedWidth_) return cachedHeight_;

@@ -109,6 +109,7 @@ private:
     mutable bool shaped_ = false;
     mutable std::vector<int> minimum_, natural_;
     mutable int cachedWidth_ = -1, cachedHeight_ = 0;
+    int placedWidth_ = -1;
     int ruleY_ = -1;
     Mark anchor_, cursor_;
     bool selecting_ = false, dragged_ = false;
