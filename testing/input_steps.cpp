@@ -3,6 +3,8 @@
 #include "testing/loop.h"
 #include "testing/widgets.h"
 
+#include "engine/ui/drawn_text.h"
+
 #include <gtkmm/button.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
@@ -140,10 +142,13 @@ std::string shownText(Gtk::Widget& widget) {
     if (auto* view = dynamic_cast<Gtk::TextView*>(&widget)) return view->get_buffer()->get_text();
     std::string out;
     for (Gtk::Widget* inner : widgetTree(widget)) {
+        // A text a widget draws itself reads as a label's, in its place among them.
         auto* label = dynamic_cast<Gtk::Label*>(inner);
-        if (!label || !label->get_mapped() || label->get_text().empty()) continue;
+        const char* drawn = label ? nullptr : engine::ui::drawnTextOf(*inner);
+        const std::string text = label ? std::string(label->get_text()) : drawn ? std::string(drawn) : std::string();
+        if (text.empty() || !inner->get_mapped()) continue;
         if (!out.empty()) out += " | ";
-        out += label->get_text();
+        out += text;
     }
     return out;
 }

@@ -50,7 +50,8 @@ private:
 };
 
 // The text a user reads in a widget: a label's, an entry's or a text view's,
-// or the shown labels under it joined with " | ".
+// or the shown labels under it (and the texts widgets draw themselves,
+// engine/ui/drawn_text.h) joined with " | ".
 std::string shownText(Gtk::Widget& widget);
 
 }  // namespace testing_support

@@ -1,4 +1,5 @@
 #include "engine/ui/widget_signals.h"
+#include "engine/ui/drawn_text.h"
 
 #include <glibmm/main.h>
 #include <gtkmm/container.h>
@@ -67,8 +68,17 @@ void queueResizeAfterChildChange(Gtk::Widget& widget) {
 namespace {
 constexpr const char* kTestKeyData = "engine-ui-test-key";
 constexpr const char* kKeptRowData = "engine-ui-kept-row";
+constexpr const char* kDrawnTextData = "engine-ui-drawn-text";
 // The keys addTestKey gave beyond the first.
 constexpr const char* kMoreTestKeysData = "engine-ui-more-test-keys";
+}
+
+void setDrawnText(Gtk::Widget& widget, const std::string& text) {
+    g_object_set_data_full(G_OBJECT(widget.gobj()), kDrawnTextData, g_strdup(text.c_str()), g_free);
+}
+
+const char* drawnTextOf(const Gtk::Widget& widget) {
+    return static_cast<const char*>(g_object_get_data(G_OBJECT(const_cast<Gtk::Widget&>(widget).gobj()), kDrawnTextData));
 }
 
 void setKeptRow(Gtk::Widget& widget, bool kept) {

@@ -698,12 +698,21 @@ Gtk::Widget* ChatMessageBubble::buildBubble(bool user) {
     } else {
         tiles_.clear();
     }
+    // A message that is drawn texts alone is drawn by the bubble: most are, and a widget for each costs more than its text.
+    const bool alone = !btw && !above && !inputs_.streaming;
     if (hasText) {
-        Gtk::Widget* text;
+        Gtk::Widget* text = nullptr;
         if (inputs_.renderMarkdown) {
-            text = buildChatMarkdownBody(*this, message.content, user ? ChatSide::user : ChatSide::assistant,
-                                         inputs_.onCitationTap,
-                                         [this](std::string url) { spawn(launchChatLink(std::move(url))); });
+            auto openExternal = [this](std::string url) { spawn(launchChatLink(std::move(url))); };
+            const ChatSide side = user ? ChatSide::user : ChatSide::assistant;
+            if (alone) {
+                ChatDrawnBody drawn;
+                text = buildChatMarkdownBodyOrTexts(*this, message.content, side, inputs_.onCitationTap, openExternal,
+                                                    drawn);
+                if (!text) frame->setTexts(drawn.blocks, std::move(drawn.onTapLink), drawn.selectionFill, drawn.gap);
+            } else {
+                text = buildChatMarkdownBody(*this, message.content, side, inputs_.onCitationTap, openExternal);
+            }
         } else {
             const std::string textCss =
                 chatTextStyleCss(theme.textTheme.bodyMedium.withColor(user ? s.onPrimary : s.onSurface));
@@ -727,10 +736,12 @@ Gtk::Widget* ChatMessageBubble::buildBubble(bool user) {
                 text = streamColumn_;
             }
         }
-        if (user && inputs_.renderMarkdown)
-            setSharedStylesheet(*text, "chat_selection",
-                             "selection { background: " + cssColor(withOpacity(s.onPrimary, 0.4)) + "; }");
-        column->addContent(*text);
+        if (text) {
+            if (user && inputs_.renderMarkdown)
+                setSharedStylesheet(*text, "chat_selection",
+                                 "selection { background: " + cssColor(withOpacity(s.onPrimary, 0.4)) + "; }");
+            column->addContent(*text);
+        }
         above = true;
     }
     if (inputs_.streaming) {

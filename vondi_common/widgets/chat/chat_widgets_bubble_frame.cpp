@@ -1,7 +1,9 @@
 #include "vondi_common/widgets/chat/chat_widgets_bubble_frame.h"
 
+#include "engine/ui/drawn_text.h"
 #include "engine/ui/own_window.h"
 #include "engine/ui/widget_signals.h"
+#include "vondi_common/widgets/chat/chat_widgets_drawn_text.h"
 
 #include <atkmm/object.h>
 #include <gdkmm/frameclock.h>
@@ -143,6 +145,77 @@ void ChatBubbleFrame::setAvatar(Gtk::Widget* avatar) {
 
 void ChatBubbleFrame::addContent(Gtk::Widget& child) { add(child); }
 
+void ChatBubbleFrame::setTexts(const std::vector<MarkdownBlock>& blocks,
+                               std::function<void(const MarkdownLink&)> onTapLink, std::optional<GdkRGBA> selectionFill,
+                               int gap) {
+    texts_.clear();
+    activeText_ = focusText_ = hoverText_ = -1;
+    textGap_ = gap;
+    bool links = false;
+    std::string read;
+    for (const MarkdownBlock& block : blocks) {
+        Text text;
+        text.cells = std::make_unique<ChatTextCells>(*this, onTapLink);
+        text.cells->setSelectionFill(selectionFill);
+        text.cells->setOrigin(0, 0);
+        text.table = block.kind == MarkdownBlockKind::table;
+        if (text.table) {
+            for (std::size_t r = 0; r < block.rows.size(); ++r) {
+                for (std::size_t c = 0; c < block.rows[r].size(); ++c) {
+                    const char align = c < block.alignments.size() ? block.alignments[c] : 0;
+                    text.cells->add(block.rows[r][c], r, c,
+                                    align == 'r'   ? PANGO_ALIGN_RIGHT
+                                    : align == 'c' ? PANGO_ALIGN_CENTER
+                                                   : PANGO_ALIGN_LEFT);
+                }
+            }
+        } else {
+            text.cells->setFills(true);
+            text.cells->add(block, 0, 0, PANGO_ALIGN_LEFT);
+            // Read as the labels these texts were: tables were never among them.
+            for (const std::string& part : text.cells->texts()) read += (read.empty() ? "" : " | ") + part;
+        }
+        links = links || text.cells->hasLinks();
+        texts_.push_back(std::move(text));
+    }
+    engine::ui::setDrawnText(*this, read);
+    set_can_focus(links);
+    add_events(Gdk::KEY_PRESS_MASK);
+    if (accessible_) describe();
+    queue_resize();
+}
+
+int ChatBubbleFrame::textAt(int x, int y) const {
+    for (std::size_t i = 0; i < texts_.size(); ++i) {
+        if (texts_[i].cells->covers(x, y)) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+std::string ChatBubbleFrame::selectedText() const {
+    return activeText_ >= 0 ? texts_[static_cast<std::size_t>(activeText_)].cells->selectedText() : std::string();
+}
+
+void ChatBubbleFrame::selectAll() {
+    if (texts_.empty()) return;
+    if (activeText_ < 0) activeText_ = 0;
+    texts_[static_cast<std::size_t>(activeText_)].cells->selectAll();
+}
+
+const MarkdownLink* ChatBubbleFrame::linkAt(int x, int y) const {
+    const int at = textAt(x, y);
+    return at >= 0 ? texts_[static_cast<std::size_t>(at)].cells->linkAt(x, y) : nullptr;
+}
+
+std::vector<std::string> ChatBubbleFrame::shownTexts(std::string_view name) const {
+    std::vector<std::string> out;
+    for (const Text& text : texts_) {
+        if (name != (text.table ? "chat_markdown_table" : "chat_markdown_text")) continue;
+        out.push_back(text.table ? text.cells->wholeText() : text.cells->texts().front());
+    }
+    return out;
+}
+
 GType ChatBubbleFrame::child_type_vfunc() const { return Gtk::Widget::get_type(); }
 
 void ChatBubbleFrame::forall_vfunc(gboolean, GtkCallback callback, gpointer data) {
@@ -202,6 +275,12 @@ const Glib::RefPtr<Pango::Layout>& ChatBubbleFrame::deliveryLayout() const {
 
 void ChatBubbleFrame::contentWidths(int& minimum, int& natural) const {
     minimum = natural = 0;
+    for (const Text& text : texts_) {
+        int m = 0, n = 0;
+        text.cells->widths(m, n);
+        minimum = std::max(minimum, m);
+        natural = std::max(natural, n);
+    }
     for (Gtk::Widget* child : children_) {
         if (!child->get_visible()) continue;
         int m = 0, n = 0;
@@ -224,6 +303,21 @@ int ChatBubbleFrame::bubbleWidthFor(int width) const {
 
 int ChatBubbleFrame::insideHeight(int inside, Geometry* geometry) const {
     int y = 0;
+    for (std::size_t i = 0; i < texts_.size(); ++i) {
+        const Text& text = texts_[i];
+        if (i > 0) y += textGap_;
+        if (geometry) {
+            text.cells->place(inside);
+            text.cells->setOrigin(geometry->bubbleX + kPadding, kPadding + y);
+        }
+        const int height = text.cells->heightAt(inside);
+        if (geometry) {
+            auto& placed = const_cast<Text&>(text);
+            placed.y = y;
+            placed.height = height;
+        }
+        y += height;
+    }
     for (Gtk::Widget* child : children_) {
         if (!child->get_visible()) continue;
         int minimum = 0, natural = 0;
@@ -333,6 +427,8 @@ void ChatBubbleFrame::placeCopyWindow() {
 
 void ChatBubbleFrame::on_realize() {
     engine::ui::realizeOwnWindow(GTK_WIDGET(gobj()), GDK_EXPOSURE_MASK);
+    for (Text& text : texts_) text.cells->windowMade();
+    hoverText_ = -1;
 }
 
 void ChatBubbleFrame::makeCopyWindow() {
@@ -353,6 +449,7 @@ void ChatBubbleFrame::makeCopyWindow() {
 }
 
 void ChatBubbleFrame::on_unrealize() {
+    for (Text& text : texts_) text.cells->unrealized();
     if (copyWindow_) {
         gtk_widget_unregister_window(GTK_WIDGET(gobj()), copyWindow_);
         gdk_window_destroy(std::exchange(copyWindow_, nullptr));
@@ -420,6 +517,7 @@ bool ChatBubbleFrame::on_draw(const Cairo::RefPtr<Cairo::Context>& context) {
             cairo_move_to(cr, left, kPadding + g.timeY);
             pango_cairo_show_layout(cr, layout->gobj());
         }
+        for (Text& text : texts_) text.cells->draw(cr);
     }
     Gtk::Container::on_draw(context);
     if (parts_.copyable && copyOpacity_ > 0 && gtk_cairo_should_draw_window(cr, get_window()->gobj())) {
@@ -436,6 +534,7 @@ bool ChatBubbleFrame::on_draw(const Cairo::RefPtr<Cairo::Context>& context) {
 
 void ChatBubbleFrame::on_style_updated() {
     Gtk::Container::on_style_updated();
+    for (Text& text : texts_) text.cells->styleChanged();
     // A new font shapes the painted texts again.
     time_.reset();
     delivery_.reset();
@@ -460,23 +559,77 @@ bool ChatBubbleFrame::on_leave_notify_event(GdkEventCrossing* event) {
 }
 
 bool ChatBubbleFrame::on_motion_notify_event(GdkEventMotion* event) {
-    if (event->window == get_window()->gobj())
-        setInside(bubbleArea().intersects(Gdk::Rectangle(int(event->x), int(event->y), 1, 1)));
-    return false;
+    if (event->window != get_window()->gobj()) return false;
+    setInside(bubbleArea().intersects(Gdk::Rectangle(int(event->x), int(event->y), 1, 1)));
+    if (texts_.empty()) return false;
+    if (textPressed_ && activeText_ >= 0) return texts_[static_cast<std::size_t>(activeText_)].cells->motion(event);
+    // The texts share the window's pointer shape: one entered sets it afresh, and off them it is the window's own.
+    const int over = textAt(int(event->x), int(event->y));
+    if (over != hoverText_) {
+        hoverText_ = over;
+        if (over >= 0) texts_[static_cast<std::size_t>(over)].cells->forgetPointer();
+        else gdk_window_set_cursor(get_window()->gobj(), nullptr);
+    }
+    return over >= 0 && texts_[static_cast<std::size_t>(over)].cells->motion(event);
 }
 
 bool ChatBubbleFrame::on_button_press_event(GdkEventButton* event) {
+    if (event->window == get_window()->gobj() && !texts_.empty()) {
+        // As labels in the bubble's padding and gaps took none: only presses on a text.
+        const int at = textAt(int(event->x), int(event->y));
+        if (at < 0) return false;
+        activeText_ = at;
+        textPressed_ = event->button == 1;
+        if (event->button == 1) {
+            // A click starts Tab again from the clicked text's first link.
+            for (Text& text : texts_) text.cells->dropLinkFocus();
+            focusText_ = texts_[static_cast<std::size_t>(at)].cells->hasLinks() ? at : -1;
+        }
+        return texts_[static_cast<std::size_t>(at)].cells->press(event);
+    }
     if (event->window != copyWindow_ || event->button != 1 || event->type != GDK_BUTTON_PRESS) return false;
     pressedCopy_ = true;
     return true;
 }
 
 bool ChatBubbleFrame::on_button_release_event(GdkEventButton* event) {
+    if (event->window == get_window()->gobj() && activeText_ >= 0 && event->button == 1 &&
+        std::exchange(textPressed_, false))
+        return texts_[static_cast<std::size_t>(activeText_)].cells->release(event);
     if (event->window != copyWindow_ || event->button != 1) return false;
     const bool pressed = std::exchange(pressedCopy_, false);
     const bool over = event->x >= 0 && event->y >= 0 && event->x < kCopySize && event->y < kCopySize;
     if (pressed && over && onCopy_) onCopy_();
     return true;
+}
+
+bool ChatBubbleFrame::on_key_press_event(GdkEventKey* event) {
+    // Copy and Select All are the selected text's; Enter is the focused link's.
+    const bool control = event->state & GDK_CONTROL_MASK;
+    const int target = control ? (activeText_ >= 0 ? activeText_ : focusText_) : focusText_;
+    if (target >= 0 && texts_[static_cast<std::size_t>(target)].cells->key(event)) return true;
+    return Gtk::Container::on_key_press_event(event);
+}
+
+// Tab moves through the links of every text in turn, as through the labels'.
+bool ChatBubbleFrame::on_focus(Gtk::DirectionType direction) {
+    const bool links = std::any_of(texts_.begin(), texts_.end(), [](const Text& t) { return t.cells->hasLinks(); });
+    if (!links) return Gtk::Container::on_focus(direction);
+    const bool forward = direction == Gtk::DIR_TAB_FORWARD || direction == Gtk::DIR_DOWN || direction == Gtk::DIR_RIGHT;
+    const int count = static_cast<int>(texts_.size());
+    if (is_focus() && focusText_ >= 0 && texts_[static_cast<std::size_t>(focusText_)].cells->focus(direction))
+        return true;
+    const int step = forward ? 1 : -1;
+    int from = forward ? 0 : count - 1;
+    if (is_focus() && focusText_ >= 0) from = focusText_ + step;
+    for (int i = from; i >= 0 && i < count; i += step) {
+        if (!texts_[static_cast<std::size_t>(i)].cells->hasLinks()) continue;
+        focusText_ = i;
+        texts_[static_cast<std::size_t>(i)].cells->enterFocus(forward);
+        return true;
+    }
+    focusText_ = -1;
+    return false;
 }
 
 bool ChatBubbleFrame::tooltipAt(int x, int y, const Glib::RefPtr<Gtk::Tooltip>& tooltip) {
@@ -520,6 +673,7 @@ std::optional<std::string> ChatBubbleFrame::shownText(std::string_view name) con
         return (avatar_ && avatar_->get_visible()) ? std::nullopt : std::optional<std::string>("");
     if (!parts_.time.empty() && name == parts_.timeName) return parts_.time;
     if (!parts_.delivery.empty() && name == parts_.deliveryName) return parts_.delivery;
+    if (std::vector<std::string> drawn = shownTexts(name); !drawn.empty()) return drawn.front();
     return std::nullopt;
 }
 
@@ -529,6 +683,10 @@ std::optional<Gdk::Rectangle> ChatBubbleFrame::partArea(std::string_view name) c
         return copyRect();
     }
     const int inside = placed_.bubbleWidth - 2 * kPadding;
+    for (const Text& text : texts_) {
+        if (name == (text.table ? "chat_markdown_table" : "chat_markdown_text"))
+            return Gdk::Rectangle(placed_.bubbleX + kPadding, kPadding + text.y, inside, text.height);
+    }
     if (!parts_.time.empty() && name == parts_.timeName && placed_.timeY >= 0) {
         const int width = layoutWidth(timeLayout());
         return Gdk::Rectangle(placed_.bubbleX + kPadding + (look_.user ? inside - width : 0), kPadding + placed_.timeY,
@@ -555,8 +713,17 @@ Glib::RefPtr<Atk::Object> ChatBubbleFrame::get_accessible_vfunc() {
 void ChatBubbleFrame::describe(Glib::RefPtr<Atk::Object> accessible) {
     if (!accessible) accessible = get_accessible();
     if (!accessible) return;
-    accessible->set_name(look_.user ? "Your message" : "Assistant message");
+    const char* who = look_.user ? "Your message" : "Assistant message";
     std::string description = parts_.time;
+    if (!texts_.empty()) {
+        // The texts are read as labels inside the bubble would be: its name; the bubble's kind leads the rest.
+        std::string name;
+        for (const Text& text : texts_) name += (name.empty() ? "" : "\n\n") + text.cells->wholeText();
+        accessible->set_name(name);
+        description = who + (description.empty() ? "" : ", " + description);
+    } else {
+        accessible->set_name(who);
+    }
     if (!parts_.delivery.empty()) description += (description.empty() ? "" : ", ") + parts_.delivery;
     accessible->set_description(description);
 }

@@ -14,6 +14,7 @@
 #include <pangomm/layout.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,10 @@ class Object;
 }
 
 namespace vondi {
+
+class ChatTextCells;
+struct MarkdownBlock;
+struct MarkdownLink;
 
 struct ChatBubbleLook {
     bool user = false;
@@ -58,6 +63,17 @@ public:
     void setAvatar(Gtk::Widget* avatar);
     // Appends a content child below the others.
     void addContent(Gtk::Widget& child);
+    // Texts drawn by the bubble itself above its content children, gap apart: prose and code
+    // blocks each selectable as a label's and read as "chat_markdown_text", tables as
+    // "chat_markdown_table". A message of such texts alone needs no widget for them.
+    void setTexts(const std::vector<MarkdownBlock>& blocks, std::function<void(const MarkdownLink&)> onTapLink,
+                  std::optional<GdkRGBA> selectionFill, int gap);
+    // The drawn texts' selection (of the one last pressed) and links, in the widget's coordinates.
+    std::string selectedText() const;
+    void selectAll();
+    const MarkdownLink* linkAt(int x, int y) const;
+    // Every drawn text under name, in order.
+    std::vector<std::string> shownTexts(std::string_view name) const;
 
     // Fades the copy mark in or out; at once when asked, or while not mapped.
     void setCopyShown(bool shown, bool immediately = false);
@@ -95,6 +111,8 @@ protected:
     bool on_motion_notify_event(GdkEventMotion* event) override;
     bool on_button_press_event(GdkEventButton* event) override;
     bool on_button_release_event(GdkEventButton* event) override;
+    bool on_key_press_event(GdkEventKey* event) override;
+    bool on_focus(Gtk::DirectionType direction) override;
     Glib::RefPtr<Atk::Object> get_accessible_vfunc() override;
 
 private:
@@ -126,6 +144,20 @@ private:
     std::function<void()> onCopy_;
     std::function<void(bool)> onHover_;
     std::vector<Gtk::Widget*> children_;
+    struct Text {
+        std::unique_ptr<ChatTextCells> cells;
+        bool table = false;
+        // In the bubble's inside.
+        int y = 0, height = 0;
+    };
+    int textAt(int x, int y) const;
+    std::vector<Text> texts_;
+    int textGap_ = 0;
+    // The text last pressed (its selection is the one copied), the one whose links hold the
+    // focus, the one under the pointer; -1 for none.
+    int activeText_ = -1, focusText_ = -1, hoverText_ = -1;
+    // A press on a text goes to it, and what follows it until the release.
+    bool textPressed_ = false;
     Gtk::Widget* avatar_ = nullptr;
     mutable Glib::RefPtr<Pango::Layout> time_, delivery_;
     Geometry placed_;

@@ -258,6 +258,7 @@ void ChatTextCells::add(const MarkdownBlock& block, std::size_t row, std::size_t
     }
     cells_.push_back(std::move(cell));
     shaped_ = false;
+    cachedWidth_ = -1;
 }
 
 std::vector<std::string> ChatTextCells::texts() const {
@@ -394,7 +395,12 @@ std::vector<int> ChatTextCells::columnWidths(int width) const {
 
 int ChatTextCells::heightAt(int width) const { return heightAt(width, false); }
 
-void ChatTextCells::place(int width) { heightAt(width, true); }
+void ChatTextCells::place(int width) {
+    // Allocated again at the width it has (a frame of a list above it): the layouts are still at it.
+    if (width == placedWidth_ && width == cachedWidth_) return;
+    heightAt(width, true);
+    placedWidth_ = width;
+}
 
 int ChatTextCells::heightAt(int width, bool place) const {
     if (!place && width == cachedWidth_) return cachedHeight_;
@@ -460,11 +466,18 @@ void ChatTextCells::widths(int& minimum, int& natural) const {
     natural = std::accumulate(natural_.begin(), natural_.end(), 0) + gaps;
 }
 
-void ChatTextCells::windowMade() { hand_ = false; }
+void ChatTextCells::windowMade() { pointer_ = sharesWindow_ ? Pointer::none : Pointer::text; }
 
 void ChatTextCells::unrealized() { menu_.reset(); }
 
 void ChatTextCells::draw(cairo_t* cr) {
+    cairo_save(cr);
+    cairo_translate(cr, originX_, originY_);
+    drawAtOrigin(cr);
+    cairo_restore(cr);
+}
+
+void ChatTextCells::drawAtOrigin(cairo_t* cr) {
     GtkStyleContext* style = gtk_widget_get_style_context(GTK_WIDGET(owner_.gobj()));
     GdkRGBA ink;
     gtk_style_context_get_color(style, gtk_style_context_get_state(style), &ink);
@@ -521,6 +534,8 @@ GdkRGBA ChatTextCells::selectionFill() const {
     GtkWidget* widget = GTK_WIDGET(owner_.gobj());
     GtkStyleContext* style = gtk_widget_get_style_context(widget);
     GtkWidgetPath* path = gtk_widget_path_copy(gtk_style_context_get_path(style));
+    // A text drawn by a widget that is no label is styled as a label inside it.
+    if (!GTK_IS_LABEL(widget)) gtk_widget_path_iter_set_object_name(path, gtk_widget_path_append_type(path, GTK_TYPE_LABEL), "label");
     const int node = gtk_widget_path_append_type(path, G_TYPE_NONE);
     gtk_widget_path_iter_set_object_name(path, node, "selection");
     GtkStyleContext* selection = gtk_style_context_new();
@@ -543,8 +558,22 @@ void ChatTextCells::styleChanged() {
     cachedWidth_ = -1;
 }
 
+bool ChatTextCells::covers(int x, int y) const {
+    x -= originX_;
+    y -= originY_;
+    for (const auto& cell : cells_) {
+        const Gdk::Rectangle& area = cell->area;
+        if (x >= area.get_x() && x < area.get_x() + area.get_width() && y >= area.get_y() &&
+            y < area.get_y() + area.get_height())
+            return true;
+    }
+    return false;
+}
+
 bool ChatTextCells::hit(int x, int y, Mark& mark, bool nearest) const {
     if (cells_.empty()) return false;
+    x -= originX_;
+    y -= originY_;
     std::size_t best = cells_.size();
     for (std::size_t i = 0; i < cells_.size(); ++i) {
         const Gdk::Rectangle& area = cells_[i]->area;
@@ -594,10 +623,13 @@ const MarkdownLink* ChatTextCells::linkAt(int x, int y) const {
     return hit(x, y, mark, false) ? linkAt(mark) : nullptr;
 }
 
-void ChatTextCells::setHand(bool hand) {
-    if (hand == hand_ || !owner_.get_realized()) return;
-    hand_ = hand;
-    GdkCursor* cursor = gdk_cursor_new_from_name(gtk_widget_get_display(GTK_WIDGET(owner_.gobj())), hand ? "pointer" : "text");
+void ChatTextCells::setPointer(Pointer pointer) {
+    if (pointer == pointer_ || !owner_.get_realized()) return;
+    pointer_ = pointer;
+    GdkCursor* cursor = pointer == Pointer::none
+                            ? nullptr
+                            : gdk_cursor_new_from_name(gtk_widget_get_display(GTK_WIDGET(owner_.gobj())),
+                                                       pointer == Pointer::hand ? "pointer" : "text");
     gdk_window_set_cursor(owner_.get_window()->gobj(), cursor);
     if (cursor) g_object_unref(cursor);
 }
@@ -655,7 +687,8 @@ bool ChatTextCells::press(GdkEventButton* event) {
 bool ChatTextCells::motion(GdkEventMotion* event) {
     const int x = static_cast<int>(event->x), y = static_cast<int>(event->y);
     if (!selecting_) {
-        setHand(linkAt(x, y) != nullptr);
+        // An owner drawing more than the text keeps its own pointer off the text.
+        setPointer(linkAt(x, y) ? Pointer::hand : !sharesWindow_ || covers(x, y) ? Pointer::text : Pointer::none);
         return false;
     }
     Mark mark;
@@ -777,6 +810,19 @@ bool ChatTextCells::focus(Gtk::DirectionType direction) {
     }
     focusLink_ = next;
     return true;
+}
+
+void ChatTextCells::enterFocus(bool forward) {
+    if (links_.empty()) return;
+    focusLink_ = forward ? 0 : static_cast<int>(links_.size()) - 1;
+    if (!owner_.is_focus()) owner_.grab_focus();
+    owner_.queue_draw();
+}
+
+void ChatTextCells::dropLinkFocus() {
+    if (focusLink_ < 0) return;
+    focusLink_ = -1;
+    owner_.queue_draw();
 }
 
 // A drawn text

@@ -38,6 +38,14 @@ public:
     bool hasLinks() const { return !links_.empty(); }
     // In place of the theme's selection fill (a bubble whose fill is the theme's selection colour).
     void setSelectionFill(std::optional<GdkRGBA> fill) { selectionFill_ = fill; }
+    // Where the text starts in the owner's window, for an owner that draws more than the text.
+    void setOrigin(int x, int y) {
+        originX_ = x;
+        originY_ = y;
+        sharesWindow_ = true;
+    }
+    // Whether an owner's point is over the text.
+    bool covers(int x, int y) const;
 
     std::vector<std::string> texts() const;
     // The cells' texts, cells apart by a tab and rows by a line break.
@@ -45,6 +53,7 @@ public:
     Gdk::Rectangle area(std::size_t row, std::size_t column) const;
     std::string selectedText() const;
     void selectAll();
+    // At an owner's point.
     const MarkdownLink* linkAt(int x, int y) const;
 
     // For the owner's size requests, allocation and drawing.
@@ -61,6 +70,11 @@ public:
     bool key(GdkEventKey* event);
     bool focus(Gtk::DirectionType direction);
     void windowMade();
+    // For an owner drawing several: the owner's focus comes in at the first link (or the last),
+    // or leaves this text's links; the pointer's shape was set by another.
+    void enterFocus(bool forward);
+    void dropLinkFocus();
+    void forgetPointer() { pointer_ = Pointer::unset; }
 
 private:
     struct Cell;
@@ -78,8 +92,10 @@ private:
     bool hit(int x, int y, Mark& mark, bool nearest) const;
     const MarkdownLink* linkAt(const Mark& mark) const;
     void selectWord(const Mark& mark);
-    void setHand(bool hand);
+    enum class Pointer { unset, text, hand, none };
+    void setPointer(Pointer pointer);
     void popup(GdkEventButton* event, const MarkdownLink* link);
+    void drawAtOrigin(cairo_t* cr);
     void copySelection() const;
     void offerSelection() const;
     GdkRGBA selectionFill() const;
@@ -93,9 +109,13 @@ private:
     mutable bool shaped_ = false;
     mutable std::vector<int> minimum_, natural_;
     mutable int cachedWidth_ = -1, cachedHeight_ = 0;
+    int placedWidth_ = -1;
     int ruleY_ = -1;
     Mark anchor_, cursor_;
-    bool selecting_ = false, dragged_ = false, hand_ = false;
+    bool selecting_ = false, dragged_ = false;
+    Pointer pointer_ = Pointer::unset;
+    int originX_ = 0, originY_ = 0;
+    bool sharesWindow_ = false;
     const MarkdownLink* pressedLink_ = nullptr;
     // The link that holds the keyboard focus, or -1.
     int focusLink_ = -1;

@@ -280,9 +280,11 @@ void activateChatLink(const MarkdownLink& link, const ChatCitationHandler& onCit
     }
 }
 
-Gtk::Widget* buildChatMarkdownBody(const Gtk::Widget& themeSource, const std::string& text, ChatSide side,
-                                   ChatCitationHandler onCitationTap, std::function<void(std::string url)> openExternal,
-                                   const std::optional<TextStyle>& paragraphStyle) {
+namespace {
+
+Gtk::Widget* chatMarkdownBody(const Gtk::Widget& themeSource, const std::string& text, ChatSide side,
+                              ChatCitationHandler onCitationTap, std::function<void(std::string url)> openExternal,
+                              const std::optional<TextStyle>& paragraphStyle, ChatDrawnBody* drawn) {
     MarkdownViewOptions options;
     options.syntax = chatMarkdownSyntax();
     options.styleSheet = chatMarkdownStyleSheet(appThemeOf(themeSource), side, paragraphStyle);
@@ -299,11 +301,39 @@ Gtk::Widget* buildChatMarkdownBody(const Gtk::Widget& themeSource, const std::st
         const Argb ink = withOpacity(theme.colorScheme.onPrimary, 0.4);
         selectionFill = GdkRGBA{redOf(ink) / 255.0, greenOf(ink) / 255.0, blueOf(ink) / 255.0, alphaOf(ink) / 255.0};
     }
-    Gtk::Widget* body = bodyWithDrawnBlocks(
-        mergedProse(parseMarkdown(text, options.syntax, options.styleSheet), options.styleSheet), options,
-        selectionFill);
+    MarkdownDocument document =
+        mergedProse(parseMarkdown(text, options.syntax, options.styleSheet), options.styleSheet);
+    const bool allDrawn =
+        !document.blocks.empty() && std::all_of(document.blocks.begin(), document.blocks.end(), [](const MarkdownBlock& b) {
+            return ChatMarkdownTable::drawable(b) || ChatMarkdownText::drawable(b);
+        });
+    if (drawn && allDrawn) {
+        drawn->blocks = std::move(document.blocks);
+        // As the body's box spaces its blocks.
+        drawn->gap = std::max(0, static_cast<int>(options.styleSheet.blockSpacing + 0.5));
+        drawn->onTapLink = std::move(options.onTapLink);
+        drawn->selectionFill = selectionFill;
+        return nullptr;
+    }
+    Gtk::Widget* body = bodyWithDrawnBlocks(document, options, selectionFill);
     body->set_vexpand(false);
     return withoutLoneBox(body);
+}
+
+}  // namespace
+
+Gtk::Widget* buildChatMarkdownBody(const Gtk::Widget& themeSource, const std::string& text, ChatSide side,
+                                   ChatCitationHandler onCitationTap, std::function<void(std::string url)> openExternal,
+                                   const std::optional<TextStyle>& paragraphStyle) {
+    return chatMarkdownBody(themeSource, text, side, std::move(onCitationTap), std::move(openExternal),
+                            paragraphStyle, nullptr);
+}
+
+Gtk::Widget* buildChatMarkdownBodyOrTexts(const Gtk::Widget& themeSource, const std::string& text, ChatSide side,
+                                          ChatCitationHandler onCitationTap,
+                                          std::function<void(std::string url)> openExternal, ChatDrawnBody& drawn) {
+    return chatMarkdownBody(themeSource, text, side, std::move(onCitationTap), std::move(openExternal), std::nullopt,
+                            &drawn);
 }
 
 ChatMarkdownContent::ChatMarkdownContent(engine::Ref ref, std::string markdown, std::optional<TextStyle> paragraphStyle,

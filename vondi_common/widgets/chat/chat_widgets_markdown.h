@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vondi {
 
@@ -47,6 +48,21 @@ engine::Future<void> launchChatLink(std::string url);
 Gtk::Widget* buildChatMarkdownBody(const Gtk::Widget& themeSource, const std::string& text, ChatSide side,
                                    ChatCitationHandler onCitationTap, std::function<void(std::string url)> openExternal,
                                    const std::optional<TextStyle>& paragraphStyle = std::nullopt);
+
+// A body whose blocks are all drawn texts (prose, code, tables), for a host that draws them
+// itself: the blocks, the gap between them, what a tap on a link does, the selection's fill.
+struct ChatDrawnBody {
+    std::vector<MarkdownBlock> blocks;
+    int gap = 0;
+    std::function<void(const MarkdownLink&)> onTapLink;
+    std::optional<GdkRGBA> selectionFill;
+};
+
+// As buildChatMarkdownBody, but a body that would be drawn texts alone is given in drawn, and
+// null returned.
+Gtk::Widget* buildChatMarkdownBodyOrTexts(const Gtk::Widget& themeSource, const std::string& text, ChatSide side,
+                                          ChatCitationHandler onCitationTap,
+                                          std::function<void(std::string url)> openExternal, ChatDrawnBody& drawn);
 
 // Markdown in the assistant style; opens web links through the URL launcher.
 class ChatMarkdownContent : public engine::ui::View<Gtk::Box> {

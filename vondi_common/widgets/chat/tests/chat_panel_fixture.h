@@ -5,6 +5,7 @@
 
 #include "engine/state/container.h"
 #include "engine/state/scopes.h"
+#include "engine/ui/drawn_text.h"
 #include "engine/ui/overlay_layer.h"
 #include "testing/fake_agent_service.h"
 #include "testing/widgets.h"
@@ -51,7 +52,9 @@ inline std::string labelTextOf(Gtk::Widget& widget) {
     if (auto* button = dynamic_cast<Gtk::Button*>(&widget); button && !button->get_label().empty()) {
         return button->get_label();
     }
-    std::string text;
+    // A text the widget draws itself comes before its children's.
+    const char* drawn = engine::ui::drawnTextOf(widget);
+    std::string text = drawn ? drawn : "";
     if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
         for (Gtk::Widget* child : container->get_children()) {
             const std::string inner = labelTextOf(*child);

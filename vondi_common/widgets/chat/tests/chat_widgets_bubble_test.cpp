@@ -4,14 +4,21 @@
 #include "vondi_common/widgets/chat/chat_widgets_bubble.h"
 
 #include "vondi_common/widgets/chat/chat_widgets_bubble_frame.h"
+#include "vondi_common/widgets/chat/chat_widgets_drawn_text.h"
 
 #include "testing/media_samples.h"
 #include "vondi_common/widgets/chat/chat_widgets_images.h"
 #include "vondi_common/widgets/chat/connection_status_banner.h"
 #include "vondi_common/widgets/chat/tests/chat_widgets_fixture.h"
 
+#include "testing/input_steps.h"
+
+#include <atkmm/object.h>
 #include <glib.h>
+#include <gtkmm/clipboard.h>
 #include <gtkmm/image.h>
+#include <gtkmm/menu.h>
+#include <gtkmm/menuitem.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -150,19 +157,26 @@ TEST_F(ChatBubbleTest, TheBubbleSitsBesideItsAvatarAndHoldsItsContents) {
         EXPECT_GE(box.get_x(), 0);
         EXPECT_LE(box.get_x() + box.get_width(), width);
         EXPECT_EQ(frame.get_allocated_height(), box.get_height());
-        Gtk::Widget* body = findByName(view, "chat_markdown_text");
-        ASSERT_NE(body, nullptr);
-        int x = 0, y = 0;
-        ASSERT_TRUE(body->translate_coordinates(frame, 0, 0, x, y));
+        // The text's place: its widget's, or where the bubble draws it.
+        Gdk::Rectangle body;
+        if (Gtk::Widget* widget = findByName(view, "chat_markdown_text")) {
+            int x = 0, y = 0;
+            ASSERT_TRUE(widget->translate_coordinates(frame, 0, 0, x, y));
+            body = Gdk::Rectangle(x, y, widget->get_allocated_width(), widget->get_allocated_height());
+        } else {
+            ASSERT_TRUE(frame.partArea("chat_markdown_text"));
+            body = *frame.partArea("chat_markdown_text");
+        }
+        const int x = body.get_x(), y = body.get_y();
         EXPECT_GE(x, box.get_x() + 12);
         EXPECT_EQ(y, 12);
-        EXPECT_LE(x + body->get_allocated_width(), box.get_x() + box.get_width() - 12);
+        EXPECT_LE(x + body.get_width(), box.get_x() + box.get_width() - 12);
         const Gdk::Rectangle time = frame.partArea("chat_message_timestamp_m1").value();
-        EXPECT_EQ(time.get_y(), y + body->get_allocated_height() + 6);
+        EXPECT_EQ(time.get_y(), y + body.get_height() + 6);
         EXPECT_EQ(time.get_y() + time.get_height() + 12, box.get_height());
         if (user) EXPECT_EQ(time.get_x() + time.get_width(), box.get_x() + box.get_width() - 12);
         else EXPECT_EQ(time.get_x(), box.get_x() + 12);
-        if (c.content.size() > 100) EXPECT_GT(body->get_allocated_height(), time.get_height() * 2) << "it wraps";
+        if (c.content.size() > 100) EXPECT_GT(body.get_height(), time.get_height() * 2) << "it wraps";
     }
 }
 
@@ -283,6 +297,134 @@ TEST_F(ChatBubbleTest, CopyFadesInOnHoverAndCopiesTheRawText) {
     silent.copy();
     testing_support::pumpUntilIdle();
     EXPECT_EQ(clipboard_->texts.back(), "plain");
+}
+
+// A message that is one text is drawn by its bubble, with no widget of its own: it must still
+// read, select, copy, offer its menu and open its links as the text widget did.
+TEST_F(ChatBubbleTest, AOneTextMessageIsDrawnByItsBubbleAndStillSelectsCopiesAndOpensLinks) {
+    const std::string whole = "See the plan for twelve boards.";
+    auto& view = bubble(message("user", "See [the plan](https://plan.example/) for **twelve** boards."));
+    ASSERT_TRUE(testing_support::letFramesPass(view));
+    ChatBubbleFrame& frame = frameOf(view);
+    EXPECT_EQ(testing_support::findByType<ChatMarkdownText>(view), nullptr);
+    EXPECT_EQ(frame.get_children().size(), 0u) << "the painted avatar, and no content child";
+    EXPECT_EQ(frame.shownText("chat_markdown_text"), whole);
+    EXPECT_EQ(testing_support::shownText(view), whole);
+    EXPECT_EQ(frame.get_accessible()->get_name(), whole);
+    const Gdk::Rectangle text = frame.partArea("chat_markdown_text").value();
+
+    // The points over the link, found as a pointer would, in the bubble's own coordinates.
+    std::vector<std::pair<int, int>> overLink;
+    std::pair<int, int> plain{-1, -1};
+    for (int y = text.get_y() + 1; y < text.get_y() + text.get_height(); y += 2) {
+        for (int x = text.get_x() + 1; x < text.get_x() + text.get_width(); x += 2) {
+            if (const MarkdownLink* link = frame.linkAt(x, y)) {
+                EXPECT_EQ(link->href, "https://plan.example/");
+                overLink.emplace_back(x, y);
+            } else if (plain.first < 0 && x < text.get_x() + 12) {
+                plain = {x, y};
+            }
+        }
+    }
+    ASSERT_FALSE(overLink.empty());
+    ASSERT_GE(plain.first, 0);
+    EXPECT_EQ(frame.linkAt(text.get_x() - 6, overLink.front().second), nullptr) << "the padding holds no link";
+    auto driver = testing_support::InputDriver::of(frame);
+    driver.click(driver.at(frame, plain.first, plain.second));
+    testing_support::pumpUntilIdle();
+    EXPECT_TRUE(launcher_->urls.empty());
+    driver.click(driver.at(frame, overLink.front().first, overLink.front().second));
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(launcher_->urls, std::vector<std::string>{"https://plan.example/"});
+
+    // Tab reaches the link and Enter opens it; past it the focus moves on.
+    ASSERT_TRUE(frame.is_focus()) << "a click on a text with links focuses it";
+    EXPECT_TRUE(frame.child_focus(Gtk::DIR_TAB_FORWARD));
+    driver.key(GDK_KEY_Return);
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(launcher_->urls.size(), 2u);
+    EXPECT_FALSE(frame.child_focus(Gtk::DIR_TAB_FORWARD));
+
+    // A drag across the text selects it and Ctrl+C copies it; a press in the padding starts none.
+    const double middle = text.get_y() + text.get_height() / 2.0;
+    driver.drag(driver.at(frame, text.get_x(), middle), driver.at(frame, text.get_x() + text.get_width() - 1, middle));
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(frame.selectedText(), whole);
+    frame.grab_focus();
+    driver.key(GDK_KEY_c, Gdk::CONTROL_MASK);
+    EXPECT_EQ(Gtk::Clipboard::get()->wait_for_text(), whole);
+    const Gdk::Rectangle box = frame.bubbleArea();
+    driver.drag(driver.at(frame, box.get_x() + 3, middle), driver.at(frame, text.get_x() + 20, middle));
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(frame.selectedText(), whole) << "kept: the press was not on the text";
+
+    // The right button offers Copy and Select All over the text, as the text widget's menu did.
+    driver.click(driver.at(frame, text.get_x() + 2, middle));
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(frame.selectedText(), "");
+    driver.click(driver.at(frame, plain.first, plain.second), 3);
+    testing_support::pumpUntilIdle();
+    GList* attached = gtk_menu_get_for_attach_widget(GTK_WIDGET(frame.gobj()));
+    ASSERT_EQ(g_list_length(attached), 1u);
+    auto* menu = Glib::wrap(GTK_MENU(attached->data));
+    std::vector<std::string> items;
+    Gtk::MenuItem* all = nullptr;
+    for (Gtk::Widget* child : menu->get_children()) {
+        auto* item = dynamic_cast<Gtk::MenuItem*>(child);
+        if (!item) continue;
+        items.push_back(item->get_label());
+        if (item->get_label() == "Select _All") all = item;
+    }
+    EXPECT_EQ(items, (std::vector<std::string>{"_Copy", "Select _All"}));
+    ASSERT_NE(all, nullptr);
+    all->activate();
+    menu->popdown();
+    EXPECT_EQ(frame.selectedText(), whole);
+}
+
+// An answer of several drawn blocks is drawn by its bubble too: each block reads, selects and
+// takes the focus on its links as its own widget did, in order, the gaps between them none's.
+TEST_F(ChatBubbleTest, AnAnswerOfSeveralBlocksIsDrawnByItsBubbleBlockByBlock) {
+    auto& view = bubble(message("assistant",
+                                "Intro [a](https://a.example/).\n\n| Item | Qty |\n|--|--:|\n| Board | 12 |\n\n"
+                                "```\ntotal = 12\n```\n\nSee [b](https://b.example/)."));
+    ASSERT_TRUE(testing_support::letFramesPass(view));
+    ChatBubbleFrame& frame = frameOf(view);
+    EXPECT_EQ(frame.get_children().size(), 0u);
+    EXPECT_EQ(labelTexts(view, "chat_markdown_text"), (std::vector<std::string>{"Intro a.", "total = 12", "See b."}));
+    EXPECT_EQ(labelTexts(view, "chat_markdown_table"), std::vector<std::string>{"Item\tQty\nBoard\t12"});
+    EXPECT_EQ(testing_support::shownText(view), "Intro a. | total = 12 | See b.") << "as the labels read";
+
+    // After a click on the table, Tab goes through the first block's link, then the last's, then on.
+    auto driver = testing_support::InputDriver::of(frame);
+    const Gdk::Rectangle table = frame.partArea("chat_markdown_table").value();
+    driver.click(driver.at(frame, table.get_x() + 2, table.get_y() + 2));
+    testing_support::pumpUntilIdle();
+    ASSERT_TRUE(frame.is_focus());
+    ASSERT_TRUE(frame.child_focus(Gtk::DIR_TAB_FORWARD));
+    driver.key(GDK_KEY_Return);
+    testing_support::pumpUntilIdle();
+    EXPECT_TRUE(frame.child_focus(Gtk::DIR_TAB_FORWARD));
+    driver.key(GDK_KEY_Return);
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(launcher_->urls, (std::vector<std::string>{"https://a.example/", "https://b.example/"}));
+    EXPECT_FALSE(frame.child_focus(Gtk::DIR_TAB_FORWARD));
+    EXPECT_TRUE(frame.child_focus(Gtk::DIR_TAB_BACKWARD)) << "back in at the last link";
+    driver.key(GDK_KEY_Return);
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(launcher_->urls.back(), "https://b.example/");
+
+    // A drag over the table selects its cells alone; a press in the gap below it selects nothing.
+    const Gdk::Rectangle intro = frame.partArea("chat_markdown_text").value();
+    EXPECT_GT(table.get_y(), intro.get_y() + intro.get_height()) << "a gap apart";
+    driver.drag(driver.at(frame, table.get_x(), table.get_y() + 1),
+                driver.at(frame, table.get_x() + table.get_width() - 1, table.get_y() + table.get_height() - 1));
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(frame.selectedText(), "Item\tQty\nBoard\t12");
+    driver.click(driver.at(frame, table.get_x() + 2, table.get_y() + table.get_height() + 1));
+    testing_support::pumpUntilIdle();
+    EXPECT_EQ(frame.selectedText(), "Item\tQty\nBoard\t12");
+    EXPECT_EQ(frame.get_accessible()->get_name(), "Intro a.\n\nItem\tQty\nBoard\t12\n\ntotal = 12\n\nSee b.");
 }
 
 // The label of a streaming text sizes itself without GTK's own measure: it must

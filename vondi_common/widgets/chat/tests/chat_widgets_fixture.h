@@ -8,10 +8,12 @@
 #include "engine/async/uncaught.h"
 #include "engine/state/container.h"
 #include "engine/state/scopes.h"
+#include "engine/ui/widget_signals.h"
 #include "plugins/clipboard/client/clipboard.h"
 #include "plugins/url_launcher/client/url_launcher.h"
 #include "testing/loop.h"
 #include "testing/widgets.h"
+#include "vondi_common/widgets/chat/chat_widgets_bubble_frame.h"
 
 #include <gtest/gtest.h>
 #include <gtkmm.h>
@@ -91,11 +93,17 @@ protected:
     std::shared_ptr<RecordingLauncher> launcher_ = std::make_shared<RecordingLauncher>();
 };
 
-// Texts of the labels named name under root, in tree order.
+// Texts of the labels named name under root, and of the texts bubbles draw under that name, in tree order.
 inline std::vector<std::string> labelTexts(Gtk::Widget& root, std::string_view name) {
     std::vector<std::string> out;
-    for (Gtk::Widget* widget : testing_support::findAllByName(root, name))
-        if (auto* label = dynamic_cast<Gtk::Label*>(widget)) out.push_back(label->get_text());
+    for (Gtk::Widget* widget : testing_support::widgetTree(root)) {
+        auto* label = dynamic_cast<Gtk::Label*>(widget);
+        if (label && (label->get_name().raw() == name || engine::ui::hasTestKey(*label, name))) {
+            out.push_back(label->get_text());
+        } else if (auto* frame = dynamic_cast<ChatBubbleFrame*>(widget)) {
+            for (const std::string& drawn : frame->shownTexts(name)) out.push_back(drawn);
+        }
+    }
     return out;
 }
 
