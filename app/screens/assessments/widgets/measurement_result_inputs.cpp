@@ -137,6 +137,8 @@ public:
         add(marks, name, static_cast<double>(marks.size()), "ea", setKey);
     }
 
+    void reserve(std::size_t marks) { figures_.reserve(marks); }
+
     MarkFigures take() {
         if (leftOut_ > 0) {
             logWarning("Measurement figures left out: their value is not a finite number",
@@ -574,6 +576,7 @@ MarkFigures buildFiguresInput(const std::vector<AnnotationPtr>& marks, const Cus
     if (!(pageLonger > 0)) return {};
     const double mmPerUnit = std::max(physical->width, physical->height) / pageLonger;
     FigureBuilder builder(customNames, measurementsByMark, pageSize, mmPerUnit, scaleDenominator, unitSystem);
+    builder.reserve(marks.size());
 
     Groups<std::string> countGroups;
     std::vector<const Annotation*> others;
@@ -688,6 +691,7 @@ std::string markFingerprint(const Json& payload) {
 
 std::unordered_map<std::string, std::string> annotationAutoNames(const std::vector<AnnotationPtr>& marks) {
     std::unordered_map<std::string, std::string> names;
+    names.reserve(marks.size());
     int lines = 0, rectangles = 0, outlines = 0, runs = 0;
     for (const AnnotationPtr& mark : marks) {
         if (!mark) continue;
@@ -747,12 +751,18 @@ std::vector<MarkSaveInput> buildMarkSaveInputs(const std::vector<AnnotationPtr>&
                                             options.physicalPageSizeMM, scaleDenominator, unitSystem);
     std::vector<MarkSaveInput> inputs;
     inputs.reserve(marks.size());
+    // One buffer for every mark's form, so each text is allocated once at its size.
+    std::string scratch;
+    scratch.reserve(1024);
     for (const AnnotationPtr& mark : marks) {
         std::string text;
         std::string metadataWithoutId;
         std::size_t idEnd = 0;
-        const bool straight = writeMarkForm(*mark, text, idEnd);
-        if (!straight) {
+        scratch.clear();
+        const bool straight = writeMarkForm(*mark, scratch, idEnd);
+        if (straight) {
+            text.assign(scratch);
+        } else {
             const Json form = mark->toJson();
             text = form.dump();
             metadataWithoutId = withoutLeadingId(form, text);
