@@ -7,6 +7,7 @@
 #include "vondi_common/utils/errors.h"
 #include "vondi_common/widgets/measurement/measurement_units.h"
 
+#include <algorithm>
 #include <cmath>
 #include <unordered_set>
 
@@ -18,19 +19,40 @@ using vondi::MarkSaveInput;
 
 // ---- Fingerprints and the saved state ----
 
+MarkFingerprints::MarkFingerprints(const MarkFingerprints& other) { *this = other; }
+
+MarkFingerprints& MarkFingerprints::operator=(const MarkFingerprints& other) {
+    if (this == &other) return *this;
+    order_ = other.order_;
+    byId_ = other.byId_;
+    placed_.clear();
+    placed_.reserve(order_.size());
+    for (const std::string& id : order_) placed_.push_back(&byId_.at(id));
+    return *this;
+}
+
 void MarkFingerprints::set(const std::string& id, std::string fingerprint) {
     auto [at, added] = byId_.insert_or_assign(id, std::move(fingerprint));
-    if (added) order_.push_back(id);
+    if (!added) return;
+    order_.push_back(id);
+    placed_.push_back(&at->second);
 }
 
 void MarkFingerprints::erase(const std::string& id) {
     if (!byId_.erase(id)) return;
-    std::erase(order_, id);
+    const auto at = std::find(order_.begin(), order_.end(), id);
+    placed_.erase(placed_.begin() + (at - order_.begin()));
+    order_.erase(at);
 }
 
 const std::string* MarkFingerprints::find(const std::string& id) const {
     const auto at = byId_.find(id);
     return at == byId_.end() ? nullptr : &at->second;
+}
+
+const std::string* MarkFingerprints::findAt(std::size_t position, const std::string& id) const {
+    if (position < order_.size() && order_[position] == id) return placed_[position];
+    return find(id);
 }
 
 SavedMarks::SavedMarks(std::vector<AnnotationPtr> marks, std::optional<std::string> paperFormat,
@@ -120,7 +142,7 @@ MarkSaveSelection selectMarksToSave(const std::vector<MarkSaveInput>& inputs, co
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         const MarkSaveInput& input = inputs[i];
         present.insert(input.annotationId);
-        const std::string* stored = fingerprints.find(input.annotationId);
+        const std::string* stored = fingerprints.findAt(i, input.annotationId);
         if (!stored || *stored != input.fingerprint || keepMine.contains(input.annotationId)) changed.push_back(i);
     }
     const std::vector<std::size_t> candidates = vondi::marksWithSharedFigures(inputs, changed);

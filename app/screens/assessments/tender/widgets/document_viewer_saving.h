@@ -29,14 +29,26 @@ bool isServerMarkId(const std::string& id);
 // Mark id to the fingerprint last saved, in insertion order.
 class MarkFingerprints {
 public:
+    MarkFingerprints() = default;
+    MarkFingerprints(const MarkFingerprints& other);
+    MarkFingerprints& operator=(const MarkFingerprints& other);
+    // A moved map keeps its nodes, so the places stay good.
+    MarkFingerprints(MarkFingerprints&&) noexcept = default;
+    MarkFingerprints& operator=(MarkFingerprints&&) noexcept = default;
+
     void set(const std::string& id, std::string fingerprint);
     void erase(const std::string& id);
     const std::string* find(const std::string& id) const;
+    // As find, first trying the id's place in insertion order: a page's marks
+    // mostly keep their order from one save to the next.
+    const std::string* findAt(std::size_t position, const std::string& id) const;
     const std::vector<std::string>& ids() const { return order_; }
     std::size_t size() const { return order_.size(); }
 
 private:
     std::vector<std::string> order_;
+    // By position in order_: the values in byId_'s nodes.
+    std::vector<const std::string*> placed_;
     std::unordered_map<std::string, std::string> byId_;
 };
 

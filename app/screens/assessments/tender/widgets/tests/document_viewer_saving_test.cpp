@@ -6,6 +6,8 @@
 #include "app/services/providers/measurement_signals.h"
 #include "vondi_common/widgets/measurement/measurement_units.h"
 
+#include <tuple>
+
 namespace quillory::tender_testing {
 namespace {
 
@@ -228,6 +230,37 @@ TEST_F(DocumentViewerSavingTest, EditsWithoutScaleWaitForIt) {
     EXPECT_EQ(bodies[0].at("scaleReferenceDetected"), true);
     EXPECT_EQ(bodies[0].at("scaleReferenceValue"), "1:100");
     EXPECT_EQ(bodies[0].at("scaleReferenceType"), "drawing_scale");
+}
+
+// The fingerprint at an id's place must stay that id's after erases, copies
+// and marks that moved in the order.
+TEST(MarkFingerprintsTest, LookUpsByPlaceStayTrue) {
+    MarkFingerprints fingerprints;
+    for (const char* id : {"0xA", "0xB", "0xC", "0xD"}) fingerprints.set(id, std::string("fp-") + id);
+    fingerprints.set("0xB", "fp-B2");
+    fingerprints.erase("0xA");
+    fingerprints.erase("0xZ");
+    const MarkFingerprints copy = [&] {
+        MarkFingerprints source = fingerprints;
+        return MarkFingerprints(source);
+    }();
+    MarkFingerprints assigned;
+    assigned = copy;
+    for (const MarkFingerprints* held : std::initializer_list<const MarkFingerprints*>{&fingerprints, &copy, &assigned}) {
+        EXPECT_EQ(held->ids(), (std::vector<std::string>{"0xB", "0xC", "0xD"}));
+        // In place, out of place, past the end, and gone.
+        const std::vector<std::tuple<std::size_t, std::string, const char*>> cases{
+            {0, "0xB", "fp-B2"}, {1, "0xC", "fp-0xC"}, {0, "0xD", "fp-0xD"}, {7, "0xC", "fp-0xC"}, {0, "0xA", nullptr}};
+        for (const auto& [place, id, expected] : cases) {
+            const std::string* found = held->findAt(place, id);
+            if (!expected) {
+                EXPECT_EQ(found, nullptr) << id;
+            } else {
+                ASSERT_NE(found, nullptr) << id;
+                EXPECT_EQ(*found, expected) << id;
+            }
+        }
+    }
 }
 
 TEST(MarkSaveAdoption, AServerIdGoesToOneMarkOnly) {
