@@ -160,15 +160,7 @@ void ChatBubbleFrame::setTexts(const std::vector<MarkdownBlock>& blocks,
         text.cells->setOrigin(0, 0);
         text.table = block.kind == MarkdownBlockKind::table;
         if (text.table) {
-            for (std::size_t r = 0; r < block.rows.size(); ++r) {
-                for (std::size_t c = 0; c < block.rows[r].size(); ++c) {
-                    const char align = c < block.alignments.size() ? block.alignments[c] : 0;
-                    text.cells->add(block.rows[r][c], r, c,
-                                    align == 'r'   ? PANGO_ALIGN_RIGHT
-                                    : align == 'c' ? PANGO_ALIGN_CENTER
-                                                   : PANGO_ALIGN_LEFT);
-                }
-            }
+            text.cells->addTable(block);
         } else {
             text.cells->setFills(true);
             text.cells->add(block, 0, 0, PANGO_ALIGN_LEFT);

@@ -172,6 +172,16 @@ ChatTextCells::ChatTextCells(Gtk::Widget& owner, std::function<void(const Markdo
 
 ChatTextCells::~ChatTextCells() = default;
 
+void ChatTextCells::addTable(const MarkdownBlock& table) {
+    for (std::size_t r = 0; r < table.rows.size(); ++r) {
+        for (std::size_t c = 0; c < table.rows[r].size(); ++c) {
+            const char align = c < table.alignments.size() ? table.alignments[c] : 0;
+            add(table.rows[r][c], r, c,
+                align == 'r' ? PANGO_ALIGN_RIGHT : align == 'c' ? PANGO_ALIGN_CENTER : PANGO_ALIGN_LEFT);
+        }
+    }
+}
+
 void ChatTextCells::add(const MarkdownBlock& block, std::size_t row, std::size_t column, PangoAlignment alignment) {
     auto cell = std::make_unique<Cell>();
     cell->row = row;

@@ -33,6 +33,8 @@ public:
 
     // A text block's markup as the cell at row and column (rows and cells in reading order).
     void add(const MarkdownBlock& block, std::size_t row, std::size_t column, PangoAlignment alignment);
+    // A table's cells, each aligned as its column.
+    void addTable(const MarkdownBlock& table);
     // One column as wide as the room it is given, as a filling label wraps; else columns share the room as a grid's.
     void setFills(bool fills) { fills_ = fills; }
     bool hasLinks() const { return !links_.empty(); }

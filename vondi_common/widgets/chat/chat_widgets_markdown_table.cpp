@@ -22,13 +22,7 @@ ChatMarkdownTable::ChatMarkdownTable(const MarkdownBlock& table, std::function<v
     set_has_window(true);
     set_name("chat_markdown_table");
     add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::POINTER_MOTION_MASK | Gdk::KEY_PRESS_MASK);
-    for (std::size_t r = 0; r < table.rows.size(); ++r) {
-        for (std::size_t c = 0; c < table.rows[r].size(); ++c) {
-            const char align = c < table.alignments.size() ? table.alignments[c] : 0;
-            cells_.add(table.rows[r][c], r, c,
-                       align == 'r' ? PANGO_ALIGN_RIGHT : align == 'c' ? PANGO_ALIGN_CENTER : PANGO_ALIGN_LEFT);
-        }
-    }
+    cells_.addTable(table);
     if (cells_.hasLinks()) set_can_focus(true);
 }
 
