@@ -97,14 +97,6 @@ struct Fixture {
     }
 };
 
-void drawFrame(Gtk::Widget& widget, cairo_surface_t* surface) {
-    testing_support::pumpUntilIdle();
-    if (GTK_IS_CONTAINER(widget.gobj())) gtk_container_check_resize(GTK_CONTAINER(widget.gobj()));
-    cairo_t* cr = cairo_create(surface);
-    gtk_widget_draw(widget.gobj(), cr);
-    cairo_destroy(cr);
-}
-
 // Twenty dropped 8 MB photos, from the drop until every pending tile shows its preview.
 void BM_DropTwentyPhotos(benchmark::State& state) {
     Fixture& fixture = Fixture::shared();

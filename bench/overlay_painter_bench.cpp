@@ -34,7 +34,7 @@ struct Page {
 
 const Page& page() {
     static const Page built = [] {
-        Page p{bench_support::generatedMarkPage(5000)};
+        Page p{.data = bench_support::generatedMarkPage(5000)};
         for (std::size_t i = 0; i < p.data.annotations.size(); ++i) {
             const AnnotationPtr& mark = p.data.annotations[i];
             if (i % 3 == 0) mark->metadata["layer"] = "Hidden";

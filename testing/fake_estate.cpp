@@ -910,8 +910,6 @@ Json pdfPageJson(const FakeEstate& estate, const EstateAssessment& assessment, c
     return json;
 }
 
-std::string userName(const FakeEstate& estate) { return estate.userFirstName + " " + estate.userLastName; }
-
 // ---- drawing the bytes ----
 
 cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length) {

@@ -66,7 +66,7 @@ TEST(TakeoffWorkTabTest, EqualityHashAndOrderFollowTheContent) {
     EXPECT_EQ(TakeoffDocumentId{}.str(), "");
     EXPECT_EQ(TakeoffDocumentTab{}, (TakeoffDocumentTab{TakeoffDocumentSource::file, ""}));
     EXPECT_EQ(TakeoffDocumentTab{}.key(), "file:");
-    EXPECT_EQ((TakeoffNavigationEntry{a}), (TakeoffNavigationEntry{a, 0}));
+    EXPECT_EQ((TakeoffNavigationEntry{.tab = a}), (TakeoffNavigationEntry{a, 0}));
 }
 
 TEST(TakeoffTabSetTest, HoldsEachTabOnceAcrossSizes) {

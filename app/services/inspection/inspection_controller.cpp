@@ -433,7 +433,7 @@ engine::Future<bool> InspectionController::patchEntry(RecordEntry entry, Json ch
         [weak, noted, entryId, undoLabel](const RecordEntry&) {
             auto keep = weak.lock();
             if (!keep) return;
-            keep->offerUndo({undoLabel, [weak, entryId, noted]() -> engine::Future<void> {
+            keep->offerUndo({.label = undoLabel, .undo = [weak, entryId, noted]() -> engine::Future<void> {
                                  if (auto c = weak.lock()) co_await c->restoreValues(entryId, noted);
                              }});
         });
@@ -454,7 +454,7 @@ engine::Future<bool> InspectionController::deleteEntry(RecordEntry entry) {
         [weak, entryId](const RecordEntry&) {
             auto keep = weak.lock();
             if (!keep) return;
-            keep->offerUndo({"Observation deleted", [weak, entryId]() -> engine::Future<void> {
+            keep->offerUndo({.label = "Observation deleted", .undo = [weak, entryId]() -> engine::Future<void> {
                                  if (auto c = weak.lock()) {
                                      co_await c->act("restore_entry", Json::object({{"entryId", entryId}}));
                                  }
@@ -480,7 +480,7 @@ engine::Future<bool> InspectionController::refileEntry(RecordEntry entry, vondi:
         [weak, entryId, oldSection, title = section.title](const RecordEntry&) {
             auto keep = weak.lock();
             if (!keep) return;
-            keep->offerUndo({"Moved to " + title, [weak, entryId, oldSection]() -> engine::Future<void> {
+            keep->offerUndo({.label = "Moved to " + title, .undo = [weak, entryId, oldSection]() -> engine::Future<void> {
                                  auto c = weak.lock();
                                  if (!c) co_return;
                                  auto current = c->currentEntry(entryId);
@@ -511,7 +511,7 @@ engine::Future<bool> InspectionController::markNotDone(RecordEntry entry, std::s
         [weak, entryId, noted](const RecordEntry&) {
             auto keep = weak.lock();
             if (!keep) return;
-            keep->offerUndo({"Marked not done", [weak, entryId, noted]() -> engine::Future<void> {
+            keep->offerUndo({.label = "Marked not done", .undo = [weak, entryId, noted]() -> engine::Future<void> {
                                  if (auto c = weak.lock()) co_await c->restoreValues(entryId, noted);
                              }});
         });

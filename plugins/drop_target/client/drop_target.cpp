@@ -57,7 +57,7 @@ std::optional<DropEvent> DropEvent::fromValue(const engine::Value& event) {
     const std::string_view name = type->asString();
     if (name == "enter") out.type = Type::enter;
     else if (name == "move") out.type = Type::move;
-    else if (name == "leave") return DropEvent{Type::leave};
+    else if (name == "leave") return DropEvent{.type = Type::leave};
     else if (name == "drop") out.type = Type::drop;
     else return std::nullopt;
     out.x = coordinate(event, "x");

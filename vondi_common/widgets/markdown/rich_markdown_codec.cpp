@@ -892,8 +892,8 @@ bool readsBack(const RichBlock& written, const RichBlock& read) {
     if (written.text() != read.text()) return false;
     std::size_t a = 0, b = 0;
     int aLeft = 0, bLeft = 0;
+    // The texts are equal, so one pointer walks both.
     const char* p = nullptr;
-    const char* q = nullptr;
     for (;;) {
         while (aLeft == 0 && a < written.delta.size()) {
             p = written.delta[a].text.c_str();
@@ -901,7 +901,6 @@ bool readsBack(const RichBlock& written, const RichBlock& read) {
             if (aLeft == 0) ++a;
         }
         while (bLeft == 0 && b < read.delta.size()) {
-            q = read.delta[b].text.c_str();
             bLeft = static_cast<int>(read.delta[b].text.size());
             if (bLeft == 0) ++b;
         }
@@ -915,7 +914,6 @@ bool readsBack(const RichBlock& written, const RichBlock& read) {
         if ((x.attrs & mask) != (y.attrs & mask) || (!g_unichar_isspace(c) && !linkKept)) return false;
         const int step = static_cast<int>(g_utf8_next_char(p) - p);
         p += step;
-        q += step;
         aLeft -= step;
         bLeft -= step;
         if (aLeft == 0) ++a;

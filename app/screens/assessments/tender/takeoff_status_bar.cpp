@@ -156,7 +156,7 @@ void TakeoffStatusBar::rebuild() {
                                     [this, id, kind] {
                                         read(takeoffWorkspaceProvider(id).notifier())->revealOrHide(kind);
                                     });
-        slots_.push_back({kind, button, entry.label});
+        slots_.push_back({.kind = kind, .button = button, .label = entry.label});
         kinds->pack_start(*button, compact, compact);
     }
     if (!compact) pack_start(*kinds, true, true);
@@ -170,7 +170,7 @@ void TakeoffStatusBar::rebuild() {
         }
         panel->setMinimized(true);
     });
-    slots_.push_back({std::nullopt, chat, "Chat"});
+    slots_.push_back({.kind = std::nullopt, .button = chat, .label = "Chat"});
     pack_start(*chat, compact, compact);
     refresh();
     show_all();

@@ -719,13 +719,13 @@ void TodoList::rebuildGroups() {
 void TodoList::setListRows() {
     std::vector<ListRow> rows;
     std::vector<engine::ui::RowKey> keys;
-    rows.push_back({RowKind::header});
+    rows.push_back({.kind = RowKind::header});
     keys.emplace_back("header");
     std::unordered_set<std::string> seen;
     for (const TodoTypeGroup& group : derived_.groups) {
         const std::string name(group.type.name());
         Group& slot = groupsByType_[group.type];
-        rows.push_back({RowKind::group, group.type});
+        rows.push_back({.kind = RowKind::group, .type = group.type});
         keys.emplace_back("group:" + name);
         if (!slot.tile || !slot.tile->expanded()) continue;
         slot.slice = todoPageSlice(group.todos.size(), view_.pageByType[group.type]);
@@ -739,12 +739,12 @@ void TodoList::setListRows() {
             keys.emplace_back("todo:" + id);
         }
         if (slot.slice.count > static_cast<std::size_t>(kTodoPageSize)) {
-            rows.push_back({RowKind::pager, group.type});
+            rows.push_back({.kind = RowKind::pager, .type = group.type});
             keys.emplace_back("pager:" + name);
         }
     }
     if (derived_.doneCount > 0) {
-        rows.push_back({RowKind::done});
+        rows.push_back({.kind = RowKind::done});
         keys.emplace_back("done");
     }
     listRows_ = std::move(rows);

@@ -55,38 +55,6 @@ Gtk::Button* textButton(const std::string& text, const std::string& name) {
     return button;
 }
 
-// What stands in for a dialog whose content is built elsewhere: its class
-// name as title and "Close", which answers none.
-struct StandIn {
-    Gtk::Box* card;
-    Gtk::Button* close;
-};
-
-StandIn standIn(Gtk::Widget& opener, const std::string& className) {
-    auto* card = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 16));
-    card->set_size_request(420, -1);
-    auto* title = plainLabel(className, "dialog-title");
-    setLabelStyle(*title, 20, PANGO_WEIGHT_BOLD, vondi::appThemeOf(opener).colorScheme.onSurface);
-    card->pack_start(*title, false, false);
-    auto* actions = Gtk::manage(new Gtk::ButtonBox(Gtk::ORIENTATION_HORIZONTAL));
-    actions->set_layout(Gtk::BUTTONBOX_END);
-    auto* close = textButton("Close", className + "-close");
-    actions->pack_start(*close, false, false);
-    card->pack_start(*actions, false, false);
-    detail::styleDialogCard(opener, *card, 16);
-    return {card, close};
-}
-
-template <typename T>
-engine::Future<std::optional<T>> openStandIn(Gtk::Widget& context, const std::string& className,
-                                             engine::ui::OverlayEntryOptions options) {
-    const StandIn shown = standIn(context, className);
-    options.name = className;
-    return openEntryDialog<T>(context, *shown.card, std::move(options), [shown](EntryClose<T> close) {
-        shown.close->signal_clicked().connect([close] { close(std::nullopt); });
-    });
-}
-
 }  // namespace
 
 namespace detail {

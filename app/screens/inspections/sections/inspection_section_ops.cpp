@@ -57,7 +57,7 @@ engine::Future<void> actAndOffer(Weak weak, std::string action, Json params, std
     auto c = weak.lock();
     if (!c) co_return;
     co_await c->act(std::move(action), std::move(params));
-    c->offerUndo({std::move(label), actionOf(weak, std::move(undoAction), std::move(undoParams))});
+    c->offerUndo({.label = std::move(label), .undo = actionOf(weak, std::move(undoAction), std::move(undoParams))});
 }
 
 engine::Future<bool> performOffered(std::shared_ptr<InspectionController> c, std::string action, Json params,
@@ -96,7 +96,7 @@ engine::Future<void> actWithEntries(Weak weak, std::string action, Json params, 
     if (!c || !c->state().record) co_return;
     undoParams["entryIds"] = entryIdsOf(*c->state().record, sectionId);
     co_await c->act(std::move(action), std::move(params));
-    c->offerUndo({std::move(label), actionOf(weak, std::move(undoAction), std::move(undoParams))});
+    c->offerUndo({.label = std::move(label), .undo = actionOf(weak, std::move(undoAction), std::move(undoParams))});
 }
 
 engine::Future<void> duplicateStep(Weak weak, std::string sectionId) {
@@ -111,7 +111,8 @@ engine::Future<void> duplicateStep(Weak weak, std::string sectionId) {
     }
     // The backend made no copy: nothing to take back.
     if (!copy) co_return;
-    c->offerUndo({"Section duplicated", actionOf(weak, "undo_add_section", Json::object({{"sectionId", *copy}}))});
+    c->offerUndo({.label = "Section duplicated",
+                  .undo = actionOf(weak, "undo_add_section", Json::object({{"sectionId", *copy}}))});
 }
 
 engine::Future<void> moveStep(Weak weak, std::string sectionId, std::int64_t position) {
@@ -120,8 +121,9 @@ engine::Future<void> moveStep(Weak weak, std::string sectionId, std::int64_t pos
     const RecordSection* section = current(*c, sectionId);
     const std::int64_t before = section ? section->position : position;
     co_await c->act("move_section", Json::object({{"sectionId", sectionId}, {"position", position}}));
-    c->offerUndo({"Section moved",
-                  actionOf(weak, "move_section", Json::object({{"sectionId", sectionId}, {"position", before}}))});
+    c->offerUndo({.label = "Section moved",
+                  .undo = actionOf(weak, "move_section",
+                                   Json::object({{"sectionId", sectionId}, {"position", before}}))});
 }
 
 engine::Future<bool> moveSection(std::shared_ptr<InspectionController> c, std::string sectionId, std::int64_t position) {

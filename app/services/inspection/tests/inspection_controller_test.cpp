@@ -114,7 +114,7 @@ TEST_F(InspectionControllerTest, OfflineOpenShowsThisUsersCopyOrSaysItWasNeverOp
         std::string user;
         bool shown;
     };
-    for (const Case c : {Case{"user-a", true}, Case{"user-b", false}}) {
+    for (const Case& c : {Case{"user-a", true}, Case{"user-b", false}}) {
         session->signInAs(c.user);
         testing_support::pumpUntilIdle();
         open(target);

@@ -151,7 +151,7 @@ TEST_F(EditorTest, BlockTogglesTurnEverySelectedBlockAndDropOtherAttributes) {
     select(12, 12);
     EXPECT_TRUE(active("todo"));
     press("todo");
-    EXPECT_EQ(documentOf(controller).blocks()[2], (vondi::RichBlock{.delta = {{"Done"}}}));
+    EXPECT_EQ(documentOf(controller).blocks()[2], (vondi::RichBlock{.delta = {{.text = "Done"}}}));
     press("todo");
     EXPECT_EQ(documentOf(controller).blocks()[2].type, RichBlockType::todoList);
     EXPECT_EQ(documentOf(controller).blocks()[2].checked, std::nullopt);

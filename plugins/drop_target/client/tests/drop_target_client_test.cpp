@@ -38,10 +38,10 @@ TEST(DropEventFromValue, ReadsEachTypeAndRefusesMalformedOnes) {
         bool malformed = false;
     };
     const std::vector<Row> rows = {
-        {"enter", Value::map({{"type", "enter"}, {"x", 3.5}, {"y", 4.0}}), DropEvent{DropEvent::Type::enter, 3.5, 4}},
+        {"enter", Value::map({{"type", "enter"}, {"x", 3.5}, {"y", 4.0}}), DropEvent{DropEvent::Type::enter, 3.5, 4, {}}},
         {"move with whole numbers", Value::map({{"type", "move"}, {"x", int64_t(7)}, {"y", int64_t(8)}}),
-         DropEvent{DropEvent::Type::move, 7, 8}},
-        {"leave", Value::map({{"type", "leave"}}), DropEvent{DropEvent::Type::leave}},
+         DropEvent{DropEvent::Type::move, 7, 8, {}}},
+        {"leave", Value::map({{"type", "leave"}}), DropEvent{DropEvent::Type::leave, 0, 0, {}}},
         {"drop", Value::map({{"type", "drop"}, {"x", 1.0}, {"y", 2.0}, {"paths", Value::list({"/a b.png", "", "/c"})}}),
          DropEvent{DropEvent::Type::drop, 1, 2, {"/a b.png", "/c"}}},
         {"unknown type", Value::map({{"type", "hover"}}), std::nullopt},

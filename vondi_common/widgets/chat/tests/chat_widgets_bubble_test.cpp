@@ -475,11 +475,11 @@ TEST_F(ChatBubbleTest, CompactionSummaryTogglesAndCollapsesForAnotherMessage) {
     testing_support::tap(*findByName(view, "chat_compaction_toggle"));
     testing_support::pumpUntilIdle();
     EXPECT_EQ(text(view, "chat_compaction_summary"), "Kept the totals.");
-    view.setInputs({notice});
+    view.setInputs({.message = notice});
     EXPECT_TRUE(view.summaryExpanded());
     auto other = notice;
     other.id = "m2";
-    view.setInputs({other});
+    view.setInputs({.message = other});
     EXPECT_FALSE(view.summaryExpanded());
     EXPECT_EQ(text(view, "chat_compaction_summary"), "<none>");
 
@@ -496,12 +496,12 @@ TEST_F(ChatBubbleTest, TilesDecodeOncePerDataUrlAndRefuseWhatIsNoImage) {
     ASSERT_NE(tile, nullptr);
     ASSERT_TRUE(testing_support::pumpUntil([&] { return tile->hasImage(); }));
     const std::size_t before = chatAttachmentDecodeCount();
-    for (int i = 0; i < 10; ++i) view.setInputs({m});
+    for (int i = 0; i < 10; ++i) view.setInputs({.message = m});
     testing_support::pumpUntilIdle();
     EXPECT_EQ(chatAttachmentDecodeCount(), before);
     EXPECT_EQ(findByName(view, "chat_inline_image_m1_a"), tile);
     m.attachments = makeSharedList(std::vector<ChatAttachment>{image("a", dataUrl(testing_support::solidPicture(4, 4)))});
-    view.setInputs({m});
+    view.setInputs({.message = m});
     testing_support::pumpUntilIdle();
     EXPECT_EQ(chatAttachmentDecodeCount(), before + 1);
     EXPECT_NE(findByName(view, "chat_inline_image_m1_a_button"), nullptr);

@@ -50,7 +50,7 @@ TEST_F(ChatPreviewTest, TileOpensThePreviewAndItsButtonClosesIt) {
     m.id = "m1";
     m.role = "assistant";
     m.attachments = makeSharedList(std::vector<ChatAttachment>{attachment_});
-    auto& view = showInLayer(new ChatMessageBubble(ref(), {m}));
+    auto& view = showInLayer(new ChatMessageBubble(ref(), {.message = m}));
     Gtk::Widget* button = nullptr;
     ASSERT_TRUE(testing_support::pumpUntil([&] { return (button = findByName(view, "chat_inline_image_m1_a_button")); }));
     EXPECT_EQ(button->get_tooltip_text(), "Preview plan.png");

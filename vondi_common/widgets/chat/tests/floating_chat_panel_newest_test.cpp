@@ -162,9 +162,9 @@ TEST_F(ChatPanelNewestEndTest, ListedMessagesChangedBetweenTokensShowAtOnce) {
     std::vector<ChatMessage> messages = {said("u1", "user", "How many boards?"), said("a1", "assistant", "Ten")};
     controller("s1")->copyState({.messages = makeSharedList<ChatMessage>(messages),
                                  .runtimeStatus = SessionRuntimeStatus::running,
-                                 .agentStatus = AgentStatus::thinking,
                                  .streamingMessage = std::string("Twel"),
-                                 .isStreaming = true});
+                                 .isStreaming = true,
+                                 .agentStatus = AgentStatus::thinking});
     ASSERT_TRUE(waitFor([&] { return list->widgetFor("chat_streaming_message") != nullptr; }));
     Gtk::Widget* streaming = list->widgetFor("chat_streaming_message");
     for (const char* edited : {"Ten, edited", "Eleven"}) {

@@ -221,7 +221,7 @@ TEST_F(DocWidgetTest, FieldRowsStackBelowFourHundredTwentyPixelsAndShowEveryRowW
             window().hide();
             delete window().get_child();
         }
-        auto& fields = show(Gtk::manage(new DocFieldRows({rows})), width);
+        auto& fields = show(Gtk::manage(new DocFieldRows({.rows = rows})), width);
         ASSERT_EQ(fields.get_allocated_width(), width);
         EXPECT_EQ(fields.toggle(), nullptr);
         const auto labels = findAllByName(fields, "doc_field_label");

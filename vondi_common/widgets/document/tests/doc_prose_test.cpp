@@ -170,7 +170,7 @@ TEST(DocFormulaTexTest, TexOfAndStepsOf) {
 }
 
 TEST_F(DocProseTest, FormulaFoldsToItsResult) {
-    auto* formula = Gtk::manage(new DocFormula({{"Length = 4.2", "Area = 12.6"}}));
+    auto* formula = Gtk::manage(new DocFormula({.steps = {"Length = 4.2", "Area = 12.6"}}));
     show(formula);
     settle();
     Gtk::Widget* chip = findByName(*formula, "doc_formula_chip");
@@ -198,7 +198,7 @@ TEST_F(DocProseTest, FormulaFoldsToItsResult) {
     tap(*findByName(*formula, "doc_formula_chip"));
     settle();
     // New steps keep it open.
-    formula->setInputs({{"a = 1", "b = 2", "c = 3"}});
+    formula->setInputs({.steps = {"a = 1", "b = 2", "c = 3"}});
     settle();
     EXPECT_TRUE(formula->expanded());
     EXPECT_EQ(labelTexts(*findByName(*formula, "doc_formula_derivation")), (std::vector<std::string>{"a = 1", "b = 2"}));
@@ -206,8 +206,8 @@ TEST_F(DocProseTest, FormulaFoldsToItsResult) {
 
 TEST_F(DocProseTest, BlankAndSingleStepFormulas) {
     auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL));
-    auto* blank = Gtk::manage(new DocFormula({{"  ", ""}}));
-    auto* single = Gtk::manage(new DocFormula({{"Area = 12.6"}}));
+    auto* blank = Gtk::manage(new DocFormula({.steps = {"  ", ""}}));
+    auto* single = Gtk::manage(new DocFormula({.steps = {"Area = 12.6"}}));
     box->pack_start(*blank, Gtk::PACK_SHRINK);
     box->pack_start(*single, Gtk::PACK_SHRINK);
     show(box);
@@ -220,7 +220,7 @@ TEST_F(DocProseTest, BlankAndSingleStepFormulas) {
 }
 
 TEST_F(DocProseTest, RefusedTexShowsItsSourceBehindADisclosure) {
-    auto* formula = Gtk::manage(new DocFormula({{"$\\begin{tikzpicture}x\\end{tikzpicture}$"}}));
+    auto* formula = Gtk::manage(new DocFormula({.steps = {"$\\begin{tikzpicture}x\\end{tikzpicture}$"}}));
     show(formula);
     settle();
     auto* error = dynamic_cast<DocDisclosure*>(findByName(*formula, "doc_formula_error"));
@@ -244,7 +244,7 @@ TEST_F(DocProseTest, RefusedTexShowsItsSourceBehindADisclosure) {
 }
 
 TEST_F(DocProseTest, FieldRowsWithProseRenderMarkdown) {
-    auto* rows = Gtk::manage(new DocFieldRows({{{"Basis", "The **north** wall"}}, true}));
+    auto* rows = Gtk::manage(new DocFieldRows({.rows = {{"Basis", "The **north** wall"}}, .prose = true}));
     show(rows);
     settle();
     Gtk::Widget* value = findByName(*rows, "doc_field_value");

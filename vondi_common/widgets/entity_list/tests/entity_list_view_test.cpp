@@ -276,7 +276,7 @@ TEST_F(EntityListViewTest, AnUpdaterShowsNewRecordsInTheCardsOnScreen) {
     for (int width : {900, 1280}) {
         SCOPED_TRACE(width);
         container.read(vondi::entityViewModeProvider("properties").notifier())->setState(std::nullopt);
-        auto& view = build({.items = Items::data(records(30)), .withUpdater = true, .width = width});
+        auto& view = build({.items = Items::data(records(30)), .width = width, .withUpdater = true});
         const bool grid = view.collection()->mode() == EntityViewMode::grid;
         EXPECT_EQ(grid, width == 1280);
         // The record shown in the card of each place on the page, in order.

@@ -110,7 +110,7 @@ TEST_F(MountedSurface, DraggingOverTintsItOverATransitionAndADropEndsIt) {
     const auto resting = surface.restingLook(false), lit = surface.restingLook(true);
     ASSERT_NE(resting.fill, lit.fill);
     EXPECT_EQ(surface.look().fill, resting.fill);
-    send({Type::enter, x, y});
+    send({Type::enter, x, y, {}});
     EXPECT_TRUE(surface.hovering());
     EXPECT_EQ(titleOf(surface), "Drop files here");
     clock->advance(std::chrono::milliseconds(48));
@@ -121,12 +121,12 @@ TEST_F(MountedSurface, DraggingOverTintsItOverATransitionAndADropEndsIt) {
     testing_support::pumpUntilIdle();
     EXPECT_EQ(surface.look().fill, lit.fill);
     EXPECT_EQ(surface.look().border, lit.border);
-    send({Type::leave});
+    send({Type::leave, 0, 0, {}});
     EXPECT_EQ(titleOf(surface), "Upload files");
     clock->advance(std::chrono::milliseconds(200));
     testing_support::pumpUntilIdle();
     EXPECT_EQ(surface.look().fill, resting.fill);
-    send({Type::enter, x, y});
+    send({Type::enter, x, y, {}});
     send({Type::drop, x, y, {"/tmp/plan.pdf", "/tmp/rates.xlsx"}});
     EXPECT_FALSE(surface.hovering());
     EXPECT_EQ(titleOf(surface), "Upload files");
@@ -140,7 +140,7 @@ TEST_F(MountedSurface, DisabledItIgnoresClicksAndDropsAndNeverHighlights) {
     double x = 0, y = 0;
     pointAt(surface, x, y);
     using Type = drop_target::DropEvent::Type;
-    send({Type::enter, x, y});
+    send({Type::enter, x, y, {}});
     EXPECT_FALSE(surface.hovering());
     EXPECT_EQ(titleOf(surface), "Upload files");
     send({Type::drop, x, y, {"/tmp/plan.pdf"}});

@@ -561,7 +561,7 @@ TEST_F(FilesViewWindow, AnotherPageOfTheSameSectionsShowsItsEntriesOnTheCardsItH
 // show the results, under a header made, retitled or taken down in place.
 TEST_F(FilesViewWindow, ASearchShowsItsSectionOnTheCardsItHasUnderItsOwnTitle) {
     using namespace std::chrono_literals;
-    for (const std::optional<std::string> title : {std::optional<std::string>("Documents"), std::optional<std::string>()}) {
+    for (const std::optional<std::string>& title : {std::optional<std::string>("Documents"), std::optional<std::string>()}) {
         SCOPED_TRACE(title.value_or("untitled"));
         engine::ScopedVirtualClock clock;
         std::vector<FilesEntry> entries{viewFileEntry("f1", "north plan.pdf"), viewFileEntry("f2", "south plan.pdf"),
@@ -739,7 +739,7 @@ TEST_F(FilesViewWindow, ADropOnTheListingGoesToTheHost) {
     int x = 0, y = 0;
     ASSERT_TRUE(target->translate_coordinates(window, 40, 40, x, y));
     using Type = drop_target::DropEvent::Type;
-    for (auto event : {drop_target::DropEvent{Type::enter, double(x), double(y)},
+    for (auto event : {drop_target::DropEvent{Type::enter, double(x), double(y), {}},
                        drop_target::DropEvent{Type::drop, double(x), double(y), {"/tmp/plan.pdf", "/tmp/rates.xlsx"}}}) {
         drops->controller.add(std::move(event));
         settle();

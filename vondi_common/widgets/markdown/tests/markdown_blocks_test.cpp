@@ -117,7 +117,7 @@ TEST(MarkdownMathTest, EdgeCases) {
         EXPECT_EQ(all(document).back()->links[0].href, "https://e.com/2*3");
     }
     // The placeholders' own characters typed into a file name no formula.
-    for (const std::string typed : {std::string("\uE00299\uE001"), std::string("x \uE00099\uE001 y")}) {
+    for (const std::string& typed : {std::string("\uE00299\uE001"), std::string("x \uE00099\uE001 y")}) {
         const MarkdownDocument document = parseMarkdown(typed, withMath(), {});
         ASSERT_EQ(document.blocks.size(), 1u);
         EXPECT_EQ(document.blocks[0].kind, MarkdownBlockKind::paragraph);

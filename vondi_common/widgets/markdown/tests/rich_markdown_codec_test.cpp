@@ -82,11 +82,13 @@ TEST(RichMarkdownCodec, WhatCannotBeWrittenStyledIsWrittenPlainWithItsText) {
         std::vector<RichBlock> blocks;
         const char* written;
     } cases[] = {
-        {"bold punctuation after a letter", styled({{"now"}, {"!", richBold}}), "now\\!\n"},
-        {"bold with blanks at its ends", styled({{"a"}, {" b ", richBold}, {"c"}}), "a **b** c\n"},
-        {"blanks at the block's ends", styled({{"  lead and trail "}}), "&#32;&#32;lead and trail&#32;\n"},
-        {"a literal underline pair", styled({{"<u>x</u>"}}), "\\<u\\>x\\</u\\>\n"},
-        {"a noncharacter", styled({{"a\uFFFFb"}}), "a\uFFFDb\n"},
+        {"bold punctuation after a letter", styled({{.text = "now"}, {.text = "!", .attrs = richBold}}), "now\\!\n"},
+        {"bold with blanks at its ends",
+         styled({{.text = "a"}, {.text = " b ", .attrs = richBold}, {.text = "c"}}),
+         "a **b** c\n"},
+        {"blanks at the block's ends", styled({{.text = "  lead and trail "}}), "&#32;&#32;lead and trail&#32;\n"},
+        {"a literal underline pair", styled({{.text = "<u>x</u>"}}), "\\<u\\>x\\</u\\>\n"},
+        {"a noncharacter", styled({{.text = "a\uFFFFb"}}), "a\uFFFDb\n"},
         {"an empty block", {RichBlock{}, RichBlock{.type = RichBlockType::todoList, .checked = true}}, "\n"},
     };
     for (const auto& c : cases) {
@@ -146,19 +148,24 @@ TEST(RichMarkdownCodec, OnlyBlocksThatSurelyReadBackAreWrittenWithoutReadingThem
         RichBlock block;
         bool plainly;
     } cases[] = {
-        {"styled words", block({{"The "}, {"north", richBold}, {" and "}, {"tiles", richItalic}, {" near "}, {"ridge()", richCode},
-                                {" and "}, {"moss", richUnderline}, {" at "}, {"eaves", richStrikethrough}, {"."}}),
+        {"styled words",
+         block({{.text = "The "}, {.text = "north", .attrs = richBold}, {.text = " and "},
+                {.text = "tiles", .attrs = richItalic}, {.text = " near "}, {.text = "ridge()", .attrs = richCode},
+                {.text = " and "}, {.text = "moss", .attrs = richUnderline}, {.text = " at "},
+                {.text = "eaves", .attrs = richStrikethrough}, {.text = "."}}),
          true},
-        {"blanks at the ends", block({{"  lead "}, {"bold", richBold}, {" trail  "}}), true},
-        {"a style ending in punctuation", block({{"now "}, {"go!", richBold}}), false},
-        {"two styles side by side", block({{"a", richBold}, {"b", richItalic}}), false},
-        {"two styles at once", block({{"ab", richBold | richItalic}}), false},
+        {"blanks at the ends", block({{.text = "  lead "}, {.text = "bold", .attrs = richBold}, {.text = " trail  "}}),
+         true},
+        {"a style ending in punctuation", block({{.text = "now "}, {.text = "go!", .attrs = richBold}}), false},
+        {"two styles side by side", block({{.text = "a", .attrs = richBold}, {.text = "b", .attrs = richItalic}}),
+         false},
+        {"two styles at once", block({{.text = "ab", .attrs = richBold | richItalic}}), false},
         {"a link", block({{"site", 0, "https://x.y"}}), false},
-        {"an ampersand", block({{"R&D"}}), false},
-        {"an address", block({{"a@b.cd"}}), false},
-        {"a control character", block({{"a\x01"}}), false},
-        {"code with a backtick", block({{"a`b", richCode}}), false},
-        {"code with a blank at an end", block({{"a "}, {" b", richCode}}), false},
+        {"an ampersand", block({{.text = "R&D"}}), false},
+        {"an address", block({{.text = "a@b.cd"}}), false},
+        {"a control character", block({{.text = "a\x01"}}), false},
+        {"code with a backtick", block({{.text = "a`b", .attrs = richCode}}), false},
+        {"code with a blank at an end", block({{.text = "a "}, {.text = " b", .attrs = richCode}}), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

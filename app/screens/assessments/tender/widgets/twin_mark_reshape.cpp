@@ -87,13 +87,15 @@ engine::Future<TwinReshapeResult> saveTwinReshape(std::string assessmentId, Twin
                                                   const PdfPagesApi& pages, ImageMeasurementResultsApi results,
                                                   std::optional<std::string> unitSystem) {
     const auto& selection = edit.selection;
-    if (!selection.markId || !selection.fileId || !selection.page) co_return TwinReshapeResult{TwinReshapeOutcome::notFound};
+    if (!selection.markId || !selection.fileId || !selection.page) {
+        co_return TwinReshapeResult{TwinReshapeOutcome::notFound, std::nullopt};
+    }
     const std::string markId = *selection.markId;
     std::optional<PdfPageSummary> summary =
         co_await pages.getByPageNumber(assessmentId, *selection.fileId, *selection.page);
-    if (!summary) co_return TwinReshapeResult{TwinReshapeOutcome::notFound};
+    if (!summary) co_return TwinReshapeResult{TwinReshapeOutcome::notFound, std::nullopt};
     if (!vondi::canMeasureFigures(summary->paperFormat, summary->scaleDenominator)) {
-        co_return TwinReshapeResult{TwinReshapeOutcome::noScale};
+        co_return TwinReshapeResult{TwinReshapeOutcome::noScale, std::nullopt};
     }
     vondi::PDFPagePtr page = co_await pages.getById(summary->uid);
     vondi::ImageMeasurementResultPtr result;
@@ -110,13 +112,13 @@ engine::Future<TwinReshapeResult> saveTwinReshape(std::string assessmentId, Twin
             }
         }
     }
-    if (!result) co_return TwinReshapeResult{TwinReshapeOutcome::notFound};
+    if (!result) co_return TwinReshapeResult{TwinReshapeOutcome::notFound, std::nullopt};
     const vondi::AnnotationPtr& stored = result->annotations[index];
     if (stored->metadata.is_object() && stored->metadata.findMember("pieces")) {
-        co_return TwinReshapeResult{TwinReshapeOutcome::curved};
+        co_return TwinReshapeResult{TwinReshapeOutcome::curved, std::nullopt};
     }
     vondi::AnnotationPtr reshaped = reshapedAnnotation(*stored, edit.points);
-    if (!reshaped) co_return TwinReshapeResult{TwinReshapeOutcome::unsupported};
+    if (!reshaped) co_return TwinReshapeResult{TwinReshapeOutcome::unsupported, std::nullopt};
 
     vondi::MeasurementsByMark measurements;
     for (const auto& mark : result->annotations) measurements[mark->id] = mark->measurements;
@@ -128,7 +130,7 @@ engine::Future<TwinReshapeResult> saveTwinReshape(std::string assessmentId, Twin
     auto after = vondi::buildMarkSaveInputs(marks, measurements, pageSize, summary->paperFormat,
                                             summary->scaleDenominator, unitSystem);
     if (after.at(index).fingerprint == before.at(index).fingerprint) {
-        co_return TwinReshapeResult{TwinReshapeOutcome::saved};
+        co_return TwinReshapeResult{TwinReshapeOutcome::saved, std::nullopt};
     }
     Json bodies = Json::array();
     for (std::size_t i : vondi::marksWithSharedFigures(after, {index})) bodies.push_back(after.at(i).payload);

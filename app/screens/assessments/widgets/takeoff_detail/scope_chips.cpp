@@ -177,7 +177,7 @@ void ScopeChip::checkLinks() {
     if (tag_) return;
     const std::shared_ptr<const vondi::DocResolve> resolve = vondi::docReferencesOf(*this);
     // An id, answered (as words or a link) or dropped: the tag's text shows and handles it.
-    const vondi::DocSpanList spans = vondi::docTextSpans({{std::nullopt, text_}}, style_, resolve.get());
+    const vondi::DocSpanList spans = vondi::docTextSpans({{.text = text_}}, style_, resolve.get());
     if (spans.links.empty() && spans.text() == text_) return;
     takeTag();
 }

@@ -164,7 +164,8 @@ Holder holder(std::string name, std::string ann, std::string bob, P provider,
                           seen(shownText(state, text));
                       });
                   },
-                  [provider, text](engine::ProviderContainer& c) { return shownText(c.read(provider), text); }};
+                  [provider, text](engine::ProviderContainer& c) { return shownText(c.read(provider), text); },
+                  nullptr};
 }
 
 // A holder of synchronous state that a screen fills: fillForAnn gives it Ann's

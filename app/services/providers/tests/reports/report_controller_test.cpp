@@ -454,8 +454,9 @@ TEST_F(ReportControllerTest, TeamReportsInTheServersOrder) {
 
 TEST_F(ReportControllerTest, NoTeamRequestWhenSignedOut) {
     settle(auth()->signOut());
-    // The user's providers refuse to build with nobody signed in.
-    EXPECT_THROW(container->listen(teamReportsProvider, [](const auto&) {}), engine::SignedOutError);
+    // The user's providers refuse to build with nobody signed in: the listen
+    // throws, so there is no subscription to keep.
+    EXPECT_THROW((void)container->listen(teamReportsProvider, [](const auto&) {}), engine::SignedOutError);
     testing_support::pumpUntilIdle();
     EXPECT_TRUE(requests("GET", "/go-api/reports/team").empty());
 }

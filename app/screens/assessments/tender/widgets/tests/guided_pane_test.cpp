@@ -190,14 +190,14 @@ TEST_F(GuidedPaneTest, FilesDroppedOnTheCreateCardReachTheScreen) {
     int x = 0, y = 0;
     ASSERT_TRUE(surface->translate_coordinates(*window, 20, 20, x, y));
     using Type = drop_target::DropEvent::Type;
-    drops->controller.add({Type::enter, double(x), double(y)});
+    drops->controller.add({Type::enter, double(x), double(y), {}});
     settle();
     EXPECT_EQ(text("file_upload_title"), "Drop files here");
-    drops->controller.add({Type::move, 2.0, 2.0});
+    drops->controller.add({Type::move, 2.0, 2.0, {}});
     settle();
     EXPECT_EQ(text("file_upload_title"), "Upload files");
-    drops->controller.add({Type::move, double(x), double(y)});
-    drops->controller.add({Type::leave});
+    drops->controller.add({Type::move, double(x), double(y), {}});
+    drops->controller.add({Type::leave, 0, 0, {}});
     drops->controller.add({Type::drop, double(x), double(y), {"/tmp/plan.pdf", "/tmp/rates.xlsx"}});
     settle();
     EXPECT_EQ(text("file_upload_title"), "Upload files");

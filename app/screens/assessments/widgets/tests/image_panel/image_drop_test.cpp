@@ -144,7 +144,7 @@ protected:
     }
     void drop(std::vector<std::string> paths) {
         auto [x, y] = panelPoint();
-        drops->controller.add({Type::enter, x, y});
+        drops->controller.add({Type::enter, x, y, {}});
         drops->controller.add({Type::leave, 0, 0, {}});
         drops->controller.add({Type::drop, x, y, std::move(paths)});
         settle();
@@ -261,7 +261,7 @@ TEST_F(ImageDropTest, TheOverlayShowsWhileFilesAreOverThePanel) {
     EXPECT_FALSE(panel->isDraggingFiles());
     EXPECT_FALSE(named("image_panel_drop_overlay").get_visible());
     auto [x, y] = panelPoint();
-    drops->controller.add({Type::enter, x, y});
+    drops->controller.add({Type::enter, x, y, {}});
     settle();
     EXPECT_TRUE(panel->isDraggingFiles());
     EXPECT_TRUE(named("image_panel_drop_overlay").get_mapped());
@@ -269,7 +269,7 @@ TEST_F(ImageDropTest, TheOverlayShowsWhileFilesAreOverThePanel) {
     drops->controller.add({Type::leave, 0, 0, {}});
     settle();
     EXPECT_FALSE(named("image_panel_drop_overlay").get_visible());
-    drops->controller.add({Type::enter, x, y});
+    drops->controller.add({Type::enter, x, y, {}});
     settle();
     drops->controller.add({Type::drop, x, y, {file("late.png")}});
     settle();
@@ -283,7 +283,7 @@ TEST_F(ImageDropTest, TheOverlayShowsWhileFilesAreOverThePanel) {
 TEST_F(ImageDropTest, ADropOutlivesThePanel) {
     show();
     auto [x, y] = panelPoint();
-    drops->controller.add({Type::enter, x, y});
+    drops->controller.add({Type::enter, x, y, {}});
     ASSERT_TRUE(pumpUntil([&] { return panel->isDraggingFiles(); }));
     drops->controller.add({Type::drop, x, y, {pngFile("kept.png"), file("notes.pdf")}});
     ASSERT_TRUE(pumpUntil([&] { return !panel->isDraggingFiles(); }));
@@ -319,9 +319,9 @@ TEST_F(ImageDropTest, DropsBackToBackShareTheRapidLimit) {
     holdUploads = true;
     auto [x, y] = panelPoint();
     const std::vector<std::string> first = {pngFile("r1.png"), "/no/such/dir/gone.png"};
-    drops->controller.add({Type::enter, x, y});
+    drops->controller.add({Type::enter, x, y, {}});
     drops->controller.add({Type::drop, x, y, first});
-    drops->controller.add({Type::enter, x, y});
+    drops->controller.add({Type::enter, x, y, {}});
     drops->controller.add({Type::drop, x, y, {pngFile("r2.png")}});
     ASSERT_TRUE(waitFor({"gone.png could not be uploaded: the file could not be read."}, true));
     tap(named("view-notice-ok"));

@@ -82,7 +82,9 @@ TEST_F(PageAnnotations, RowsOfferOnlyTheLinkAction) {
         start();
         scope = std::make_unique<engine::ListenerScope>(*container);
         treeReply = c.tree;
-        auto done = showPageAnnotationsDialog("a1", *view, {{pageMark("0x1"), "4 m²"}, {pageMark("local-2"), "2 m"}},
+        auto done = showPageAnnotationsDialog("a1", *view,
+                                              {{.annotation = pageMark("0x1"), .measurementText = "4 m²"},
+                                               {.annotation = pageMark("local-2"), .measurementText = "2 m"}},
                                               scope->ref());
         pumpUntilIdle();
         EXPECT_NE(testing_support::findLabelByText(*window, "Measurements on this page"), nullptr) << c.name;
@@ -119,7 +121,8 @@ TEST_F(PageAnnotations, RowsOfferOnlyTheLinkAction) {
 
 TEST_F(PageAnnotations, AProgressIndicatorShowsWhileTheTreeLoads) {
     treeReply = Reply::never();
-    auto done = showPageAnnotationsDialog("a1", *view, {{pageMark("0x1"), "4 m²"}}, scope->ref());
+    auto done = showPageAnnotationsDialog("a1", *view, {{.annotation = pageMark("0x1"), .measurementText = "4 m²"}},
+                                          scope->ref());
     pumpUntilIdle();
     EXPECT_NE(findByName(*window, "page_annotations_loading"), nullptr);
     EXPECT_EQ(findByName(*window, "page_annotations_rows"), nullptr);

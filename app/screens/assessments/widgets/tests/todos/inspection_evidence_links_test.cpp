@@ -27,7 +27,7 @@ TEST_F(EvidenceLinksTest, ListsEntriesInOrderAndOpensTheVisitAtOne) {
     // The links on a routed page, so the site visit opens over it.
     engine::RouterConfig config;
     config.initialLocation = "/links";
-    config.routes.push_back(engine::Route{.path = "/links", .builder = [this](const engine::PageContext& page) {
+    config.routes.push_back(engine::Route{.path = "/links", .builder = [](const engine::PageContext& page) {
                                               return static_cast<Gtk::Widget*>(Gtk::manage(new InspectionEvidenceLinks(
                                                   page.ref, {.assessmentId = "a1",
                                                              .recordEntries = {entry("e3", "sv-1", "Roof"),
