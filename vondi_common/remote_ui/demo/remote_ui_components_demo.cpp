@@ -137,7 +137,7 @@ const char* const kDocument = R"({"imports": ["quillory"], "components": {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int, char** argv) {
     auto app = Gtk::Application::create("app.quillory.remoteuicomponentsdemo");
     registerIconFonts(REMOTE_UI_DEMO_FONTS_DIR);
     demo::applyBrightness();

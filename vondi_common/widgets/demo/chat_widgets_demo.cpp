@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
     provideAppTheme(rows, theme);
     AppThemeForNewWidgets newWidgets(theme);
     const auto add = [&](ChatMessage m) {
-        rows.pack_start(*Gtk::manage(new ChatMessageBubble(scope.ref(), {std::move(m)})), Gtk::PACK_SHRINK);
+        rows.pack_start(*Gtk::manage(new ChatMessageBubble(scope.ref(), {.message = std::move(m)})), Gtk::PACK_SHRINK);
     };
     add(message("u1", "user", "How many boards do the east walls need?",
                 Json::object({{"delivery_state", "accepted"}})));

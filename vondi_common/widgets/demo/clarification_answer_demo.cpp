@@ -42,13 +42,13 @@ int main(int argc, char** argv) {
         rows.pack_start(*control, false, false);
         return control;
     };
-    add("Free text", {std::nullopt, false, false, answered});
-    add("Single select", {std::vector<std::string>{"Plasterboard", "Brick", "Timber"}, false, false, answered});
-    add("Single select, decision style", {std::vector<std::string>{"Yes, include it", "No", "Maybe later"}, false, true, answered});
+    add("Free text", {.onAnswer = answered});
+    add("Single select", {.options = std::vector<std::string>{"Plasterboard", "Brick", "Timber"}, .onAnswer = answered});
+    add("Single select, decision style", {.options = std::vector<std::string>{"Yes, include it", "No", "Maybe later"}, .decisionStyle = true, .onAnswer = answered});
     auto* multi = add("Multi select, two chosen",
-                      {std::vector<std::string>{"Walls", "Ceilings", "Floors", "Skirting"}, true, false, answered});
+                      {.options = std::vector<std::string>{"Walls", "Ceilings", "Floors", "Skirting"}, .multiSelect = true, .onAnswer = answered});
     auto* pending = add("Free text, answer being delivered",
-                        {std::nullopt, false, false, [&held](std::string) { return held.future(); }});
+                        {.onAnswer = [&held](std::string) { return held.future(); }});
     window.add(rows);
     window.show_all();
     // Choose two chips and hold one answer, as a user would.

@@ -93,7 +93,7 @@ MemoryReviewQueue reviewQueue() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int, char** argv) {
     auto app = Gtk::Application::create("app.quillory.memorydemo");
     registerIconFonts(MEMORY_DEMO_FONTS_DIR);
     demo::applyBrightness();

@@ -77,10 +77,10 @@ int main(int argc, char** argv) {
     left->pack_start(*Gtk::manage(new DocCallout({DocTone::warning, "Check the quantity", "Measured on sheet A-101 of 0xab12.",
                                                   nullptr, {button("Open"), button("Dismiss")}})),
                      false, false);
-    left->pack_start(*Gtk::manage(new DocCallout({DocTone::success, std::nullopt, "All compliance records settled."})),
+    left->pack_start(*Gtk::manage(new DocCallout({.tone = DocTone::success, .body = "All compliance records settled."})),
                      false, false);
-    left->pack_start(*Gtk::manage(new DocCallout({DocTone::critical, "No price", std::nullopt})), false, false);
-    left->pack_start(*Gtk::manage(new DocCallout({DocTone::info, "Rate source", "From the regional price list."})),
+    left->pack_start(*Gtk::manage(new DocCallout({.tone = DocTone::critical, .title = "No price"})), false, false);
+    left->pack_start(*Gtk::manage(new DocCallout({.tone = DocTone::info, .title = "Rate source", .body = "From the regional price list."})),
                      false, false);
     left->pack_start(*caption("DocTag and DocTagWrap"), false, false);
     auto* wrap = Gtk::manage(new DocTagWrap());
@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
     left->pack_start(*caption("DocMetricGrid (200, 4) with DocMetric"), false, false);
     auto* grid = Gtk::manage(new DocMetricGrid(200, 4));
     grid->append(*Gtk::manage(new DocMetric({"Total", "$12,480.00", "ex GST", "metric_total"})));
-    grid->append(*Gtk::manage(new DocMetric({"Quantity", "148.5 m²", "  "})));
+    grid->append(*Gtk::manage(new DocMetric({.label = "Quantity", .value = "148.5 m²", .caption = "  "})));
     grid->append(*Gtk::manage(new DocMetric({"Margin", "18%", "on cost", std::nullopt, true})));
     left->pack_start(*grid, false, false);
     root.pack_start(*left, false, false);
@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
     // Ledger, folded lists, disclosure.
     Gtk::Box* middle = column(380);
     middle->pack_start(*caption("DocLedgerLine: depth, shaded, total, highlighted, tags"), false, false);
-    middle->pack_start(*Gtk::manage(new DocLedgerLine({"", "Area", "148.5 m²"})), false, false);
+    middle->pack_start(*Gtk::manage(new DocLedgerLine({.label = "Area", .amount = "148.5 m²"})), false, false);
     middle->pack_start(*Gtk::manage(new DocLedgerLine({"×", "Waste factor", "1.10", {}, nullptr, 1})), false, false);
     middle->pack_start(*Gtk::manage(new DocLedgerLine({"×", "Rate", "$72.00", {tag("list", std::nullopt, std::nullopt)},
                                                        [] {}, 2, false, true})),
@@ -145,7 +145,7 @@ int main(int argc, char** argv) {
                            .children =
                                [] {
                                    return std::vector<Gtk::Widget*>{Gtk::manage(new DocFieldRows(
-                                       {{{"Area", "148.5 m²"}, {"Finish", "Painted, two coats"}, {"Source", "Sheet A-101"}}}))};
+                                       {.rows = {{"Area", "148.5 m²"}, {"Finish", "Painted, two coats"}, {"Source", "Sheet A-101"}}}))};
                                },
                            .count = 0,
                            .initiallyExpanded = true})),

@@ -84,13 +84,13 @@ int main(int argc, char** argv) {
 
     auto* right = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 6));
     right->pack_start(*caption("DocFormula folded"), false, false);
-    right->pack_start(*Gtk::manage(new DocFormula({DocFormula::stepsOf("Length = 4.2\nWidth = 3\nArea = 12.6")})), false,
+    right->pack_start(*Gtk::manage(new DocFormula({.steps = DocFormula::stepsOf("Length = 4.2\nWidth = 3\nArea = 12.6")})), false,
                       false);
     right->pack_start(*caption("DocFormula opened"), false, false);
-    auto* opened = Gtk::manage(new DocFormula({{"Length = 4.2 m", "Waste = $\\frac{10}{100}$", "$A = 4.2 \\times 3 \\times 1.1$"}}));
+    auto* opened = Gtk::manage(new DocFormula({.steps = {"Length = 4.2 m", "Waste = $\\frac{10}{100}$", "$A = 4.2 \\times 3 \\times 1.1$"}}));
     right->pack_start(*opened, false, false);
     right->pack_start(*caption("DocFormula, one TeX line"), false, false);
-    right->pack_start(*Gtk::manage(new DocFormula({{"$$ x = \\frac{-b \\pm \\sqrt{b^2-4ac}}{2a} $$"}})), false, false);
+    right->pack_start(*Gtk::manage(new DocFormula({.steps = {"$$ x = \\frac{-b \\pm \\sqrt{b^2-4ac}}{2a} $$"}})), false, false);
     right->pack_start(*caption("DocFormula.math, display, aligned and cases"), false, false);
     right->pack_start(*DocFormula::math("\\begin{aligned} V &= l \\cdot w \\cdot d \\\\ &= 4.2 \\cdot 3 \\cdot 0.1 \\end{aligned}",
                                         theme.textTheme.bodyLarge, true),
