@@ -77,9 +77,9 @@ std::string_view SourceAnchorKind::name() const { return kSourceAnchorKindNames[
 Json SourceAnchorKind::toJson() const { return std::string(wireText()); }
 
 // The constructors and comparisons are defaulted here rather than in the
-// header, which many units parse. The comparisons name their exception
-// specification: clang 16 recurses without end working it out for a record
-// that holds a vector of itself.
+// header, which many units parse. The comparisons say noexcept(false), as
+// the inline ones were: left to work that out itself, clang 16 recurses
+// without end for a record that holds a vector of itself.
 SourceAnchor::SourceAnchor() noexcept = default;
 bool SourceAnchor::operator==(const SourceAnchor&) const noexcept(false) = default;
 QuantityStep::QuantityStep() noexcept = default;
