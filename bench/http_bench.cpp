@@ -3,6 +3,7 @@
 // what the wrapper costs (token check, header building, retry runner, status
 // mapping, body decoding and the Future hops on the main loop).
 #include "vondi_common/api/http_client_wrapper.h"
+#include "vondi_common/api/http_streaming_connection.h"
 #include "vondi_common/config/config.h"
 
 #include "engine/async/async.h"

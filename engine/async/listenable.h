@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/async/stream.h"
-#include "engine/async/uncaught.h"
+#include "engine/async/subscription.h"
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -13,41 +13,21 @@ namespace engine {
 // refreshes on one; notifiers and screens use it for plain change signals.
 class Listenable {
 public:
-    virtual ~Listenable() = default;
+    virtual ~Listenable();
     [[nodiscard]] virtual Subscription addListener(std::function<void()> listener) = 0;
 };
 
 class ChangeNotifier : public Listenable {
 public:
-    ChangeNotifier() : listeners_(std::make_shared<Map>()) {}
+    ChangeNotifier();
     ChangeNotifier(const ChangeNotifier&) = delete;
     ChangeNotifier& operator=(const ChangeNotifier&) = delete;
 
-    [[nodiscard]] Subscription addListener(std::function<void()> listener) override {
-        auto id = nextId_++;
-        listeners_->emplace(id, std::make_shared<std::function<void()>>(std::move(listener)));
-        std::weak_ptr<Map> weak = listeners_;
-        return Subscription([weak, id] {
-            if (auto m = weak.lock()) m->erase(id);
-        });
-    }
+    [[nodiscard]] Subscription addListener(std::function<void()> listener) override;
 
-    bool hasListeners() const { return !listeners_->empty(); }
+    bool hasListeners() const;
 
-    void notifyListeners() {
-        // Snapshot: listeners may add or remove listeners while being told.
-        std::vector<std::weak_ptr<std::function<void()>>> snapshot;
-        for (auto& [id, l] : *listeners_) snapshot.push_back(l);
-        for (auto& weak : snapshot) {
-            if (auto l = weak.lock()) {
-                try {
-                    (*l)();
-                } catch (...) {
-                    reportUncaughtError(std::current_exception(), captureStackText());
-                }
-            }
-        }
-    }
+    void notifyListeners();
 
 private:
     using Map = std::map<std::uint64_t, std::shared_ptr<std::function<void()>>>;

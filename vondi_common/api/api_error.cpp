@@ -8,8 +8,42 @@
 
 namespace vondi {
 
+ApiError::ApiError(std::string message) : ApiError(std::move(message), std::nullopt, {}) {}
+
+ApiError::ApiError(std::string message, std::optional<std::string> code)
+    : ApiError(std::move(message), std::move(code), {}) {}
+
 ApiError::ApiError(std::string message, std::optional<std::string> code, ApiErrorCause cause)
     : message_(std::move(message)), code_(std::move(code)), cause_(std::move(cause)) {}
+
+std::string ApiError::errorTypeName() const { return "ApiError"; }
+
+void ApiError::raise() const { throw *this; }
+
+std::shared_ptr<ApiError> ApiError::clone() const { return std::make_shared<ApiError>(*this); }
+
+// Out of line, so each class's vtable and its copy are compiled here once.
+#define VONDI_API_ERROR_SUBCLASS_BODY(Name)                                                  \
+    std::string Name::errorTypeName() const { return #Name; }                              \
+    void Name::raise() const { throw *this; }                                              \
+    std::shared_ptr<ApiError> Name::clone() const { return std::make_shared<Name>(*this); }
+
+VONDI_API_ERROR_SUBCLASS_BODY(NetworkError)
+VONDI_API_ERROR_SUBCLASS_BODY(AuthenticationError)
+VONDI_API_ERROR_SUBCLASS_BODY(AuthorizationError)
+VONDI_API_ERROR_SUBCLASS_BODY(ValidationError)
+VONDI_API_ERROR_SUBCLASS_BODY(ServerError)
+
+#undef VONDI_API_ERROR_SUBCLASS_BODY
+
+ServerError::ServerError(std::string message, int statusCode)
+    : ServerError(std::move(message), statusCode, std::string("SERVER_ERROR"), {}) {}
+
+ServerError::ServerError(std::string message, int statusCode, std::optional<std::string> code)
+    : ServerError(std::move(message), statusCode, std::move(code), {}) {}
+
+ServerError::ServerError(std::string message, int statusCode, std::optional<std::string> code, ApiErrorCause cause)
+    : ApiError(std::move(message), std::move(code), std::move(cause)), statusCode_(statusCode) {}
 
 std::string ApiError::causeText() const {
     if (auto* text = std::get_if<std::string>(&cause_)) return *text;

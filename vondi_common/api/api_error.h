@@ -19,7 +19,11 @@ using ApiErrorCause = std::variant<std::monostate, std::string, std::exception_p
 // reference: the class tells the kind, `code` tells programs what happened.
 class ApiError : public std::exception {
 public:
-    explicit ApiError(std::string message, std::optional<std::string> code = std::nullopt, ApiErrorCause cause = {});
+    // Overloads rather than default arguments: a defaulted cause would build
+    // and destroy a variant in every unit that parses this header.
+    explicit ApiError(std::string message);
+    explicit ApiError(std::string message, std::optional<std::string> code);
+    explicit ApiError(std::string message, std::optional<std::string> code, ApiErrorCause cause);
 
     const std::string& message() const { return message_; }
     const std::optional<std::string>& code() const { return code_; }
@@ -27,15 +31,15 @@ public:
     // The cause as text: the body, the converted error's text, or empty.
     std::string causeText() const;
 
-    virtual std::string errorTypeName() const { return "ApiError"; }
+    virtual std::string errorTypeName() const;
     // "<errorTypeName>: <message>" and " (code: <code>)" when there is a code.
     std::string toString() const;
     // The toString() text, as logs and messages show the error.
     const char* what() const noexcept override;
 
     // Throws a copy with its dynamic type, so a held error keeps its class.
-    [[noreturn]] virtual void raise() const { throw *this; }
-    virtual std::shared_ptr<ApiError> clone() const { return std::make_shared<ApiError>(*this); }
+    [[noreturn]] virtual void raise() const;
+    virtual std::shared_ptr<ApiError> clone() const;
     std::exception_ptr toExceptionPtr() const;
 
 private:
@@ -49,9 +53,9 @@ private:
     class Name : public ApiError {                                                                 \
     public:                                                                                        \
         using ApiError::ApiError;                                                                  \
-        std::string errorTypeName() const override { return #Name; }                              \
-        [[noreturn]] void raise() const override { throw *this; }                                  \
-        std::shared_ptr<ApiError> clone() const override { return std::make_shared<Name>(*this); } \
+        std::string errorTypeName() const override;                                                \
+        [[noreturn]] void raise() const override;                                                  \
+        std::shared_ptr<ApiError> clone() const override;                                          \
     };
 
 // Codes "NETWORK_ERROR", "REQUEST_FAILED", "TIMEOUT".
@@ -68,14 +72,15 @@ VONDI_API_ERROR_SUBCLASS(ValidationError)
 // A 5xx reply; code "SERVER_ERROR".
 class ServerError : public ApiError {
 public:
-    ServerError(std::string message, int statusCode, std::optional<std::string> code = std::string("SERVER_ERROR"),
-                ApiErrorCause cause = {})
-        : ApiError(std::move(message), std::move(code), std::move(cause)), statusCode_(statusCode) {}
+    // Without a code, "SERVER_ERROR".
+    ServerError(std::string message, int statusCode);
+    ServerError(std::string message, int statusCode, std::optional<std::string> code);
+    ServerError(std::string message, int statusCode, std::optional<std::string> code, ApiErrorCause cause);
 
     int statusCode() const { return statusCode_; }
-    std::string errorTypeName() const override { return "ServerError"; }
-    [[noreturn]] void raise() const override { throw *this; }
-    std::shared_ptr<ApiError> clone() const override { return std::make_shared<ServerError>(*this); }
+    std::string errorTypeName() const override;
+    [[noreturn]] void raise() const override;
+    std::shared_ptr<ApiError> clone() const override;
 
 private:
     int statusCode_;

@@ -1,10 +1,12 @@
 #include "vondi_common/api/http_client_wrapper.h"
 #include "vondi_common/utils/text.h"
 
+#include "engine/async/stream.h"
 #include "engine/async/timer.h"
 #include "engine/async/uncaught.h"
 #include "engine/async/worker.h"
 #include "vondi_common/api/api_url.h"
+#include "vondi_common/api/http_streaming_connection.h"
 #include "vondi_common/api/off_loop_decode.h"
 #include "vondi_common/config/config.h"
 #include "vondi_common/logging/app_logging_service.h"

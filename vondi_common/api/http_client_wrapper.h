@@ -6,7 +6,6 @@
 #include "vondi_common/api/api_error.h"
 #include "vondi_common/api/http_client_io.h"
 #include "vondi_common/api/http_response.h"
-#include "vondi_common/api/http_streaming_connection.h"
 #include "vondi_common/api/retry.h"
 #include "vondi_common/api/sticky_cookies.h"
 #include "vondi_common/utils/json.h"
@@ -21,6 +20,8 @@
 #include <vector>
 
 namespace vondi {
+
+class HttpStreamingConnection;
 
 // A request body: text goes out unchanged (as UTF-8), JSON is encoded, bytes
 // go out raw where the verb allows them (put); elsewhere bytes are

@@ -74,6 +74,24 @@ std::string_view SourceAnchorKind::wireText() const { return kSourceAnchorKindNa
 
 std::string_view SourceAnchorKind::name() const { return kSourceAnchorKindNames[v_].name; }
 
+Json SourceAnchorKind::toJson() const { return std::string(wireText()); }
+
+// The constructors and comparisons are defaulted here rather than in the
+// header, which many units parse. The comparisons say noexcept(false), as
+// the inline ones were: left to work that out itself, clang 16 recurses
+// without end for a record that holds a vector of itself.
+SourceAnchor::SourceAnchor() noexcept = default;
+bool SourceAnchor::operator==(const SourceAnchor&) const noexcept(false) = default;
+QuantityStep::QuantityStep() noexcept = default;
+bool QuantityStep::operator==(const QuantityStep&) const noexcept(false) = default;
+AssessmentMeasurement::AssessmentMeasurement() noexcept = default;
+bool AssessmentMeasurement::operator==(const AssessmentMeasurement&) const noexcept(false) = default;
+bool MeasurementRef::operator==(const MeasurementRef&) const noexcept(false) = default;
+LineItemFinding::LineItemFinding() noexcept = default;
+bool LineItemFinding::operator==(const LineItemFinding&) const noexcept(false) = default;
+LineItemLink::LineItemLink() noexcept = default;
+bool LineItemLink::operator==(const LineItemLink&) const noexcept(false) = default;
+
 std::optional<SourceAnchorKind> SourceAnchorKind::fromString(std::string_view text) {
     for (std::size_t i = 0; i < kSourceAnchorKindNames.size(); ++i) {
         if (kSourceAnchorKindNames[i].wire == text) return SourceAnchorKind(static_cast<Value>(i));

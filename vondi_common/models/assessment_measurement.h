@@ -40,7 +40,7 @@ public:
     std::string_view wireText() const;
     // "pdfAnnotation", "pdfPage", …
     std::string_view name() const;
-    Json toJson() const { return std::string(wireText()); }
+    Json toJson() const;
 
     // Exact match of the wire text (no case folding); anything else gives none.
     static std::optional<SourceAnchorKind> fromString(std::string_view text);
@@ -77,7 +77,7 @@ struct SourceAnchor {
     OptionalBox<std::string> layer;
     OptionalBox<std::string> origin;
 
-    SourceAnchor() = default;
+    SourceAnchor() noexcept;
     explicit SourceAnchor(std::string id, std::string identityKey = {})
         : id(std::move(id)), identityKey(std::move(identityKey)) {}
 
@@ -91,7 +91,7 @@ struct SourceAnchor {
     // The same bytes as toJson().dump(), without the tree.
     void writeJson(JsonTextWriter& writer) const;
 
-    bool operator==(const SourceAnchor&) const = default;
+    bool operator==(const SourceAnchor&) const noexcept(false);
 };
 
 // One step of a quantity's calculation; group steps hold sub-steps.
@@ -106,7 +106,7 @@ struct QuantityStep {
     std::optional<double> running;
     std::vector<QuantityStep> steps;
 
-    QuantityStep() = default;
+    QuantityStep() noexcept;
     explicit QuantityStep(std::string kind) : kind(std::move(kind)) {}
 
     static QuantityStep fromJson(const Json& json);
@@ -116,7 +116,7 @@ struct QuantityStep {
     // skipped); any other value raises TypeError.
     static std::vector<QuantityStep> listFromJson(const Json& value);
 
-    bool operator==(const QuantityStep&) const = default;
+    bool operator==(const QuantityStep&) const noexcept(false);
 };
 
 // One measured or derived quantity with its method, rule, steps, anchors and
@@ -141,7 +141,7 @@ struct AssessmentMeasurement {
     std::vector<std::string> derivedFromUIDs;
     std::vector<AssessmentMeasurement> derivedFrom;
 
-    AssessmentMeasurement() = default;
+    AssessmentMeasurement() noexcept;
     explicit AssessmentMeasurement(std::string id, std::string label = {}, double value = 0, std::string unit = {})
         : id(std::move(id)), label(std::move(label)), value(value), unit(std::move(unit)) {}
 
@@ -155,7 +155,7 @@ struct AssessmentMeasurement {
     // before its sources; a non-empty id appears once (empty ids never merge).
     std::vector<AssessmentMeasurement> chain() const;
 
-    bool operator==(const AssessmentMeasurement&) const = default;
+    bool operator==(const AssessmentMeasurement&) const noexcept(false);
 };
 
 // A flat reference from a line item to one anchored mark, sent in payloads.
@@ -180,7 +180,7 @@ struct MeasurementRef {
     // Flat keys, unlike SourceAnchor::toJson.
     Json toJson() const;
 
-    bool operator==(const MeasurementRef&) const = default;
+    bool operator==(const MeasurementRef&) const noexcept(false);
 };
 
 // A review finding on a line item, such as a lump sum not split into resources.
@@ -189,13 +189,13 @@ struct LineItemFinding {
     std::vector<std::string> madeOf;
     std::optional<std::string> note;
 
-    LineItemFinding() = default;
+    LineItemFinding() noexcept;
     explicit LineItemFinding(std::string type) : type(std::move(type)) {}
 
     static LineItemFinding fromJson(const Json& json);
     Json toJson() const;
 
-    bool operator==(const LineItemFinding&) const = default;
+    bool operator==(const LineItemFinding&) const noexcept(false);
 };
 
 // The link of a planned row to the measurements that give its quantity.
@@ -204,7 +204,7 @@ struct LineItemLink {
     std::vector<std::string> measurementUids;
     std::optional<std::string> measurementLabel;
 
-    LineItemLink() = default;
+    LineItemLink() noexcept;
     explicit LineItemLink(std::string plannedRowUid, std::vector<std::string> measurementUids = {})
         : plannedRowUid(std::move(plannedRowUid)), measurementUids(std::move(measurementUids)) {}
 
@@ -212,7 +212,7 @@ struct LineItemLink {
     // "measurementUids" is written even when empty.
     Json toJson() const;
 
-    bool operator==(const LineItemLink&) const = default;
+    bool operator==(const LineItemLink&) const noexcept(false);
 };
 
 }  // namespace vondi

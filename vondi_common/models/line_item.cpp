@@ -961,6 +961,18 @@ LineItemPtr readLine(const J& json) {
 
 }  // namespace
 
+// Defined here, not in the header: the header is parsed by many units, and
+// defaulting these there checks every member's copy and move on each parse.
+LineItem::LineItem() noexcept = default;
+LineItem::LineItem(std::string id) : BaseModelWithStatus(std::move(id)) {}
+LineItem::LineItem(const LineItem&) = default;
+LineItem::LineItem(LineItem&&) noexcept = default;
+LineItem& LineItem::operator=(const LineItem&) = default;
+LineItem& LineItem::operator=(LineItem&&) noexcept = default;
+
+// Containers move lines only when moving cannot throw.
+static_assert(std::is_nothrow_move_constructible_v<LineItem> && std::is_nothrow_move_assignable_v<LineItem>);
+
 LineItem::~LineItem() {
     std::vector<LineItemPtr> pending;
     auto takeSoleOwned = [&pending](LineItemPtr& link) {

@@ -118,12 +118,12 @@ public:
     OptionalBox<LineItemEditState> editState;
     std::vector<LineItemFinding> findings;
 
-    LineItem() = default;
-    explicit LineItem(std::string id) : BaseModelWithStatus(std::move(id)) {}
-    LineItem(const LineItem&) = default;
-    LineItem(LineItem&&) = default;
-    LineItem& operator=(const LineItem&) = default;
-    LineItem& operator=(LineItem&&) = default;
+    LineItem() noexcept;
+    explicit LineItem(std::string id);
+    LineItem(const LineItem&);
+    LineItem(LineItem&&) noexcept;
+    LineItem& operator=(const LineItem&);
+    LineItem& operator=(LineItem&&) noexcept;
     // Frees the items only it holds without recursing, so a tree of any depth can go.
     ~LineItem();
 

@@ -3,7 +3,6 @@
 #include "engine/async/future.h"
 #include "vondi_common/api/http_response.h"
 #include "vondi_common/models/skeleton_model.h"
-#include "vondi_common/storage/signed_url_cache.h"
 
 #include <cstdint>
 #include <functional>
@@ -14,6 +13,7 @@
 namespace vondi {
 
 class JsonTapeValue;
+struct SignedReadUrl;
 
 // Bytes received so far, and the expected total when known.
 using S3ProgressCallback = std::function<void(std::int64_t received, std::optional<std::int64_t> total)>;

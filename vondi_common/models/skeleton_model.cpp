@@ -6,6 +6,7 @@
 #include "vondi_common/utils/errors.h"
 
 #include <array>
+#include <type_traits>
 
 namespace vondi {
 
@@ -20,6 +21,30 @@ void requireMap(const Json& json) {
 constexpr std::array<const char*, 3> kTimeKeys = {"createdAt", "updatedAt", "deletedAt"};
 
 }  // namespace
+
+SkeletonModel::SkeletonModel() noexcept = default;
+SkeletonModel::SkeletonModel(std::string id) : id(std::move(id)) {}
+SkeletonModel::SkeletonModel(const SkeletonModel&) = default;
+SkeletonModel& SkeletonModel::operator=(const SkeletonModel&) = default;
+SkeletonModel::SkeletonModel(SkeletonModel&&) noexcept = default;
+SkeletonModel& SkeletonModel::operator=(SkeletonModel&&) noexcept = default;
+SkeletonModel::~SkeletonModel() = default;
+
+// Records are moved in containers only when moving cannot throw.
+static_assert(std::is_nothrow_move_assignable_v<SkeletonModel>);
+
+BaseModel::BaseModel() noexcept = default;
+BaseModel::BaseModel(std::string id, std::optional<DateTime> createdAt, std::optional<DateTime> updatedAt,
+                     std::optional<DateTime> deletedAt)
+    : SkeletonModel(std::move(id)), createdAt(createdAt), updatedAt(updatedAt), deletedAt(deletedAt) {}
+
+BaseModelWithStatus::BaseModelWithStatus() noexcept = default;
+BaseModelWithStatus::BaseModelWithStatus(std::string id, std::optional<ProcessingStatus> status,
+                                         std::optional<std::string> errorMessage, std::optional<DateTime> createdAt,
+                                         std::optional<DateTime> updatedAt, std::optional<DateTime> deletedAt)
+    : BaseModel(std::move(id), createdAt, updatedAt, deletedAt), status(status), errorMessage(std::move(errorMessage)) {}
+static_assert(std::is_nothrow_move_constructible_v<BaseModelWithStatus> &&
+              std::is_nothrow_move_assignable_v<BaseModelWithStatus>);
 
 AnyValue SkeletonModel::operator[](const std::string& key) const {
     if (key == "id") return id;

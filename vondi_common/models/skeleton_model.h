@@ -18,13 +18,13 @@ class SkeletonModel {
 public:
     std::string id;
 
-    SkeletonModel() = default;
-    explicit SkeletonModel(std::string id) : id(std::move(id)) {}
-    SkeletonModel(const SkeletonModel&) = default;
-    SkeletonModel& operator=(const SkeletonModel&) = default;
-    SkeletonModel(SkeletonModel&&) = default;
-    SkeletonModel& operator=(SkeletonModel&&) = default;
-    virtual ~SkeletonModel() = default;
+    SkeletonModel() noexcept;
+    explicit SkeletonModel(std::string id);
+    SkeletonModel(const SkeletonModel&);
+    SkeletonModel& operator=(const SkeletonModel&);
+    SkeletonModel(SkeletonModel&&) noexcept;
+    SkeletonModel& operator=(SkeletonModel&&) noexcept;
+    virtual ~SkeletonModel();
 
     // "id" directly, else the value in toMap() (null when absent). Never
     // throws: a failure is logged and gives null.
@@ -65,11 +65,10 @@ public:
     std::optional<DateTime> updatedAt;
     std::optional<DateTime> deletedAt;
 
-    BaseModel() = default;
+    BaseModel() noexcept;
     explicit BaseModel(std::string id, std::optional<DateTime> createdAt = std::nullopt,
                        std::optional<DateTime> updatedAt = std::nullopt,
-                       std::optional<DateTime> deletedAt = std::nullopt)
-        : SkeletonModel(std::move(id)), createdAt(createdAt), updatedAt(updatedAt), deletedAt(deletedAt) {}
+                       std::optional<DateTime> deletedAt = std::nullopt);
 
     // The three times directly, as time values.
     AnyValue operator[](const std::string& key) const override;
@@ -86,15 +85,12 @@ public:
     std::optional<ProcessingStatus> status;
     std::optional<std::string> errorMessage;
 
-    BaseModelWithStatus() = default;
+    BaseModelWithStatus() noexcept;
     explicit BaseModelWithStatus(std::string id, std::optional<ProcessingStatus> status = std::nullopt,
                                  std::optional<std::string> errorMessage = std::nullopt,
                                  std::optional<DateTime> createdAt = std::nullopt,
                                  std::optional<DateTime> updatedAt = std::nullopt,
-                                 std::optional<DateTime> deletedAt = std::nullopt)
-        : BaseModel(std::move(id), createdAt, updatedAt, deletedAt),
-          status(status),
-          errorMessage(std::move(errorMessage)) {}
+                                 std::optional<DateTime> deletedAt = std::nullopt);
 
     AnyValue operator[](const std::string& key) const override;
     // A present null "status" keeps the old status; a null "errorMessage" clears it.

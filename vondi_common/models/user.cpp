@@ -83,6 +83,15 @@ UserPtr readUser(const J& json) {
 
 }  // namespace
 
+User::User() = default;
+User::User(std::string id, std::optional<std::string> email, std::optional<std::string> firstName,
+           std::optional<std::string> lastName, UserType userType)
+    : BaseModel(std::move(id)),
+      email(std::move(email)),
+      firstName(std::move(firstName)),
+      lastName(std::move(lastName)),
+      userType(userType) {}
+
 UserPtr User::fromJson(const Json& json) { return readUser(json); }
 
 UserPtr User::fromTape(const JsonTapeValue& json) { return readUser(json); }

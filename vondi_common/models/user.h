@@ -60,14 +60,9 @@ public:
     // The account's voice records.
     std::vector<AssessmentFilePtr> records;
 
-    User() = default;
+    User();
     User(std::string id, std::optional<std::string> email, std::optional<std::string> firstName,
-         std::optional<std::string> lastName, UserType userType)
-        : BaseModel(std::move(id)),
-          email(std::move(email)),
-          firstName(std::move(firstName)),
-          lastName(std::move(lastName)),
-          userType(userType) {}
+         std::optional<std::string> lastName, UserType userType);
 
     static UserPtr fromJson(const Json& json);
     // fromJson from the parser's tape: the same record and errors.

@@ -4,6 +4,7 @@
 #include "vondi_common/models/s3_object.h"
 #include "vondi_common/storage/browser_download.h"
 #include "vondi_common/storage/mime_types.h"
+#include "vondi_common/storage/signed_url_cache.h"
 #include "vondi_common/storage/trigger_url_download.h"
 #include "vondi_common/utils/error_text.h"
 #include "vondi_common/utils/text.h"

@@ -58,6 +58,7 @@
 #include "vondi_common/providers/chat/go_agent_session_controller.h"
 #include "vondi_common/providers/http_client_provider.h"
 #include "vondi_common/storage/platform_file.h"
+#include "vondi_common/storage/signed_url_cache.h"
 #include "vondi_common/storage/supported_file_picker.h"
 #include "vondi_common/utils/error_text.h"
 #include "vondi_common/widgets/confirmation_dialogs.h"

@@ -1,5 +1,6 @@
 // Streamed replies (server-sent events) against a loopback FakeBackend.
 #include "vondi_common/api/http_client_wrapper.h"
+#include "vondi_common/api/http_streaming_connection.h"
 #include "vondi_common/config/config.h"
 
 #include "engine/async/async.h"

@@ -8,6 +8,7 @@
 #include "engine/ui/image_loader.h"
 #include "engine/ui/kept_picture.h"
 #include "vondi_common/logging/app_logging_service.h"
+#include "vondi_common/storage/signed_url_cache.h"
 #include "vondi_common/theme/theme_roles.h"
 #include "vondi_common/widgets/files/shared_s3_image_cache.h"
 

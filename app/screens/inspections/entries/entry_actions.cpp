@@ -11,6 +11,7 @@
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/models/assessment_file.h"
 #include "vondi_common/models/assessment_image.h"
+#include "vondi_common/storage/signed_url_cache.h"
 #include "vondi_common/theme/icons/material_icons.h"
 #include "vondi_common/theme/theme_scope.h"
 #include "vondi_common/utils/error_text.h"

@@ -3,6 +3,7 @@
 #include "engine/async/timer.h"
 #include "engine/ui/pdf/pdf_document.h"
 #include "vondi_common/models/assessment_file.h"
+#include "vondi_common/storage/signed_url_cache.h"
 
 #include <chrono>
 #include <unordered_map>

@@ -5,6 +5,7 @@
 #include "app/screens/records/audio_player_bar.h"
 #include "engine/async/worker.h"
 #include "vondi_common/models/assessment_file.h"
+#include "vondi_common/storage/signed_url_cache.h"
 #include "vondi_common/theme/app_theme.h"
 #include "vondi_common/theme/icons/material_icons.h"
 #include "vondi_common/theme/theme_scope.h"

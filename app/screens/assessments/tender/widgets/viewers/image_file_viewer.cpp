@@ -8,6 +8,7 @@
 #include "engine/ui/widget_signals.h"
 #include "vondi_common/logging/app_logging_service.h"
 #include "vondi_common/models/assessment_file.h"
+#include "vondi_common/storage/signed_url_cache.h"
 #include "vondi_common/theme/app_theme.h"
 #include "vondi_common/theme/icons/material_icons.h"
 #include "vondi_common/theme/theme_scope.h"
