@@ -6,6 +6,8 @@ quillory_fuzz(chat_widgets_fuzz
   SOURCES chat_widgets_fuzz.cpp
           ${CMAKE_SOURCE_DIR}/vondi_common/widgets/markdown/markdown_math.cpp
           ${CMAKE_SOURCE_DIR}/vondi_common/widgets/markdown/markdown_blocks.cpp
+          ${CMAKE_SOURCE_DIR}/vondi_common/widgets/markdown/rich_markdown_codec.cpp
+          ${CMAKE_SOURCE_DIR}/vondi_common/widgets/markdown/rich_document.cpp
           ${CMAKE_SOURCE_DIR}/vondi_common/widgets/chat/chat_widgets_markdown_rules.cpp
           ${CMAKE_SOURCE_DIR}/vondi_common/widgets/chat/chat_widgets_images.cpp
   DEPS PkgConfig::FUZZ_CHAT_WIDGETS_PANGO cmark-gfm-extensions cmark-gfm)

@@ -9,6 +9,8 @@ quillory_fuzz_objects(domain_link_fuzz_decoders
           ${CMAKE_SOURCE_DIR}/app/services/providers/working_calendar_provider.cpp
           ${CMAKE_SOURCE_DIR}/vondi_common/project_management/models/public_holiday.cpp
           ${CMAKE_SOURCE_DIR}/vondi_common/services/integrations_service.cpp
+          ${CMAKE_SOURCE_DIR}/vondi_common/services/integrations_call.cpp
+          ${CMAKE_SOURCE_DIR}/vondi_common/services/integration_registry.cpp
   DEPS ${fuzz_domain_link_deps})
 quillory_fuzz(domain_link_fuzz
   SOURCES domain_link_fuzz.cpp ${fuzz_integration_model_sources} $<TARGET_OBJECTS:domain_link_fuzz_decoders>

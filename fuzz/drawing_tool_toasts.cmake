@@ -14,5 +14,6 @@ quillory_fuzz(drawing_tool_toasts_fuzz
           ${drawing_tool_toasts_dir}/pdf_measurement_editor_controller_tool_marks.cpp
           ${drawing_tool_toasts_dir}/pdf_measurement_editor_controller_snapping.cpp
           ${drawing_tool_toasts_dir}/pdf_measurement_editor_controller_manipulation.cpp
+          ${CMAKE_SOURCE_DIR}/app/widgets/shared/components/widget_handle.cpp
   DEPS app_models app_services_api app_screens_assessments_widgets vondi_models engine_async vondi_measurement
        vondi_widgets_document)

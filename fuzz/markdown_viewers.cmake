@@ -8,6 +8,7 @@ quillory_pkg_modules(FUZZ_MARKDOWN_VIEWERS gumbo glib-2.0 pangocairo)
 quillory_fuzz(markdown_viewers_fuzz
   SOURCES markdown_viewers_fuzz.cpp
           ${CMAKE_SOURCE_DIR}/app/screens/assessments/tender/widgets/viewers/viewer_texts.cpp
+          ${CMAKE_SOURCE_DIR}/app/widgets/interactive_html/html_document_rules.cpp
           ${CMAKE_SOURCE_DIR}/vondi_common/widgets/markdown/rich_markdown_codec.cpp
           ${CMAKE_SOURCE_DIR}/vondi_common/widgets/markdown/rich_document.cpp
           ${CMAKE_SOURCE_DIR}/vondi_common/utils/html_sanitizer.cpp

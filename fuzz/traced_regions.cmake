@@ -12,4 +12,5 @@ quillory_fuzz(traced_regions_fuzz
           ${traced_regions_editor_dir}/pdf_measurement_editor_controller_tool_marks.cpp
           ${traced_regions_editor_dir}/pdf_measurement_editor_controller_snapping.cpp
           ${traced_regions_editor_dir}/pdf_measurement_editor_controller_manipulation.cpp
+          ${CMAKE_SOURCE_DIR}/app/widgets/shared/components/widget_handle.cpp
   DEPS app_models app_services_api app_screens_assessments_widgets vondi_models engine_async vondi_measurement)

@@ -6,4 +6,5 @@ quillory_fuzz(upload_names_fuzz
           ${CMAKE_SOURCE_DIR}/vondi_common/storage/supported_upload_types.cpp
           ${CMAKE_SOURCE_DIR}/vondi_common/storage/platform_file.cpp
           ${CMAKE_SOURCE_DIR}/vondi_common/uploads/base_upload_names.cpp
+          ${CMAKE_SOURCE_DIR}/vondi_common/api/http_response.cpp
   DEPS vondi_logging vondi_utils engine_async)
