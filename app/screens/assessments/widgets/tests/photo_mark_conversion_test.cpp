@@ -15,6 +15,7 @@ namespace {
 using namespace vondi;
 using namespace photo_marks_test;
 using namespace vondi::painter;
+using vondi::painter::TextStyle;
 using Converter = MeasurementAnnotationConverter;
 
 // The photo fitted into a 600 x 400 view: 400 x 300 from 100, 50.
