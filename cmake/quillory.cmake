@@ -252,9 +252,10 @@ function(quillory_unity_builds dir)
 endfunction()
 
 # quillory_shared_pch(dir): every C++ target defined in dir and below it loads
-# one of three precompiled headers built once for the whole tree (one per way
+# one of the precompiled headers built once for the whole tree (one per way
 # of compiling: position-independent libraries, test programs, other
-# programs), so no unit parses the standard library, GTK, gtkmm and libsoup
+# programs; the engine's set and the product's apart), so no unit parses the
+# standard library, GTK, gtkmm, libsoup and the product's common headers
 # again. A per-library header would be built once per library: with unity
 # batches most libraries are a single compile, so it would save nothing.
 # Targets with their own compile options (fuzz instrumentation, hidden
@@ -297,12 +298,19 @@ function(quillory_shared_pch dir)
     if(type STREQUAL "EXECUTABLE")
       get_target_property(libs ${target} LINK_LIBRARIES)
       if("quillory_test_main" IN_LIST libs)
-        set(donor quillory_pch_test)
+        set(way test)
       else()
-        set(donor quillory_pch_exe)
+        set(way exe)
       endif()
     else()
-      set(donor quillory_pch_pic)
+      set(way pic)
+    endif()
+    get_target_property(target_dir ${target} SOURCE_DIR)
+    file(RELATIVE_PATH target_dir ${CMAKE_SOURCE_DIR} ${target_dir})
+    if(target_dir MATCHES "^(engine|plugins|runner)(/|$)")
+      set(donor quillory_pch_${way})
+    else()
+      set(donor quillory_pch_product_${way})
     endif()
     target_precompile_headers(${target} REUSE_FROM ${donor})
     # The headers were compiled with thread support; a unit must match them.
