@@ -5,17 +5,38 @@
 
 #include <glib.h>
 
+#include <algorithm>
+
 namespace testing_support {
+
+namespace {
+
+// Longest a quiet loop sleeps before the predicate is looked at again: a
+// condition that changes without waking the loop (a file, another process)
+// is seen this late at most.
+constexpr gint64 kLongestSleepUs = 10'000;
+
+// Sleeps until the loop has work (a reply, a frame, a worker's result, a
+// child's exit) or the wake-up comes, and runs that work.
+void waitForWork(GMainContext* context, gint64 untilUs) {
+    const gint64 left = std::clamp<gint64>(untilUs - g_get_monotonic_time(), 0, kLongestSleepUs);
+    GSource* wake = g_timeout_source_new(guint((left + 999) / 1000));
+    g_source_set_callback(wake, [](gpointer) { return gboolean(G_SOURCE_REMOVE); }, nullptr, nullptr);
+    g_source_attach(wake, context);
+    g_main_context_iteration(context, TRUE);
+    g_source_destroy(wake);
+    g_source_unref(wake);
+}
+
+}  // namespace
 
 bool pumpUntil(const std::function<bool()>& pred, std::chrono::milliseconds limit) {
     const gint64 deadline = g_get_monotonic_time() + limit.count() * 1000;
     GMainContext* context = g_main_context_default();
     while (!pred()) {
         if (g_get_monotonic_time() >= deadline) return false;
-        // Block briefly so real I/O and timers can arrive without spinning.
-        if (!g_main_context_iteration(context, FALSE)) {
-            g_usleep(200);
-        }
+        // Work that is ready runs at once; a quiet loop blocks rather than spins.
+        if (!g_main_context_iteration(context, FALSE)) waitForWork(context, deadline);
     }
     return true;
 }
