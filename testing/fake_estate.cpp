@@ -1000,7 +1000,11 @@ std::string isoNow() { return isoText(std::chrono::system_clock::now()); }
 
 // ---- FakeEstate ----
 
-FakeEstate FakeEstate::seeded() { return seededEstate(); }
+FakeEstate FakeEstate::seeded() {
+    // Building it draws its workbooks and documents: once per program, then copied.
+    static const FakeEstate built = seededEstate();
+    return built;
+}
 
 const EstateAssessment* FakeEstate::find(const std::string& assessmentId) const {
     auto found = std::find_if(assessments.begin(), assessments.end(),
