@@ -55,16 +55,31 @@ private:
     sqlite3_stmt* statement_ = nullptr;
 };
 
-FakeRecord recordOf(const Statement& row) {
+// Texts kept parsed before the cache starts again.
+constexpr std::size_t kParsedBytesKept = 64u << 20;
+
+template <typename Parse>
+FakeRecord recordOf(const Statement& row, const Parse& parse) {
     return FakeRecord{.kind = row.text(0),
                       .id = row.text(1),
                       .owner = row.text(2),
                       .parent = row.text(3),
                       .position = row.number(4),
-                      .body = vondi::Json::parse(row.text(5))};
+                      .body = parse(row.text(5))};
 }
 
 }  // namespace
+
+vondi::Json FakeStore::parsedBody(std::string text) const {
+    if (auto found = parsed_.find(text); found != parsed_.end()) return found->second;
+    vondi::Json body = vondi::Json::parse(text);
+    if (parsedBytes_ + text.size() > kParsedBytesKept) {
+        parsed_.clear();
+        parsedBytes_ = 0;
+    }
+    parsedBytes_ += text.size();
+    return parsed_.emplace(std::move(text), std::move(body)).first->second;
+}
 
 FakeStore::FakeStore(const std::filesystem::path& file) : file_(file) {
     const std::string name = file.empty() ? std::string(":memory:") : file.string();
@@ -100,7 +115,7 @@ std::optional<FakeRecord> FakeStore::get(std::string_view kind, std::string_view
     Statement s(db_, "SELECT kind, id, owner, parent, position, body FROM records WHERE kind = ?1 AND id = ?2");
     s.bind(1, kind).bind(2, id);
     if (!s.step()) return std::nullopt;
-    return recordOf(s);
+    return recordOf(s, [this](std::string text) { return parsedBody(std::move(text)); });
 }
 
 std::vector<FakeRecord> FakeStore::list(std::string_view kind, std::string_view parent, std::string_view owner) const {
@@ -109,7 +124,7 @@ std::vector<FakeRecord> FakeStore::list(std::string_view kind, std::string_view 
                 " AND (?2 = '' OR parent = ?2) AND (?3 = '' OR owner = ?3) ORDER BY position, rowid");
     s.bind(1, kind).bind(2, parent).bind(3, owner);
     std::vector<FakeRecord> out;
-    while (s.step()) out.push_back(recordOf(s));
+    while (s.step()) out.push_back(recordOf(s, [this](std::string text) { return parsedBody(std::move(text)); }));
     return out;
 }
 
