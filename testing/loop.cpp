@@ -1,11 +1,14 @@
 #include "testing/loop.h"
 
+#include "engine/async/clock.h"
 #include "engine/async/scheduler.h"
 #include "engine/async/worker.h"
 
 #include <glib.h>
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 
 namespace testing_support {
 
@@ -28,17 +31,30 @@ void waitForWork(GMainContext* context, gint64 untilUs) {
     g_source_unref(wake);
 }
 
+// Virtual time now, when a virtual clock is current.
+std::optional<engine::Duration> virtualNow() {
+    const auto clock = std::dynamic_pointer_cast<engine::VirtualClock>(engine::Clock::currentShared());
+    return clock ? std::optional(clock->monotonicNow()) : std::nullopt;
+}
+
 }  // namespace
 
 bool pumpUntil(const std::function<bool()>& pred, std::chrono::milliseconds limit) {
     const gint64 deadline = g_get_monotonic_time() + limit.count() * 1000;
     GMainContext* context = g_main_context_default();
-    while (!pred()) {
+    for (;;) {
+        const auto before = virtualNow();
+        if (pred()) return true;
         if (g_get_monotonic_time() >= deadline) return false;
-        // Work that is ready runs at once; a quiet loop blocks rather than spins.
-        if (!g_main_context_iteration(context, FALSE)) waitForWork(context, deadline);
+        if (g_main_context_iteration(context, FALSE)) continue;
+        // A condition that moves virtual time on is what drives the test: it
+        // is asked again at once. Otherwise a quiet loop blocks rather than spins.
+        if (const auto after = virtualNow(); after && after != before) {
+            g_usleep(200);
+        } else {
+            waitForWork(context, deadline);
+        }
     }
-    return true;
 }
 
 bool loopHasReadyWork() { return g_main_context_pending(g_main_context_default()); }
