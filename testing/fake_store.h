@@ -19,7 +19,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 typedef struct sqlite3 sqlite3;
@@ -79,10 +78,9 @@ public:
 
 private:
     void exec(const char* sql);
-    // The body of a stored text, parsed once: a reply lists the same records again and again.
-    vondi::Json parsedBody(std::string text) const;
-    mutable std::unordered_map<std::string, vondi::Json> parsed_;
-    mutable std::size_t parsedBytes_ = 0;
+    // The body of a stored text, parsed once per program: replies list the
+    // same records again and again, and every test seeds the same estate.
+    static vondi::Json parsedBody(std::string text);
     sqlite3* db_ = nullptr;
     std::filesystem::path file_;
     int depth_ = 0;
