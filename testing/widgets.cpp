@@ -73,12 +73,17 @@ void walkTree(Gtk::Widget& root, Visit visit) {
     walk(root.gobj(), seen, visit);
 }
 
+bool nameOrTestKeyIs(const Gtk::Widget& widget, std::string_view name);
+
 template <typename W>
 W& require(Gtk::Widget& root, std::string_view name, const char* what) {
-    for (Gtk::Widget* widget : findAllByName(root, name)) {
-        if (auto* typed = dynamic_cast<W*>(widget)) return *typed;
-    }
-    throw std::logic_error(fmt::format("no {} named '{}'", what, name));
+    W* found = nullptr;
+    walkTree(root, [&](Gtk::Widget& widget) {
+        if (nameOrTestKeyIs(widget, name)) found = dynamic_cast<W*>(&widget);
+        return found != nullptr;
+    });
+    if (!found) throw std::logic_error(fmt::format("no {} named '{}'", what, name));
+    return *found;
 }
 
 }  // namespace
