@@ -775,7 +775,8 @@ double treeCost(const std::vector<EstateLineItem>& items) {
     return cost;
 }
 
-Json lineItemJson(const EstateLineItem& item, std::int64_t order) {
+// Without its children, a group's reply leaves out "childLineItems" (the store keeps each item on its own).
+Json lineItemJson(const EstateLineItem& item, std::int64_t order, bool withChildren = true) {
     const double cost = itemCost(item);
     Json json = Json::object({{"id", item.id},
                               {"name", item.name},
@@ -799,10 +800,12 @@ Json lineItemJson(const EstateLineItem& item, std::int64_t order) {
         json["pricingMode"] = "UNIT";
     } else {
         json["lineItemType"] = "GROUP";
-        Json children = Json::array();
-        std::int64_t childOrder = 0;
-        for (const EstateLineItem& child : item.children) children.push_back(lineItemJson(child, ++childOrder));
-        json["childLineItems"] = std::move(children);
+        if (withChildren) {
+            Json children = Json::array();
+            std::int64_t childOrder = 0;
+            for (const EstateLineItem& child : item.children) children.push_back(lineItemJson(child, ++childOrder));
+            json["childLineItems"] = std::move(children);
+        }
     }
     if (item.fields.is_object()) {
         for (const auto& member : item.fields.items()) json[member.key()] = member.value();
@@ -1000,7 +1003,11 @@ std::string isoNow() { return isoText(std::chrono::system_clock::now()); }
 
 // ---- FakeEstate ----
 
-FakeEstate FakeEstate::seeded() { return seededEstate(); }
+FakeEstate FakeEstate::seeded() {
+    // Building it draws its workbooks and documents: once per program, then copied.
+    static const FakeEstate built = seededEstate();
+    return built;
+}
 
 const EstateAssessment* FakeEstate::find(const std::string& assessmentId) const {
     auto found = std::find_if(assessments.begin(), assessments.end(),
@@ -1414,7 +1421,7 @@ namespace {
 void putLineItems(FakeStore& store, const EstateAssessment& assessment, const std::vector<EstateLineItem>& items,
                   const std::string& parentId, const std::string& createdAt, double& order) {
     for (const EstateLineItem& item : items) {
-        Json body = lineItemJson(item, static_cast<std::int64_t>(order + 1));
+        Json body = lineItemJson(item, static_cast<std::int64_t>(order + 1), /*withChildren=*/false);
         body.erase("childLineItems");
         body.erase("cost");
         body.erase("costBeforeMargin");

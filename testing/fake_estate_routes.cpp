@@ -189,6 +189,29 @@ std::size_t subtreeCount(const LineItemTree& tree, std::size_t index, int depth 
     return count;
 }
 
+// What lineItemJson's "cost" comes to, without building the item's reply.
+double lineItemCost(const LineItemTree& tree, std::size_t index, int depth = 0) {
+    const FakeRecord& item = tree.items[index];
+    if (!isGroup(tree, item)) {
+        const Json& body = item.body;
+        const bool priced = body.contains("unitPrice") && body.contains("quantity");
+        return priced ? number(body, "quantity") * number(body, "unitPrice") : number(body, "cost");
+    }
+    double cost = 0;
+    if (auto found = tree.childrenOf.find(item.id); found != tree.childrenOf.end() && depth < 64) {
+        for (std::size_t child : found->second) cost += lineItemCost(tree, child, depth + 1);
+    }
+    return cost;
+}
+
+// The "totalCost" of lineItemsTreeJson.
+double lineItemsTotalCost(const FakeStore& store, const std::string& assessmentId) {
+    const LineItemTree tree = lineItemTree(store, assessmentId);
+    double cost = 0;
+    for (std::size_t root : tree.roots) cost += lineItemCost(tree, root);
+    return cost;
+}
+
 Json lineItemsTreeJson(const FakeStore& store, const std::string& assessmentId) {
     const LineItemTree tree = lineItemTree(store, assessmentId);
     Json items = Json::array();
@@ -263,7 +286,7 @@ Json assessmentJson(const FakeStore& store, const FakeRecord& assessment, bool w
     Json json = assessment.body;
     json["id"] = assessment.id;
     // What its line items cost now, as the list shows it.
-    json["damageValue"] = number(lineItemsTreeJson(store, assessment.id), "totalCost");
+    json["damageValue"] = lineItemsTotalCost(store, assessment.id);
     if (whole) {
         Json files = filesJson(store, assessment.id);
         json["images"] = std::move(files["images"]);

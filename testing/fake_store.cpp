@@ -2,7 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <mutex>
 #include <stdexcept>
+#include <unordered_map>
 #include <utility>
 
 namespace testing_support {
@@ -55,16 +57,41 @@ private:
     sqlite3_stmt* statement_ = nullptr;
 };
 
-FakeRecord recordOf(const Statement& row) {
+// Texts kept parsed before the cache starts again.
+constexpr std::size_t kParsedBytesKept = 64u << 20;
+
+template <typename Parse>
+FakeRecord recordOf(const Statement& row, const Parse& parse) {
     return FakeRecord{.kind = row.text(0),
                       .id = row.text(1),
                       .owner = row.text(2),
                       .parent = row.text(3),
                       .position = row.number(4),
-                      .body = vondi::Json::parse(row.text(5))};
+                      .body = parse(row.text(5))};
 }
 
 }  // namespace
+
+vondi::Json FakeStore::parsedBody(std::string text) {
+    // Text to parse is a pure function: one cache serves every store of the program, on any thread.
+    static std::mutex mutex;
+    static std::unordered_map<std::string, vondi::Json> parsed;
+    static std::size_t parsedBytes = 0;
+    {
+        std::lock_guard lock(mutex);
+        if (auto found = parsed.find(text); found != parsed.end()) return found->second;
+    }
+    vondi::Json body = vondi::Json::parse(text);
+    std::lock_guard lock(mutex);
+    if (parsedBytes + text.size() > kParsedBytesKept) {
+        parsed.clear();
+        parsedBytes = 0;
+    }
+    const std::size_t size = text.size();
+    auto [at, added] = parsed.emplace(std::move(text), std::move(body));
+    if (added) parsedBytes += size;
+    return at->second;
+}
 
 FakeStore::FakeStore(const std::filesystem::path& file) : file_(file) {
     const std::string name = file.empty() ? std::string(":memory:") : file.string();
@@ -100,7 +127,7 @@ std::optional<FakeRecord> FakeStore::get(std::string_view kind, std::string_view
     Statement s(db_, "SELECT kind, id, owner, parent, position, body FROM records WHERE kind = ?1 AND id = ?2");
     s.bind(1, kind).bind(2, id);
     if (!s.step()) return std::nullopt;
-    return recordOf(s);
+    return recordOf(s, &FakeStore::parsedBody);
 }
 
 std::vector<FakeRecord> FakeStore::list(std::string_view kind, std::string_view parent, std::string_view owner) const {
@@ -109,7 +136,7 @@ std::vector<FakeRecord> FakeStore::list(std::string_view kind, std::string_view 
                 " AND (?2 = '' OR parent = ?2) AND (?3 = '' OR owner = ?3) ORDER BY position, rowid");
     s.bind(1, kind).bind(2, parent).bind(3, owner);
     std::vector<FakeRecord> out;
-    while (s.step()) out.push_back(recordOf(s));
+    while (s.step()) out.push_back(recordOf(s, &FakeStore::parsedBody));
     return out;
 }
 

@@ -78,6 +78,9 @@ public:
 
 private:
     void exec(const char* sql);
+    // The body of a stored text, parsed once per program: replies list the
+    // same records again and again, and every test seeds the same estate.
+    static vondi::Json parsedBody(std::string text);
     sqlite3* db_ = nullptr;
     std::filesystem::path file_;
     int depth_ = 0;

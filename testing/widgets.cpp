@@ -49,36 +49,59 @@ std::vector<GtkWidget*> popoversOf(GtkWidget* widget) {
     return popovers;
 }
 
-void collect(GtkWidget* widget, std::vector<Gtk::Widget*>& out, std::set<GtkWidget*>& seen) {
-    if (!seen.insert(widget).second) return;
+// Visits the tree in widgetTree's order until visit returns true: a look-up
+// stops at its first match rather than listing the whole window first.
+template <typename Visit>
+bool walk(GtkWidget* widget, std::set<GtkWidget*>& seen, Visit& visit) {
+    if (!seen.insert(widget).second) return false;
+    Gtk::Widget* wrapped = Glib::wrap(widget);
     // Kept hidden for a later row to take over, it shows none.
-    if (engine::ui::isKeptRow(*Glib::wrap(widget))) return;
-    out.push_back(Glib::wrap(widget));
-    for (GtkWidget* child : childrenOf(widget)) collect(child, out, seen);
-    for (GtkWidget* popover : popoversOf(widget)) collect(popover, out, seen);
+    if (engine::ui::isKeptRow(*wrapped)) return false;
+    if (visit(*wrapped)) return true;
+    for (GtkWidget* child : childrenOf(widget)) {
+        if (walk(child, seen, visit)) return true;
+    }
+    for (GtkWidget* popover : popoversOf(widget)) {
+        if (walk(popover, seen, visit)) return true;
+    }
+    return false;
 }
+
+template <typename Visit>
+void walkTree(Gtk::Widget& root, Visit visit) {
+    std::set<GtkWidget*> seen;
+    walk(root.gobj(), seen, visit);
+}
+
+bool nameOrTestKeyIs(const Gtk::Widget& widget, std::string_view name);
 
 template <typename W>
 W& require(Gtk::Widget& root, std::string_view name, const char* what) {
-    for (Gtk::Widget* widget : findAllByName(root, name)) {
-        if (auto* typed = dynamic_cast<W*>(widget)) return *typed;
-    }
-    throw std::logic_error(fmt::format("no {} named '{}'", what, name));
+    W* found = nullptr;
+    walkTree(root, [&](Gtk::Widget& widget) {
+        if (nameOrTestKeyIs(widget, name)) found = dynamic_cast<W*>(&widget);
+        return found != nullptr;
+    });
+    if (!found) throw std::logic_error(fmt::format("no {} named '{}'", what, name));
+    return *found;
 }
 
 }  // namespace
 
 std::vector<Gtk::Widget*> widgetTree(Gtk::Widget& root) {
     std::vector<Gtk::Widget*> widgets;
-    std::set<GtkWidget*> seen;
-    collect(root.gobj(), widgets, seen);
+    walkTree(root, [&](Gtk::Widget& widget) {
+        widgets.push_back(&widget);
+        return false;
+    });
     return widgets;
 }
 
 namespace {
 
 bool nameOrTestKeyIs(const Gtk::Widget& widget, std::string_view name) {
-    if (widget.get_name().raw() == name) return true;
+    // The name as GTK holds it: no string copied per widget looked at.
+    if (const char* own = gtk_widget_get_name(const_cast<GtkWidget*>(widget.gobj())); own && name == own) return true;
     return engine::ui::hasTestKey(widget, name);
 }
 
@@ -93,26 +116,31 @@ bool hasMark(const Gtk::Widget& widget, const char* mark) {
 }
 
 Gtk::Widget* findByName(Gtk::Widget& root, std::string_view name) {
-    for (Gtk::Widget* widget : widgetTree(root)) {
-        if (nameOrTestKeyIs(*widget, name)) return widget;
-    }
-    return nullptr;
+    Gtk::Widget* found = nullptr;
+    walkTree(root, [&](Gtk::Widget& widget) {
+        if (nameOrTestKeyIs(widget, name)) found = &widget;
+        return found != nullptr;
+    });
+    return found;
 }
 
 std::vector<Gtk::Widget*> findAllByName(Gtk::Widget& root, std::string_view name) {
     std::vector<Gtk::Widget*> found;
-    for (Gtk::Widget* widget : widgetTree(root)) {
-        if (nameOrTestKeyIs(*widget, name)) found.push_back(widget);
-    }
+    walkTree(root, [&](Gtk::Widget& widget) {
+        if (nameOrTestKeyIs(widget, name)) found.push_back(&widget);
+        return false;
+    });
     return found;
 }
 
 Gtk::Label* findLabelByText(Gtk::Widget& root, std::string_view text) {
-    for (Gtk::Widget* widget : widgetTree(root)) {
-        auto* label = dynamic_cast<Gtk::Label*>(widget);
-        if (label && label->get_text().raw() == text) return label;
-    }
-    return nullptr;
+    Gtk::Label* found = nullptr;
+    walkTree(root, [&](Gtk::Widget& widget) {
+        auto* label = dynamic_cast<Gtk::Label*>(&widget);
+        if (label && label->get_text().raw() == text) found = label;
+        return found != nullptr;
+    });
+    return found;
 }
 
 namespace {
