@@ -174,6 +174,26 @@ function(quillory_bench name)
   set_property(GLOBAL APPEND PROPERTY QUILLORY_BENCH_PROGRAMS ${name})
 endfunction()
 
+# quillory_check_headers(var NAME name FLAGS ... HEADERS ...): the checks that a
+# refused use does not compile (ctest entries that run the compiler) parse the
+# same headers in every entry; they load them precompiled once instead, built
+# with the entries' own FLAGS. var gets the flags that load them.
+function(quillory_check_headers var)
+  cmake_parse_arguments(ARG "" "NAME" "FLAGS;HEADERS" ${ARGN})
+  set(header ${CMAKE_CURRENT_BINARY_DIR}/${ARG_NAME}.h)
+  set(pch ${header}.pch)
+  list(TRANSFORM ARG_HEADERS PREPEND "#include ")
+  list(JOIN ARG_HEADERS "\n" text)
+  file(CONFIGURE OUTPUT ${header} CONTENT "${text}\n" @ONLY)
+  add_custom_command(OUTPUT ${pch}
+    COMMAND ${CMAKE_CXX_COMPILER} ${ARG_FLAGS} -x c++-header ${header} -o ${pch} -MD -MF ${pch}.d
+    DEPFILE ${pch}.d
+    DEPENDS ${header}
+    COMMAND_EXPAND_LISTS VERBATIM)
+  add_custom_target(${ARG_NAME} ALL DEPENDS ${pch})
+  set(${var} -include-pch ${pch} PARENT_SCOPE)
+endfunction()
+
 # quillory_plugin(name SOURCES ... DEPS ...): a native plug-in, lib<name>.so in
 # the bundle's lib/, exporting only what its sources mark visible.
 function(quillory_plugin name)
