@@ -155,7 +155,13 @@ bool isGroup(const LineItemTree& tree, const FakeRecord& item) {
     return text(item.body, "lineItemType") == "GROUP" || tree.childrenOf.count(item.id) > 0;
 }
 
-// A leaf costs its quantity times its unit price (the estate has no margin); a group, its children.
+// A leaf costs its quantity times its unit price (the estate has no margin), or its stored cost unpriced.
+double leafCost(const Json& body) {
+    const bool priced = body.contains("unitPrice") && body.contains("quantity");
+    return priced ? number(body, "quantity") * number(body, "unitPrice") : number(body, "cost");
+}
+
+// A group costs what its children do.
 Json lineItemJson(const LineItemTree& tree, std::size_t index, int depth = 0) {
     const FakeRecord& item = tree.items[index];
     Json json = item.body;
@@ -173,8 +179,7 @@ Json lineItemJson(const LineItemTree& tree, std::size_t index, int depth = 0) {
         json["lineItemType"] = "GROUP";
         json["childLineItems"] = std::move(children);
     } else {
-        const bool priced = json.contains("unitPrice") && json.contains("quantity");
-        cost = priced ? number(json, "quantity") * number(json, "unitPrice") : number(json, "cost");
+        cost = leafCost(json);
     }
     json["cost"] = cost;
     json["costBeforeMargin"] = cost;
@@ -192,11 +197,7 @@ std::size_t subtreeCount(const LineItemTree& tree, std::size_t index, int depth 
 // What lineItemJson's "cost" comes to, without building the item's reply.
 double lineItemCost(const LineItemTree& tree, std::size_t index, int depth = 0) {
     const FakeRecord& item = tree.items[index];
-    if (!isGroup(tree, item)) {
-        const Json& body = item.body;
-        const bool priced = body.contains("unitPrice") && body.contains("quantity");
-        return priced ? number(body, "quantity") * number(body, "unitPrice") : number(body, "cost");
-    }
+    if (!isGroup(tree, item)) return leafCost(item.body);
     double cost = 0;
     if (auto found = tree.childrenOf.find(item.id); found != tree.childrenOf.end() && depth < 64) {
         for (std::size_t child : found->second) cost += lineItemCost(tree, child, depth + 1);

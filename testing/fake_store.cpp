@@ -60,14 +60,13 @@ private:
 // Texts kept parsed before the cache starts again.
 constexpr std::size_t kParsedBytesKept = 64u << 20;
 
-template <typename Parse>
-FakeRecord recordOf(const Statement& row, const Parse& parse) {
+FakeRecord recordOf(const Statement& row, vondi::Json body) {
     return FakeRecord{.kind = row.text(0),
                       .id = row.text(1),
                       .owner = row.text(2),
                       .parent = row.text(3),
                       .position = row.number(4),
-                      .body = parse(row.text(5))};
+                      .body = std::move(body)};
 }
 
 }  // namespace
@@ -127,7 +126,7 @@ std::optional<FakeRecord> FakeStore::get(std::string_view kind, std::string_view
     Statement s(db_, "SELECT kind, id, owner, parent, position, body FROM records WHERE kind = ?1 AND id = ?2");
     s.bind(1, kind).bind(2, id);
     if (!s.step()) return std::nullopt;
-    return recordOf(s, &FakeStore::parsedBody);
+    return recordOf(s, parsedBody(s.text(5)));
 }
 
 std::vector<FakeRecord> FakeStore::list(std::string_view kind, std::string_view parent, std::string_view owner) const {
@@ -136,7 +135,7 @@ std::vector<FakeRecord> FakeStore::list(std::string_view kind, std::string_view 
                 " AND (?2 = '' OR parent = ?2) AND (?3 = '' OR owner = ?3) ORDER BY position, rowid");
     s.bind(1, kind).bind(2, parent).bind(3, owner);
     std::vector<FakeRecord> out;
-    while (s.step()) out.push_back(recordOf(s, &FakeStore::parsedBody));
+    while (s.step()) out.push_back(recordOf(s, parsedBody(s.text(5))));
     return out;
 }
 
