@@ -29,7 +29,7 @@
 #include <filesystem>
 #include <fstream>
 
-namespace quillory {
+namespace quillory::capture_composer_cases {
 namespace {
 
 using testing_support::FakeSiteVisits;
@@ -555,4 +555,4 @@ TEST_F(CaptureComposerTest, TypingRebuildsNeitherTheCardsNorTheCaptureArea) {
 }
 
 }  // namespace
-}  // namespace quillory
+}  // namespace quillory::capture_composer_cases

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <ctime>
 
-namespace quillory {
+namespace quillory::inspection_list_rules_cases {
 namespace {
 
 using vondi::EntityListScope;
@@ -164,4 +164,4 @@ TEST(InspectionListRulesTest, GeneratedAssessmentIdIsOnePathSegment) {
 }
 
 }  // namespace
-}  // namespace quillory
+}  // namespace quillory::inspection_list_rules_cases

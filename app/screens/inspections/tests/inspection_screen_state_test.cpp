@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quillory {
+namespace quillory::inspection_screen_state_cases {
 namespace {
 
 using vondi::InspectionRecord;
@@ -230,4 +230,4 @@ TEST(InspectionScreenStateTest, SameRecordSeesTheChangesTheStepsDraw) {
 }
 
 }  // namespace
-}  // namespace quillory
+}  // namespace quillory::inspection_screen_state_cases

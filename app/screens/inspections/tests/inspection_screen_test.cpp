@@ -27,7 +27,7 @@
 #include <ctime>
 #include <filesystem>
 
-namespace quillory {
+namespace quillory::inspection_screen_cases {
 namespace {
 
 using testing_support::FakeSiteVisits;
@@ -539,4 +539,4 @@ TEST_F(InspectionScreenTest, ThePanelKitShowsItsTextsAsGivenWithinTheReadableWid
 }
 
 }  // namespace
-}  // namespace quillory
+}  // namespace quillory::inspection_screen_cases

@@ -18,7 +18,7 @@
 #include <filesystem>
 #include <functional>
 
-namespace quillory {
+namespace quillory::inspection_section_ops_cases {
 namespace {
 
 using testing_support::Reply;
@@ -259,4 +259,4 @@ TEST(HoldsEvidence, WhatCountsAsCaptured) {
 }
 
 }  // namespace
-}  // namespace quillory
+}  // namespace quillory::inspection_section_ops_cases

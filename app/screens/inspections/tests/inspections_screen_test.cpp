@@ -20,7 +20,7 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
-namespace quillory {
+namespace quillory::inspections_screen_cases {
 namespace {
 
 using testing_support::FakeSiteVisits;
@@ -289,4 +289,4 @@ TEST_F(InspectionsScreenTest, AFailedListShowsTheKitsError) {
 }
 
 }  // namespace
-}  // namespace quillory
+}  // namespace quillory::inspections_screen_cases

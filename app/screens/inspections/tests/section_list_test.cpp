@@ -20,7 +20,7 @@
 
 #include <filesystem>
 
-namespace quillory {
+namespace quillory::section_list_cases {
 namespace {
 
 using testing_support::FakeSiteVisits;
@@ -399,4 +399,4 @@ TEST_F(SectionListTest, ANewRecordChangingOneEntryLeavesTheOtherRowsAsTheyWere) 
 }
 
 }  // namespace
-}  // namespace quillory
+}  // namespace quillory::section_list_cases

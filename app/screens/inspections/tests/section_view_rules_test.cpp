@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quillory {
+namespace quillory::section_view_rules_cases {
 namespace {
 
 using vondi::InspectionRecord;
@@ -258,4 +258,4 @@ TEST(RoomGapRules, StepButtonsWhileFreeBusyAndRecording) {
 }
 
 }  // namespace
-}  // namespace quillory
+}  // namespace quillory::section_view_rules_cases

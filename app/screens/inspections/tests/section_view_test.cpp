@@ -24,7 +24,7 @@
 
 #include <filesystem>
 
-namespace quillory {
+namespace quillory::section_view_cases {
 namespace {
 
 using testing_support::FakeSiteVisits;
@@ -471,4 +471,4 @@ TEST_F(SectionViewTest, TheScreenShowsTheChosenSectionAndKeepsItsViewAcrossRecor
 }
 
 }  // namespace
-}  // namespace quillory
+}  // namespace quillory::section_view_cases

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quillory {
+namespace quillory::site_visit_card_rules_cases {
 namespace {
 
 InspectionSummary onAssessments(std::vector<vondi::InspectionRef> assessments) {
@@ -103,4 +103,4 @@ TEST(SiteVisitCardRules, SharedPropertyAndTheWarning) {
 }
 
 }  // namespace
-}  // namespace quillory
+}  // namespace quillory::site_visit_card_rules_cases

@@ -24,7 +24,7 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
-namespace quillory {
+namespace quillory::site_visit_cards_section_cases {
 namespace {
 
 // A status pill paints its label: found by what it shows.
@@ -424,4 +424,4 @@ TEST_F(SiteVisitCardsSectionTest, AttachExistingWarnsOfPropertiesAndReloads) {
 }
 
 }  // namespace
-}  // namespace quillory
+}  // namespace quillory::site_visit_cards_section_cases

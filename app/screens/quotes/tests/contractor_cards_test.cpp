@@ -10,7 +10,7 @@
 
 #include <algorithm>
 
-namespace quillory::comparison_testing {
+namespace quillory::comparison_testing::contractor_cards_cases {
 namespace {
 
 constexpr const char* kCardsRequestPath = "/go-api/quote-requests/qr1";
@@ -520,4 +520,4 @@ TEST_F(CardsTest, CopyLinkSharesTheInviteLinkFetchedOnce) {
 }
 
 }  // namespace
-}  // namespace quillory::comparison_testing
+}  // namespace quillory::comparison_testing::contractor_cards_cases

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace quillory {
+namespace quillory::contractor_dialog_rules_cases {
 namespace {
 
 vondi::Contact contact(const std::string& id, const std::string& name, std::optional<std::string> email = {},
@@ -155,4 +155,4 @@ TEST(ContractorEdit, WhatASaveSends) {
 }
 
 }  // namespace
-}  // namespace quillory
+}  // namespace quillory::contractor_dialog_rules_cases

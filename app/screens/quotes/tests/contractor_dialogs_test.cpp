@@ -11,7 +11,7 @@
 
 #include <algorithm>
 
-namespace quillory::comparison_testing {
+namespace quillory::comparison_testing::contractor_dialogs_cases {
 namespace {
 
 Json contactJson(const std::string& id, const std::string& name, Json extra = Json::object()) {
@@ -474,4 +474,4 @@ TEST_F(EditContractorTest, TapOutsideGivesNoneButNotWhileSaving) {
 }
 
 }  // namespace
-}  // namespace quillory::comparison_testing
+}  // namespace quillory::comparison_testing::contractor_dialogs_cases

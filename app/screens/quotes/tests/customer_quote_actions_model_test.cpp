@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-namespace quillory {
+namespace quillory::customer_quote_actions_model_cases {
 namespace {
 
 TEST(CustomerQuoteActionsModel, TheReminderHasTheEightLinesAndOneRecipient) {
@@ -67,4 +67,4 @@ TEST(CustomerQuoteActionsModel, OutcomesAndErrorsReadAsShown) {
 }
 
 }  // namespace
-}  // namespace quillory
+}  // namespace quillory::customer_quote_actions_model_cases

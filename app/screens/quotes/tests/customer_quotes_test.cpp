@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <ctime>
 
-namespace quillory::comparison_testing {
+namespace quillory::comparison_testing::customer_quotes_cases {
 namespace {
 
 constexpr const char* kList = "/go-api/assessments/a1/customer-quotes";
@@ -408,4 +408,4 @@ TEST_F(LinkedProjectPanelTest, AConflictWithoutAProjectLeavesTheButtonUsable) {
 }
 
 }  // namespace
-}  // namespace quillory::comparison_testing
+}  // namespace quillory::comparison_testing::customer_quotes_cases

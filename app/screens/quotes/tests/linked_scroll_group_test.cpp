@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-namespace quillory {
+namespace quillory::linked_scroll_group_cases {
 namespace {
 
 // A region 1000 wide in a viewport of page, placed unless page is 0.
@@ -89,4 +89,4 @@ TEST(LinkedScrollGroup, AFrameCallbackOutlivingTheGroupDoesNothing) {
 }
 
 }  // namespace
-}  // namespace quillory
+}  // namespace quillory::linked_scroll_group_cases

@@ -6,7 +6,7 @@
 
 #include <deque>
 
-namespace quillory::comparison_testing {
+namespace quillory::comparison_testing::quote_attachment_picker_cases {
 namespace {
 
 Json stored(const std::string& contentType) {
@@ -185,4 +185,4 @@ TEST_F(PickerTest, AnIndexingFileIsFetchedAgainWithTheTicksKept) {
 }
 
 }  // namespace
-}  // namespace quillory::comparison_testing
+}  // namespace quillory::comparison_testing::quote_attachment_picker_cases

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace quillory {
+namespace quillory::quote_comparison_model_cases {
 namespace {
 
 using vondi::Json;
@@ -234,4 +234,4 @@ TEST(QuoteComparisonModel, SurvivesTheDeepestScopeAReplyHolds) {
 }
 
 }  // namespace
-}  // namespace quillory
+}  // namespace quillory::quote_comparison_model_cases

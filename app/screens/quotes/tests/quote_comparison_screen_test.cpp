@@ -3,7 +3,7 @@
 
 #include "vondi_common/models/assessment.h"
 
-namespace quillory::comparison_testing {
+namespace quillory::comparison_testing::quote_comparison_screen_cases {
 namespace {
 
 const char* kRequestPath = "/go-api/quote-requests/qr1";
@@ -102,4 +102,4 @@ TEST_F(ScreenTest, WithoutTheAssessmentItLoadsItFirst) {
 }
 
 }  // namespace
-}  // namespace quillory::comparison_testing
+}  // namespace quillory::comparison_testing::quote_comparison_screen_cases

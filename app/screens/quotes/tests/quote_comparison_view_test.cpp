@@ -11,7 +11,7 @@
 
 #include <algorithm>
 
-namespace quillory::comparison_testing {
+namespace quillory::comparison_testing::quote_comparison_view_cases {
 namespace {
 
 using quotes_testing::kAwkwardId;
@@ -342,4 +342,4 @@ TEST_F(ViewTest, ScrollingOneRegionMovesTheOthersAndNewRowsCatchUp) {
 }
 
 }  // namespace
-}  // namespace quillory::comparison_testing
+}  // namespace quillory::comparison_testing::quote_comparison_view_cases

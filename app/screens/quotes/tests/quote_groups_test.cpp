@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quillory {
+namespace quillory::quote_groups_cases {
 namespace {
 
 using Status = vondi::ContractorQuoteStatus;
@@ -74,4 +74,4 @@ TEST(QuoteGroups, OnlySubmittedOrAppliedCanBePickedAndEmptyTitlesAreNamed) {
 }
 
 }  // namespace
-}  // namespace quillory
+}  // namespace quillory::quote_groups_cases

@@ -15,7 +15,7 @@
 #include <any>
 #include <cstdlib>
 
-namespace quillory::comparison_testing {
+namespace quillory::comparison_testing::quote_request_detail_screen_cases {
 namespace {
 
 constexpr const char* kRequestPath = "/go-api/quote-requests/qr1";
@@ -720,4 +720,4 @@ TEST_F(DetailTest, AddContractorOpensTheDialogAndANewCardFollows) {
 }
 
 }  // namespace
-}  // namespace quillory::comparison_testing
+}  // namespace quillory::comparison_testing::quote_request_detail_screen_cases

@@ -15,7 +15,7 @@
 #include <ctime>
 #include <set>
 
-namespace quillory::comparison_testing {
+namespace quillory::comparison_testing::quote_requests_tab_cases {
 namespace {
 
 constexpr const char* kRequests = "/go-api/assessments/a1/quote-requests";
@@ -574,4 +574,4 @@ TEST_F(TabTest, LoadFailuresShowTheirErrorViewAndRetry) {
 }
 
 }  // namespace
-}  // namespace quillory::comparison_testing
+}  // namespace quillory::comparison_testing::quote_requests_tab_cases

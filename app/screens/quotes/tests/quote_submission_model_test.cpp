@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace quillory {
+namespace quillory::quote_submission_model_cases {
 namespace {
 
 using vondi::Json;
@@ -169,4 +169,4 @@ TEST(SubmissionModel, ButtonsFollowTheStatusAndTheEmail) {
 }
 
 }  // namespace
-}  // namespace quillory
+}  // namespace quillory::quote_submission_model_cases
