@@ -3,11 +3,11 @@
 #include "app/screens/inspections/list/inspection_list_rules.h"
 
 #include "vondi_common/theme/tokens/app_colors.h"
+#include "vondi_common/utils/date_time.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <ctime>
+#include <optional>
 
 namespace quillory::inspection_list_rules_cases {
 namespace {
@@ -145,11 +145,15 @@ TEST(InspectionListRulesTest, TileTextsAndTarget) {
     EXPECT_EQ(inspectionStatusColor(inspectionSignedOff(s), palette), palette.statusDone);
 }
 
-// The local zone is read once per process: set before anything reads it.
-const bool kInAuckland = ::setenv("TZ", "Pacific/Auckland", 1) == 0;
+// Local times in Auckland for one case only: the program's other cases keep the process's zone.
+struct InAuckland {
+    InAuckland() { vondi::DateTime::setLocalTimeZoneForTesting("Pacific/Auckland"); }
+    ~InAuckland() { vondi::DateTime::setLocalTimeZoneForTesting(std::nullopt); }
+};
 
 TEST(InspectionListRulesTest, UntitledVisitIsNamedByItsLocalStartDate) {
-    ASSERT_TRUE(kInAuckland);
+    std::optional<InAuckland> inAuckland;
+    ASSERT_NO_THROW(inAuckland.emplace());
     InspectionSummary s = visit("v1", "", true, InspectionStatus::inProgress,
                                 {{"a1", "Elm Street"}, {"a2", "Oak Road"}});
     s.startedAt = vondi::DateTime::parse("2026-01-05T20:00:00Z");  // the 6th in Auckland

@@ -26,6 +26,7 @@
 
 #include <ctime>
 #include <filesystem>
+#include <memory>
 
 namespace quillory::inspection_screen_cases {
 namespace {
@@ -352,7 +353,20 @@ TEST_F(InspectionScreenTest, TheTitleOpensTheDetailsAndTitlesShowAsTyped) {
     EXPECT_FALSE(shown("inspection_capture_area"));
 }
 
+// ICU's default locale and zone as a case found them, put back when it ends: the program's
+// other cases format with the process's own.
+struct KeptIcuDefaults {
+    icu::Locale locale = icu::Locale::getDefault();
+    std::unique_ptr<icu::TimeZone> zone{icu::TimeZone::createDefault()};
+    ~KeptIcuDefaults() {
+        UErrorCode status = U_ZERO_ERROR;
+        icu::Locale::setDefault(locale, status);
+        icu::TimeZone::adoptDefault(zone.release());
+    }
+};
+
 TEST_F(InspectionScreenTest, TheStatusBarShowsOneMessageByPrecedence) {
+    const KeptIcuDefaults keptIcuDefaults;
     icu::Locale::setDefault(icu::Locale("en_GB"), *std::make_unique<UErrorCode>(U_ZERO_ERROR));
     icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone("UTC"));
     openLoaded(1280);
