@@ -580,7 +580,7 @@ protected:
     }
 };
 
-Json keyed(const std::string& id, std::int64_t key) { return Json::object({{"uid", id}, {"orderKey", key}}); }
+Json keyedJson(const std::string& id, std::int64_t key) { return Json::object({{"uid", id}, {"orderKey", key}}); }
 Json parented(const std::string& id, const char* parent) {
     return Json::object({{"uid", id}, {"parentLineItem", parent ? Json::object({{"id", parent}}) : Json()}});
 }
@@ -604,30 +604,30 @@ TEST_F(TreeMovesTest, EachDropSendsItsBatchEditsInOrderAndSetsTheKeysLocally) {
     const std::vector<Case> cases = {
         {"below its own previous sibling: a new key still goes",
          [] { return Scenario{{node("x", 1000), node("y", 2000), node("z", 4000)}, "y", "x", P::below, {}}; },
-         {Json::array({keyed("y", 2500)})},
+         {Json::array({keyedJson("y", 2500)})},
          {{"y", 2500}}},
         {"between 1000 and 1001: the whole list renumbered",
          [] { return Scenario{{node("x", 1000), node("y", 1001), node("z", 3000)}, "z", "x", P::below, {}}; },
-         {Json::array({keyed("x", 1000), keyed("z", 2000), keyed("y", 3000)})},
+         {Json::array({keyedJson("x", 1000), keyedJson("z", 2000), keyedJson("y", 3000)})},
          {{"x", 1000}, {"z", 2000}, {"y", 3000}}},
         {"above a first key of 500",
          [] { return Scenario{{node("x", 500), node("y", 1000)}, "y", "x", P::above, {}}; },
-         {Json::array({keyed("y", -500)})},
+         {Json::array({keyedJson("y", -500)})},
          {{"y", -500}}},
         {"a sibling without a key: everything renumbered, the dragged row included",
          [] { return Scenario{{node("x", std::nullopt), node("y", 1000), node("z", 2000)}, "z", "y", P::above, {}}; },
-         {Json::array({keyed("z", 1000), keyed("y", 2000), keyed("x", 3000)})},
+         {Json::array({keyedJson("z", 1000), keyedJson("y", 2000), keyedJson("x", 3000)})},
          {{"z", 1000}, {"y", 2000}, {"x", 3000}}},
         {"onto another parent's row: the key, then the parent",
          [] {
              return Scenario{{node("p", 1000, {node("c1", 1000)}), node("q", 2000, {node("d1", 1000)})}, "c1", "d1",
                              P::below, {}};
          },
-         {Json::array({keyed("c1", 2000)}), Json::array({parented("c1", "q")})},
+         {Json::array({keyedJson("c1", 2000)}), Json::array({parented("c1", "q")})},
          {{"c1", 2000}}},
         {"to a root: the parent cleared",
          [] { return Scenario{{node("p", 1000, {node("c1", 1000)}), node("q", 2000)}, "c1", "q", P::below, {}}; },
-         {Json::array({keyed("c1", 3000)}), Json::array({parented("c1", nullptr)})},
+         {Json::array({keyedJson("c1", 3000)}), Json::array({parented("c1", nullptr)})},
          {{"c1", 3000}}},
         {"a group of three roots: one parent edit per member that moves, then one renumbering",
          [] {
@@ -635,23 +635,23 @@ TEST_F(TreeMovesTest, EachDropSendsItsBatchEditsInOrderAndSetsTheKeysLocally) {
                              "r1", "r2", P::below, {"r1", "r3", "c1"}};
          },
          {Json::array({parented("c1", nullptr)}),
-          Json::array({keyed("r2", 1000), keyed("r1", 2000), keyed("r3", 3000), keyed("c1", 4000), keyed("p", 5000)})},
+          Json::array({keyedJson("r2", 1000), keyedJson("r1", 2000), keyedJson("r3", 3000), keyedJson("c1", 4000), keyedJson("p", 5000)})},
          {{"r1", 2000}, {"c1", 4000}}},
         {"a selection with one root drags that row alone",
          [] { return Scenario{{node("r1", 1000), node("p", 2000, {node("c1", 1000)})}, "p", "r1", P::above, {"p"}}; },
-         {Json::array({keyed("p", 0)})},
+         {Json::array({keyedJson("p", 0)})},
          {{"p", 0}}},
         {"keys at the top of the type renumber instead of overflowing",
          [] { return Scenario{{node("z", 0), node("x", kMax - 1), node("y", kMax)}, "z", "y", P::below, {}}; },
-         {Json::array({keyed("x", 1000), keyed("y", 2000), keyed("z", 3000)})},
+         {Json::array({keyedJson("x", 1000), keyedJson("y", 2000), keyedJson("z", 3000)})},
          {{"x", 1000}, {"y", 2000}, {"z", 3000}}},
         {"keys at the bottom of the type renumber instead of overflowing",
          [] { return Scenario{{node("x", kMin), node("y", kMin + 1), node("z", 0)}, "z", "x", P::above, {}}; },
-         {Json::array({keyed("z", 1000), keyed("x", 2000), keyed("y", 3000)})},
+         {Json::array({keyedJson("z", 1000), keyedJson("x", 2000), keyedJson("y", 3000)})},
          {{"z", 1000}, {"x", 2000}, {"y", 3000}}},
         {"between both ends of the type: the midpoint",
          [] { return Scenario{{node("x", kMin), node("z", 5), node("y", kMax)}, "z", "x", P::below, {}}; },
-         {Json::array({keyed("z", -1)})},
+         {Json::array({keyedJson("z", -1)})},
          {{"z", -1}}},
     };
     for (const auto& c : cases) {
@@ -679,13 +679,13 @@ TEST_F(TreeMovesTest, MovingUnderAParentAppendsInOrderAndAFailedDropKeepsSelecti
     auto edits = std::make_shared<LineItemEditService>(settle(container->read(vondi::httpClientProvider.future())));
     answerBatches(6);
     settle(_moveItemsToParent(edits, {x, y, z}, p));
-    EXPECT_EQ(batchItems(), (std::vector<Json>{Json::array({parented("x", "p")}), Json::array({keyed("x", 3000)}),
-                                               Json::array({parented("y", "p")}), Json::array({keyed("y", 4000)}),
-                                               Json::array({parented("z", "p")}), Json::array({keyed("z", 5000)})}));
+    EXPECT_EQ(batchItems(), (std::vector<Json>{Json::array({parented("x", "p")}), Json::array({keyedJson("x", 3000)}),
+                                               Json::array({parented("y", "p")}), Json::array({keyedJson("y", 4000)}),
+                                               Json::array({parented("z", "p")}), Json::array({keyedJson("z", 5000)})}));
     clearRequests();
     answerBatches(2);
     settle(_moveItemsToParent(edits, {c1}, p));
-    EXPECT_EQ(batchItems(), (std::vector<Json>{Json::array({parented("c1", "p")}), Json::array({keyed("c1", 3000)})}));
+    EXPECT_EQ(batchItems(), (std::vector<Json>{Json::array({parented("c1", "p")}), Json::array({keyedJson("c1", 3000)})}));
 
     // A make-child drop that fails: the toast, selection and expansion kept.
     clearRequests();
@@ -763,9 +763,9 @@ TEST_F(TreeMovesTest, APointerDragShowsTheFeedbackAndDropsAsChild) {
     EXPECT_EQ(list->dragSession()->image(), nullptr);
     ASSERT_TRUE(pumpUntil([&] { return changed == 1; }));
     EXPECT_EQ(batchItems(), (std::vector<Json>{Json::array({parented("li-skip", "li-lining")}),
-                                               Json::array({keyed("li-skip", 1000)}),
+                                               Json::array({keyedJson("li-skip", 1000)}),
                                                Json::array({parented("li-nogs", "li-lining")}),
-                                               Json::array({keyed("li-nogs", 2000)})}));
+                                               Json::array({keyedJson("li-nogs", 2000)})}));
     EXPECT_TRUE(list->state().selectedIds.empty());
     EXPECT_TRUE(list->expandedIds().contains("li-lining"));
     EXPECT_TRUE(chatSelection().empty());
@@ -813,7 +813,7 @@ TEST_F(TreeMovesTest, DragsAfterAndDuringAHostRefetch) {
     ASSERT_EQ(lining.dropIntent(), _LineItemDropIntent::below);
     input.release(input.at(lining.widget(), 100, lining.widget().get_allocated_height() - 2.0));
     ASSERT_TRUE(pumpUntil([&] { return changed == 1; }));
-    EXPECT_EQ(batchItems(), (std::vector<Json>{Json::array({keyed("li-skip", 1003)}),
+    EXPECT_EQ(batchItems(), (std::vector<Json>{Json::array({keyedJson("li-skip", 1003)}),
                                                Json::array({parented("li-skip", "g-walls")})}));
     // The dragged row goes with a refetch mid-drag: the drag ends and drops nothing.
     clearRequests();
@@ -1181,7 +1181,7 @@ TEST_F(TreeMovesTest, BulkActionsByDialogResultAndReplies) {
     testing_support::click(*window, "move_line_items_option_g-site");
     settle(moving);
     EXPECT_EQ(batchItems(), (std::vector<Json>{Json::array({parented("g-frame", "g-site")}),
-                                               Json::array({keyed("g-frame", 1001)})}));
+                                               Json::array({keyedJson("g-frame", 1001)})}));
     EXPECT_EQ(toasts().back(), "Line items moved");
     EXPECT_TRUE(list->expandedIds().contains("g-site"));
 
@@ -1244,7 +1244,7 @@ TEST_F(TreeMovesTest, AMoveChosenWhileTheTreeWasRefetchedGoesAfterTheParentsChil
     pumpUntilIdle();
     testing_support::click(*window, "move_line_items_option_r1");
     settle(moving);
-    EXPECT_EQ(batchItems(), (std::vector<Json>{Json::array({parented("r2", "r1")}), Json::array({keyed("r2", 6000)})}));
+    EXPECT_EQ(batchItems(), (std::vector<Json>{Json::array({parented("r2", "r1")}), Json::array({keyedJson("r2", 6000)})}));
 }
 
 TEST_F(TreeMovesTest, ASaveEndingWhileTheListIsHiddenStillReachesTheHost) {
@@ -1257,7 +1257,7 @@ TEST_F(TreeMovesTest, ASaveEndingWhileTheListIsHiddenStillReachesTheHost) {
     pumpUntilIdle();
     backend.releasePending(Reply::json(200, Json::object({{"items", Json::array()}})));
     ASSERT_TRUE(pumpUntil([&] { return changed == 1; }));
-    EXPECT_EQ(batchItems(), (std::vector<Json>{Json::array({keyed("r1", 3000)})}));
+    EXPECT_EQ(batchItems(), (std::vector<Json>{Json::array({keyedJson("r1", 3000)})}));
 }
 
 TEST_F(TreeMovesTest, AGroupDropOutlivesItsListWithoutRebuildCallbackOrToast) {
@@ -1279,8 +1279,8 @@ TEST_F(TreeMovesTest, AGroupDropOutlivesItsListWithoutRebuildCallbackOrToast) {
     ASSERT_TRUE(pumpUntil([&] { return batchItems().size() == 3 && backend.pendingCount() == 0; }));
     pumpUntilIdle();
     EXPECT_EQ(batchItems(), (std::vector<Json>{Json::array({parented("c1", nullptr)}), Json::array({parented("c2", nullptr)}),
-                                               Json::array({keyed("r1", 1000), keyed("r2", 2000), keyed("c1", 3000),
-                                                            keyed("c2", 4000), keyed("p", 5000), keyed("q", 6000)})}));
+                                               Json::array({keyedJson("r1", 1000), keyedJson("r2", 2000), keyedJson("c1", 3000),
+                                                            keyedJson("c2", 4000), keyedJson("p", 5000), keyedJson("q", 6000)})}));
     EXPECT_EQ(changed, 0);
     EXPECT_TRUE(toasts().empty());
 }

@@ -50,7 +50,7 @@ vondi::LineItemPtr make(Node n) {
 }
 
 vondi::LineItemPtr leaf(const std::string& id) { return make({.id = id}); }
-vondi::LineItemPtr group(const std::string& id, Items children) {
+vondi::LineItemPtr groupNode(const std::string& id, Items children) {
     return make({.id = id, .type = "GROUP", .children = std::move(children)});
 }
 
@@ -81,7 +81,7 @@ TEST(LineItemTreeRows, VisibleRowsFollowTheExpansionSets) {
         auto c1 = leaf("c1"), c2 = leaf("c2"), dep1 = leaf("dep1");
         auto dep2 = make({.id = "dep2", .children = {leaf("dep2-child")}});
         auto item = make({.id = "item", .children = {c2, c1}, .dependencies = {dep2, dep1}});
-        return Items{group("root", {item}), leaf("loose")};
+        return Items{groupNode("root", {item}), leaf("loose")};
     }();
     const struct {
         const char* what;
@@ -135,10 +135,10 @@ TEST(LineItemTreeExpansion, TheFirstExpansionOpensDownToTheLastLayerOfGroups) {
         Items roots;
         std::unordered_set<std::string> opened;
     } cases[] = {
-        {"children all leaves", {group("r", {leaf("a"), leaf("b")})}, {}},
-        {"a child group of leaves", {group("r", {group("g", {leaf("a")}), leaf("b")})}, {"r"}},
+        {"children all leaves", {groupNode("r", {leaf("a"), leaf("b")})}, {}},
+        {"a child group of leaves", {groupNode("r", {groupNode("g", {leaf("a")}), leaf("b")})}, {"r"}},
         {"a child group with grandchildren",
-         {group("r", {group("g", {group("gg", {leaf("a")})})})},
+         {groupNode("r", {groupNode("g", {groupNode("gg", {leaf("a")})})})},
          {"r", "g"}},
     };
     for (const auto& c : cases) {
@@ -152,10 +152,10 @@ TEST(LineItemTreeExpansion, TheFirstExpansionOpensDownToTheLastLayerOfGroups) {
     HierarchicalLineItemsListState state;
     EXPECT_FALSE(state.runInitialExpansion({}));
     EXPECT_FALSE(state.initialExpansionDone);
-    const Items tree{group("r", {group("g", {leaf("a")})})};
+    const Items tree{groupNode("r", {groupNode("g", {leaf("a")})})};
     EXPECT_TRUE(state.runInitialExpansion(tree));
     state.expandedParentIds.erase("r");
-    const Items refetched{group("r", {group("g", {leaf("a")}), group("h", {leaf("b")})})};
+    const Items refetched{groupNode("r", {groupNode("g", {leaf("a")}), groupNode("h", {leaf("b")})})};
     EXPECT_FALSE(state.runInitialExpansion(refetched));
     EXPECT_TRUE(state.expandedParentIds.empty()) << "a new tree keeps the user's expansion";
 }
@@ -177,7 +177,7 @@ TEST(LineItemTreeExpansion, ToggleOpensAndClosesChildrenAndDependenciesTogether)
 }
 
 TEST(LineItemTreeExpansion, AncestorsOpenThroughChildrenOnly) {
-    const Items tree{group("r", {group("g", {leaf("a")})}), make({.id = "x", .dependencies = {leaf("dep")}})};
+    const Items tree{groupNode("r", {groupNode("g", {leaf("a")})}), make({.id = "x", .dependencies = {leaf("dep")}})};
     HierarchicalLineItemsListState state;
     EXPECT_TRUE(state.expandAncestorsOf("a", tree));
     EXPECT_EQ(state.expandedParentIds, (std::unordered_set<std::string>{"r", "g"}));
@@ -188,10 +188,10 @@ TEST(LineItemTreeExpansion, AncestorsOpenThroughChildrenOnly) {
 
 TEST(LineItemTreeFilters, WarningsTagsAndChangedInThatOrder) {
     const auto tree = [] {
-        auto warned = group("warned", {group("mid", {make({.id = "w", .warning = "check this"}), leaf("quiet")})});
-        auto blank = group("blank", {make({.id = "b", .warning = "   "})});
-        auto tagged = group("tagged", {make({.id = "t", .tags = "roof, Decking"}), make({.id = "u", .tags = "wall"})});
-        auto changed = group("changed", {make({.id = "new", .changeSeen = false}), make({.id = "old", .changeSeen = true})});
+        auto warned = groupNode("warned", {groupNode("mid", {make({.id = "w", .warning = "check this"}), leaf("quiet")})});
+        auto blank = groupNode("blank", {make({.id = "b", .warning = "   "})});
+        auto tagged = groupNode("tagged", {make({.id = "t", .tags = "roof, Decking"}), make({.id = "u", .tags = "wall"})});
+        auto changed = groupNode("changed", {make({.id = "new", .changeSeen = false}), make({.id = "old", .changeSeen = true})});
         return Items{warned, blank, tagged, changed};
     }();
     const struct {
@@ -261,10 +261,10 @@ TEST(LineItemTreeFilters, TagsAndChangedTogetherGiveWhatTheTwoPassesGive) {
         auto keptWhole = make({.id = "both", .tags = "decking", .changeSeen = false});
         auto tagOnly = tagged("tagOnly", true);
         auto taggedGroup = make({.id = "taggedGroup", .type = "GROUP", .children = {make({.id = "x", .changeSeen = false}), leaf("y")}, .tags = "decking"});
-        auto changedGroup = make({.id = "changedGroup", .type = "GROUP", .children = {tagged("t1", true), leaf("t2"), group("inner", {tagged("t3", true)})}, .changeSeen = false});
-        auto deep = group("outer", {group("mid", {make({.id = "deepTagged", .type = "GROUP", .children = {make({.id = "z", .changeSeen = false})}, .tags = "decking"})})});
-        auto none = group("none", {leaf("n1"), make({.id = "n2", .changeSeen = false})});
-        trees.push_back({"every case", {group("root", {keptWhole, tagOnly, taggedGroup, changedGroup, deep}), none,
+        auto changedGroup = make({.id = "changedGroup", .type = "GROUP", .children = {tagged("t1", true), leaf("t2"), groupNode("inner", {tagged("t3", true)})}, .changeSeen = false});
+        auto deep = groupNode("outer", {groupNode("mid", {make({.id = "deepTagged", .type = "GROUP", .children = {make({.id = "z", .changeSeen = false})}, .tags = "decking"})})});
+        auto none = groupNode("none", {leaf("n1"), make({.id = "n2", .changeSeen = false})});
+        trees.push_back({"every case", {groupNode("root", {keptWhole, tagOnly, taggedGroup, changedGroup, deep}), none,
                                         tagged("rootTagged", false), tagged("rootSeen", true)}});
     }
     {
@@ -281,16 +281,16 @@ TEST(LineItemTreeFilters, TagsAndChangedTogetherGiveWhatTheTwoPassesGive) {
                                      .tags = b == 1 ? std::optional<std::string>("decking") : std::nullopt,
                                      .changeSeen = a == 1 ? std::optional<bool>(false) : std::nullopt}));
             }
-            roots.push_back(group("r" + std::to_string(a), std::move(mids)));
+            roots.push_back(groupNode("r" + std::to_string(a), std::move(mids)));
         }
         trees.push_back({"generated", roots});
     }
     // Cycles: an item inside itself, and one inside an item the tags keep whole.
-    auto loop = group("loop", {make({.id = "changedLeaf", .changeSeen = false})});
+    auto loop = groupNode("loop", {make({.id = "changedLeaf", .changeSeen = false})});
     auto keeper = make({.id = "keeper", .type = "GROUP", .children = {loop, tagged("tagSeen", true)}, .tags = "decking"});
     loop->childLineItems.push_back(loop);
     loop->childLineItems.push_back(keeper);
-    trees.push_back({"cycles", {loop, group("plain", {keeper})}});
+    trees.push_back({"cycles", {loop, groupNode("plain", {keeper})}});
 
     for (const auto& [what, tree] : trees) {
         SCOPED_TRACE(what);
@@ -317,7 +317,7 @@ TEST(LineItemTreeFilters, TagsAndChangedTogetherGiveWhatTheTwoPassesGive) {
 }
 
 TEST(LineItemTreeSelection, TriStateOverItemsAndTheirDescendants) {
-    const Items tree{group("p", {leaf("a"), leaf("b")}), leaf("solo")};
+    const Items tree{groupNode("p", {leaf("a"), leaf("b")}), leaf("solo")};
     HierarchicalLineItemsListState state;
     const auto refresh = [&] { state.selectionStates = state.computeSelectionStates(tree); };
     EXPECT_EQ(state.selectionStateFor(*tree[0]), LineItemSelectionState::unticked) << "nothing selected";
@@ -366,7 +366,7 @@ TEST(LineItemTreeSelection, TheChatDropsIdsButNeverAddsThem) {
 }
 
 TEST(LineItemTreeReveal, TheScrollTokenScrollsOncePerTokenWithHighlights) {
-    const Items tree{group("r", {group("g", {leaf("a")})}), leaf("b")};
+    const Items tree{groupNode("r", {groupNode("g", {leaf("a")})}), leaf("b")};
     HierarchicalLineItemsListState state;
     EXPECT_FALSE(state.takeScrollToken(0, {"a"}, tree)) << "a highlight without a token change";
     EXPECT_FALSE(state.takeScrollToken(1, {}, tree)) << "an empty set does not record the token";
@@ -440,7 +440,7 @@ TEST(LineItemTreeRows, ATreeAHundredThousandLevelsDeepGoesThroughEveryWalk) {
     vondi::LineItemPtr top = bottom;
     HierarchicalLineItemsListState state;
     for (int i = kDepth - 1; i >= 0; --i) {
-        top = group("n" + std::to_string(i), {top});
+        top = groupNode("n" + std::to_string(i), {top});
         state.expandedParentIds.insert(top->id);
     }
     const Items tree{top};

@@ -38,7 +38,7 @@ Json ids(std::vector<std::string> list) {
     return out;
 }
 
-Json measurement(std::string id, std::string annotationId, std::vector<std::string> lineItemIds,
+Json linkedMeasurement(std::string id, std::string annotationId, std::vector<std::string> lineItemIds,
                  std::string label = "Area", double value = 12, std::string unit = "m") {
     return Json{{"id", id},       {"label", label},          {"value", value},
                 {"unit", unit},   {"annotationId", annotationId}, {"lineItemIds", ids(lineItemIds)}};
@@ -156,7 +156,7 @@ TEST_F(LinkStaging, OneChangeIsBuiltFromTheStateReadJustBefore) {
               {"affectedLineItemIds", ids({"li5", "li3"})}},
          ""},
     };
-    measurementsReply = Json::array({measurement("m1", "0xA", {"li1"}), measurement("m2", "0xA", {"li5"})});
+    measurementsReply = Json::array({linkedMeasurement("m1", "0xA", {"li1"}), linkedMeasurement("m2", "0xA", {"li5"})});
     for (auto& c : cases) {
         stateReply = c.state;
         seen = backend.requests().size();
@@ -266,12 +266,12 @@ TEST_F(LinkStaging, TheMeasurementIsChosenBeforeOrAfterARefusal) {
         std::vector<std::optional<std::string>> postedIds;
         bool cancelled;
     } cases[] = {
-        {"one on the mark", Json::array({measurement("m1", "0xA", {"li1"}), measurement("m9", "0xB", {})}), {},
+        {"one on the mark", Json::array({linkedMeasurement("m1", "0xA", {"li1"}), linkedMeasurement("m9", "0xB", {})}), {},
          {Reply::json(200, Json::object())}, false, {}, {std::nullopt}, false},
-        {"two, chosen", Json::array({measurement("m1", "0xA", {"li1"}), measurement("m2", "0xA", {}, "Area", 12, "m")}),
+        {"two, chosen", Json::array({linkedMeasurement("m1", "0xA", {"li1"}), linkedMeasurement("m2", "0xA", {}, "Area", 12, "m")}),
          {"m2"}, {Reply::json(200, Json::object())}, false,
          {{"measurement_candidate_m1 Area — 12 m", "measurement_candidate_m2 Area — 12 m"}}, {"m2"}, false},
-        {"two, dismissed", Json::array({measurement("m1", "0xA", {"li1"}), measurement("m2", "0xA", {})}),
+        {"two, dismissed", Json::array({linkedMeasurement("m1", "0xA", {"li1"}), linkedMeasurement("m2", "0xA", {})}),
          {std::nullopt}, {}, false, {{"measurement_candidate_m1 Area — 12 m", "measurement_candidate_m2 Area — 12 m"}}, {},
          true},
         {"not loaded, refused, chosen", nullptr, {"w1"},
@@ -334,7 +334,7 @@ TEST(LinkTexts, FiguresTitlesAndPendingLinks) {
         EXPECT_EQ(measurementRefValueText(ref), c.expected) << c.unit.value_or("(none)");
     }
 
-    auto item = AssessmentMeasurementListItem::fromJson(measurement("m1", "0xA", {}, "Area", 12, "m"));
+    auto item = AssessmentMeasurementListItem::fromJson(linkedMeasurement("m1", "0xA", {}, "Area", 12, "m"));
     EXPECT_EQ(measurementPickerFigure(item), "12 m");
     item.unit = "";
     item.value = 12.345;

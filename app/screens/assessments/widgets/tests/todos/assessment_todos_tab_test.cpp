@@ -17,7 +17,7 @@ namespace {
 
 using vondi::session_testing::Reply;
 
-constexpr const char* kList = "/go-api/assessments/a1/todos";
+constexpr const char* kTodoList = "/go-api/assessments/a1/todos";
 constexpr const char* kChecks = "/go-api/assessments/a1/todos/checks/refresh";
 constexpr const char* kAnswer = "/go-api/assessment/a1/clarifications/q1/answer";
 
@@ -50,7 +50,7 @@ protected:
         TodoViewTest::SetUp();
         if (IsSkipped()) return;
         logs = std::make_unique<testing_support::LogCapture>();
-        backend.on("GET", kList, [this](const files_testing::LoggedRequest& r) {
+        backend.on("GET", kTodoList, [this](const files_testing::LoggedRequest& r) {
             if (failNext) return *std::exchange(failNext, std::nullopt);
             const bool withDone = r.queryValue("includeCompleted") == std::optional<std::string>("true");
             Json todos = open;
@@ -118,9 +118,9 @@ protected:
         settleUi();
     }
     void reload() {
-        const std::size_t before = backend.requestsTo("GET", kList).size();
+        const std::size_t before = backend.requestsTo("GET", kTodoList).size();
         activate("todos_refresh");
-        ASSERT_TRUE(pumpUntil([&] { return backend.requestsTo("GET", kList).size() > before; }));
+        ASSERT_TRUE(pumpUntil([&] { return backend.requestsTo("GET", kTodoList).size() > before; }));
         settleUi();
         settleUi();
     }
@@ -146,7 +146,7 @@ protected:
 };
 
 TEST_F(TodosTabTest, FirstLoadErrorRetryAndAFailedRefreshKeepsTheList) {
-    backend.holdAnswers("GET", kList);
+    backend.holdAnswers("GET", kTodoList);
     show();
     EXPECT_TRUE(exists("todos_loading"));
     backend.stopHoldingAnswers();
@@ -580,9 +580,9 @@ TEST_F(TodosTabTest, RefreshRerunsChecksOnlyWithTheCheckFilterAndRights) {
         show({.assessmentId = "a1", .readOnly = c.readOnly});
         loaded();
         press(c.chip);
-        const std::size_t reads = backend.requestsTo("GET", kList).size();
+        const std::size_t reads = backend.requestsTo("GET", kTodoList).size();
         press("todos_refresh");
-        ASSERT_TRUE(pumpUntil([&] { return backend.requestsTo("GET", kList).size() == reads + 1; }));
+        ASSERT_TRUE(pumpUntil([&] { return backend.requestsTo("GET", kTodoList).size() == reads + 1; }));
         EXPECT_EQ(backend.requestsTo("POST", kChecks).size(), posts + c.checks);
         if (c.checks) {
             // The checks ran before the reload.
@@ -590,7 +590,7 @@ TEST_F(TodosTabTest, RefreshRerunsChecksOnlyWithTheCheckFilterAndRights) {
             std::size_t post = 0, get = 0;
             for (std::size_t i = 0; i < all.size(); ++i) {
                 if (all[i].path == kChecks) post = i;
-                if (all[i].path == kList) get = i;
+                if (all[i].path == kTodoList) get = i;
             }
             EXPECT_LT(post, get);
         }
@@ -614,7 +614,7 @@ TEST_F(TodosTabTest, TheDoneSectionLoadsOnceWhenAsked) {
     EXPECT_EQ(text("todos_done_title"), "Done (3)");
     const auto withDone = [&] {
         std::size_t n = 0;
-        for (const auto& r : backend.requestsTo("GET", kList)) n += r.queryValue("includeCompleted") == std::optional<std::string>("true");
+        for (const auto& r : backend.requestsTo("GET", kTodoList)) n += r.queryValue("includeCompleted") == std::optional<std::string>("true");
         return n;
     };
     EXPECT_EQ(withDone(), 0u);
@@ -625,7 +625,7 @@ TEST_F(TodosTabTest, TheDoneSectionLoadsOnceWhenAsked) {
     ASSERT_TRUE(toastShows("Could not load the finished to-dos."));
     EXPECT_TRUE(exists("todos_done_loading"));
     named<Gtk::Expander>("todos_done").set_expanded(false);
-    backend.holdAnswers("GET", kList);
+    backend.holdAnswers("GET", kTodoList);
     named<Gtk::Expander>("todos_done").set_expanded(true);
     ASSERT_TRUE(pumpUntil([&] { return backend.pendingCount() == 1; }));
     EXPECT_TRUE(exists("todos_done_loading"));
