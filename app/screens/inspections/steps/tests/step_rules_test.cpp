@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
-namespace quillory {
+// Its own namespace: the screen tests of this folder share its program and name their
+// helpers alike.
+namespace quillory::step_rules_testing {
 namespace {
 
 using vondi::InspectionRecord;
@@ -190,4 +192,4 @@ TEST(StepRules, TheStartDateInFullInTheGivenLocale) {
 }
 
 }  // namespace
-}  // namespace quillory
+}  // namespace quillory::step_rules_testing
