@@ -28,7 +28,7 @@
 #include <string>
 #include <vector>
 
-namespace quillory {
+namespace quillory::direct_select_testing {
 namespace {
 
 using testing_support::InputDriver;
@@ -660,4 +660,4 @@ TEST_F(DirectSelectOverlayTest, ASlowPanIsNoTapAndNoLongPress) {
 }
 
 }  // namespace
-}  // namespace quillory
+}  // namespace quillory::direct_select_testing

@@ -7,7 +7,7 @@ using namespace quillory;
 
 namespace {
 
-vondi::LineItemPtr lineItem(const std::string& id, std::optional<std::string> name,
+vondi::LineItemPtr pickerItem(const std::string& id, std::optional<std::string> name,
                             std::vector<vondi::LineItemPtr> children = {}) {
     auto item = std::make_shared<vondi::LineItem>();
     item->id = id;
@@ -18,9 +18,9 @@ vondi::LineItemPtr lineItem(const std::string& id, std::optional<std::string> na
 
 // Walls (group: Brick, Block) then Roofing (group: Tiles (group: Ridge)) then a nameless top-level leaf.
 std::vector<vondi::LineItemPtr> tree() {
-    return {lineItem("walls", "Walls", {lineItem("brick", "Brick"), lineItem("block", "Block")}),
-            lineItem("roof", "Roofing", {lineItem("tiles", "Tiles", {lineItem("ridge", "Ridge Cap")})}),
-            lineItem("odd", std::nullopt)};
+    return {pickerItem("walls", "Walls", {pickerItem("brick", "Brick"), pickerItem("block", "Block")}),
+            pickerItem("roof", "Roofing", {pickerItem("tiles", "Tiles", {pickerItem("ridge", "Ridge Cap")})}),
+            pickerItem("odd", std::nullopt)};
 }
 
 std::vector<std::string> ids(const std::vector<MarkFilingPickRow>& rows, const std::vector<std::size_t>& picked) {

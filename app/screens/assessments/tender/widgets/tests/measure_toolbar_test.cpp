@@ -18,7 +18,7 @@
 
 #include <chrono>
 
-namespace quillory {
+namespace quillory::measure_toolbar_testing {
 namespace {
 
 using namespace std::chrono_literals;
@@ -250,4 +250,4 @@ TEST_F(MeasureToolbarTest, TheStripScrollsToTheActionsOnlyWhenTheyFirstAppear) {
 }
 
 }  // namespace
-}  // namespace quillory
+}  // namespace quillory::measure_toolbar_testing

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace quillory {
+namespace quillory::edit_overlay_state_testing {
 namespace {
 
 using vondi::AnnotationPtr;
@@ -637,4 +637,4 @@ TEST(EditOverlayCard, Texts) {
 }
 
 }  // namespace
-}  // namespace quillory
+}  // namespace quillory::edit_overlay_state_testing

@@ -16,7 +16,7 @@ using namespace quillory::twin_review_testing;
 
 namespace {
 
-Json markJson(const std::string& id, const std::string& file, int page) {
+Json pageMark(const std::string& id, const std::string& file, int page) {
     return Json{{"id", id}, {"fileId", file}, {"fileName", file == "f1" ? "Plan.pdf" : "Elevations.pdf"}, {"page", page}};
 }
 
@@ -39,7 +39,7 @@ Json heightItem(const std::string& id = "r1", double cost = 1234.5) {
                                        Json{{"path", "wall.lined"},
                                             {"chosen", true},
                                             {"options", Json::array({Json{{"value", "Yes"}}, Json{{"value", false}}})}}})},
-                {"marks", Json::array({markJson("m1", "f1", 2), markJson("m2", "f2", 1), markJson("m3", "f1", 2)})},
+                {"marks", Json::array({pageMark("m1", "f1", 2), pageMark("m2", "f2", 1), pageMark("m3", "f1", 2)})},
                 {"lines", Json::array({Json{{"item", "Linings"}, {"unit", "m2"}, {"quantity", 24}, {"cost", 1234.5},
                                             {"unitPrice", 51.44}},
                                        Json{{"item", "Paint"}, {"unit", "m2"}, {"quantity", 24.456}, {"cost", 0}}})}};
@@ -47,7 +47,7 @@ Json heightItem(const std::string& id = "r1", double cost = 1234.5) {
 
 Json unpricedItem(const std::string& id, int marks) {
     Json list = Json::array();
-    for (int i = 0; i < marks; ++i) list.push_back(markJson(id + "-m" + std::to_string(i), "f1", 3));
+    for (int i = 0; i < marks; ++i) list.push_back(pageMark(id + "-m" + std::to_string(i), "f1", 3));
     return Json{{"id", id},
                 {"kind", "decision_model"},
                 {"question", "Which model for " + id + "?"},
@@ -102,7 +102,7 @@ TEST(ReviewTexts, ValuesFactsOptionsAndMoney) {
 
 TEST(ReviewTexts, MarksGroupByPageAndPreviewsTotalByKey) {
     std::vector<ReviewMark> marks;
-    for (const auto& json : {markJson("a", "f1", 2), markJson("b", "f2", 1), markJson("c", "f1", 2)}) {
+    for (const auto& json : {pageMark("a", "f1", 2), pageMark("b", "f2", 1), pageMark("c", "f1", 2)}) {
         marks.push_back(ReviewMark::fromJson(json));
     }
     const auto pages = ReviewMarkPage::of(marks);
@@ -253,8 +253,8 @@ TEST_F(ReviewPanel, ACardShowsItsFactsLinesAndPages) {
                          {"kind", "identity"},
                          {"question", "Wall or fence?"},
                          {"facts", Json::array({Json{{"path", "what"}, {"chosen", "wall"}, {"options", Json::array({Json{{"value", "wall"}}})}}})},
-                         {"marks", Json::array({markJson("a", "f1", 3), markJson("b", "f1", 3), markJson("c", "f1", 3)})},
-                         {"alternatives", Json::array({markJson("x", "f1", 4), markJson("y", "f1", 4)})}};
+                         {"marks", Json::array({pageMark("a", "f1", 3), pageMark("b", "f1", 3), pageMark("c", "f1", 3)})},
+                         {"alternatives", Json::array({pageMark("x", "f1", 4), pageMark("y", "f1", 4)})}};
     items = Json::array({heightItem(), identity, unpricedItem("u1", 1)});
     open();
     const std::string card = "review_item_r1";

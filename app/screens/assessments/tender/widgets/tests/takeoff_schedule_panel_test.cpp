@@ -17,6 +17,7 @@
 
 #include <clocale>
 
+namespace takeoff_schedule_testing {
 namespace {
 
 using namespace assessment_views_testing;
@@ -566,3 +567,4 @@ TEST_F(TakeoffSchedulePanelTest, TheDockedPaneAsksForAFile) {
 }
 
 }  // namespace
+}  // namespace takeoff_schedule_testing

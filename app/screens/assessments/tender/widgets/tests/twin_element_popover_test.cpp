@@ -16,6 +16,7 @@
 using namespace quillory;
 using namespace quillory::twin_review_testing;
 
+namespace twin_element_popover_testing {
 namespace {
 
 TwinElementMark markOf(std::string id, std::vector<std::string> items = {}) {
@@ -426,3 +427,4 @@ TEST_F(TwinPopover, DeleteAsksAndOnlyDeleteDeletes) {
 }
 
 }  // namespace
+}  // namespace twin_element_popover_testing
