@@ -32,7 +32,7 @@ Json scanObject() {
                          {"fileHash", kScanHash}, {"size", 4}});
 }
 
-std::vector<std::string> idsOf(const std::vector<vondi::PropertyPtr>& properties) {
+std::vector<std::string> propertyIdsOf(const std::vector<vondi::PropertyPtr>& properties) {
     std::vector<std::string> out;
     for (const auto& property : properties) out.push_back(property->id);
     return out;
@@ -80,7 +80,7 @@ TEST_F(Properties, SignedOutTheListsAndAddingFailWithoutARequest) {
 
 TEST_F(Properties, RolesWithoutAPropertyAreSkippedAndTheAddressIsMaskedInTheLog) {
     signInAnn();
-    EXPECT_EQ(idsOf(loaded()), (std::vector<std::string>{"p1"}));
+    EXPECT_EQ(propertyIdsOf(loaded()), (std::vector<std::string>{"p1"}));
     EXPECT_TRUE(record("\U0001F50D Loading properties for user: a***@example.com"));
     EXPECT_FALSE(anyRecordHolds("ann@example.com"));
 }
@@ -88,7 +88,7 @@ TEST_F(Properties, RolesWithoutAPropertyAreSkippedAndTheAddressIsMaskedInTheLog)
 TEST_F(Properties, TeamFailureGivesAnEmptyList) {
     signInAnn();
     watch(teamPropertiesProvider);
-    EXPECT_EQ(idsOf(settle(container->read(teamPropertiesProvider.future()))), (std::vector<std::string>{"p9"}));
+    EXPECT_EQ(propertyIdsOf(settle(container->read(teamPropertiesProvider.future()))), (std::vector<std::string>{"p9"}));
     EXPECT_TRUE(record("\u2705 Loaded 1 team properties"));
     teamStatus = 400;
     settle(container->read(teamPropertiesProvider.notifier())->refresh());
@@ -112,7 +112,7 @@ TEST_F(Properties, AddingSendsOnlyWhatIsGivenAndReloadsBeforeReturning) {
     EXPECT_EQ(requests("POST", "/go-api/properties")[0].body, R"({"address":"1 Main St","propertyType":"COMMERCIAL"})");
     const auto& state = container->read(propertiesProvider);
     ASSERT_TRUE(state.hasValue());
-    EXPECT_EQ(idsOf(state.value()), (std::vector<std::string>{"p1", "p-new"}));
+    EXPECT_EQ(propertyIdsOf(state.value()), (std::vector<std::string>{"p1", "p-new"}));
     ASSERT_TRUE(pumpUntil([&] { return requests("GET", "/go-api/properties/team").size() == 2; }));
 
     NewProperty full{.address = "2 Main St", .country = "NZ", .name = "Home", .owner = "Ann",

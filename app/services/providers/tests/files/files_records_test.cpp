@@ -29,7 +29,7 @@ Json recordJson(const std::string& id, const std::string& created, std::optional
     return record;
 }
 
-std::vector<std::string> idsOf(const std::vector<RecordItem>& records) {
+std::vector<std::string> recordIdsOf(const std::vector<RecordItem>& records) {
     std::vector<std::string> out;
     for (const auto& record : records) out.push_back(record.assessmentFileId);
     return out;
@@ -171,7 +171,7 @@ TEST_F(Records, ListDropsRecordsWithoutStoredContentAndSortsNewestFirst) {
         {"id":"new","createdAt":"2025-03-01T00:00:00Z","file":{"id":"o4","bucket":"b","key":"k/new.m4a"}}]})");
     watch(recordsListProvider);
     auto list = settle(container->read(recordsListProvider.future()));
-    EXPECT_EQ(idsOf(list), (std::vector<std::string>{"new", "old", "undated"}));
+    EXPECT_EQ(recordIdsOf(list), (std::vector<std::string>{"new", "old", "undated"}));
     EXPECT_EQ(list[0].displayTitle(), "Recording new");
     EXPECT_TRUE(decodeRecordList(Json::object()).empty());
     EXPECT_THROW(decodeRecordList(Json::array()), std::exception);
@@ -210,9 +210,9 @@ TEST_F(Records, DateBoundsCoverWholeLocalDaysAheadOfUtc) {
     const vondi::DateTime noonLocal = vondi::DateTime::local(2025, 3, 5, 12);
     set(recordsDateFromProvider, std::optional<vondi::DateTime>(noonLocal));
     set(recordsDateToProvider, std::optional<vondi::DateTime>(noonLocal));
-    EXPECT_EQ(idsOf(filtered()), (std::vector<std::string>{"last", "first"}));
+    EXPECT_EQ(recordIdsOf(filtered()), (std::vector<std::string>{"last", "first"}));
     set(recordsDateFromProvider, std::optional<vondi::DateTime>());
-    EXPECT_EQ(idsOf(filtered()), (std::vector<std::string>{"last", "first", "before"}));
+    EXPECT_EQ(recordIdsOf(filtered()), (std::vector<std::string>{"last", "first", "before"}));
 }
 
 TEST_F(Records, SearchAndSortTable) {
@@ -237,7 +237,7 @@ TEST_F(Records, SearchAndSortTable) {
         set(recordsSortFieldProvider, c.field);
         set(recordsSortDirectionProvider, c.direction);
         set(recordsSearchQueryProvider, c.search);
-        EXPECT_EQ(idsOf(filtered()), c.ids) << static_cast<int>(c.field) << " '" << c.search << "'";
+        EXPECT_EQ(recordIdsOf(filtered()), c.ids) << static_cast<int>(c.field) << " '" << c.search << "'";
     }
 }
 
@@ -259,7 +259,7 @@ TEST_F(Records, RenamingReloadsTheOwnListBeforeReturningAndLabelsReloadBoth) {
     EXPECT_EQ(requests("GET", "/go-api/user/records/team").size(), 1u);
     const auto& reloaded = container->read(recordsListProvider);
     ASSERT_TRUE(reloaded.hasValue());
-    EXPECT_EQ(idsOf(reloaded.value()), (std::vector<std::string>{"r1"}));
+    EXPECT_EQ(recordIdsOf(reloaded.value()), (std::vector<std::string>{"r1"}));
 
     auto labels = settle(updateRecordSpeakerLabels(screenRef(), "r1", {{0, "Ann"}}));
     EXPECT_EQ(labels, (std::map<std::int64_t, std::string>{{0, "Ann"}}));

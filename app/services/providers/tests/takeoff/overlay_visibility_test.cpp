@@ -17,7 +17,7 @@ namespace {
 using Ids = std::set<std::string>;
 using Op = std::function<void(TakeoffOverlayVisibilityNotifier&)>;
 
-struct Case {
+struct VisibilityCase {
     const char* name;
     TakeoffOverlayVisibility start;
     std::vector<Op> ops;
@@ -43,7 +43,7 @@ TEST(TakeoffOverlayVisibility, OperationsTable) {
     TakeoffOverlayVisibility hiddenA;
     hiddenA.hiddenOverlayIds = {"a", "b"};
     hiddenA.shownOverlayIds = {"c"};
-    const std::vector<Case> cases = {
+    const std::vector<VisibilityCase> cases = {
         {"same set twice clears", {}, {focus({"a", "b"}), focus({"a", "b"})}, {}},
         {"order ignored", {}, {focus({"a", "b"}), focus({"b", "a"})}, {}},
         {"subset replaces", focused({"a", "b"}), {focus({"a"})}, focused({"a"})},
@@ -83,7 +83,7 @@ TEST(TakeoffOverlayVisibility, OperationsTable) {
           [](auto& n) { n.cycleLabelDetail(); }},
          {}},
     };
-    for (const Case& c : cases) {
+    for (const VisibilityCase& c : cases) {
         SCOPED_TRACE(c.name);
         engine::ProviderContainer container;
         const auto member = takeoffOverlayVisibilityProvider(TakeoffOverlayScope{"a1", "f1"});
