@@ -191,7 +191,10 @@ static bool claim(FlBinaryMessengerResponseHandle* handle) {
 static void postReply(FlBinaryMessengerResponseHandle* handle, BytesPtr reply) {
     auto pending = std::move(*handle->reply);
     if (!pending) return;
-    (*handle->core)->post([pending, reply] { pending->complete(reply.get()); });
+    // Moved in, not copied: a copy left on a worker could outlive the task and
+    // release the sender's objects there.
+    (*handle->core)->post(
+        [pending = std::move(pending), reply = std::move(reply)] { pending->complete(reply.get()); });
 }
 
 static void fl_binary_messenger_response_handle_finalize(GObject* object) {
@@ -290,7 +293,8 @@ void fl_binary_messenger_send_on_channel(FlBinaryMessenger* self, const gchar* c
     if (callback) reply = std::make_shared<PendingReply>(self, cancellable, callback, user_data);
     std::shared_ptr<Core> core = *self->core;
     int target = 1 - self->side;
-    core->post([core, target, name = std::string(channel), bytes = holdBytes(message), reply] {
+    // The reply moves into the task, as in postReply: the sender may be a worker.
+    core->post([core, target, name = std::string(channel), bytes = holdBytes(message), reply = std::move(reply)] {
         core->deliver(target, name, bytes, reply);
     });
 }
