@@ -152,8 +152,7 @@ struct InAuckland {
 };
 
 TEST(InspectionListRulesTest, UntitledVisitIsNamedByItsLocalStartDate) {
-    std::optional<InAuckland> inAuckland;
-    ASSERT_NO_THROW(inAuckland.emplace());
+    InAuckland inAuckland;
     InspectionSummary s = visit("v1", "", true, InspectionStatus::inProgress,
                                 {{"a1", "Elm Street"}, {"a2", "Oak Road"}});
     s.startedAt = vondi::DateTime::parse("2026-01-05T20:00:00Z");  // the 6th in Auckland
